@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUtf8Case{"overlong_slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
                       BadUtf8Case{"encoded_surrogate", "\xED\xA0\x80", L"\uFFFD"},
                       BadUtf8Case{"stray_continuation", "\x80x", L"\uFFFDx"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Utf, LoneSurrogatesInUtf16BecomeReplacement)
 {
