@@ -5,3 +5,9 @@ find_package(Threads REQUIRED)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavfilter libavutil libavdevice libswscale libswresample)
+
+# JSON texts of the base library.
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+
+# Qt: only the message loop of platform/ (and later kit/qt/) uses it.
+find_package(Qt6 REQUIRED COMPONENTS Core)
