@@ -11,3 +11,10 @@ pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 
 # Qt: only the message loop of platform/ (and later kit/qt/) uses it.
 find_package(Qt6 REQUIRED COMPONENTS Core)
+
+# HTTP client (libcurl, OpenSSL flavour) and the regex helper of the base library.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+find_package(Boost REQUIRED COMPONENTS regex)
+
+# XML layouts and resource indexes of the UI kit.
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)

@@ -1,0 +1,94 @@
+#pragma once
+
+// Keeps a second copy of the program from running. The first copy takes a
+// lock file named after the mutex name in the runtime folder (the system
+// frees it when that copy ends, however it ends) and listens on a local
+// socket of the same name. A later copy finds the lock taken, asks the first
+// copy there to raise its main window, and reports that it is not the first.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/file_lock.h"
+#include "platform/local_socket.h"
+
+namespace ShareCode {
+
+class CSingleExe {
+public:
+    static constexpr uint32_t kDefaultTimeoutMs = 120000;
+
+    // Raises this copy's main window; true when it did. Called on the
+    // listener's own thread, so it should hand the work to the UI thread.
+    using ActivateHandler = std::function<bool()>;
+
+    // No I/O: fit for a process-wide object.
+    CSingleExe();
+    CSingleExe(const std::wstring& mutexName, const std::wstring& windowClass,
+               const std::wstring& windowTitle);
+    virtual ~CSingleExe();
+    CSingleExe(const CSingleExe&) = delete;
+    CSingleExe& operator=(const CSingleExe&) = delete;
+
+    // True when this copy is the first (also when the lock cannot be made at
+    // all: that is logged, and the program runs rather than quitting
+    // unseen). False when another copy holds it; with activate on, that copy
+    // has been asked to raise its window first.
+    virtual bool Check();
+    // Stops listening and lets the lock go; returns true.
+    virtual bool Close();
+    virtual bool Reset() { return Release(); }
+    // Empties the mutex name and window class, sets activate on and the
+    // time-out to 120000 ms; the title stays.
+    virtual void Init();
+    virtual bool Release() { return Close(); }
+
+    void SetMutexName(const std::wstring& name) { m_mutexName = name; }
+    void SetWindowClass(const std::wstring& windowClass) { m_windowClass = windowClass; }
+    void SetWindowTitle(const std::wstring& title) { m_windowTitle = title; }
+    void SetTimeout(uint32_t milliseconds) { m_timeoutMs = milliseconds; }
+    void SetActivate(bool activate) { m_activate = activate; }
+    const std::wstring& GetMutexName() const { return m_mutexName; }
+    const std::wstring& GetWindowClass() const { return m_windowClass; }
+    std::wstring GetWindowTitle() const { return m_windowTitle; }
+    uint32_t GetTimeout() const { return m_timeoutMs; }
+    bool GetActivate() const { return m_activate; }
+    // Whether this copy holds the lock.
+    bool IsFirst() const { return m_lock.Locked(); }
+
+    // What a request from a later copy runs. Until the UI kit installs one,
+    // a request is answered "not raised" and logged.
+    void SetActivateHandler(ActivateHandler handler);
+
+    // Asks the first copy to raise its window, trying every 100 ms until it
+    // answers or the time-out has passed (a time-out of 0 tries once). True
+    // when it says it did.
+    bool ActivateFirstInstance();
+
+    // The lock file and socket paths of the current name; empty without a
+    // runtime folder or a name.
+    std::string LockPath() const;
+    std::string SocketPath() const;
+
+private:
+    struct HandlerSlot {
+        std::mutex mutex;
+        ActivateHandler handler;
+    };
+
+    std::wstring m_mutexName;
+    std::wstring m_windowClass;
+    std::wstring m_windowTitle;
+    bool m_activate = true;
+    uint32_t m_timeoutMs = kDefaultTimeoutMs;
+
+    platform::FileLock m_lock;
+    std::string m_socketPath;  // while listening
+    std::unique_ptr<platform::LocalLineServer> m_server;
+    std::shared_ptr<HandlerSlot> m_handler = std::make_shared<HandlerSlot>();
+};
+
+}  // namespace ShareCode

@@ -1,0 +1,313 @@
+#include "extlibs/crash_catcher/dump_catch.h"
+
+#include <dirent.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace dravesk {
+
+namespace {
+
+constexpr size_t kFolderSize = 3072;
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kAltStackSize = 64 * 1024;
+constexpr int kMaxFrames = 64;
+constexpr char kReportPrefix[] = "crash-";
+constexpr char kReportSuffix[] = ".txt";
+constexpr char kDeliveredSuffix[] = ".sent";
+
+// Read by the handler: set before a crash, never freed.
+char g_folder[kFolderSize] = {};
+std::atomic<bool> g_handling{false};
+
+// Signal-safe text building into a fixed buffer.
+class Text {
+public:
+    void Add(const char* text) {
+        while (*text != '\0' && m_length + 1 < sizeof m_buffer) {
+            m_buffer[m_length++] = *text++;
+        }
+        m_buffer[m_length] = '\0';
+    }
+    void AddNumber(uint64_t value, unsigned base = 10, int minDigits = 1) {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value % base];
+            value /= base;
+        } while (value != 0 && count < 24);
+        while (count < minDigits && count < 24) {
+            digits[count++] = '0';
+        }
+        char out[25];
+        for (int i = 0; i < count; ++i) {
+            out[i] = digits[count - 1 - i];
+        }
+        out[count] = '\0';
+        Add(out);
+    }
+    const char* c_str() const { return m_buffer; }
+    size_t size() const { return m_length; }
+
+private:
+    char m_buffer[4096] = {};
+    size_t m_length = 0;
+};
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
+    }
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Only async-signal-safe calls from here on.
+void OnCrash(int signal, siginfo_t* info, void*) {
+    if (!g_handling.exchange(true) && g_folder[0] != '\0') {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto pid = static_cast<uint64_t>(::getpid());
+
+        Text path;
+        path.Add(g_folder);
+        path.Add("/");
+        path.Add(kReportPrefix);
+        path.AddNumber(pid);
+        path.Add("-");
+        path.AddNumber(static_cast<uint64_t>(now.tv_sec));
+        path.Add(kReportSuffix);
+
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            Text report;
+            report.Add("dravesk crash report\nsignal=");
+            report.AddNumber(static_cast<uint64_t>(signal));
+            report.Add(" ");
+            report.Add(SignalName(signal));
+            report.Add("\ncode=");
+            report.AddNumber(static_cast<uint64_t>(static_cast<uint32_t>(info->si_code)));
+            report.Add("\naddress=0x");
+            report.AddNumber(reinterpret_cast<uint64_t>(info->si_addr), 16, 16);
+            report.Add("\npid=");
+            report.AddNumber(pid);
+            report.Add("\ntime=");
+            report.AddNumber(static_cast<uint64_t>(now.tv_sec));
+            report.Add("\nbacktrace:\n");
+            WriteAll(fd, report.c_str(), report.size());
+            void* frames[kMaxFrames];
+            const int count = ::backtrace(frames, kMaxFrames);
+            ::backtrace_symbols_fd(frames, count, fd);
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    // End the way the signal would have ended the process without us.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void InstallHandlers() {
+    // The handler must run even when the stack itself has overflowed.
+    static std::vector<char> altStack(kAltStackSize);
+    stack_t stack{};
+    stack.ss_sp = altStack.data();
+    stack.ss_size = altStack.size();
+    ::sigaltstack(&stack, nullptr);
+
+    // backtrace loads its unwinder on first use; do that now, not in the handler.
+    void* frames[1];
+    ::backtrace(frames, 1);
+
+    struct sigaction action {};
+    action.sa_sigaction = OnCrash;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+std::string DefaultFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return std::string(cache) + "/dravesk";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.cache/dravesk";
+    }
+    return {};
+}
+
+void MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+    ::mkdir(path.c_str(), 0700);
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+uint64_t Field(const std::string& text, const char* key, unsigned base) {
+    const std::string prefix = std::string("\n") + key + "=";
+    const size_t at = ("\n" + text).find(prefix);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    return std::strtoull(text.c_str() + at + prefix.size() - 1, nullptr, static_cast<int>(base));
+}
+
+DumpExceptionInfo ParseReport(const std::string& text) {
+    DumpExceptionInfo info;
+    info.exceptionCode = static_cast<uint32_t>(Field(text, "signal", 10));
+    info.exceptionFlags = static_cast<uint32_t>(Field(text, "code", 10));
+    info.exceptionAddress = Field(text, "address", 16);
+    info.processId = static_cast<int32_t>(Field(text, "pid", 10));
+    info.time = static_cast<int64_t>(Field(text, "time", 10));
+    return info;
+}
+
+class DumpCatchMgr final : public IDumpCatchMgr {
+public:
+    DumpCatchMgr() { SetReportFolder(DefaultFolder().c_str()); }
+
+    bool RegisterObserver(CDumpCatchObserverBase* observer) override {
+        if (observer == nullptr) {
+            return false;
+        }
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) {
+            m_observers.push_back(observer);
+        }
+        Deliver(observer);
+        return true;
+    }
+
+    bool UnregisterObserver(CDumpCatchObserverBase* observer) override {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find(m_observers.begin(), m_observers.end(), observer);
+        if (it == m_observers.end()) {
+            return false;
+        }
+        m_observers.erase(it);
+        return true;
+    }
+
+    bool SetReportFolder(const char* folder) override {
+        std::lock_guard lock(m_mutex);
+        const std::string path = folder != nullptr ? folder : "";
+        if (path.size() + 64 >= kFolderSize) {
+            return false;
+        }
+        if (!path.empty()) {
+            MakeFolders(path);
+        }
+        // The handler may read it at any moment: it always sees a terminated text.
+        std::memset(g_folder, 0, kFolderSize);
+        std::memcpy(g_folder, path.data(), path.size());
+        return true;
+    }
+
+    const char* GetReportFolder() override { return g_folder; }
+
+private:
+    // The reports not yet delivered, oldest first.
+    void Deliver(CDumpCatchObserverBase* observer) {
+        const std::string folder = g_folder;
+        DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+        if (dir == nullptr) {
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(kReportPrefix, 0) == 0 && EndsWith(name, kReportSuffix)) {
+                names.push_back(name);
+            }
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string path = folder + "/" + name;
+            std::ifstream file(path);
+            const std::string text((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+            // Marked first: a report must not come back at every start if
+            // the observer itself fails on it.
+            if (std::rename(path.c_str(), (path + kDeliveredSuffix).c_str()) != 0) {
+                continue;
+            }
+            const DumpExceptionInfo info = ParseReport(text);
+            observer->OnDumpCatch(&info, text.c_str());
+        }
+    }
+
+    std::mutex m_mutex;
+    std::vector<CDumpCatchObserverBase*> m_observers;
+};
+
+class DumpCatchExport final : public IBLLDumpCatchExport {
+public:
+    IDumpCatchMgr* GetDumpCatchMgr() override { return &m_manager; }
+
+private:
+    DumpCatchMgr m_manager;
+};
+
+}  // namespace
+
+}  // namespace dravesk
+
+extern "C" __attribute__((visibility("default"))) dravesk::IBLLDumpCatchExport*
+getBLLDumpCatchMgrExportInterface() {
+    // Never destroyed: a crash during exit must still find it.
+    static dravesk::DumpCatchExport* const root = [] {
+        static dravesk::DumpCatchExport instance;
+        dravesk::InstallHandlers();
+        return &instance;
+    }();
+    return root;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Local stream sockets (Unix domain) at a path in a private folder: the
+// single-instance guard talks over one, and named pipes are built on them.
+// Every socket is close-on-exec. Peers of another user are turned away.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/unique_fd.h"
+
+namespace platform {
+
+// Listens at `path`; the socket file gets mode 0600. A path where another
+// listener answers gives EADDRINUSE; a socket file nobody listens on any more
+// is replaced; any other kind of file is left alone (EEXIST). A path too long
+// for a socket address gives ENAMETOOLONG. The listener does not block.
+UniqueFd ListenLocalSocket(const std::string& path, int* error);
+
+// Connects to the listener at `path`; -1 with `error` when none answers.
+UniqueFd ConnectLocalSocket(const std::string& path, int* error);
+
+// True when the socket's peer runs as this process's user.
+bool PeerIsSameUser(int fd);
+
+// Sends the text and a line feed; false when the peer has gone.
+bool SendLine(int fd, const std::string& line);
+// Reads one line (without its line feed) of at most `maxBytes` bytes, waiting
+// at most `timeoutMs` in all; false on time-out, end of stream or a longer line.
+bool ReceiveLine(int fd, std::string& line, std::uint32_t timeoutMs, size_t maxBytes = 4096);
+
+// Serves one-line requests on a listening socket from a thread of its own:
+// each client sends one line and gets the handler's answer as one line. The
+// handler runs on that thread.
+class LocalLineServer {
+public:
+    using Handler = std::function<std::string(const std::string& request)>;
+
+    // Takes the listener; empty when the thread cannot start.
+    static std::unique_ptr<LocalLineServer> Start(UniqueFd listener, Handler handler);
+    // Stops serving and waits for the thread.
+    ~LocalLineServer();
+    LocalLineServer(const LocalLineServer&) = delete;
+    LocalLineServer& operator=(const LocalLineServer&) = delete;
+
+private:
+    struct Passkey {};
+
+public:
+    LocalLineServer(Passkey, UniqueFd listener, UniqueFd wakeRead, UniqueFd wakeWrite,
+                    Handler handler);
+
+private:
+    void Serve();
+    void Answer(int client);
+
+    UniqueFd m_listener;
+    UniqueFd m_wakeRead;
+    UniqueFd m_wakeWrite;
+    Handler m_handler;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+// Child processes. A child starts from an argument vector with posix_spawn,
+// never through a shell, so spaces, quotes and other special characters in an
+// argument reach the child unchanged. The process handle is a kernel handle
+// (kernel_handle.h): it is signalled when the child has ended, and closing it
+// leaves the child running.
+
+#include <string>
+#include <vector>
+
+#include "platform/kernel_handle.h"
+
+namespace platform {
+
+constexpr DWORD STILL_ACTIVE = 259;
+
+struct SpawnRequest {
+    // A path, or a bare name looked up in PATH.
+    std::string program;
+    // The arguments after the program name.
+    std::vector<std::string> arguments;
+    // Standard streams: a handle whose descriptor the child gets, null for
+    // the parent's own stream, INVALID_HANDLE_VALUE for /dev/null.
+    HANDLE stdInput = nullptr;
+    HANDLE stdOutput = nullptr;
+    HANDLE stdError = nullptr;
+};
+
+// 0 with the new process handle in `process`, or the errno of the failure:
+// ENOENT when the program does not exist, EACCES when it cannot be run,
+// EBADF when a stream handle is not live. Only the three standard streams
+// reach the child; every other descriptor stays with the parent, and the
+// child starts with default signal handling.
+int SpawnProcess(const SpawnRequest& request, HANDLE* process);
+
+// STILL_ACTIVE while the child runs; its exit status once it has ended; the
+// code given to TerminateProcess when that ended it; 128 + the signal number
+// when another signal ended it. False for a handle that is not a process.
+bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// Asks the child to end (SIGTERM), waits up to `graceMs`, then kills it
+// (SIGKILL) and waits for it. True once the child has ended; a child that had
+// already ended keeps its own exit code.
+bool TerminateProcess(HANDLE process, DWORD exitCode, DWORD graceMs = 500);
+
+// The child's process id, or 0.
+int GetProcessId(HANDLE process);
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+// A crash-catcher library whose export answers nothing.
+
+extern "C" __attribute__((visibility("default"))) void* getBLLDumpCatchMgrExportInterface() {
+    return nullptr;
+}
