@@ -1,0 +1,7 @@
+#pragma once
+
+// The states of a plain conversion, the default table of a StateMachine.
+
+#include "engine/pipeline/state_base.h"
+
+StateTable MakeConvertStates();

@@ -1,0 +1,19 @@
+#pragma once
+
+// The progress listener that callers of the engine implement.
+
+#include <cstdint>
+#include <string>
+
+class IProgressHandler {
+public:
+    virtual ~IProgressHandler() = default;
+
+    // Input-side progress. Returning true asks for a stop; the engine does not
+    // act on it itself: the listener calls MCTaskRunner::Stop.
+    virtual bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) = 0;
+    // Output-side progress, same convention.
+    virtual bool OnProgress(const std::wstring& path, int64_t done, int64_t total) = 0;
+    // Called by the merge hook before every state.
+    virtual void OnMergeStep(int inputIndex, int nextState) = 0;
+};

@@ -1,0 +1,29 @@
+#include "engine/pipeline/state_decode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "engine/pipeline/state_machine.h"
+
+int StateDeCode::StateHandle(StateMachine& machine) {
+    const int kind = machine.curKind;
+    MCDeCoderBase* decoder =
+        kind >= 0 && kind < kMCStreamKinds ? machine.decoders[kind].get() : nullptr;
+    chosenState = kStateDeMux;
+    if (decoder == nullptr) return AVERROR(EAGAIN);
+
+    if (machine.lastState == kStateDeMux || machine.lastState == kStateFlush) {
+        decoder->SendPacket(machine.packet.get());
+    }
+    // A subtitle not taken by the encoder is not kept.
+    if (kind == AVMEDIA_TYPE_SUBTITLE) avsubtitle_free(&machine.subtitle);
+    const int result = decoder->DeCodeFrame(machine.frame.get(), &machine.subtitle);
+    if (result == 0) {
+        chosenState = kStateConvert;
+    } else if (result == AVERROR_EOF) {
+        chosenState = kind == AVMEDIA_TYPE_SUBTITLE ? kStateDeMux : kStateFlush;
+    }
+    // AVERROR(EAGAIN) and decoding errors: read on.
+    return result;
+}

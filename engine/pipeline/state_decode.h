@@ -1,0 +1,14 @@
+#pragma once
+
+// State 2: hands the packet in hand to its stream's decoder (when it was just
+// read, or is the empty packet of a drain) and takes one frame or subtitle
+// out. Next: Convert with a frame, DeMux for more input (a packet that does
+// not decode is skipped), Flush once the decoder is drained.
+
+#include "engine/pipeline/state_base.h"
+
+class StateDeCode : public StateBase {
+public:
+    int StateHandle(StateMachine& machine) override;
+    int GetStateId() const override { return kStateDeCode; }
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+// The context of one conversion run and its loop over the states. The machine
+// owns the whole pipeline of the run; states create its parts (Init) and move
+// the one packet and the one frame through them; a borrowed hook steers before
+// every step.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+#include "engine/audio/audio_convert.h"
+#include "engine/codec/decoder.h"
+#include "engine/codec/encoder.h"
+#include "engine/convert_param.h"
+#include "engine/io/demuxer.h"
+#include "engine/io/muxer.h"
+#include "engine/mc_error.h"
+#include "engine/pipeline/convert_states.h"
+#include "engine/pipeline/machine_hook.h"
+#include "engine/pipeline/state_base.h"
+#include "engine/pipeline/state_ids.h"
+#include "engine/video/image_convert.h"
+
+class StateMachine {
+public:
+    struct PacketDeleter {
+        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    };
+    struct FrameDeleter {
+        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    };
+    struct BsfDeleter {
+        void operator()(AVBSFContext* bsf) const { av_bsf_free(&bsf); }
+    };
+    using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+    using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+    using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
+
+    // Copies the parameters and paths and makes the states; opens nothing.
+    StateMachine(const MCConvertParam& param, std::string src, std::string dst,
+                 StateFactory makeStates = MakeConvertStates);
+    ~StateMachine();
+    StateMachine(const StateMachine&) = delete;
+    StateMachine& operator=(const StateMachine&) = delete;
+
+    // Runs steps until the end state or a stop; returns error's code.
+    int Run();
+    // Aborts every decoder and leaves the loop after the step already chosen.
+    void Stop();
+    // Undoes Stop.
+    void Resume();
+    void SetHook(IStateMachineHook* newHook) { hook = newHook; }
+    // Releases everything the states opened and makes fresh states for another
+    // pass. Keeps the parameters, paths, error, bytesRead and inputSize; the
+    // hook installs itself again.
+    void Reset();
+
+    // Replaces the state with the same id (a null state is ignored).
+    void InstallState(std::unique_ptr<StateBase> state);
+    // The run loop stopped at kStateEnd rather than on a stop or a missing state.
+    bool ReachedEnd() const { return nextState == kStateEnd; }
+
+    // Pipeline, owned; created by the Init state.
+    std::unique_ptr<MCDeMuxerBase> demuxer;
+    std::unique_ptr<MCMuxerBase> muxer;
+    std::array<AVStream*, kMCStreamKinds> inStreams{};   // borrowed from the demuxer
+    std::array<AVStream*, kMCStreamKinds> outStreams{};  // borrowed from the muxer
+    std::array<std::unique_ptr<MCEnCoderBase>, kMCStreamKinds> encoders;
+    std::array<std::unique_ptr<MCDeCoderBase>, kMCStreamKinds> decoders;
+    std::array<BsfPtr, kMCStreamKinds> bsfs;  // only video ever gets one
+    std::array<bool, kMCStreamKinds> bsfActive{};
+    std::array<bool, kMCStreamKinds> streamCopy{};
+    std::unique_ptr<MCIImageConvert> videoConverter;
+    std::unique_ptr<MCIAudioConvert> audioConverter;
+
+    MCConvertParam param;
+    int curKind = -1;  // stream kind of the packet or frame in hand
+    int lastState = kStateError;
+    int nextState = kStateInit;
+    PacketPtr packet;  // allocated here, never null after a successful construction
+    FramePtr frame;    // allocated by Init
+    AVSubtitle subtitle{};
+    std::string srcPath;
+    std::string dstPath;
+    MCError error;
+    int64_t startTime = 0;    // microseconds
+    int64_t lastReadDts = 0;  // microseconds
+    int64_t bytesRead = 0;
+    int64_t inputSize = 0;
+    bool running = true;
+    // The Init state opened dstPath for writing: a failed or stopped run
+    // leaves a file there that is no result.
+    bool outputCreated = false;
+    IStateMachineHook* hook = nullptr;  // borrowed
+    StateTable states;
+
+private:
+    void ReleasePipeline();
+    void NoteUnrecordedFailure();
+    void CompleteError();
+
+    StateFactory makeStates_;
+    // The last step that chose the Error state, and its result.
+    int failedState_ = -1;
+    int failedResult_ = 0;
+};

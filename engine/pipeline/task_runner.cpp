@@ -1,0 +1,97 @@
+#include "engine/pipeline/task_runner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/error.h>
+}
+
+#include "engine/pipeline/convert_hook.h"
+#include "engine/pipeline/convert_states.h"
+#include "engine/text_helpers.h"
+
+namespace {
+
+void RegisterDevices() {
+    // Registration writes FFmpeg's device lists; once per process is enough
+    // and keeps parallel runners from writing them at the same time.
+    static const bool registered = [] {
+        avdevice_register_all();
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+MCTaskRunner::MCTaskRunner(StateFactory states) : states_(std::move(states)) {}
+
+MCTaskRunner::~MCTaskRunner() {
+    Reset();
+}
+
+void MCTaskRunner::Reset() {
+    machine.reset();  // before the hook it points to
+    hook.reset();
+    ClearProgress();
+    runFlag = true;
+}
+
+MCError MCTaskRunner::GetLastError() const {
+    return machine ? machine->error : MCError{};
+}
+
+int MCTaskRunner::Convert(const std::string& src, const std::string& dst,
+                          const MCConvertParam& param, const char* logFile) {
+    // The runner's own file: the process's standard output belongs to others.
+    LogFile log(logFile != nullptr ? std::fopen(logFile, "wb") : nullptr);
+    RegisterDevices();
+
+    // A finished machine would only repeat its old result.
+    Reset();
+    machine = std::make_unique<StateMachine>(param, src, dst,
+                                             states_ ? states_ : StateFactory(MakeConvertStates));
+    if (param.effect.reverse) {
+        // Reverse playback needs its own hook, which this engine does not have;
+        // a forward conversion would pass for one.
+        SetMCError(&machine->error, AVERROR(ENOSYS), "MCTaskRunner::Convert");
+        return Finish(src, log.get());
+    }
+    auto convertHook = std::make_unique<ConvertHook>();
+    convertHook->runner = this;
+    hook = std::move(convertHook);
+    machine->SetHook(hook.get());
+    machine->Run();
+    return Finish(src, log.get());
+}
+
+void MCTaskRunner::RemoveOutput() {
+    // A failed or stopped run leaves no half-written file behind. The muxer
+    // closes it first; the error record stays for GetLastError.
+    machine->outStreams.fill(nullptr);
+    machine->muxer.reset();
+    std::error_code ignored;
+    std::filesystem::remove(machine->dstPath, ignored);
+    machine->outputCreated = false;
+}
+
+int MCTaskRunner::Finish(const std::string& src, std::FILE* log) {
+    MCError& error = machine->error;
+    // A run cut short by Stop has no trailer: it must not read as a success.
+    if (error.code == 0 && !runFlag && !machine->ReachedEnd()) {
+        SetMCError(&error, AVERROR_EXIT, "MCTaskRunner::Stop");
+    }
+    if (error.code != 0 && machine->outputCreated) RemoveOutput();
+    if (error.message.empty()) {
+        ReportProgress(MCUtf8ToWide(src), 100, 100);
+    } else if (log != nullptr) {
+        std::fputs(error.message.c_str(), log);
+        std::fputs(error.where.c_str(), log);
+    }
+    return error.code;
+}
