@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <QTimerEvent>
@@ -175,6 +176,17 @@ public:
 
     const std::shared_ptr<ThreadQueue>& Queue() const { return m_queue; }
 
+    void SetFilter(PostedMessageFilter filter) {
+        m_filter = filter ? std::make_shared<const PostedMessageFilter>(std::move(filter))
+                          : nullptr;
+    }
+
+    // True when the thread's filter consumed the message.
+    bool Filtered(HandleId window, UINT message, WPARAM wparam, LPARAM lparam) const {
+        const auto filter = m_filter;  // the filter may replace itself
+        return filter && (*filter)(HandleOf(window), message, wparam, lparam);
+    }
+
     void StartTimer(HandleId window, UINT_PTR id, std::uint32_t intervalMs) {
         StopTimer(window, id);
         if (!ProcOf(window, m_queue.get())) {
@@ -211,6 +223,10 @@ protected:
     bool event(QEvent* event) override {
         if (event->type() == PostedType()) {
             const auto* posted = static_cast<PostedMessageEvent*>(event);
+            if (!ProcOf(posted->window, m_queue.get()) ||
+                Filtered(posted->window, posted->message, posted->wparam, posted->lparam)) {
+                return true;
+            }
             if (const auto proc = ProcOf(posted->window, m_queue.get())) {
                 Call(*proc, posted->message, posted->wparam, posted->lparam);
             }
@@ -244,7 +260,12 @@ protected:
             StopTimers(window);
             return;
         }
-        Call(*proc, WM_TIMER, id, 0);
+        if (Filtered(window, WM_TIMER, id, 0)) {
+            return;
+        }
+        if (const auto current = ProcOf(window, m_queue.get())) {
+            Call(*current, WM_TIMER, id, 0);
+        }
     }
 
 private:
@@ -278,6 +299,7 @@ private:
     }
 
     std::shared_ptr<ThreadQueue> m_queue;
+    std::shared_ptr<const PostedMessageFilter> m_filter;
     std::map<std::pair<HandleId, UINT_PTR>, int> m_timerOfWindow;
     std::map<int, std::pair<HandleId, UINT_PTR>> m_windowOfTimer;
 };
@@ -454,6 +476,44 @@ void CloseThreadMessages() {
         failed.swap(t_pump->Queue()->sends);
     }
     FailAll(failed);
+}
+
+void SetPostedMessageFilter(PostedMessageFilter filter) {
+    CurrentPump()->SetFilter(std::move(filter));
+}
+
+struct EventLoop::Impl {
+    QEventLoop* running = nullptr;
+};
+
+EventLoop::EventLoop() : m_impl(std::make_unique<Impl>()) {}
+
+EventLoop::~EventLoop() = default;
+
+int EventLoop::Run() {
+    if (!QCoreApplication::instance() || m_impl->running) {
+        return -1;
+    }
+    CurrentPump();  // the thread's messages arrive from the first loop on
+    QEventLoop loop;
+    m_impl->running = &loop;
+    struct Reset {
+        Impl& impl;
+        ~Reset() { impl.running = nullptr; }
+    } reset{*m_impl};
+    return loop.exec(QEventLoop::AllEvents);
+}
+
+bool EventLoop::Quit(int code) {
+    if (!m_impl->running) {
+        return false;
+    }
+    m_impl->running->exit(code);
+    return true;
+}
+
+bool EventLoop::IsRunning() const {
+    return m_impl->running != nullptr;
 }
 
 }  // namespace platform

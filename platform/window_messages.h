@@ -9,11 +9,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+// Declared outside the namespace, like its Win32 model, so that argument-
+// dependent lookup does not tie calls on handles to this namespace (the UI
+// kit has its own SendMessage and friends over these handles).
+struct HWND__;
 
 namespace platform {
 
-struct HWND__;
-using HWND = HWND__*;
+using HWND = ::HWND__*;
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -57,5 +62,36 @@ bool KillTimer(HWND window, UINT_PTR id);
 // the application's event loop quits, for the UI thread, and when a thread
 // that created handles ends.
 void CloseThreadMessages();
+
+// Runs on the owning thread before the window procedure for every posted
+// message and timer tick of the calling thread's windows; returning true
+// consumes the message. Sent messages do not pass it. One filter per thread;
+// an empty function removes it. The filter may run nested event loops.
+using PostedMessageFilter =
+    std::function<bool(HWND window, UINT message, WPARAM wparam, LPARAM lparam)>;
+void SetPostedMessageFilter(PostedMessageFilter filter);
+
+// A loop over the calling thread's events (posted messages, sends, timers and
+// everything else of its Qt event loop). Loops nest: a loop told to quit while
+// a loop started inside it still runs returns after that one.
+class EventLoop {
+public:
+    EventLoop();
+    ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // Returns the code given to Quit; -1 when the thread cannot run a loop
+    // (no QCoreApplication).
+    int Run();
+    // Ends the running Run with `code`, from the loop's thread. False when
+    // the loop is not running.
+    bool Quit(int code);
+    bool IsRunning() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 }  // namespace platform
