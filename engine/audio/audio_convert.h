@@ -21,6 +21,7 @@ extern "C" {
 
 #include "engine/audio/audio_effect_param.h"
 #include "engine/audio/audio_filter.h"
+#include "engine/av_ptr.h"
 #include "engine/mc_error.h"
 
 class MCIAudioConvert {
@@ -81,10 +82,7 @@ public:
     static constexpr int64_t kSilencePiece = 4096;
 
 private:
-    struct FrameDeleter {
-        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    };
-    using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+    using FramePtr = MCFramePtr;
 
     VAE::AEAudioFormat InputFormat() const;
     VAE::AEAudioFormat OutputFormat() const;

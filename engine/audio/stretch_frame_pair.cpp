@@ -14,16 +14,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-namespace {
-
-struct SwrDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-}  // namespace
+#include "engine/av_ptr.h"
 
 int StretchFramePair(AVFrame* first, AVFrame* second) {
     if (first == nullptr || second == nullptr) return AVERROR(EINVAL);
@@ -44,12 +35,12 @@ int StretchFramePair(AVFrame* first, AVFrame* second) {
     SwrContext* raw = nullptr;
     int ret = swr_alloc_set_opts2(&raw, &second->ch_layout, format, total, &second->ch_layout,
                                   format, secondCount, 0, nullptr);
-    std::unique_ptr<SwrContext, SwrDeleter> swr(raw);
+    MCSwrPtr swr(raw);
     if (ret < 0) return ret;
     ret = swr_init(swr.get());
     if (ret < 0) return ret;
 
-    std::unique_ptr<AVFrame, FrameDeleter> stretched(av_frame_alloc());
+    MCFramePtr stretched(av_frame_alloc());
     if (!stretched) return AVERROR(ENOMEM);
     stretched->format = format;
     stretched->nb_samples = total;

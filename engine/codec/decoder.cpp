@@ -44,7 +44,7 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational p
     if (parameters == nullptr || !heldPacket_) return fail(AVERROR(EINVAL));
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (codec == nullptr) return fail(AVERROR_DECODER_NOT_FOUND);
-    std::unique_ptr<AVCodecContext, ContextDeleter> context(avcodec_alloc_context3(codec));
+    MCCodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return fail(AVERROR(ENOMEM));
     const int filled = avcodec_parameters_to_context(context.get(), parameters);
     if (filled < 0) return fail(filled);

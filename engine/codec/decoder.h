@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/mc_error.h"
 
 class MCDeCoderBase {
@@ -53,13 +54,7 @@ public:
     MCError error;
 
 private:
-    struct ContextDeleter {
-        void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-    };
-    struct PacketDeleter {
-        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-    };
-    using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+    using PacketPtr = MCPacketPtr;
 
     AVMediaType MediaType() const;
     // Sends waiting packets until the decoder asks for its output to be
@@ -73,7 +68,7 @@ private:
     int DecodeSubtitle(AVSubtitle* subtitle);
     void DropHeldSubtitle();
 
-    std::unique_ptr<AVCodecContext, ContextDeleter> codecContext_;
+    MCCodecContextPtr codecContext_;
     AVRational audioTimeBase_{0, 1};
     AVRational packetTimeBase_{0, 1};
     int64_t nextAudioPts_ = 0;

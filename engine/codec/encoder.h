@@ -12,7 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "engine/codec/codec_ptr.h"
+#include "engine/av_ptr.h"
 #include "engine/mc_error.h"
 
 class MCEnCoderBase {

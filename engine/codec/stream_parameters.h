@@ -11,7 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/codec/codec_ptr.h"
+#include "engine/av_ptr.h"
 #include "engine/convert_param.h"
 
 // New parameters for the output stream of input's kind, the options for its

@@ -18,7 +18,7 @@ extern "C" {
 
 #include "engine/audio/audio_convert.h"
 #include "engine/audio/audio_effect_param.h"
-#include "engine/codec/codec_ptr.h"
+#include "engine/av_ptr.h"
 #include "engine/codec/decoder.h"
 #include "engine/codec/encoder.h"
 #include "engine/codec/encoder_hw.h"

@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "engine/audio/audio_convert.h"
+#include "engine/av_ptr.h"
 #include "engine/codec/decoder.h"
 #include "engine/codec/encoder.h"
 #include "engine/convert_param.h"
@@ -32,18 +33,9 @@ extern "C" {
 
 class StateMachine {
 public:
-    struct PacketDeleter {
-        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-    };
-    struct FrameDeleter {
-        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    };
-    struct BsfDeleter {
-        void operator()(AVBSFContext* bsf) const { av_bsf_free(&bsf); }
-    };
-    using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-    using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-    using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
+    using PacketPtr = MCPacketPtr;
+    using FramePtr = MCFramePtr;
+    using BsfPtr = MCBsfPtr;
 
     // Copies the parameters and paths and makes the states; opens nothing.
     StateMachine(const MCConvertParam& param, std::string src, std::string dst,

@@ -43,7 +43,7 @@ extern "C" {
 }
 
 #include "engine/mc_error.h"
-#include "engine/video/av_ptr.h"
+#include "engine/av_ptr.h"
 #include "engine/video/video_effect_param.h"
 #include "engine/video/video_filter.h"
 

@@ -16,7 +16,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-#include "engine/video/av_ptr.h"
+#include "engine/av_ptr.h"
 
 class MCSubtitleSource;
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "engine/codec/codec_ptr.h"
+#include "engine/av_ptr.h"
 #include "engine/codec/encoder.h"
 
 namespace {

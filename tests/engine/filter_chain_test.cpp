@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "engine/video/av_ptr.h"
+#include "engine/av_ptr.h"
 
 namespace {
 

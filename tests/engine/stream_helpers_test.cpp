@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "encode_support.h"
-#include "engine/codec/codec_ptr.h"
+#include "engine/av_ptr.h"
 
 namespace {
 

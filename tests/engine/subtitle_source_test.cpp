@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "engine/video/av_ptr.h"
+#include "engine/av_ptr.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "engine/video/av_ptr.h"
+#include "engine/av_ptr.h"
 
 namespace videotest {
 

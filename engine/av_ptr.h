@@ -1,18 +1,32 @@
 #pragma once
 
-// Owners for the FFmpeg objects of the encoding side.
+// Owners for the FFmpeg objects the engine allocates; one set for every module.
 
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavfilter/avfilter.h>
 #include <libavutil/dict.h>
+#include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libswresample/swresample.h>
 }
 
 struct MCAvFree {
     void operator()(void* memory) const { av_free(memory); }
 };
+
+struct MCFrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using MCFramePtr = std::unique_ptr<AVFrame, MCFrameFree>;
+
+struct MCPacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using MCPacketPtr = std::unique_ptr<AVPacket, MCPacketFree>;
 
 struct MCCodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -23,6 +37,26 @@ struct MCCodecParametersFree {
     void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
 };
 using MCCodecParametersPtr = std::unique_ptr<AVCodecParameters, MCCodecParametersFree>;
+
+struct MCBsfFree {
+    void operator()(AVBSFContext* bsf) const { av_bsf_free(&bsf); }
+};
+using MCBsfPtr = std::unique_ptr<AVBSFContext, MCBsfFree>;
+
+struct MCSwrFree {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using MCSwrPtr = std::unique_ptr<SwrContext, MCSwrFree>;
+
+struct MCFilterGraphFree {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+using MCFilterGraphPtr = std::unique_ptr<AVFilterGraph, MCFilterGraphFree>;
+
+struct MCFilterInOutFree {
+    void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
+};
+using MCFilterInOutPtr = std::unique_ptr<AVFilterInOut, MCFilterInOutFree>;
 
 // An owned option dictionary that FFmpeg's AVDictionary** functions can fill.
 class MCDictionary {
