@@ -117,6 +117,13 @@ fi
 threads() { grep -a -o -m1 ' threads=[0-9]*' "$1" | cut -d= -f2; }
 echo "x264 threads: engine $(threads "$engine_out")  ffmpeg $(threads "$ffmpeg_out")"
 
+# Not required, but the strongest sign that both sides did the same work.
+packets_md5() { ff -i "$1" -map "0:$2" -c copy -f md5 - | cut -d= -f2; }
+for kind in v a; do
+  same=different
+  [ "$(packets_md5 "$engine_out" $kind)" = "$(packets_md5 "$ffmpeg_out" $kind)" ] && same=identical
+  echo "$kind packets: $same"
+done
 echo "sizes bytes: engine $(stat -c %s "$engine_out")  ffmpeg $(stat -c %s "$ffmpeg_out")"
 ep=$(psnr "$engine_out")
 fp=$(psnr "$ffmpeg_out")
