@@ -66,10 +66,16 @@ ffmpeg_times=$work/ffmpeg_times.txt
 : > "$engine_times"
 : > "$ffmpeg_times"
 echo "machine: $(nproc) CPUs; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-# Alternating the sides spreads drifting background load over both.
+# Alternating the sides spreads drifting background load over both; swapping
+# which side goes first cancels any advantage of going first or second.
 for i in $(seq "$runs"); do
-  timed "$engine_times" "${engine_cmd[@]}"
-  timed "$ffmpeg_times" "${ffmpeg_cmd[@]}"
+  if [ $((i % 2)) -eq 1 ]; then
+    timed "$engine_times" "${engine_cmd[@]}"
+    timed "$ffmpeg_times" "${ffmpeg_cmd[@]}"
+  else
+    timed "$ffmpeg_times" "${ffmpeg_cmd[@]}"
+    timed "$engine_times" "${engine_cmd[@]}"
+  fi
   echo "run $i: engine $(tail -n1 "$engine_times")  ffmpeg $(tail -n1 "$ffmpeg_times")  (wall cpu)" >&2
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
