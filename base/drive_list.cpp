@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "base/special_folders.h"
+#include "base/system_folders.h"
 #include "platform/disk_space.h"
 #include "platform/utf.h"
 

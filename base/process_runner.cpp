@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "base/special_folders.h"
+#include "base/system_folders.h"
 #include "platform/named_pipe.h"
 #include "platform/process.h"
 #include "platform/utf.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
-#include "base/special_folders.h"
+#include "base/system_folders.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 

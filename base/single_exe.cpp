@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/debug_sink.h"
-#include "base/special_folders.h"
+#include "base/system_folders.h"
 #include "platform/utf.h"
 
 namespace ShareCode {

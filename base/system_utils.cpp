@@ -10,7 +10,7 @@
 
 #include "base/atomic_file.h"
 #include "base/desktop_entry.h"
-#include "base/special_folders.h"
+#include "base/system_folders.h"
 #include "base/sys_info.h"
 #include "platform/utf.h"
 

@@ -1,4 +1,4 @@
-#include "base/special_folders.h"
+#include "base/system_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
