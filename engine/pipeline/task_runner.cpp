@@ -1,5 +1,6 @@
 #include "engine/pipeline/task_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@ extern "C" {
 
 #include "engine/pipeline/convert_hook.h"
 #include "engine/pipeline/convert_states.h"
+#include "engine/pipeline/cut_hook.h"
 #include "engine/text_helpers.h"
 
 namespace {
@@ -68,6 +70,34 @@ int MCTaskRunner::Convert(const std::string& src, const std::string& dst,
     machine->SetHook(hook.get());
     machine->Run();
     return Finish(src, log.get());
+}
+
+int MCTaskRunner::Cut(const std::string& src, const std::string& dst, const MCConvertParam& param,
+                      int maxFrames) {
+    Reset();
+    machine = std::make_unique<StateMachine>(param, src, dst,
+                                             states_ ? states_ : StateFactory(MakeConvertStates));
+    const auto& ranges = param.cutRanges;
+    const bool badRange = std::any_of(ranges.begin(), ranges.end(),
+                                      [](const auto& range) { return range.second < range.first; });
+    if (ranges.empty() || badRange) {
+        SetMCError(&machine->error, AVERROR(EINVAL), "MCTaskRunner::Cut");
+        return Finish(src, nullptr);
+    }
+    auto cutHook = std::make_unique<CutHook>();
+    CutHook& cut = *cutHook;
+    cut.ranges = ranges;
+    cut.maxFrames = std::max(maxFrames, 0);
+    cut.runner = this;
+    hook = std::move(cutHook);
+    machine->SetHook(hook.get());
+    machine->Run();
+    if (machine->error.code == 0 && runFlag && cut.maxFrames > 0 && cut.framesDone == 0) {
+        // Asked for pictures and got none (no video frame in the ranges, or
+        // none that could be converted): an empty result is no success.
+        SetMCError(&machine->error, AVERROR(ENODATA), "MCTaskRunner::Cut");
+    }
+    return Finish(src, nullptr);
 }
 
 void MCTaskRunner::RemoveOutput() {

@@ -30,6 +30,13 @@ public:
     // message and place are written to that file.
     int Convert(const std::string& src, const std::string& dst, const MCConvertParam& param,
                 const char* logFile = nullptr);
+    // Keeps the time ranges listed in param.cutRanges (microseconds of the
+    // input, at least one, none ending before it starts) and joins them into
+    // dst. With maxFrames above 0, stops after that many video frames and
+    // fails when none was written: a ".png" dst with maxFrames 1 is a
+    // thumbnail of the first picture.
+    int Cut(const std::string& src, const std::string& dst, const MCConvertParam& param,
+            int maxFrames = 0);
 
     // The last operation's error; {0, "", ""} before the first operation.
     MCError GetLastError() const;
