@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FH_BUILD_DIR:-$root/build}
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh"
-exec "$build/app/FHVideoCompressor" "$@"
+exec "$build/bin/FHVideoCompressor" "$@"

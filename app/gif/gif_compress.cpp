@@ -1,0 +1,87 @@
+#include "app/gif/gif_compress.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "app/gif/gifsicle_runner.h"
+#include "base/debug_sink.h"
+#include "platform/utf.h"
+
+namespace {
+
+std::mutex g_optimiserMutex;
+bool g_optimiserBusy = false;
+
+// Clears the busy flag however the run ends.
+class OptimiserClaim {
+public:
+    OptimiserClaim() = default;
+    ~OptimiserClaim() {
+        std::lock_guard lock(g_optimiserMutex);
+        g_optimiserBusy = false;
+    }
+    OptimiserClaim(const OptimiserClaim&) = delete;
+    OptimiserClaim& operator=(const OptimiserClaim&) = delete;
+};
+
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+uint64_t FileBytes(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
+
+}  // namespace
+
+int GifProgressThunk(void* ctx, uint64_t done, uint64_t total) {
+    const auto* context = static_cast<const GifProgressCtx*>(ctx);
+    if (context == nullptr || context->handler == nullptr) {
+        return 0;
+    }
+    return context->handler->OnProgress(context->text, static_cast<int64_t>(done),
+                                        static_cast<int64_t>(total))
+               ? 1
+               : 0;
+}
+
+int RunGifsicle(IProgressHandler* handler, const GifSource& source, const std::wstring& outputPath,
+                const CompressParam& settings) {
+    const std::string input = platform::WideToUtf8(source.sourcePath);
+    const std::string output = platform::WideToUtf8(outputPath);
+    if (!IsAbsolute(input) || !IsAbsolute(output)) {
+        ShareCode::DebugOutput(L"RunGifsicle: input and output must be absolute paths: \"" +
+                               source.sourcePath + L"\" \"" + outputPath + L"\"\n");
+        return 1;
+    }
+    const int tableBits = ReadGifColourTableBits(input);
+    const std::vector<std::string> args =
+        BuildGifsicleArgs(source, settings, tableBits, outputPath);
+    if (args.size() > 1 && args[1] == "-U") {
+        ShareCode::DebugOutput(L"open_giffile\n");
+    }
+    GifProgressCtx context{handler, source.sourcePath};
+    const double expected =
+        EstimateGifsicleSeconds(source.width, source.height, source.frameCount, FileBytes(input));
+    return GifsicleMain(&context, GifProgressThunk, args, expected);
+}
+
+bool TryGifCompress(IProgressHandler* handler, const GifSource& source,
+                    const std::wstring& outputPath, const CompressParam& settings, int* result) {
+    {
+        std::lock_guard lock(g_optimiserMutex);
+        if (g_optimiserBusy) {
+            return false;
+        }
+        g_optimiserBusy = true;
+    }
+    OptimiserClaim claim;
+    const int value = RunGifsicle(handler, source, outputPath, settings);
+    if (result != nullptr) {
+        *result = value;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// GIF compression of one row: the optimiser's command line from the row's
+// facts and settings, run through GifsicleMain, one run at a time in the
+// whole process.
+
+#include <cstdint>
+#include <string>
+
+#include "app/gif/gif_args.h"
+#include "app/settings/compress_param.h"
+#include "engine/pipeline/progress_handler.h"
+
+// The context handed to the optimiser entry: the job (not owned; may be null)
+// and the path text passed on with every report.
+struct GifProgressCtx {
+    IProgressHandler* handler = nullptr;
+    std::wstring text;
+};
+
+// The optimiser's callback: 0 without a handler, else 1 when the handler's
+// OnProgress(text, done, total) asks for a stop, 0 otherwise.
+int GifProgressThunk(void* ctx, uint64_t done, uint64_t total);
+
+// Compresses the source into `outputPath` (the reserved output file, which
+// the optimiser overwrites) and returns GifsicleMain's result: 0 success,
+// 1 failure or stop. Both paths must be absolute, so no name can ever read
+// as an option. Call only while holding the optimiser (TryGifCompress).
+int RunGifsicle(IProgressHandler* handler, const GifSource& source, const std::wstring& outputPath,
+                const CompressParam& settings);
+
+// False, with `result` untouched, while another run holds the optimiser.
+// Otherwise claims it, stores RunGifsicle's result in `result`, releases it
+// and returns true. The lock is held only to test and set the busy flag,
+// never during the run.
+bool TryGifCompress(IProgressHandler* handler, const GifSource& source,
+                    const std::wstring& outputPath, const CompressParam& settings, int* result);

@@ -1,0 +1,50 @@
+#pragma once
+
+// The GIF optimiser entry. The optimiser is the installed gifsicle program,
+// run as a child process with the command line given, so its output is
+// exactly what gifsicle writes for those arguments. gifsicle reports no
+// progress of its own: the entry reports a smooth estimate that never goes
+// back and reaches the end only when the run has succeeded.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Progress and stop: (context, done, total); a non-zero answer asks for a stop.
+using GifProgressFn = int (*)(void* ctx, uint64_t done, uint64_t total);
+
+constexpr size_t kGifsicleMaxArgs = 100;
+// Progress reports (and stop checks) while the optimiser runs.
+constexpr int kGifProgressTickMs = 100;
+// Between SIGTERM and SIGKILL when a run is stopped; with the tick this keeps
+// a stop under half a second.
+constexpr int kGifStopGraceMs = 300;
+// The estimate's total; it stays below kGifEstimateCeiling of it until the end.
+constexpr uint64_t kGifProgressTotal = 1000;
+constexpr uint64_t kGifEstimateCeiling = 950;
+
+// Runs the optimiser with `args` ("gifsicle" first, at most kGifsicleMaxArgs
+// entries; the first entry is the child's argv[0]). With a context and a
+// callback: a report right after the start and every kGifProgressTickMs, done
+// out of kGifProgressTotal; a stop answer ends the child (SIGTERM, then
+// SIGKILL after kGifStopGraceMs) and gives 1; after a clean run, one last
+// report (1, 1). Returns 0 when the optimiser exited with status 0, 1 for
+// every failure (program missing, bad arguments, optimiser error, signal,
+// stop). `expectedSeconds` paces the estimate (<= 0: one second). Never
+// ends the calling process; the child is always collected.
+int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& args,
+                 double expectedSeconds = 0);
+
+// The optimiser program: FH_GIFSICLE_PATH of the build (/usr/bin/gifsicle by
+// default) until replaced.
+std::string GetGifsiclePath();
+void SetGifsiclePath(const std::string& path);
+
+// Expected run time of the optimiser on a source of that many pixels; with an
+// unknown frame count the file size stands in for the pixels.
+double EstimateGifsicleSeconds(int width, int height, uint64_t frameCount, uint64_t fileBytes);
+
+// The estimate after `elapsed` seconds of `expected`: a curve that rises
+// quickly at first and levels off below kGifEstimateCeiling.
+uint64_t GifProgressEstimate(double elapsedSeconds, double expectedSeconds);

@@ -1,0 +1,32 @@
+#pragma once
+
+// What a job runs to compress its row: the engine for video, the GIF
+// optimiser for GIF. The manager hands one backend to all its jobs; tests
+// replace it.
+
+#include <memory>
+#include <string>
+
+#include "app/rows/item_file_list.h"
+#include "app/settings/compress_param.h"
+#include "engine/pipeline/progress_handler.h"
+
+class ICompressBackend {
+public:
+    virtual ~ICompressBackend() = default;
+
+    // Compresses the row's readable file into `output`; 0 for success. A true
+    // answer of `progress` stops the run. `errorText` receives the described
+    // failure, if any.
+    virtual int CompressVideo(const ItemFileList& row, const std::wstring& output,
+                              const CompressParam& settings, IProgressHandler& progress,
+                              std::wstring& errorText) = 0;
+    // False when another GIF compression is running (try again later);
+    // otherwise true with `result` 0 for success.
+    virtual bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
+                                const CompressParam& settings, IProgressHandler& progress,
+                                int& result) = 0;
+};
+
+// The engine and the installed GIF optimiser.
+std::shared_ptr<ICompressBackend> MakeCompressBackend();

@@ -1,0 +1,266 @@
+#include "app/jobs/mission_manager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/formats/supported_formats.h"
+#include "app/jobs/output_plan.h"
+#include "app/output/path_pieces.h"
+#include "base/thread_pool.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr int32_t kFinishedAddOne = -2;
+constexpr int32_t kFinishedTakeOne = -3;
+
+// Usage-event parameters of one job, by its own session.
+ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings)
+{
+    ShareCode::CjJsonCpp params;
+    if (sessionType == kSessionGif) {
+        const int32_t level = settings.compresslevel;
+        params.SetString(L"ratio", level <= 50 ? L"1" : level <= 75 ? L"2" : L"3");
+        params.SetString(L"width_rate", std::to_wstring(settings.pixscale) + L"%");
+        return params;
+    }
+    const auto& names = CompressModeNames();
+    const auto mode = names.find(settings.cmode);
+    params.SetString(L"conversion_mode", mode != names.end() ? mode->second : std::wstring());
+    params.SetString(L"ratio", std::to_wstring(settings.compresslevel) + L"%");
+    params.SetString(L"bit_rate",
+                     std::to_wstring(static_cast<uint64_t>(settings.bitrate) * 1000U));
+    return params;
+}
+
+void RemoveFile(const std::wstring& path)
+{
+    if (path.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(platform::WideToUtf8(path)), error);
+}
+
+template <typename Jobs>
+auto FindJob(Jobs& jobs, const MissonConvert* job)
+{
+    return std::find_if(jobs.begin(), jobs.end(),
+                        [job](const auto& owned) { return owned.get() == job; });
+}
+
+}  // namespace
+
+MissionManager::MissionManager(IJobOwner* owner, std::shared_ptr<ICompressBackend> backend)
+    : owner_(owner), backend_(std::move(backend))
+{
+}
+
+MissionManager::~MissionManager()
+{
+    std::lock_guard lock(mutex_);
+    DeleteFinished();
+    registrations_.clear();
+    orphans_.clear();
+    batch_.Reset();
+}
+
+bool MissionManager::AddMission(ItemFileList* row, const OutParamManager& settings)
+{
+    std::lock_guard lock(mutex_);
+    DeleteFinished();
+    row->SetText(ItemFileList::OutputPath, PlanOutputPath(*row, settings));
+
+    const auto registered = registrations_.find(row);
+    if (registered != registrations_.end() && registered->second->Restart(settings)) {
+        return true;  // still queued: its worker will run it
+    }
+    auto job = std::make_unique<MissonConvert>(row, this, settings, backend_);
+    MissonConvert* queued = job.get();
+    if (registered != registrations_.end()) {
+        // Its worker still has to report; it then finds itself unregistered.
+        orphans_.push_back(std::move(registered->second));
+        registered->second = std::move(job);
+    } else {
+        registrations_.emplace(row, std::move(job));
+    }
+    ShareCode::ThreadPoolF::Instance()->AddTask(queued);
+    return true;
+}
+
+bool MissionManager::SwitchMission(ItemFileList* row, int32_t rowState,
+                                   const OutParamManager& settings)
+{
+    if (ItemFileList::IsStartable(rowState)) {
+        return AddMission(row, settings);
+    }
+    std::lock_guard lock(mutex_);
+    const auto registered = registrations_.find(row);
+    if (registered == registrations_.end()) {
+        return false;
+    }
+    const bool notStarted = registered->second->Cancel(false);
+    {
+        std::lock_guard batchLock(owner_->BatchLock());
+        batch_.lastRow = row;
+    }
+    row->SetErrorText(L"错误信息：主动暂停");
+    return notStarted;
+}
+
+bool MissionManager::RemoveItem(ItemFileList* row)
+{
+    std::lock_guard lock(mutex_);
+    const auto registered = registrations_.find(row);
+    if (registered == registrations_.end()) {
+        return true;
+    }
+    const bool notStarted = registered->second->Cancel(true);
+    const auto ended = std::find(endedRows_.begin(), endedRows_.end(), row);
+    if (ended != endedRows_.end()) {
+        // Reported already: nothing refers to the job any more.
+        endedRows_.erase(ended);
+    } else {
+        orphans_.push_back(std::move(registered->second));
+    }
+    registrations_.erase(registered);
+    return notStarted;
+}
+
+void MissionManager::UpdateStatus(int32_t succeeded, int32_t finished,
+                                  const std::wstring& location, ItemFileList* row, int32_t flag)
+{
+    std::lock_guard lock(mutex_);
+    std::lock_guard batchLock(owner_->BatchLock());
+    if (succeeded >= 0) {
+        batch_.succeeded = succeeded;
+    }
+    if (finished >= 0) {
+        batch_.finished = finished;
+    } else if (finished == kFinishedAddOne) {
+        ++batch_.finished;
+    } else if (finished == kFinishedTakeOne) {
+        --batch_.finished;
+    }
+    if (!location.empty()) {
+        batch_.outputLocation = location;
+    }
+    if (row != nullptr) {
+        batch_.lastRow = row;
+    }
+    if (flag != -1) {
+        batch_.nextToSource = flag != 0;
+    }
+}
+
+void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState)
+{
+    if (jobState != MissonConvert::JOB_ENDED) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    const auto registered = std::find_if(registrations_.begin(), registrations_.end(),
+                                         [job](const auto& entry) { return entry.second.get() == job; });
+    if (registered == registrations_.end()) {
+        // Removed or replaced meanwhile: its row is not touched.
+        const auto orphan = FindJob(orphans_, job);
+        if (orphan != orphans_.end()) {
+            orphans_.erase(orphan);
+        }
+        return;
+    }
+    ItemFileList* row = registered->first;
+    job->FinishItem();
+    endedRows_.push_back(row);
+    const std::wstring text = job->ErrorText();
+    if (!text.empty()) {
+        errors_.emplace(row->Text(ItemFileList::SourcePath), text);
+    }
+    std::lock_guard batchLock(owner_->BatchLock());
+    if (!text.empty()) {
+        batch_.failures.emplace(row, text);
+    }
+    RecordEnd(row, *job);
+}
+
+void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job)
+{
+    const bool cancelled = job.IsCancelled();
+    const bool succeeded = job.Succeeded();
+    batch_.lastRow = row;
+    if (succeeded) {
+        ++batch_.succeeded;
+        batch_.resultFlag = true;
+    }
+    ++batch_.finished;
+    batch_.exportFormat = GetFileExt(row->Text(ItemFileList::SourcePath));
+
+    const CompressParam settings = job.Settings();
+    batch_.jobParams.push_back(JobParams(job.SessionType(), settings));
+    ShareCode::CjJsonCpp sizes;
+    sizes.SetString(L"before", row->Text(ItemFileList::SizeText));
+    sizes.SetString(L"after", settings.sizetext);
+    batch_.compressSizes.push_back(sizes);
+    owner_->ReportJobResult(batch_);
+    batch_.ResetEventData();
+
+    const bool allEnded = endedRows_.size() == registrations_.size();
+    int over = 0;
+    if (cancelled) {
+        --batch_.finished;
+        over = batch_.finished != 0 && allEnded ? 1 : 0;
+    } else {
+        over = allEnded ? 1 : 0;
+    }
+    owner_->PostBatchFinished(&batch_, over);
+    if (!succeeded) {
+        // Only the file this job reserved: the planned path may be an earlier
+        // output or even the source.
+        RemoveFile(job.ReservedPath());
+    }
+}
+
+void MissionManager::OnMissionDropped(MissonConvert* job)
+{
+    std::lock_guard lock(mutex_);
+    const auto orphan = FindJob(orphans_, job);
+    if (orphan != orphans_.end()) {
+        orphans_.erase(orphan);
+    }
+}
+
+bool MissionManager::IsIdle()
+{
+    std::lock_guard lock(mutex_);
+    DeleteFinished();
+    return registrations_.empty();
+}
+
+void MissionManager::SetMaxRunning(int32_t count)
+{
+    ShareCode::ThreadPoolF::Instance()->SetMaxRunning(count);
+}
+
+void MissionManager::TakeErrors(std::map<std::wstring, std::wstring>& errors)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& [path, text] : errors_) {
+        errors[path] = std::move(text);
+    }
+    errors_.clear();
+}
+
+BatchResult MissionManager::GetBatchResult() const
+{
+    std::lock_guard batchLock(owner_->BatchLock());
+    return batch_;
+}
+
+void MissionManager::DeleteFinished()
+{
+    for (ItemFileList* row : endedRows_) {
+        registrations_.erase(row);
+    }
+    endedRows_.clear();
+}

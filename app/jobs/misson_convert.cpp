@@ -1,0 +1,260 @@
+#include "app/jobs/misson_convert.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/jobs/mission_manager.h"
+#include "app/lang/tr.h"
+#include "app/output/path_pieces.h"
+#include "app/output/unique_file.h"
+#include "base/text_format.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A row whose analysis has not ended yet is looked at again after this.
+constexpr auto kAnalysisRetry = 100ms;
+// Only one GIF compression runs at a time; the others ask again after this.
+constexpr auto kGifRetry = 500ms;
+
+}  // namespace
+
+MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
+                             const OutParamManager& settings,
+                             std::shared_ptr<ICompressBackend> backend)
+    : row_(row), manager_(manager), backend_(std::move(backend))
+{
+    Prepare(settings);
+    if (row_ != nullptr) {
+        row_->SetState(ItemFileList::ROW_RUNNING);
+        row_->SetProgress(0);
+    }
+}
+
+MissonConvert::~MissonConvert() = default;
+
+void MissonConvert::Prepare(const OutParamManager& settings)
+{
+    sessionType_ = settings.sessiontype;
+    const auto session = settings.sessions.find(sessionType_);
+    settings_ = session != settings.sessions.end() ? session->second : CompressParam{};
+    settings_.hwaccel = settings.hwconfig;
+    outputPath_ = row_ != nullptr ? row_->Text(ItemFileList::OutputPath) : std::wstring();
+    reservedPath_.clear();
+    errorText_.clear();
+    failed_ = false;
+}
+
+void MissonConvert::Run()
+{
+    ItemFileList* row = nullptr;
+    bool unusable = false;
+    {
+        std::unique_lock lock(mutex_);
+        if (state_ == JOB_CANCELLED) {
+            // Ended under the same lock Restart takes: a restart either came
+            // first and the job runs, or it finds the job ended.
+            state_ = JOB_ENDED;
+        } else {
+            if (row_ != nullptr && row_->IsAnalyPending()) {
+                lock.unlock();
+                // The analysis of a row still being added has not ended yet.
+                std::this_thread::sleep_for(kAnalysisRetry);
+                ShareCode::ThreadPoolF::Instance()->AddTask(this);
+                return;
+            }
+            if (state_ == JOB_NEW) {
+                state_ = JOB_RUNNING;
+                if (row_ != nullptr) {
+                    row_->SetState(ItemFileList::ROW_RUNNING);
+                }
+            }
+            if (state_ == JOB_RUNNING) {
+                row = row_;
+                unusable = row != nullptr && row->AnalyResult() != ItemFileList::ITEM_USABLE;
+            }
+        }
+    }
+    if (row != nullptr) {
+        if (unusable) {
+            Fail(*row, Tr(L"错误信息：") + ShareCode::StringFormat(Tr(L"%s，不支持该文件格式"),
+                                                                row->Text(ItemFileList::Title)));
+        } else {
+            Compress(*row);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        state_ = JOB_ENDED;
+    }
+    // The manager may delete this job: nothing of it is touched afterwards.
+    manager_->OnMissionEnd(this, JOB_ENDED);
+}
+
+void MissonConvert::Compress(ItemFileList& row)
+{
+    const std::wstring reserved = CreateUniqueFile(GetDirOfPath(outputPath_),
+                                                   GetFileTitle(outputPath_), GetFileExt(outputPath_));
+    row.SetText(ItemFileList::OutputPath, reserved);
+    if (reserved.empty()) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"无法创建输出文件"));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        reservedPath_ = reserved;
+    }
+
+    if (sessionType_ == kSessionGif) {
+        int result = 0;
+        bool ran = false;
+        while (!cancel_ && !(ran = backend_->TryCompressGif(row, reserved, settings_, *this, result))) {
+            std::this_thread::sleep_for(kGifRetry);
+        }
+        if (ran && result != 0 && !cancel_) {
+            Fail(row, Tr(L"错误信息：GIF压缩失败"));
+        }
+        return;
+    }
+
+    std::wstring text;
+    const int result = backend_->CompressVideo(row, reserved, settings_, *this, text);
+    if (result == 0) {
+        return;
+    }
+    if (!cancel_) {
+        if (text.empty()) {
+            // An undescribed failure is still a failure the user must see.
+            text = Tr(L"错误信息：") + Tr(L"未知错误") + ShareCode::StringFormat(L" (%d)", result);
+        }
+        Fail(row, text);
+    } else if (result != AVERROR_EXIT) {
+        // Stopped, but the engine had failed on its own as well.
+        row.SetState(ItemFileList::ROW_FAILED);
+    }
+}
+
+void MissonConvert::Fail(ItemFileList& row, const std::wstring& text)
+{
+    {
+        std::lock_guard lock(mutex_);
+        errorText_ = text;
+        failed_ = true;
+    }
+    row.SetState(ItemFileList::ROW_FAILED);
+}
+
+void MissonConvert::OnDropped()
+{
+    manager_->OnMissionDropped(this);
+}
+
+bool MissonConvert::OnProgress(const std::wstring&, int64_t done, int64_t total)
+{
+    if (total != 0) {
+        const int64_t percent = done > total ? 99 : done * 100 / total;
+        std::lock_guard lock(mutex_);
+        if (row_ != nullptr) {
+            row_->SetProgress(percent);
+        }
+    }
+    return cancel_.load();
+}
+
+bool MissonConvert::OnReadProgress(const std::wstring&, int64_t, int64_t)
+{
+    return false;
+}
+
+void MissonConvert::OnMergeStep(int, int) {}
+
+bool MissonConvert::Cancel(bool detach)
+{
+    std::lock_guard lock(mutex_);
+    cancel_ = true;
+    if (state_ == JOB_NEW) {
+        state_ = JOB_CANCELLED;
+        if (row_ != nullptr) {
+            row_->SetState(ItemFileList::ROW_CANCELLED);
+            row_->SetProgress(0);
+            if (detach) {
+                row_ = nullptr;
+            }
+        }
+        return true;
+    }
+    if (row_ != nullptr) {
+        row_->SetState(row_->State() | ItemFileList::ROW_STOP_REQUESTED);
+    }
+    return false;
+}
+
+void MissonConvert::FinishItem()
+{
+    std::lock_guard lock(mutex_);
+    if (row_ == nullptr) {
+        return;
+    }
+    const int32_t before = row_->State();
+    int32_t state = cancel_ ? ItemFileList::ROW_CANCELLED : ItemFileList::ROW_DONE;
+    if ((before & ItemFileList::ROW_FAILED) != 0) {
+        state |= ItemFileList::ROW_FAILED;
+    }
+    row_->SetProgress(cancel_ ? 0 : 100);
+    row_->SetState(state);
+}
+
+bool MissonConvert::Restart(const OutParamManager& settings)
+{
+    std::lock_guard lock(mutex_);
+    if (state_ != JOB_CANCELLED || row_ == nullptr) {
+        return false;
+    }
+    Prepare(settings);
+    // The job never ran: the stop it was given belongs to the earlier start.
+    cancel_ = false;
+    state_ = JOB_NEW;
+    row_->SetState(ItemFileList::ROW_RUNNING);
+    return true;
+}
+
+int32_t MissonConvert::State() const
+{
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+bool MissonConvert::Succeeded() const
+{
+    std::lock_guard lock(mutex_);
+    return state_ == JOB_ENDED && !cancel_ && !failed_;
+}
+
+std::wstring MissonConvert::ErrorText() const
+{
+    std::lock_guard lock(mutex_);
+    return errorText_;
+}
+
+std::wstring MissonConvert::ReservedPath() const
+{
+    std::lock_guard lock(mutex_);
+    return reservedPath_;
+}
+
+int32_t MissonConvert::SessionType() const
+{
+    std::lock_guard lock(mutex_);
+    return sessionType_;
+}
+
+CompressParam MissonConvert::Settings() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_;
+}

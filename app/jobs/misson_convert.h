@@ -1,0 +1,86 @@
+#pragma once
+
+// One compression job: a pool worker reserves a unique output name for the
+// row and compresses it with a copy of the settings taken at the start.
+// Progress and stop go through the row's atomics and the cancel flag.
+//
+// The manager owns the job; the job never deletes itself. Its mutex is taken
+// inside the manager's mutex, never the other way round.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/jobs/compress_backend.h"
+#include "app/rows/item_file_list.h"
+#include "app/settings/compress_param.h"
+#include "app/settings/out_param_manager.h"
+#include "base/thread_pool.h"
+#include "engine/pipeline/progress_handler.h"
+
+class MissionManager;
+
+class MissonConvert final : public ShareCode::IThreadMission, public IProgressHandler {
+public:
+    static constexpr int32_t JOB_NEW = 0;        // queued
+    static constexpr int32_t JOB_RUNNING = 1;    // started by a worker
+    static constexpr int32_t JOB_ENDED = 2;      // finished
+    static constexpr int32_t JOB_CANCELLED = 3;  // cancelled before it started
+
+    // Takes the settings of the store's session; the row turns ROW_RUNNING.
+    MissonConvert(ItemFileList* row, MissionManager* manager, const OutParamManager& settings,
+                  std::shared_ptr<ICompressBackend> backend);
+    ~MissonConvert() override;
+    MissonConvert(const MissonConvert&) = delete;
+    MissonConvert& operator=(const MissonConvert&) = delete;
+
+    void Run() override;
+    // The pool shut down with the job still queued.
+    void OnDropped() override;
+
+    // The row's progress; the answer asks the compression to stop.
+    bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override;
+    bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override;
+    void OnMergeStep(int inputIndex, int nextState) override;
+
+    // Stops the job. True when it had not started: it is then cancelled for
+    // good (the row forgotten when `detach`); false when it runs or ran, and
+    // the row gets ROW_STOP_REQUESTED.
+    bool Cancel(bool detach);
+    // The row's final state and progress at the end of the job.
+    void FinishItem();
+    // Makes a job cancelled while queued ready again with new settings and
+    // the row's new planned path. False when the job is in any other state.
+    bool Restart(const OutParamManager& settings);
+
+    int32_t State() const;
+    bool IsCancelled() const { return cancel_.load(); }
+    // Ended without cancel and without failure.
+    bool Succeeded() const;
+    std::wstring ErrorText() const;
+    // The output file this job created; "" when it created none.
+    std::wstring ReservedPath() const;
+    int32_t SessionType() const;
+    CompressParam Settings() const;
+
+private:
+    void Prepare(const OutParamManager& settings);
+    // The compression itself, without the job mutex.
+    void Compress(ItemFileList& row);
+    void Fail(ItemFileList& row, const std::wstring& text);
+
+    std::wstring errorText_;
+    std::atomic<bool> cancel_{false};
+    ItemFileList* row_;
+    mutable std::mutex mutex_;
+    int32_t state_ = JOB_NEW;
+    bool failed_ = false;
+    MissionManager* manager_;
+    CompressParam settings_;
+    int32_t sessionType_ = kSessionVideo;
+    std::wstring outputPath_;    // the planned path
+    std::wstring reservedPath_;  // the file Run created
+    std::shared_ptr<ICompressBackend> backend_;
+};

@@ -1,0 +1,9 @@
+list(APPEND FH_APPCORE_SOURCES
+  jobs/batch_result.cpp
+  jobs/compress_backend.cpp
+  jobs/media_compress.cpp
+  jobs/mission_manager.cpp
+  jobs/misson_convert.cpp
+  jobs/output_plan.cpp
+  jobs/row_param.cpp
+)

@@ -1,0 +1,1 @@
+list(APPEND FH_APPCORE_SOURCES lang/tr.cpp)

@@ -1,0 +1,100 @@
+#include "app/output/app_folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "app/output/path_pieces.h"
+#include "base/code_pages.h"
+#include "base/path_helpers.h"
+#include "base/system_folders.h"
+#include "base/text_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kProductFolderName[] = L"Fernhollow Video Compressor";
+
+std::wstring WithoutTrailingSlash(std::wstring path) {
+    ShareCode::RemoveTrailingSeparator(path);
+    return path;
+}
+
+fs::path NativePath(const std::wstring& path) {
+    return fs::path(ShareCode::WideToUtf8(path));
+}
+
+// Something that is not a folder holds the name (a dangling link counts).
+bool IsBlockedByNonFolder(const std::wstring& path) {
+    std::error_code ec;
+    const fs::path native = NativePath(path);
+    return fs::exists(fs::symlink_status(native, ec)) && !fs::is_directory(native, ec);
+}
+
+}  // namespace
+
+std::wstring GetCommonAppDataDir() {
+    return WithoutTrailingSlash(ShareCode::CSysSpecialFolder::GetCommonAppData());
+}
+
+std::wstring GetAppDataDir() {
+    const std::wstring common = GetCommonAppDataDir();
+    if (common.empty()) {
+        return {};
+    }
+    return JoinPath(common, ShareCode::kProgramFolderName) + L"/";
+}
+
+bool EnsureAppDataDir() {
+    // Makes the data folder's missing levels and the program's folder, private.
+    return !ShareCode::GetProgramDataDir().empty();
+}
+
+std::wstring GetConfigIniPath() {
+    return GetAppDataDir() + L"config.ini";
+}
+
+std::wstring GetTempDirPath() {
+    return GetAppDataDir() + L"temp/";
+}
+
+std::wstring GetCacheDirPath() {
+    return GetAppDataDir() + L"cache/";
+}
+
+std::wstring GetDesktopDir() {
+    return WithoutTrailingSlash(ShareCode::CSysSpecialFolder::GetDesktopDir());
+}
+
+std::wstring GetProductOutputDir(const std::wstring& base, bool create) {
+    const std::wstring plain = JoinPath(base, kProductFolderName);
+    if (!create) {
+        return plain;
+    }
+    std::wstring path = plain;
+    for (int i = 0; IsBlockedByNonFolder(path) && i < INT_MAX; ++i) {
+        path = ShareCode::StringFormat(L"%s(%d)", plain, i);
+    }
+    ::mkdir(ShareCode::WideToUtf8(path).c_str(), 0777);  // an existing folder is fine
+    return path;
+}
+
+int DeleteFolderFiles(const std::wstring& folder) {
+    const fs::path native = NativePath(folder);
+    std::error_code ec;
+    if (!fs::is_directory(native, ec)) {
+        fs::create_directory(native, ec);
+    }
+    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryEc;
+        // Links are removed themselves, never followed.
+        if (it->symlink_status(entryEc).type() != fs::file_type::directory) {
+            fs::remove(it->path(), entryEc);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,6 @@
+list(APPEND FH_APPCORE_SOURCES
+  output/app_folders.cpp
+  output/path_pieces.cpp
+  output/size_text.cpp
+  output/unique_file.cpp
+)

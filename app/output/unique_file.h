@@ -1,0 +1,17 @@
+#pragma once
+
+// Reservation of output names and creation of folder trees.
+
+#include <string>
+
+// Reserves "<dir>/<name>.<ext>", else "<dir>/<name>(1).<ext>", "(2)", ... up to
+// 65534 by creating it as an empty file exclusively, so two jobs can never get
+// the same name. Returns the path reserved, or "" when none could be made:
+// the search stops at the first failure other than "the name is taken"
+// (missing folder, no access, name too long).
+std::wstring CreateUniqueFile(const std::wstring& dir, const std::wstring& name,
+                              const std::wstring& ext);
+
+// Creates the folder and every missing level above it; callers are
+// serialised. True when the folder exists afterwards.
+bool CreateDirectoryTree(const std::wstring& path);

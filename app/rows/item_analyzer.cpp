@@ -1,0 +1,133 @@
+#include "app/rows/item_analyzer.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/output/app_folders.h"
+#include "app/output/unique_file.h"
+#include "engine/info/media_info_reader.h"
+#include "platform/utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path NativePath(const std::wstring& path) {
+    return fs::path(platform::WideToUtf8(path));
+}
+
+// The file sits directly in the folder (both compared in their lexical normal form).
+bool IsDirectlyInside(const std::wstring& file, const std::wstring& folder) {
+    if (file.empty() || folder.empty()) return false;
+    const fs::path parent = NativePath(file).lexically_normal().parent_path();
+    fs::path dir = NativePath(folder).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();
+    return parent == dir;
+}
+
+}  // namespace
+
+AnalyServices AnalyServices::Engine() {
+    AnalyServices services;
+    services.createConverter = [] {
+        return ConverterPtr(CreateVideoAnaly(), &ReleaseVideoAnaly);
+    };
+    services.openMedia = [](const std::string& utf8Path) {
+        MCMediaInfoReader reader;
+        return reader.Open(utf8Path.c_str());
+    };
+    return services;
+}
+
+ItemAnalyzer::ItemAnalyzer(IInfoAnalyCallBack* row, AnalyServices services)
+    : row_(row), services_(std::move(services)), cacheDir_(GetCacheDirPath()) {
+    CreateDirectoryTree(cacheDir_);
+}
+
+ItemAnalyzer::~ItemAnalyzer() {
+    DiscardWorkCopy();
+}
+
+void ItemAnalyzer::CreateConverter() {
+    AnalyServices::ConverterPtr fresh{nullptr, nullptr};
+    if (services_.createConverter) fresh = services_.createConverter();
+    AnalyServices::ConverterPtr old{nullptr, nullptr};
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        old = std::exchange(converter_, std::move(fresh));
+        stopRequested_ = false;
+        if (abandoned_ && converter_) converter_->Stop();
+    }
+}
+
+void ItemAnalyzer::SetConvertCallBack(IVoAnalyCallBack* callBack) {
+    if (callBack == nullptr) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (converter_) converter_->SetCallBack(callBack);
+}
+
+void ItemAnalyzer::StopConvert() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = true;
+    if (converter_) converter_->Stop();
+}
+
+void ItemAnalyzer::Abandon() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    abandoned_ = true;
+    if (converter_) converter_->Stop();
+}
+
+int ItemAnalyzer::Analyze(const std::wstring& path) {
+    // A new analysis replaces whatever the last one left.
+    info_.reset();
+    DiscardWorkCopy();
+    if (path.empty()) return ANALY_ERR_OPEN;
+
+    std::wstring probe = path;
+    if (IsSpecialFormat(path)) {
+        const int converted = ConvertToWorkCopy(path);
+        if (converted != ANALY_OK) return converted;
+        probe = workCopy_;
+    }
+
+    std::unique_ptr<MCMediaInfo> info;
+    if (services_.openMedia) info = services_.openMedia(platform::WideToUtf8(probe));
+    if (!info) return ANALY_ERR_OPEN;
+    info_ = std::move(info);
+    return ANALY_OK;
+}
+
+int ItemAnalyzer::ConvertToWorkCopy(const std::wstring& path) {
+    workCopy_ = CreateUniqueFile(cacheDir_, L"temp", L"analy");
+    if (workCopy_.empty()) return ANALY_ERR_CONVERT;
+
+    IVoVideoAnaly* converter = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!StopWanted()) converter = converter_.get();
+    }
+    // The converter lives until the next CreateConverter on this thread, so
+    // it is used without the lock; a stop only sets flags inside it.
+    bool converted = converter != nullptr && converter->Convert(path.c_str(), workCopy_.c_str());
+    {
+        // A stop that raced with the start of the conversion still counts.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (StopWanted()) converted = false;
+    }
+    if (!converted) {
+        DiscardWorkCopy();
+        return ANALY_ERR_CONVERT;
+    }
+    return ANALY_OK;
+}
+
+void ItemAnalyzer::DiscardWorkCopy() {
+    if (workCopy_.empty()) return;
+    if (IsDirectlyInside(workCopy_, cacheDir_)) {
+        std::error_code ec;
+        fs::remove(NativePath(workCopy_), ec);
+    }
+    workCopy_.clear();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The analysis of one row: a download-cache source is first converted into a
+// work copy in the "cache" folder, then the file is read by the engine's media
+// reader. Analyze and CreateConverter run on the analysing thread;
+// StopConvert and Abandon may come from any thread.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/cache_import/vo_video_analy.h"
+#include "engine/info/media_info.h"
+
+// Told the outcome of an analysis, on the analysing thread.
+class IInfoAnalyCallBack {
+public:
+    virtual void OnAnalyResult(int code) = 0;
+
+protected:
+    ~IInfoAnalyCallBack() = default;
+};
+
+// The engine pieces an analysis uses. Engine() gives the real ones; tests put
+// in their own converter or media reader.
+struct AnalyServices {
+    using ConverterPtr = std::unique_ptr<IVoVideoAnaly, void (*)(IVoVideoAnaly*)>;
+
+    // A new cache converter; a null one makes every cache analysis fail.
+    std::function<ConverterPtr()> createConverter;
+    // The media facts of a UTF-8 path, null when it cannot be read as media.
+    std::function<std::unique_ptr<MCMediaInfo>(const std::string& utf8Path)> openMedia;
+
+    static AnalyServices Engine();
+};
+
+class ItemAnalyzer {
+public:
+    static constexpr int ANALY_OK = 0;
+    static constexpr int ANALY_ERR_OPEN = -22;
+    static constexpr int ANALY_ERR_CONVERT = 666;
+
+    // Creates the "cache" work folder with every missing level.
+    ItemAnalyzer(IInfoAnalyCallBack* row, AnalyServices services);
+    // Deletes the work copy this analyzer made, and nothing else.
+    ~ItemAnalyzer();
+    ItemAnalyzer(const ItemAnalyzer&) = delete;
+    ItemAnalyzer& operator=(const ItemAnalyzer&) = delete;
+
+    // Replaces the converter with a new one. A stop asked earlier is
+    // forgotten, unless the analyzer was abandoned.
+    void CreateConverter();
+    // Hands a non-null progress callback to the converter.
+    void SetConvertCallBack(IVoAnalyCallBack* callBack);
+    // Makes a running or coming conversion of this analysis fail.
+    void StopConvert();
+    // Like StopConvert, for good: the row's owner has let it go.
+    void Abandon();
+
+    // ANALY_OK with the facts kept, ANALY_ERR_OPEN or ANALY_ERR_CONVERT.
+    int Analyze(const std::wstring& path);
+
+    // The facts of the last successful analysis; null before one.
+    const MCMediaInfo* MediaInfo() const { return info_.get(); }
+    IInfoAnalyCallBack* Row() const { return row_; }
+    // The work copy of a cache source; empty when there is none.
+    const std::wstring& WorkCopyPath() const { return workCopy_; }
+    const std::wstring& CacheDir() const { return cacheDir_; }
+
+private:
+    bool StopWanted() const { return stopRequested_ || abandoned_; }
+    int ConvertToWorkCopy(const std::wstring& path);
+    void DiscardWorkCopy();
+
+    std::unique_ptr<MCMediaInfo> info_;
+    IInfoAnalyCallBack* row_;
+    AnalyServices services_;
+    // Guards the converter pointer and the stop flags against StopConvert.
+    mutable std::mutex mutex_;
+    AnalyServices::ConverterPtr converter_{nullptr, nullptr};
+    bool stopRequested_ = false;
+    bool abandoned_ = false;
+    std::wstring cacheDir_;
+    // Only a file reserved here in the cache folder is ever deleted.
+    std::wstring workCopy_;
+};

@@ -1,0 +1,3 @@
+list(APPEND FH_APPCORE_SOURCES
+  startup/hw_encoder_check.cpp
+)

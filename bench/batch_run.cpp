@@ -1,0 +1,320 @@
+// Drives the application core headlessly, the way the main window does: adds
+// files (folders walked recursively) as analysed rows, starts them all on the
+// mission pool with the chosen settings, waits for the batch and prints one
+// line per row and a summary. Exit code 0 when every row succeeded.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/formats/supported_formats.h"
+#include "app/jobs/batch_result.h"
+#include "app/jobs/job_owner.h"
+#include "app/jobs/mission_manager.h"
+#include "app/jobs/row_param.h"
+#include "app/output/app_folders.h"
+#include "app/output/path_pieces.h"
+#include "app/rows/file_analy_queue.h"
+#include "app/rows/item_file_list.h"
+#include "app/settings/out_param_manager.h"
+#include "base/thread_pool.h"
+#include "platform/utf.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Utf8ToWide;
+using platform::WideToUtf8;
+
+struct Options {
+    int32_t session = kSessionVideo;
+    int level = -1;
+    int cmode = -1;
+    int hw = -1;
+    int keepFormat = -1;
+    int pixscale = -1;
+    int jobs = -1;
+    std::string out;
+    bool nextToSource = false;
+    int subdir = -1;
+    long stopAfterMs = -1;
+    std::vector<std::string> inputs;
+};
+
+void Usage()
+{
+    std::fputs(
+        "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
+        "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
+        "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
+        "                 FILE_OR_FOLDER...\n",
+        stderr);
+}
+
+bool ParseInt(const char* text, long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0';
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    const std::map<std::string, int*> numbers = {
+        {"--level", &options.level},       {"--cmode", &options.cmode},
+        {"--hw", &options.hw},             {"--keep-format", &options.keepFormat},
+        {"--pixscale", &options.pixscale}, {"--jobs", &options.jobs},
+        {"--subdir", &options.subdir},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long value = 0;
+        if (const auto number = numbers.find(arg); number != numbers.end()) {
+            if (!hasValue || !ParseInt(argv[++i], value)) {
+                std::fprintf(stderr, "batch_run: %s needs a number\n", arg.c_str());
+                return false;
+            }
+            *number->second = static_cast<int>(value);
+        } else if (arg == "--session" && hasValue) {
+            const std::string session = argv[++i];
+            if (session != "video" && session != "gif") {
+                std::fprintf(stderr, "batch_run: unknown session %s\n", session.c_str());
+                return false;
+            }
+            options.session = session == "gif" ? kSessionGif : kSessionVideo;
+        } else if (arg == "--out" && hasValue) {
+            options.out = argv[++i];
+        } else if (arg == "--next-to-source") {
+            options.nextToSource = true;
+        } else if (arg == "--stop-after-ms" && hasValue) {
+            if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
+                std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
+                return false;
+            }
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "batch_run: unknown option %s\n", arg.c_str());
+            return false;
+        } else {
+            options.inputs.push_back(arg);
+        }
+    }
+    if (options.inputs.empty() || (!options.out.empty() && options.nextToSource)) {
+        return false;
+    }
+    return true;
+}
+
+// The settings the main window would hold: the stored ones, then the options.
+OutParamManager MakeSettings(const Options& options)
+{
+    const std::wstring config = GetConfigIniPath();
+    std::error_code error;
+    OutParamManager settings;
+    if (fs::exists(fs::path(WideToUtf8(config)), error)) {
+        settings = OutParamManager(config);
+        settings.Load();
+    }
+    settings.sessiontype = options.session;
+    CompressParam& session = settings.sessions[options.session];
+    if (options.level >= 0) {
+        session.compresslevel = options.level;
+    }
+    if (options.cmode >= 0) {
+        session.cmode = options.cmode;
+    }
+    if (options.pixscale >= 0) {
+        session.pixscale = options.pixscale;
+    }
+    if (options.keepFormat >= 0 && options.session == kSessionVideo) {
+        session.format = options.keepFormat != 0 ? L"" : L"mp4";
+    }
+    if (options.hw >= 0) {
+        settings.hwconfig = options.hw != 0;
+    }
+    if (options.jobs > 0) {
+        settings.missionnum = std::min(options.jobs, 3);
+    }
+    if (options.subdir >= 0) {
+        settings.createdir = options.subdir != 0;
+    }
+    settings.needsourcedir = options.nextToSource;
+    if (!options.out.empty()) {
+        settings.output = Utf8ToWide(fs::absolute(options.out).lexically_normal().string());
+    }
+    return settings;
+}
+
+bool Accepts(int32_t session, const std::wstring& path)
+{
+    if (session == kSessionGif) {
+        std::wstring ext = GetFileExt(path);
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::towlower);
+        return ext == L"gif";
+    }
+    return IsSupportedInputType(path);
+}
+
+// Files of the inputs, folders walked recursively without following links.
+std::vector<std::wstring> CollectFiles(const Options& options)
+{
+    std::vector<std::wstring> files;
+    for (const std::string& input : options.inputs) {
+        std::error_code error;
+        const fs::path path = fs::absolute(input).lexically_normal();
+        if (fs::is_directory(path, error)) {
+            std::vector<std::wstring> found;
+            for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+                 it.increment(error)) {
+                if (it->is_regular_file(error)) {
+                    found.push_back(Utf8ToWide(it->path().string()));
+                }
+            }
+            std::sort(found.begin(), found.end());
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
+            files.push_back(Utf8ToWide(path.string()));
+        }
+    }
+    return files;
+}
+
+class BatchOwner final : public IJobOwner {
+public:
+    std::mutex& BatchLock() override { return batchLock_; }
+    void PostBatchFinished(const BatchResult*, int) override
+    {
+        std::lock_guard lock(mutex_);
+        ++posts_;
+        changed_.notify_all();
+    }
+    void ReportJobResult(const BatchResult&) override {}
+
+    // Waits for `count` job ends, or for `timeout` when it is given.
+    bool WaitForEnds(size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return posts_ >= count; });
+    }
+
+private:
+    std::mutex batchLock_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t posts_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        Usage();
+        return 2;
+    }
+    // The engine's own chatter is not this tool's output.
+    av_log_set_level(AV_LOG_ERROR);
+    EnsureAppDataDir();
+    OutParamManager settings = MakeSettings(options);
+    if (!settings.needsourcedir && settings.createdir) {
+        settings.output = GetProductOutputDir(settings.output, true);
+    }
+    if (!settings.needsourcedir) {
+        std::error_code error;
+        fs::create_directories(fs::path(WideToUtf8(settings.output)), error);
+    }
+
+    std::mutex listMutex;
+    FileAnalyQueue analysis;
+    std::vector<ItemFileList::Ptr> rows;
+    std::set<std::wstring> added;
+    for (const std::wstring& path : CollectFiles(options)) {
+        if (!Accepts(options.session, path)) {
+            std::fprintf(stderr, "skipped (type): %s\n", WideToUtf8(path).c_str());
+            continue;
+        }
+        if (!added.insert(path).second) {
+            std::fprintf(stderr, "skipped (already added): %s\n", WideToUtf8(path).c_str());
+            continue;
+        }
+        ItemFileList::Ptr row = ItemFileList::Create(path, &listMutex, settings.needsourcedir);
+        analysis.AnalyzeNow(row.get());
+        if (row->AnalyResult() != ItemFileList::ITEM_USABLE) {
+            std::fprintf(stderr, "skipped (unusable): %s\n", WideToUtf8(path).c_str());
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+
+    int exitCode = 1;
+    {
+        BatchOwner owner;
+        MissionManager manager(&owner);
+        manager.SetMaxRunning(settings.missionnum);
+        manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
+        for (const ItemFileList::Ptr& row : rows) {
+            OutParamManager rowSettings = settings;
+            rowSettings.sessions[settings.sessiontype] =
+                MakeRowParam(*row, settings.sessions[settings.sessiontype]);
+            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
+        }
+        if (options.stopAfterMs >= 0 &&
+            !owner.WaitForEnds(rows.size(), std::chrono::milliseconds(options.stopAfterMs))) {
+            for (const ItemFileList::Ptr& row : rows) {
+                if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
+                    manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, settings);
+                }
+            }
+        }
+        owner.WaitForEnds(rows.size(), std::chrono::hours(24));
+
+        std::map<std::wstring, std::wstring> errors;
+        manager.TakeErrors(errors);
+        int failed = 0;
+        int cancelled = 0;
+        int succeeded = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ItemFileList& row = *rows[i];
+            if (const auto error = errors.find(row.Text(ItemFileList::SourcePath));
+                error != errors.end() && !error->second.empty()) {
+                row.SetErrorText(error->second);
+            }
+            const int32_t state = row.State();
+            cancelled += (state & ItemFileList::ROW_CANCELLED) != 0 ? 1 : 0;
+            failed += (state & ItemFileList::ROW_FAILED) != 0 &&
+                              (state & ItemFileList::ROW_CANCELLED) == 0
+                          ? 1
+                          : 0;
+            succeeded += state == ItemFileList::ROW_DONE ? 1 : 0;
+            std::printf("row=%zu state=%d progress=%lld src=%s out=%s error=%s\n", i, state,
+                        static_cast<long long>(row.Progress()),
+                        WideToUtf8(row.Text(ItemFileList::SourcePath)).c_str(),
+                        WideToUtf8(row.Text(ItemFileList::OutputPath)).c_str(),
+                        WideToUtf8(row.ErrorText()).c_str());
+        }
+        const BatchResult result = manager.GetBatchResult();
+        std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,
+                    result.succeeded, failed, cancelled);
+        exitCode = !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
+        // Every job has reported: the pool holds none of the manager's jobs.
+        ShareCode::ThreadPoolF::Release();
+    }
+    DeleteFolderFiles(GetCacheDirPath());
+    return exitCode;
+}

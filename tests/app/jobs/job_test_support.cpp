@@ -1,0 +1,162 @@
+#include "job_test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/utf.h"
+#include "support/test_media.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace jobtest {
+
+void UseTemporaryDataHome()
+{
+    static fhtest::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+}
+
+ItemFileList::Ptr MakeUsableRow(const std::string& path, std::mutex* listMutex)
+{
+    ItemFileList::Ptr row = ItemFileList::Create(platform::Utf8ToWide(path), listMutex, false);
+    row->MarkAnalysed();
+    row->SetAnalyResult(ItemFileList::ITEM_USABLE);
+    return row;
+}
+
+OutParamManager VideoSettings(const std::string& outputDir)
+{
+    OutParamManager settings;
+    settings.output = platform::Utf8ToWide(outputDir);
+    settings.sessiontype = kSessionVideo;
+    settings.sessions[kSessionVideo].compresslevel = 30;
+    settings.sessions[kSessionVideo].cmode = 0;
+    settings.sessions[kSessionVideo].format = L"mp4";
+    return settings;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void RecordingOwner::PostBatchFinished(const BatchResult*, int over)
+{
+    std::lock_guard lock(mutex_);
+    posts_.push_back(over);
+    changed_.notify_all();
+}
+
+void RecordingOwner::ReportJobResult(const BatchResult& record)
+{
+    std::lock_guard lock(mutex_);
+    reports_.push_back(record);
+}
+
+bool RecordingOwner::WaitForPosts(size_t count, std::chrono::seconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return posts_.size() >= count; });
+}
+
+std::vector<int> RecordingOwner::Posts()
+{
+    std::lock_guard lock(mutex_);
+    return posts_;
+}
+
+std::vector<BatchResult> RecordingOwner::Reports()
+{
+    std::lock_guard lock(mutex_);
+    return reports_;
+}
+
+void ScriptedBackend::FailRow(const std::wstring& title, Outcome outcome)
+{
+    std::lock_guard lock(mutex_);
+    failures_[title] = std::move(outcome);
+}
+
+void ScriptedBackend::Hold(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    hold_ = hold;
+    changed_.notify_all();
+}
+
+bool ScriptedBackend::WaitForStarts(int count, std::chrono::seconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return starts_ >= count; });
+}
+
+int ScriptedBackend::Starts()
+{
+    std::lock_guard lock(mutex_);
+    return starts_;
+}
+
+int ScriptedBackend::MostAtOnce()
+{
+    std::lock_guard lock(mutex_);
+    return mostAtOnce_;
+}
+
+int ScriptedBackend::CompressVideo(const ItemFileList& row, const std::wstring& output,
+                                   const CompressParam&, IProgressHandler& progress,
+                                   std::wstring& errorText)
+{
+    const std::wstring title = row.Text(ItemFileList::Title);
+    Outcome outcome;
+    {
+        std::unique_lock lock(mutex_);
+        ++starts_;
+        ++running_;
+        mostAtOnce_ = std::max(mostAtOnce_, running_);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !hold_; });
+        if (const auto failure = failures_.find(title); failure != failures_.end()) {
+            outcome = failure->second;
+        }
+    }
+    // Something under the output name, as a real run leaves it while working.
+    WriteFile(platform::WideToUtf8(output), "partial");
+    int result = outcome.result;
+    for (int done = 1; done <= 4 && result == 0; ++done) {
+        if (progress.OnProgress(row.Text(ItemFileList::SourcePath), done, 4)) {
+            result = AVERROR_EXIT;
+        }
+    }
+    if (result == 0) {
+        WriteFile(platform::WideToUtf8(output), "compressed");
+    } else {
+        errorText = outcome.text;
+    }
+    std::lock_guard lock(mutex_);
+    --running_;
+    return result;
+}
+
+bool ScriptedBackend::TryCompressGif(const ItemFileList& row, const std::wstring& output,
+                                     const CompressParam& settings, IProgressHandler& progress,
+                                     int& result)
+{
+    std::wstring ignored;
+    result = CompressVideo(row, output, settings, progress, ignored) == 0 ? 0 : 1;
+    return true;
+}
+
+}  // namespace jobtest

@@ -1,0 +1,89 @@
+#pragma once
+
+// Rows, settings, a recording owner and a scriptable compressor for the job
+// tests. Rows are made analysed and usable without the engine.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/jobs/batch_result.h"
+#include "app/jobs/compress_backend.h"
+#include "app/jobs/job_owner.h"
+#include "app/rows/item_file_list.h"
+#include "app/settings/out_param_manager.h"
+
+namespace jobtest {
+
+// Points the program's data folder at a fresh temporary folder for the whole
+// test program.
+void UseTemporaryDataHome();
+
+// A usable, analysed row for an existing file at `path`.
+ItemFileList::Ptr MakeUsableRow(const std::string& path, std::mutex* listMutex = nullptr);
+
+// Video session writing into `outputDir`, level 30, speed mode.
+OutParamManager VideoSettings(const std::string& outputDir);
+
+// Writes `bytes` into a new file.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+class RecordingOwner final : public IJobOwner {
+public:
+    std::mutex& BatchLock() override { return batchLock_; }
+    void PostBatchFinished(const BatchResult* record, int over) override;
+    void ReportJobResult(const BatchResult& record) override;
+
+    // Waits until `count` posts arrived; false after the time-out.
+    bool WaitForPosts(size_t count, std::chrono::seconds timeout = std::chrono::seconds(60));
+    std::vector<int> Posts();
+    std::vector<BatchResult> Reports();
+
+private:
+    std::mutex batchLock_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> posts_;
+    std::vector<BatchResult> reports_;
+};
+
+// A compressor that writes a few bytes per row, fails rows by title, can
+// hold every run at its start, and honours stops through the progress.
+class ScriptedBackend final : public ICompressBackend {
+public:
+    struct Outcome {
+        int result = 0;
+        std::wstring text;
+    };
+
+    void FailRow(const std::wstring& title, Outcome outcome);
+    // While held, every run waits at its start (after counting itself).
+    void Hold(bool hold);
+    // Waits until `count` runs have started.
+    bool WaitForStarts(int count, std::chrono::seconds timeout = std::chrono::seconds(30));
+    int Starts();
+    int MostAtOnce();
+
+    int CompressVideo(const ItemFileList& row, const std::wstring& output,
+                      const CompressParam& settings, IProgressHandler& progress,
+                      std::wstring& errorText) override;
+    bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
+                        const CompressParam& settings, IProgressHandler& progress,
+                        int& result) override;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::wstring, Outcome> failures_;
+    bool hold_ = false;
+    int starts_ = 0;
+    int running_ = 0;
+    int mostAtOnce_ = 0;
+};
+
+}  // namespace jobtest

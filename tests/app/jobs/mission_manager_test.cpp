@@ -1,0 +1,266 @@
+// The job manager with a scripted compressor: counts, posts, stops, restarts,
+// removal and what is left on disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/jobs/mission_manager.h"
+#include "base/thread_pool.h"
+#include "job_test_support.h"
+#include "platform/utf.h"
+#include "support/test_media.h"
+
+namespace {
+
+using jobtest::RecordingOwner;
+using jobtest::ScriptedBackend;
+namespace fs = std::filesystem;
+
+class MissionManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { jobtest::UseTemporaryDataHome(); }
+
+    void SetUp() override
+    {
+        fs::create_directories(out_);
+        backend_ = std::make_shared<ScriptedBackend>();
+        manager_ = std::make_unique<MissionManager>(&owner_, backend_);
+        manager_->SetMaxRunning(2);
+    }
+
+    void TearDown() override
+    {
+        manager_->SetMaxRunning(2);
+        backend_->Hold(false);
+        // Every job reports before the manager goes.
+        for (int i = 0; i < 600 && !manager_->IsIdle(); ++i) {
+            owner_.WaitForPosts(owner_.Posts().size() + 1, std::chrono::seconds(1));
+        }
+        manager_.reset();
+    }
+
+    ItemFileList* AddRow(const std::string& name)
+    {
+        const std::string path = dir_.File(name);
+        jobtest::WriteFile(path, "source " + name);
+        rows_.push_back(jobtest::MakeUsableRow(path));
+        return rows_.back().get();
+    }
+
+    std::string OutFile(const std::string& name) const { return (out_ / name).string(); }
+
+    fhtest::TempDir dir_;
+    fs::path out_ = dir_.path() / "out";
+    OutParamManager settings_ = jobtest::VideoSettings(out_.string());
+    RecordingOwner owner_;
+    std::shared_ptr<ScriptedBackend> backend_;
+    std::vector<ItemFileList::Ptr> rows_;
+    std::unique_ptr<MissionManager> manager_;
+};
+
+TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce)
+{
+    backend_->FailRow(L"b", {-5, L"错误信息：boom"});
+    ItemFileList* a = AddRow("a.mp4");
+    ItemFileList* b = AddRow("b.mp4");
+    ItemFileList* c = AddRow("c.mp4");
+    backend_->Hold(true);
+    for (ItemFileList* row : {a, b, c}) {
+        EXPECT_TRUE(manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_));
+    }
+    backend_->Hold(false);
+    ASSERT_TRUE(owner_.WaitForPosts(3));
+
+    EXPECT_EQ(owner_.Posts(), (std::vector<int>{0, 0, 1}));
+    const BatchResult result = manager_->GetBatchResult();
+    EXPECT_EQ(result.finished, 3);
+    EXPECT_EQ(result.succeeded, 2);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures.begin()->first, b);
+    EXPECT_LE(backend_->MostAtOnce(), 2);
+
+    EXPECT_EQ(a->State(), ItemFileList::ROW_DONE);
+    EXPECT_EQ(a->Progress(), 100);
+    EXPECT_EQ(b->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+    EXPECT_EQ(jobtest::ReadFile(OutFile("a.mp4")), "compressed");
+    EXPECT_FALSE(fs::exists(OutFile("b.mp4"))) << "a failed job leaves nothing under its name";
+
+    std::map<std::wstring, std::wstring> errors;
+    manager_->TakeErrors(errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.begin()->first, b->Text(ItemFileList::SourcePath));
+    EXPECT_EQ(errors.begin()->second, L"错误信息：boom");
+
+    const auto reports = owner_.Reports();
+    ASSERT_EQ(reports.size(), 3u);
+    for (const BatchResult& report : reports) {
+        ASSERT_EQ(report.jobParams.size(), 1u);
+        EXPECT_EQ(report.jobParams[0].ToString(),
+                  R"({"bit_rate":"0","conversion_mode":"speed","ratio":"30%"})");
+        EXPECT_EQ(report.exportFormat, L"mp4");
+    }
+}
+
+TEST_F(MissionManagerTest, FailureWithoutDescriptionStillCountsAsFailed)
+{
+    backend_->FailRow(L"a", {-5, L""});
+    ItemFileList* a = AddRow("a.mp4");
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    const BatchResult result = manager_->GetBatchResult();
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+    std::map<std::wstring, std::wstring> errors;
+    manager_->TakeErrors(errors);
+    EXPECT_FALSE(errors.begin()->second.empty());
+}
+
+TEST_F(MissionManagerTest, StoppingQueuedJobsKeepsCountsAndExistingFiles)
+{
+    // An earlier output under the planned name must survive the cancel.
+    jobtest::WriteFile(OutFile("a.mp4"), "earlier output");
+    manager_->SetMaxRunning(0);
+    ItemFileList* a = AddRow("a.mp4");
+    ItemFileList* b = AddRow("b.mp4");
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    manager_->SwitchMission(b, ItemFileList::ROW_READY, settings_);
+    EXPECT_TRUE(manager_->SwitchMission(a, ItemFileList::ROW_RUNNING, settings_));
+    EXPECT_TRUE(manager_->SwitchMission(b, ItemFileList::ROW_RUNNING, settings_));
+    EXPECT_EQ(a->State(), ItemFileList::ROW_CANCELLED);
+    EXPECT_EQ(a->ErrorText(), L"错误信息：主动暂停");
+    manager_->SetMaxRunning(2);
+    ASSERT_TRUE(owner_.WaitForPosts(2));
+
+    EXPECT_EQ(owner_.Posts(), (std::vector<int>{0, 0}));
+    const BatchResult result = manager_->GetBatchResult();
+    EXPECT_EQ(result.finished, 0);
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_EQ(backend_->Starts(), 0);
+    EXPECT_EQ(a->State(), ItemFileList::ROW_CANCELLED);
+    EXPECT_EQ(a->Progress(), 0);
+    EXPECT_EQ(jobtest::ReadFile(OutFile("a.mp4")), "earlier output");
+    EXPECT_FALSE(fs::exists(OutFile("b.mp4")));
+}
+
+TEST_F(MissionManagerTest, StopThenStartOfQueuedRowRuns)
+{
+    jobtest::WriteFile(OutFile("a.mp4"), "earlier output");
+    manager_->SetMaxRunning(0);
+    ItemFileList* a = AddRow("a.mp4");
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    EXPECT_TRUE(manager_->SwitchMission(a, ItemFileList::ROW_RUNNING, settings_));
+    EXPECT_TRUE(manager_->SwitchMission(a, a->State(), settings_));
+    EXPECT_EQ(a->State(), ItemFileList::ROW_RUNNING);
+    manager_->SetMaxRunning(2);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+
+    EXPECT_EQ(owner_.Posts(), (std::vector<int>{1}));
+    EXPECT_EQ(a->State(), ItemFileList::ROW_DONE);
+    EXPECT_EQ(manager_->GetBatchResult().succeeded, 1);
+    EXPECT_EQ(a->Text(ItemFileList::OutputPath), platform::Utf8ToWide(OutFile("a(1).mp4")));
+    EXPECT_EQ(jobtest::ReadFile(OutFile("a.mp4")), "earlier output");
+    EXPECT_EQ(jobtest::ReadFile(OutFile("a(1).mp4")), "compressed");
+}
+
+TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput)
+{
+    ItemFileList* a = AddRow("a.mp4");
+    backend_->Hold(true);
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(backend_->WaitForStarts(1));
+    EXPECT_FALSE(manager_->SwitchMission(a, ItemFileList::ROW_RUNNING, settings_));
+    EXPECT_EQ(a->State() & ItemFileList::ROW_STOP_REQUESTED, ItemFileList::ROW_STOP_REQUESTED);
+    backend_->Hold(false);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+
+    EXPECT_EQ(a->State(), ItemFileList::ROW_CANCELLED);
+    EXPECT_EQ(a->Progress(), 0);
+    EXPECT_EQ(manager_->GetBatchResult().finished, 0);
+    EXPECT_FALSE(fs::exists(OutFile("a.mp4")));
+    EXPECT_EQ(owner_.Posts(), (std::vector<int>{0}));
+}
+
+TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs)
+{
+    ItemFileList* done = AddRow("done.mp4");
+    manager_->SwitchMission(done, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    // An ended job goes at once.
+    EXPECT_FALSE(manager_->RemoveItem(done));
+    EXPECT_TRUE(manager_->RemoveItem(done));
+
+    // A queued one is cancelled, forgotten and reaped by its worker.
+    manager_->SetMaxRunning(0);
+    ItemFileList* queued = AddRow("queued.mp4");
+    manager_->SwitchMission(queued, ItemFileList::ROW_READY, settings_);
+    EXPECT_TRUE(manager_->RemoveItem(queued));
+    rows_.pop_back();  // the file list releases the row now
+    EXPECT_TRUE(manager_->IsIdle());
+    manager_->SetMaxRunning(2);
+
+    // The worker's end must not post for a forgotten job; a later batch still works.
+    ItemFileList* next = AddRow("next.mp4");
+    manager_->SwitchMission(next, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(2));
+    EXPECT_EQ(owner_.Posts(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(backend_->Starts(), 2);
+}
+
+TEST_F(MissionManagerTest, UpdateStatusRules)
+{
+    ItemFileList* a = AddRow("a.mp4");
+    manager_->UpdateStatus(3, 5, L"/out", nullptr, 1);
+    manager_->UpdateStatus(-1, -2, L"", a, -1);
+    BatchResult result = manager_->GetBatchResult();
+    EXPECT_EQ(result.succeeded, 3);
+    EXPECT_EQ(result.finished, 6);
+    EXPECT_EQ(result.outputLocation, L"/out");
+    EXPECT_EQ(result.lastRow, a);
+    EXPECT_TRUE(result.nextToSource);
+    manager_->UpdateStatus(-1, -3, L"", nullptr, 0);
+    manager_->UpdateStatus(-1, -7, L"", nullptr, -1);
+    result = manager_->GetBatchResult();
+    EXPECT_EQ(result.finished, 5);
+    EXPECT_FALSE(result.nextToSource);
+}
+
+TEST_F(MissionManagerTest, GifJobParameters)
+{
+    struct Case {
+        int32_t level;
+        const char* ratio;
+    };
+    const Case cases[] = {{50, "1"}, {51, "2"}, {75, "2"}, {76, "3"}};
+    settings_.sessiontype = kSessionGif;
+    settings_.sessions[kSessionGif].pixscale = 40;
+    size_t posts = 0;
+    for (const Case& c : cases) {
+        settings_.sessions[kSessionGif].compresslevel = c.level;
+        ItemFileList* row = AddRow("anim" + std::to_string(c.level) + ".gif");
+        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_);
+        ASSERT_TRUE(owner_.WaitForPosts(++posts));
+        const auto reports = owner_.Reports();
+        EXPECT_EQ(reports.back().jobParams.at(0).ToString(),
+                  std::string(R"({"ratio":")") + c.ratio + R"(","width_rate":"40%"})");
+    }
+}
+
+TEST_F(MissionManagerTest, UnusableRowFailsAtOnce)
+{
+    ItemFileList* a = AddRow("a.mp4");
+    a->SetAnalyResult(ItemFileList::ITEM_UNUSABLE);
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+    EXPECT_EQ(backend_->Starts(), 0);
+    std::map<std::wstring, std::wstring> errors;
+    manager_->TakeErrors(errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors.begin()->second.empty());
+}
+
+}  // namespace

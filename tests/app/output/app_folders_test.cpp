@@ -1,0 +1,115 @@
+#include "app/output/app_folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/code_pages.h"
+#include "support/test_media.h"
+#include "tests/base/scoped_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring Wide(const fs::path& path) {
+    return ShareCode::Utf8ToWide(path.string());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A home of our own, so nothing lands in the real one.
+class AppFoldersTest : public ::testing::Test {
+protected:
+    fhtest::TempDir temp;
+    fs::path home = temp.path() / "home";
+    fs::path dataHome = temp.path() / "data/deeper";
+    fhtest::ScopedEnv homeEnv{"HOME", home.string()};
+    fhtest::ScopedEnv dataEnv{"XDG_DATA_HOME", dataHome.string()};
+    fhtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", (home / ".config").string()};
+
+    void SetUp() override { fs::create_directories(home / ".config"); }
+};
+
+TEST_F(AppFoldersTest, AppDataFolderIsCreatedWithItsParentsAndPrivate) {
+    const fs::path program = dataHome / "FHVideoCompressor";
+    ASSERT_TRUE(EnsureAppDataDir());
+    ASSERT_TRUE(fs::is_directory(program));
+    struct stat info {};
+    ASSERT_EQ(::stat(program.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    EXPECT_EQ(GetCommonAppDataDir(), Wide(dataHome));
+    EXPECT_EQ(GetAppDataDir(), Wide(program) + L"/");
+    EXPECT_EQ(GetConfigIniPath(), Wide(program) + L"/config.ini");
+    EXPECT_EQ(GetTempDirPath(), Wide(program) + L"/temp/");
+    EXPECT_EQ(GetCacheDirPath(), Wide(program) + L"/cache/");
+}
+
+TEST_F(AppFoldersTest, DesktopFollowsUserDirsElseDesktopElseHome) {
+    EXPECT_EQ(GetDesktopDir(), Wide(home));
+    fs::create_directory(home / "Desktop");
+    EXPECT_EQ(GetDesktopDir(), Wide(home / "Desktop"));
+    WriteFile(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(GetDesktopDir(), Wide(home / "Schreibtisch"));
+}
+
+TEST(ProductOutputDirTest, NamesTheFolderWithoutCreatingIt) {
+    fhtest::TempDir temp;
+    const std::wstring base = Wide(temp.path());
+    const std::wstring expected = base + L"/Fernhollow Video Compressor";
+    EXPECT_EQ(GetProductOutputDir(base, false), expected);
+    EXPECT_EQ(GetProductOutputDir(base + L"/", false), expected);
+    EXPECT_FALSE(fs::exists(temp.path() / "Fernhollow Video Compressor"));
+
+    EXPECT_EQ(GetProductOutputDir(base, true), expected);
+    EXPECT_TRUE(fs::is_directory(temp.path() / "Fernhollow Video Compressor"));
+    EXPECT_EQ(GetProductOutputDir(base, true), expected);  // an existing folder is used
+}
+
+TEST(ProductOutputDirTest, FilesInTheWayGetTheFolderANumber) {
+    fhtest::TempDir temp;
+    const std::wstring base = Wide(temp.path());
+    WriteFile(temp.path() / "Fernhollow Video Compressor", "mine");
+
+    EXPECT_EQ(GetProductOutputDir(base, true), base + L"/Fernhollow Video Compressor(0)");
+    EXPECT_TRUE(fs::is_directory(temp.path() / "Fernhollow Video Compressor(0)"));
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "Fernhollow Video Compressor"));
+
+    fs::remove(temp.path() / "Fernhollow Video Compressor(0)");
+    WriteFile(temp.path() / "Fernhollow Video Compressor(0)", "mine too");
+    EXPECT_EQ(GetProductOutputDir(base, true), base + L"/Fernhollow Video Compressor(1)");
+    EXPECT_TRUE(fs::is_directory(temp.path() / "Fernhollow Video Compressor(1)"));
+}
+
+TEST(DeleteFolderFilesTest, DeletesFilesButKeepsFoldersAndLinkTargets) {
+    fhtest::TempDir temp;
+    const fs::path work = temp.path() / "temp";
+    fs::create_directories(work / "sub");
+    WriteFile(work / "1.png", "a");
+    WriteFile(work / "temp.analy", "b");
+    WriteFile(work / "sub/keep.png", "c");
+    WriteFile(temp.path() / "outside.txt", "d");
+    fs::create_symlink(temp.path() / "outside.txt", work / "link");
+
+    EXPECT_EQ(DeleteFolderFiles(Wide(work) + L"/"), 1);
+
+    EXPECT_FALSE(fs::exists(work / "1.png"));
+    EXPECT_FALSE(fs::exists(work / "temp.analy"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "link")));
+    EXPECT_TRUE(fs::exists(work / "sub/keep.png"));
+    EXPECT_TRUE(fs::exists(temp.path() / "outside.txt"));
+}
+
+TEST(DeleteFolderFilesTest, MissingFolderIsCreated) {
+    fhtest::TempDir temp;
+    EXPECT_EQ(DeleteFolderFiles(Wide(temp.path() / "cache") + L"/"), 1);
+    EXPECT_TRUE(fs::is_directory(temp.path() / "cache"));
+}
+
+}  // namespace
