@@ -58,19 +58,26 @@ public:
         return true;
     }
 
+    ProcessEnd End() {
+        std::lock_guard lock(m_mutex);
+        return EndLocked();
+    }
+
     DWORD ExitCode() {
         std::lock_guard lock(m_mutex);
-        if (!m_reaped) {
-            return STILL_ACTIVE;
-        }
-        if (m_terminated) {
+        const ProcessEnd end = EndLocked();
+        if (end.how != ProcessEnd::How::Running && m_terminated) {
             return m_terminatedCode;
         }
-        if (WIFEXITED(m_status)) {
-            return static_cast<DWORD>(WEXITSTATUS(m_status));
-        }
-        if (WIFSIGNALED(m_status)) {
-            return 128 + static_cast<DWORD>(WTERMSIG(m_status));
+        switch (end.how) {
+            case ProcessEnd::How::Running:
+                return STILL_ACTIVE;
+            case ProcessEnd::How::Exited:
+                return static_cast<DWORD>(end.value);
+            case ProcessEnd::How::Signalled:
+                return 128 + static_cast<DWORD>(end.value);
+            case ProcessEnd::How::Unknown:
+                break;
         }
         return 0xFFFFFFFF;  // collected by someone else; the status is unknown
     }
@@ -100,6 +107,19 @@ private:
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+    }
+
+    ProcessEnd EndLocked() const {
+        if (!m_reaped) {
+            return {};
+        }
+        if (WIFEXITED(m_status)) {
+            return {ProcessEnd::How::Exited, WEXITSTATUS(m_status)};
+        }
+        if (WIFSIGNALED(m_status)) {
+            return {ProcessEnd::How::Signalled, WTERMSIG(m_status)};
+        }
+        return {ProcessEnd::How::Unknown, 0};
     }
 
     // Collects the child's status when it has ended; true once it has.
@@ -229,7 +249,8 @@ int SpawnProcess(const SpawnRequest& request, HANDLE* process) {
 
     std::vector<char*> argv;
     argv.reserve(request.arguments.size() + 2);
-    argv.push_back(const_cast<char*>(request.program.c_str()));
+    argv.push_back(const_cast<char*>(request.argv0 ? request.argv0->c_str()
+                                                   : request.program.c_str()));
     for (const std::string& argument : request.arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
@@ -253,6 +274,16 @@ bool GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
     }
     object->WaitSignalled(0);  // collects an ended child
     *exitCode = object->ExitCode();
+    return true;
+}
+
+bool GetProcessEnd(HANDLE process, ProcessEnd* end) {
+    const auto object = ProcessOf(process);
+    if (!object || end == nullptr) {
+        return false;
+    }
+    object->WaitSignalled(0);  // collects an ended child
+    *end = object->End();
     return true;
 }
 

@@ -6,6 +6,7 @@
 // (kernel_handle.h): it is signalled when the child has ended, and closing it
 // leaves the child running.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ constexpr DWORD STILL_ACTIVE = 259;
 struct SpawnRequest {
     // A path, or a bare name looked up in PATH.
     std::string program;
-    // The arguments after the program name.
+    // The child's argv[0] when it must differ from `program`.
+    std::optional<std::string> argv0;
+    // The arguments after argv[0].
     std::vector<std::string> arguments;
     // Standard streams: a handle whose descriptor the child gets, null for
     // the parent's own stream, INVALID_HANDLE_VALUE for /dev/null.
@@ -38,6 +41,20 @@ int SpawnProcess(const SpawnRequest& request, HANDLE* process);
 // code given to TerminateProcess when that ended it; 128 + the signal number
 // when another signal ended it. False for a handle that is not a process.
 bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// How a child ended: the exit status it gave or the signal that ended it.
+// Unlike the exit code, a signal stays apart from an exit status of 128 + N.
+struct ProcessEnd {
+    enum class How { Running, Exited, Signalled, Unknown };
+    How how = How::Running;
+    // The exit status (Exited) or the signal number (Signalled); 0 otherwise.
+    int value = 0;
+};
+
+// Running while the child runs; then how it really ended, also when
+// TerminateProcess ended it; Unknown when its status was collected elsewhere.
+// False for a handle that is not a process.
+bool GetProcessEnd(HANDLE process, ProcessEnd* end);
 
 // Asks the child to end (SIGTERM), waits up to `graceMs`, then kills it
 // (SIGKILL) and waits for it. True once the child has ended; a child that had

@@ -1,207 +1,138 @@
 #include "app/gif/gifsicle_runner.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "base/debug_sink.h"
-#include "platform/unique_fd.h"
+#include "base/process_runner.h"
+#include "platform/process.h"
 #include "platform/utf.h"
 
 #ifndef FH_GIFSICLE_PATH
 #define FH_GIFSICLE_PATH "/usr/bin/gifsicle"
 #endif
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::UniqueFd;
+using platform::DWORD;
+using platform::ProcessEnd;
+using ShareCode::CHandleHolder;
 
 std::mutex g_pathMutex;
 std::string g_path = FH_GIFSICLE_PATH;
 
 // What is kept of the optimiser's messages for a failure report.
 constexpr size_t kErrorTailBytes = 4096;
-// How often the end of the child is checked where no process descriptor exists.
-constexpr int kFallbackPollMs = 10;
+// The longest single wait on the error pipe: a descendant of the optimiser
+// that keeps the pipe open must not hide the optimiser's own end for longer.
+constexpr DWORD kPipeSliceMs = 100;
 
 void Debug(const std::string& text) {
     ShareCode::DebugOutput(platform::Utf8ToWide("GifsicleMain: " + text + "\n"));
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0;
-        if (m_ok && ::posix_spawnattr_init(&m_attr) != 0) {
-            ::posix_spawn_file_actions_destroy(&m_actions);
-            m_ok = false;
-        }
-    }
-    ~SpawnSetup() {
-        if (m_ok) {
-            ::posix_spawnattr_destroy(&m_attr);
-            ::posix_spawn_file_actions_destroy(&m_actions);
-        }
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+DWORD MsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<DWORD>(std::max<int64_t>(left.count(), 0));
+}
 
-    // stdin and stdout from and to /dev/null, stderr into `errorFd`, nothing
-    // else inherited; default signal handling and an empty signal mask.
-    bool Prepare(int errorFd) {
-        if (!m_ok) {
-            return false;
-        }
-        sigset_t all;
-        sigfillset(&all);
-        sigset_t none;
-        sigemptyset(&none);
-        return ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY,
-                                                  0) == 0 &&
-               ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY,
-                                                  0) == 0 &&
-               ::posix_spawn_file_actions_adddup2(&m_actions, errorFd, STDERR_FILENO) == 0 &&
-               ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0 &&
-               ::posix_spawnattr_setsigdefault(&m_attr, &all) == 0 &&
-               ::posix_spawnattr_setsigmask(&m_attr, &none) == 0 &&
-               ::posix_spawnattr_setflags(&m_attr,
-                                          POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-    }
-
-    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
-    const posix_spawnattr_t* attributes() const { return &m_attr; }
-
-private:
-    posix_spawn_file_actions_t m_actions{};
-    posix_spawnattr_t m_attr{};
-    bool m_ok = false;
-};
-
-// One optimiser process. Whatever way the caller leaves, the child is ended
-// and collected, so no process and no zombie outlives the entry.
+// One optimiser process, its error output on a pipe. Whatever way the caller
+// leaves, the child is ended and collected, so no process and no zombie
+// outlives the entry.
 class OptimiserChild {
 public:
     OptimiserChild() = default;
     ~OptimiserChild() {
-        if (m_pid > 0 && !m_reaped) {
-            ::kill(m_pid, SIGKILL);
-            WaitBlocking();
+        if (m_process.Get() != platform::INVALID_HANDLE_VALUE && !Ended()) {
+            platform::TerminateProcess(m_process.Get(), 1, 0);
         }
     }
     OptimiserChild(const OptimiserChild&) = delete;
     OptimiserChild& operator=(const OptimiserChild&) = delete;
 
-    // 0, or the errno of the failure.
+    // 0, or the errno of the failure. `args` is the whole argument vector.
     int Start(const std::string& program, const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            return errno;
+        platform::HANDLE readEnd = nullptr;
+        platform::HANDLE writeEnd = nullptr;
+        if (!platform::CreatePipe(&readEnd, &writeEnd)) {
+            return errno != 0 ? errno : EMFILE;
         }
-        m_errors.Reset(fds[0]);
-        UniqueFd writeEnd(fds[1]);
-        SpawnSetup setup;
-        if (!setup.Prepare(writeEnd.Get())) {
-            return ENOMEM;
-        }
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int error = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(),
-                                        argv.data(), environ);
-        if (error != 0) {
+        m_errors.Reset(readEnd);
+        // The parent's copy of the write end goes at once, so the pipe ends
+        // with the child.
+        const CHandleHolder childErrors(writeEnd);
+        platform::SpawnRequest request;
+        request.program = program;
+        request.argv0 = args.front();
+        request.arguments.assign(args.begin() + 1, args.end());
+        request.stdInput = platform::INVALID_HANDLE_VALUE;
+        request.stdOutput = platform::INVALID_HANDLE_VALUE;
+        request.stdError = childErrors.Get();
+        platform::HANDLE process = nullptr;
+        if (const int error = platform::SpawnProcess(request, &process); error != 0) {
             return error;
         }
-        m_pid = pid;
-        m_pidfd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        m_process.Reset(process);
         return 0;
     }
 
-    // Waits up to `milliseconds` (-1: without limit) for the end of the child,
-    // collecting its error output meanwhile; true once it has ended.
-    bool Wait(int milliseconds) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    // Waits up to `milliseconds` (INFINITE: without limit) for the end of the
+    // child, collecting its error output meanwhile; true once it has ended.
+    bool Wait(DWORD milliseconds) {
+        const bool forever = milliseconds == platform::INFINITE;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
         for (;;) {
-            if (Reap(false)) {
+            const DWORD left = forever ? platform::INFINITE : MsUntil(deadline);
+            if (!ErrorsOpen()) {
+                return platform::WaitForSingleObject(m_process.Get(), left) ==
+                       platform::WAIT_OBJECT_0;
+            }
+            // The pipe signals output and its own end, which comes with the
+            // child's.
+            if (platform::WaitForSingleObject(m_errors.Get(), std::min(left, kPipeSliceMs)) ==
+                platform::WAIT_OBJECT_0) {
+                DrainErrors();
+            } else if (Ended()) {
                 return true;
             }
-            int timeout = -1;
-            if (milliseconds >= 0) {
-                const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-                timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
-            }
-            if (!m_pidfd.Valid() && (timeout < 0 || timeout > kFallbackPollMs)) {
-                timeout = kFallbackPollMs;
-            }
-            pollfd fds[2] = {{m_pidfd.Get(), POLLIN, 0}, {m_errors.Get(), POLLIN, 0}};
-            const int ready = ::poll(fds, 2, timeout);
-            if (ready < 0 && errno != EINTR) {
-                return Reap(true);  // cannot wait any other way
-            }
-            if (ready > 0 && fds[1].revents != 0) {
-                DrainErrors();
-            }
-            if (ready > 0 && fds[0].revents != 0) {
-                return Reap(true);
-            }
-            if (milliseconds >= 0 && Clock::now() >= deadline) {
-                return Reap(false);
+            if (!forever && Clock::now() >= deadline) {
+                return Ended();
             }
         }
     }
 
     // SIGTERM, then SIGKILL after the grace time; the child is collected.
-    void Stop(int graceMs) {
-        if (m_reaped) {
-            return;
-        }
-        ::kill(m_pid, SIGTERM);
-        if (!Wait(graceMs)) {
-            ::kill(m_pid, SIGKILL);
-            WaitBlocking();
-        }
-    }
+    void Stop(DWORD graceMs) { platform::TerminateProcess(m_process.Get(), 1, graceMs); }
 
     bool ExitedCleanly() const {
-        return m_reaped && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
+        const ProcessEnd end = End();
+        return end.how == ProcessEnd::How::Exited && end.value == 0;
     }
 
     std::string Describe() const {
-        if (!m_reaped) {
-            return "not collected";
-        }
-        if (WIFEXITED(m_status)) {
-            return "exit status " + std::to_string(WEXITSTATUS(m_status));
-        }
-        if (WIFSIGNALED(m_status)) {
-            return "signal " + std::to_string(WTERMSIG(m_status));
+        const ProcessEnd end = End();
+        switch (end.how) {
+            case ProcessEnd::How::Running:
+                return "not collected";
+            case ProcessEnd::How::Exited:
+                return "exit status " + std::to_string(end.value);
+            case ProcessEnd::How::Signalled:
+                return "signal " + std::to_string(end.value);
+            case ProcessEnd::How::Unknown:
+                break;
         }
         return "status unknown";
     }
 
     // What is left in the error pipe once the child has gone (never waits).
     void DrainRemainingErrors() {
-        pollfd fd{m_errors.Get(), POLLIN, 0};
-        while (m_errors.Valid() && ::poll(&fd, 1, 0) > 0) {
+        while (ErrorsOpen() &&
+               platform::WaitForSingleObject(m_errors.Get(), 0) == platform::WAIT_OBJECT_0) {
             if (!DrainErrors()) {
                 break;
             }
@@ -211,55 +142,33 @@ public:
     const std::string& ErrorTail() const { return m_errorTail; }
 
 private:
-    // True once collected. `block` waits for the end.
-    bool Reap(bool block) {
-        if (m_reaped) {
-            return true;
-        }
-        int status = 0;
-        pid_t got;
-        do {
-            got = ::waitpid(m_pid, &status, block ? 0 : WNOHANG);
-        } while (got < 0 && errno == EINTR);
-        if (got == m_pid) {
-            m_status = status;
-            m_reaped = true;
-        } else if (got < 0) {
-            m_status = -1;  // someone else collected it: treat as failed
-            m_reaped = true;
-        }
-        return m_reaped;
+    ProcessEnd End() const {
+        ProcessEnd end;
+        platform::GetProcessEnd(m_process.Get(), &end);
+        return end;
     }
 
-    void WaitBlocking() { Reap(true); }
+    bool Ended() const { return End().how != ProcessEnd::How::Running; }
+
+    bool ErrorsOpen() const { return m_errors.Get() != platform::INVALID_HANDLE_VALUE; }
 
     // Reads what the pipe holds; false at its end (then it is closed).
     bool DrainErrors() {
         char buffer[4096];
-        const ssize_t got = ::read(m_errors.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                return true;
-            }
-            m_errors.Reset();
+        size_t got = 0;
+        if (!platform::ReadFile(m_errors.Get(), buffer, sizeof buffer, &got) || got == 0) {
+            m_errors.Close();
             return false;
         }
-        if (got == 0) {
-            m_errors.Reset();
-            return false;
-        }
-        m_errorTail.append(buffer, static_cast<size_t>(got));
+        m_errorTail.append(buffer, got);
         if (m_errorTail.size() > kErrorTailBytes) {
             m_errorTail.erase(0, m_errorTail.size() - kErrorTailBytes);
         }
         return true;
     }
 
-    pid_t m_pid = -1;
-    UniqueFd m_pidfd;
-    UniqueFd m_errors;
-    int m_status = 0;
-    bool m_reaped = false;
+    CHandleHolder m_process;
+    CHandleHolder m_errors;
     std::string m_errorTail;
 };
 
@@ -347,13 +256,7 @@ int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& ar
                 nextReport = Clock::now() + tick;  // a slow listener: no burst of reports
             }
         }
-        int waitMs = -1;
-        if (reports) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(nextReport - Clock::now());
-            waitMs = static_cast<int>(std::max<int64_t>(left.count(), 0));
-        }
-        if (child.Wait(waitMs)) {
+        if (child.Wait(reports ? MsUntil(nextReport) : platform::INFINITE)) {
             break;
         }
     }
