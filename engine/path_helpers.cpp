@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 template <typename Char>
@@ -80,4 +83,9 @@ int64_t FileSize(const std::string& path) {
         return end < 0 ? 0 : static_cast<int64_t>(end);
     }
     return 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    return a == b || std::filesystem::equivalent(a, b, ignored);
 }

@@ -23,3 +23,8 @@ std::wstring PathExtW(std::wstring_view path);
 // Size in bytes of the file at the UTF-8 path, opened as it stands; 0 when it
 // cannot be opened for reading or is neither a file nor a block device.
 int64_t FileSize(const std::string& path);
+
+// True when both name one file: equal texts, or paths the file system
+// resolves to the same file. A path that cannot be resolved counts as
+// another file.
+bool SameFile(const std::string& a, const std::string& b);

@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/codec/stream_parameters.h"
 #include "engine/io/copy_metadata.h"
 #include "engine/path_helpers.h"
+#include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
 
@@ -31,43 +32,8 @@ constexpr int kKindOrder[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TY
 // A copied packet further ahead than this is pulled back to the expected time.
 constexpr int64_t kMaxGapUs = 100000;
 
-bool KeepsKind(const MCConvertParam& param, int kind) {
-    switch (kind) {
-        case AVMEDIA_TYPE_VIDEO:
-            return param.keepVideo;
-        case AVMEDIA_TYPE_AUDIO:
-            return param.keepAudio;
-        case AVMEDIA_TYPE_SUBTITLE:
-            return param.keepSubtitle;
-        default:
-            return false;
-    }
-}
-
-int BestIndex(const MCDeMuxerBase& demuxer, int kind) {
-    switch (kind) {
-        case AVMEDIA_TYPE_VIDEO:
-            return demuxer.videoIndex;
-        case AVMEDIA_TYPE_AUDIO:
-            return demuxer.audioIndex;
-        case AVMEDIA_TYPE_SUBTITLE:
-            return demuxer.subtitleIndex;
-        default:
-            return -1;
-    }
-}
-
 void TakeBestStreams(StateMachine& machine) {
-    AVFormatContext* input = machine.demuxer->FormatContext();
-    for (int kind : kKindOrder) {
-        const int index = BestIndex(*machine.demuxer, kind);
-        AVStream* stream = nullptr;
-        if (input != nullptr && index >= 0 && static_cast<unsigned>(index) < input->nb_streams &&
-            input->streams[index]->codecpar->codec_type == kind) {
-            stream = input->streams[index];
-        }
-        machine.inStreams[kind] = stream;
-    }
+    for (int kind : kKindOrder) machine.inStreams[kind] = BestInputStream(machine, kind);
 }
 
 // The options that name the I/O context and the segment.

@@ -1,75 +1,19 @@
 #include "engine/pipeline/cut_hook.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/frame.h>
-#include <libavutil/mathematics.h>
 }
 
-#include "engine/pipeline/state_failure.h"
+#include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_machine.h"
 #include "engine/text_helpers.h"
 
 namespace {
 
 constexpr const char* kWhereNextRange = "CutHook::NextRange";
-
-// Range ends may be INT64_MAX (open); sums and differences with them stay at
-// the limits instead of wrapping.
-int64_t SatAdd(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? INT64_MAX : INT64_MIN;
-}
-
-int64_t SatSub(int64_t a, int64_t b) {
-    int64_t difference = 0;
-    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
-    return b < 0 ? INT64_MAX : INT64_MIN;
-}
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
-}
-
-// Unset and limit values stay as they are.
-int64_t Rescale(int64_t ts, AVRational from, AVRational to) {
-    if (!IsPositive(from) || !IsPositive(to)) return ts;
-    return av_rescale_q_rnd(ts, from, to,
-                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-}
-
-AVRational EncoderTimeBase(const StateMachine& machine, int kind) {
-    const MCEnCoderBase* encoder = machine.encoders[kind].get();
-    const AVCodecContext* context = encoder != nullptr ? encoder->CodecContext() : nullptr;
-    return context != nullptr ? context->time_base : AVRational{0, 1};
-}
-
-// Time of the decoded frame or subtitle in hand; INT64_MIN when it has none.
-int64_t DecodedTime(const StateMachine& machine, int kind) {
-    if (kind == AVMEDIA_TYPE_SUBTITLE) return machine.subtitle.pts;  // already microseconds
-    const AVFrame* frame = machine.frame.get();
-    if (frame == nullptr || frame->pts == AV_NOPTS_VALUE) return INT64_MIN;
-    AVRational timeBase{0, 1};
-    if (kind == AVMEDIA_TYPE_VIDEO) {
-        const AVStream* in = machine.inStreams[AVMEDIA_TYPE_VIDEO];
-        if (in != nullptr) timeBase = in->time_base;
-    } else {
-        // Audio frames leave the decoder counted in samples of their own rate.
-        int rate = frame->sample_rate;
-        const MCDeCoderBase* decoder = machine.decoders[kind].get();
-        if (rate <= 0 && decoder != nullptr && decoder->CodecContext() != nullptr) {
-            rate = decoder->CodecContext()->sample_rate;
-        }
-        if (rate > 0) timeBase = AVRational{1, rate};
-    }
-    if (!IsPositive(timeBase)) return INT64_MIN;
-    return Rescale(frame->pts, timeBase, AV_TIME_BASE_Q);
-}
 
 }  // namespace
 
@@ -125,23 +69,10 @@ void CutHook::AfterDecode(StateMachine& machine) {
     }
 }
 
-void CutHook::DropConverted(StateMachine& machine, int kind) {
-    if (machine.frame) av_frame_unref(machine.frame.get());
-    if (kind == AVMEDIA_TYPE_SUBTITLE) avsubtitle_free(&machine.subtitle);
-    machine.lastState = kStateEnCode;
-    machine.nextState = kind == AVMEDIA_TYPE_SUBTITLE ? kStateDeCode : kStateConvert;
-}
-
 void CutHook::AfterConvert(StateMachine& machine) {
-    const int kind = machine.curKind;
-    if (kind < 0 || kind >= kMCStreamKinds) return;
-    if (kind == AVMEDIA_TYPE_AUDIO && !machine.param.fillGaps) {
-        // Switched on by NextRange for the first frame of the range only.
-        if (auto* audio = dynamic_cast<MCAudioConvertBase*>(machine.audioConverter.get())) {
-            audio->SetFillGaps(false);
-        }
-    }
-    if (machine.nextState != kStateEnCode) return;
+    // Also ends the gap filling NextRange switched on for the range's first sound.
+    const int kind = KindToEncode(machine);
+    if (kind < 0) return;
 
     AVFrame* frame = machine.frame.get();
     const AVRational encoderBase = EncoderTimeBase(machine, kind);
@@ -149,7 +80,7 @@ void CutHook::AfterConvert(StateMachine& machine) {
     if (kind == AVMEDIA_TYPE_SUBTITLE) {
         time = machine.subtitle.pts;
     } else if (kind == AVMEDIA_TYPE_VIDEO && frame != nullptr) {
-        time = Rescale(frame->pts, encoderBase, AV_TIME_BASE_Q);
+        time = RescaleTime(frame->pts, encoderBase, AV_TIME_BASE_Q);
     }
 
     if (maxFrames > 0 && framesDone >= maxFrames) {
@@ -159,16 +90,16 @@ void CutHook::AfterConvert(StateMachine& machine) {
 
     // Onto the output timeline: the range starts where the ranges before it
     // ended.
-    const int64_t shift = SatSub(offset, rangeStart);
+    const int64_t shift = SaturatingSub(offset, rangeStart);
     int64_t stamped = 0;
     if (kind == AVMEDIA_TYPE_SUBTITLE) {
-        stamped = SatAdd(shift, time);
+        stamped = SaturatingAdd(shift, time);
         machine.subtitle.pts = stamped;
     } else if (frame != nullptr && frame->pts != AV_NOPTS_VALUE) {
         if (kind == AVMEDIA_TYPE_VIDEO) {
-            stamped = Rescale(SatAdd(shift, time), AV_TIME_BASE_Q, encoderBase);
+            stamped = RescaleTime(SaturatingAdd(shift, time), AV_TIME_BASE_Q, encoderBase);
         } else {
-            stamped = SatAdd(frame->pts, Rescale(shift, AV_TIME_BASE_Q, encoderBase));
+            stamped = SaturatingAdd(frame->pts, RescaleTime(shift, AV_TIME_BASE_Q, encoderBase));
         }
         frame->pts = stamped;
     } else {
@@ -184,8 +115,8 @@ void CutHook::AfterConvert(StateMachine& machine) {
     if (runner == nullptr) return;
     if (maxFrames > 0) runner->ReportProgress(progressText, framesDone, maxFrames);
     const int64_t position = kind == AVMEDIA_TYPE_AUDIO
-                                 ? Rescale(lastPts[kind], encoderBase, AV_TIME_BASE_Q)
-                                 : SatAdd(shift, time);
+                                 ? RescaleTime(lastPts[kind], encoderBase, AV_TIME_BASE_Q)
+                                 : SaturatingAdd(shift, time);
     runner->ReportProgress(progressText, position, totalDuration);
 }
 
@@ -202,24 +133,13 @@ void CutHook::SteerFlush(StateMachine& machine) {
     if (last != kStateDeMux && last != kStateEnCode) return;
 
     machine.curKind = -1;
-    while (++flushKind < AVMEDIA_TYPE_SUBTITLE) {
-        if (machine.encoders[flushKind] && machine.decoders[flushKind] &&
-            machine.inStreams[flushKind] != nullptr) {
-            break;
-        }
-    }
+    flushKind = NextDrainKind(machine, flushKind);
     if (flushKind >= AVMEDIA_TYPE_SUBTITLE) {
         machine.lastState = kStateInit;
         machine.nextState = kStateDeMux;
         return;
     }
-    // An empty packet makes the Decode state drain that decoder.
-    machine.curKind = flushKind;
-    AVPacket* packet = machine.packet.get();
-    av_packet_unref(packet);
-    packet->stream_index = machine.inStreams[flushKind]->index;
-    machine.lastState = kStateFlush;
-    machine.nextState = kStateDeCode;
+    DrainDecoder(machine, flushKind);
 }
 
 int CutHook::NextRange(StateMachine& machine) {
@@ -228,15 +148,13 @@ int CutHook::NextRange(StateMachine& machine) {
     kindDone.fill(false);
 
     if (totalDuration == 0) {
-        const AVFormatContext* input =
-            machine.demuxer ? machine.demuxer->FormatContext() : nullptr;
-        const int64_t duration = input != nullptr ? input->duration : AV_NOPTS_VALUE;
+        const int64_t duration = InputDuration(machine);
         for (Range& range : ranges) {
             // An unknown duration leaves the range open to the end of the input.
-            if (range.second == INT64_MAX && duration != AV_NOPTS_VALUE && duration > 0) {
+            if (range.second == INT64_MAX && duration > 0) {
                 range.second = duration;
             }
-            totalDuration = SatAdd(totalDuration, SatSub(range.second, range.first));
+            totalDuration = SaturatingAdd(totalDuration, SaturatingSub(range.second, range.first));
         }
         progressText = MCUtf8ToWide(machine.srcPath);
     }
@@ -249,7 +167,7 @@ int CutHook::NextRange(StateMachine& machine) {
             ++doneCount;
         }
     }
-    offset = SatAdd(offset, SatSub(rangeEnd, rangeStart));
+    offset = SaturatingAdd(offset, SaturatingSub(rangeEnd, rangeStart));
 
     if (!RangesRemain()) {
         // Nothing left to cut: finish what was written.
@@ -261,8 +179,8 @@ int CutHook::NextRange(StateMachine& machine) {
     rangeStart = range.first;
     rangeEnd = range.second;
     if (!machine.param.shiftToZero) {
-        rangeStart = SatAdd(rangeStart, machine.startTime);
-        rangeEnd = SatAdd(rangeEnd, machine.startTime);
+        rangeStart = SaturatingAdd(rangeStart, machine.startTime);
+        rangeEnd = SaturatingAdd(rangeEnd, machine.startTime);
     }
 
     SeekToRange(machine);
@@ -285,19 +203,7 @@ void CutHook::SeekToRange(StateMachine& machine) {
     const int64_t inputStart = machine.param.shiftToZero ? 0 : machine.startTime;
     if (machine.bytesRead == 0 && rangeStart <= inputStart) return;
 
-    bool failed = false;
-    for (int attempt = 0; attempt < kSeekAttempts; ++attempt) {
-        if (attempt > 0) {
-            if (StopRequested()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSeekRetryMs));
-        }
-        if (demuxer->SeekStream(-1, rangeStart, true) == 0) {
-            // A failed attempt before must not stand for the run's error.
-            if (failed) demuxer->error = MCError{};
-            return;
-        }
-        failed = true;
-    }
+    if (SeekInput(*demuxer, rangeStart, true, runner)) return;
 
     // Read from the start instead; the Decode check drops what lies before
     // the range. The demuxer goes there through FFmpeg's own seeking, which
@@ -314,37 +220,21 @@ void CutHook::SeekToRange(StateMachine& machine) {
 }
 
 int CutHook::RestartConverters(StateMachine& machine) {
-    const int64_t joined = SatAdd(rangeStart, offset);
-    const MCDeCoderBase* videoDecoder = machine.decoders[AVMEDIA_TYPE_VIDEO].get();
-    const MCEnCoderBase* videoEncoder = machine.encoders[AVMEDIA_TYPE_VIDEO].get();
-    if (machine.videoConverter && videoDecoder != nullptr && videoEncoder != nullptr) {
-        const AVCodecContext* encoder = videoEncoder->CodecContext();
-        const int64_t start =
-            SatSub(Rescale(joined, AV_TIME_BASE_Q, EncoderTimeBase(machine, AVMEDIA_TYPE_VIDEO)),
-                   lastPts[AVMEDIA_TYPE_VIDEO]);
-        MCIImageConvert& converter = *machine.videoConverter;
-        const int result = converter.InitConvert(videoDecoder->CodecContext(), encoder, start);
-        if (result < 0) {
-            return RecordStateFailure(machine, &converter.error, result, kWhereNextRange);
-        }
-    }
+    const int64_t joined = SaturatingAdd(rangeStart, offset);
+    const int64_t videoStart = SaturatingSub(
+        RescaleTime(joined, AV_TIME_BASE_Q, EncoderTimeBase(machine, AVMEDIA_TYPE_VIDEO)),
+        lastPts[AVMEDIA_TYPE_VIDEO]);
+    const int result = RestartVideoConverter(machine, videoStart, kWhereNextRange);
+    if (result != 0) return result;
 
     const MCDeCoderBase* audioDecoder = machine.decoders[AVMEDIA_TYPE_AUDIO].get();
-    const MCEnCoderBase* audioEncoder = machine.encoders[AVMEDIA_TYPE_AUDIO].get();
-    if (machine.audioConverter && audioDecoder != nullptr && audioEncoder != nullptr) {
-        const AVCodecContext* decoder = audioDecoder->CodecContext();
-        const AVRational encoderBase = EncoderTimeBase(machine, AVMEDIA_TYPE_AUDIO);
-        const int64_t encoderStart =
-            SatSub(Rescale(joined, AV_TIME_BASE_Q, encoderBase), lastPts[AVMEDIA_TYPE_AUDIO]);
-        const int rate = decoder != nullptr ? decoder->sample_rate : 0;
-        const int64_t start =
-            rate > 0 ? Rescale(encoderStart, encoderBase, AVRational{1, rate}) : encoderStart;
-        MCIAudioConvert& converter = *machine.audioConverter;
-        const int result = converter.InitConvert(decoder, audioEncoder->CodecContext(), start);
-        if (result < 0) {
-            return RecordStateFailure(machine, &converter.error, result, kWhereNextRange);
-        }
-        if (auto* audio = dynamic_cast<MCAudioConvertBase*>(&converter)) audio->SetFillGaps(true);
-    }
-    return 0;
+    const AVCodecContext* decoder =
+        audioDecoder != nullptr ? audioDecoder->CodecContext() : nullptr;
+    const AVRational encoderBase = EncoderTimeBase(machine, AVMEDIA_TYPE_AUDIO);
+    const int64_t encoderStart = SaturatingSub(RescaleTime(joined, AV_TIME_BASE_Q, encoderBase),
+                                               lastPts[AVMEDIA_TYPE_AUDIO]);
+    const int rate = decoder != nullptr ? decoder->sample_rate : 0;
+    const int64_t audioStart =
+        rate > 0 ? RescaleTime(encoderStart, encoderBase, AVRational{1, rate}) : encoderStart;
+    return RestartAudioConverter(machine, audioStart, kWhereNextRange);
 }

@@ -22,6 +22,7 @@
 
 #include "engine/convert_param.h"
 #include "engine/pipeline/base_codec.h"
+#include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/machine_hook.h"
 
 class StateMachine;
@@ -31,8 +32,8 @@ public:
     using Range = std::pair<int64_t, int64_t>;
 
     // Seek attempts per range and the pause between two of them.
-    static constexpr int kSeekAttempts = 10;
-    static constexpr int kSeekRetryMs = 100;
+    static constexpr int kSeekAttempts = kInputSeekAttempts;
+    static constexpr int kSeekRetryMs = kInputSeekRetryMs;
 
     CutHook() = default;
 
@@ -69,8 +70,6 @@ private:
     void BeforeInit(StateMachine& machine);
     void AfterDecode(StateMachine& machine);
     void AfterConvert(StateMachine& machine);
-    // Drops the frame in hand and goes back for the converter's next one.
-    void DropConverted(StateMachine& machine, int kind);
     bool RangesRemain() const { return rangeIndex < static_cast<int>(ranges.size()); }
     bool StopRequested() const { return runner != nullptr && !runner->runFlag; }
     void SeekToRange(StateMachine& machine);

@@ -27,6 +27,7 @@ extern "C" {
 #include "engine/io/copy_metadata.h"
 #include "engine/param_rules.h"
 #include "engine/path_helpers.h"
+#include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
 #include "engine/video/image_convert.h"
@@ -41,28 +42,6 @@ constexpr int kKindOrder[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TY
 
 bool IsPositive(AVRational q) {
     return q.num > 0 && q.den > 0;
-}
-
-bool KeepsKind(const MCConvertParam& param, int kind) {
-    switch (kind) {
-        case AVMEDIA_TYPE_VIDEO:
-            return param.keepVideo;
-        case AVMEDIA_TYPE_AUDIO:
-            return param.keepAudio;
-        case AVMEDIA_TYPE_SUBTITLE:
-            return param.keepSubtitle;
-        default:
-            return false;
-    }
-}
-
-AVStream* StreamOfKind(AVFormatContext* input, int index, int kind) {
-    if (input == nullptr || index < 0 || static_cast<unsigned>(index) >= input->nb_streams) {
-        return nullptr;
-    }
-    AVStream* stream = input->streams[index];
-    // An index of another kind would feed, say, audio packets to a video decoder.
-    return stream->codecpar->codec_type == kind ? stream : nullptr;
 }
 
 bool NoPictureChange(const MCEffectParam& effect, const std::string& sourceSubtitleFile) {
@@ -147,15 +126,10 @@ int StateInit::OpenStreams(StateMachine& machine, WorkingEffect& work) {
     machine.muxer->GetDefaultCodecs(&videoCodec, &audioCodec, &textCodec, &bitmapCodec);
 
     AVFormatContext* input = machine.demuxer->FormatContext();
-    const MCDeMuxerBase& demuxer = *machine.demuxer;
     for (int kind : kKindOrder) {
         int& index = param.streamIndexes[kind];
-        if (index < 0) {
-            index = kind == AVMEDIA_TYPE_VIDEO   ? demuxer.videoIndex
-                    : kind == AVMEDIA_TYPE_AUDIO ? demuxer.audioIndex
-                                                 : demuxer.subtitleIndex;
-        }
-        machine.inStreams[kind] = StreamOfKind(input, index, kind);
+        if (index < 0) index = BestStreamIndex(*machine.demuxer, kind);
+        machine.inStreams[kind] = InputStreamOfKind(machine, index, kind);
     }
 
     if (param.burnSubtitle) textCodec = bitmapCodec = 0;

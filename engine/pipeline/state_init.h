@@ -25,6 +25,9 @@ protected:
     // Opens the machine's source with its demuxer; variants of this state and
     // tests see the input here before any stream is chosen.
     virtual int OpenInput(StateMachine& machine);
+    // "amv" wants one block of sound per picture: the audio stream's and
+    // encoder's frame size follow the video time base.
+    static void TuneAmv(StateMachine& machine);
 
 private:
     // The effect settings as this step works on them, with what it learns of
@@ -45,5 +48,4 @@ private:
     int OpenConverters(StateMachine& machine, const WorkingEffect& work);
     int OpenAnnexBFilter(StateMachine& machine);
     int WriteHeader(StateMachine& machine);
-    static void TuneAmv(StateMachine& machine);
 };

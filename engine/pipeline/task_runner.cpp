@@ -15,6 +15,8 @@ extern "C" {
 #include "engine/pipeline/convert_hook.h"
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/cut_hook.h"
+#include "engine/pipeline/pad_audio_hook.h"
+#include "engine/pipeline/up_end_hook.h"
 #include "engine/text_helpers.h"
 
 namespace {
@@ -44,6 +46,18 @@ void MCTaskRunner::Reset() {
     runFlag = true;
 }
 
+void MCTaskRunner::NewMachine(const MCConvertParam& param, const std::string& src,
+                              const std::string& dst) {
+    machine = std::make_unique<StateMachine>(param, src, dst,
+                                             states_ ? states_ : StateFactory(MakeConvertStates));
+}
+
+void MCTaskRunner::RunWith(std::unique_ptr<IStateMachineHook> next) {
+    hook = std::move(next);
+    machine->SetHook(hook.get());
+    machine->Run();
+}
+
 MCError MCTaskRunner::GetLastError() const {
     return machine ? machine->error : MCError{};
 }
@@ -56,27 +70,24 @@ int MCTaskRunner::Convert(const std::string& src, const std::string& dst,
 
     // A finished machine would only repeat its old result.
     Reset();
-    machine = std::make_unique<StateMachine>(param, src, dst,
-                                             states_ ? states_ : StateFactory(MakeConvertStates));
+    NewMachine(param, src, dst);
     if (param.effect.reverse) {
-        // Reverse playback needs its own hook, which this engine does not have;
-        // a forward conversion would pass for one.
-        SetMCError(&machine->error, AVERROR(ENOSYS), "MCTaskRunner::Convert");
+        // Played backwards: the input is read window by window from its end.
+        auto upEndHook = std::make_unique<UpEndHook>();
+        upEndHook->runner = this;
+        RunWith(std::move(upEndHook));
         return Finish(src, log.get());
     }
     auto convertHook = std::make_unique<ConvertHook>();
     convertHook->runner = this;
-    hook = std::move(convertHook);
-    machine->SetHook(hook.get());
-    machine->Run();
+    RunWith(std::move(convertHook));
     return Finish(src, log.get());
 }
 
 int MCTaskRunner::Cut(const std::string& src, const std::string& dst, const MCConvertParam& param,
                       int maxFrames) {
     Reset();
-    machine = std::make_unique<StateMachine>(param, src, dst,
-                                             states_ ? states_ : StateFactory(MakeConvertStates));
+    NewMachine(param, src, dst);
     const auto& ranges = param.cutRanges;
     const bool badRange = std::any_of(ranges.begin(), ranges.end(),
                                       [](const auto& range) { return range.second < range.first; });
@@ -89,14 +100,22 @@ int MCTaskRunner::Cut(const std::string& src, const std::string& dst, const MCCo
     cut.ranges = ranges;
     cut.maxFrames = std::max(maxFrames, 0);
     cut.runner = this;
-    hook = std::move(cutHook);
-    machine->SetHook(hook.get());
-    machine->Run();
+    RunWith(std::move(cutHook));
     if (machine->error.code == 0 && runFlag && cut.maxFrames > 0 && cut.framesDone == 0) {
         // Asked for pictures and got none (no video frame in the ranges, or
         // none that could be converted): an empty result is no success.
         SetMCError(&machine->error, AVERROR(ENODATA), "MCTaskRunner::Cut");
     }
+    return Finish(src, nullptr);
+}
+
+int MCTaskRunner::PadAudio(const std::string& src, const std::string& dst,
+                           const MCConvertParam& param) {
+    Reset();
+    NewMachine(param, src, dst);
+    auto padHook = std::make_unique<PadAudioConvertHook>();
+    padHook->runner = this;
+    RunWith(std::move(padHook));
     return Finish(src, nullptr);
 }
 

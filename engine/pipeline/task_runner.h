@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/convert_param.h"
 #include "engine/mc_error.h"
 #include "engine/pipeline/base_codec.h"
 #include "engine/pipeline/machine_hook.h"
+#include "engine/pipeline/segment_hook.h"
 #include "engine/pipeline/state_base.h"
 #include "engine/pipeline/state_machine.h"
 
@@ -37,6 +39,26 @@ public:
     // thumbnail of the first picture.
     int Cut(const std::string& src, const std::string& dst, const MCConvertParam& param,
             int maxFrames = 0);
+    // Joins inputs into dst, one after the other, each starting after the
+    // one before it plus a gap (param.mergeGaps, 0.1 s by default). The output
+    // takes its streams from inputs[first]; the end of the first of
+    // param.cutRanges, when there is one, limits its length. No inputs: 0
+    // without running. logFile as for Convert.
+    int Merge(const std::vector<std::string>& inputs, const std::string& dst,
+              const MCConvertParam& param, int first = 0, const char* logFile = nullptr);
+    // Writes one file per range of param.cutRanges (at least one), named by
+    // nameFn (null: MakeSegmentFileName) from dst and ext (null: "mp4").
+    // Finished segments stay when a later one fails or the run is stopped.
+    int Segment(const std::string& src, const std::string& dst, const char* ext, void* userData,
+                SegmentNameFn nameFn, const MCConvertParam& param);
+    // Puts one picture of param.titlePath (from param.titleStart on) in front
+    // of src for param.titleOffset microseconds.
+    int TitlePage(const std::string& src, const std::string& dst, const MCConvertParam& param);
+
+    // Converts src into dst as Convert does and, when src has no sound, gives
+    // dst a silent track as long as the pictures (stereo 44100 Hz, the output
+    // format's audio codec).
+    int PadAudio(const std::string& src, const std::string& dst, const MCConvertParam& param);
 
     // The last operation's error; {0, "", ""} before the first operation.
     MCError GetLastError() const;
@@ -50,6 +72,10 @@ private:
     };
     using LogFile = std::unique_ptr<std::FILE, FileCloser>;
 
+    // A fresh machine for src and dst with the runner's states.
+    void NewMachine(const MCConvertParam& param, const std::string& src, const std::string& dst);
+    // Runs the machine to its end under next, which the runner keeps.
+    void RunWith(std::unique_ptr<IStateMachineHook> next);
     int Finish(const std::string& src, std::FILE* log);
     void RemoveOutput();
 

@@ -213,17 +213,6 @@ TEST(MCTaskRunner, UnavailableInputFailsWithPlaceAndMessage) {
     EXPECT_FALSE(error.message.empty());
 }
 
-TEST(MCTaskRunner, ReversePlaybackIsRefused) {
-    TenPackets script;
-    MCTaskRunner runner(script.States());
-    MCConvertParam param;
-    param.effect.reverse = true;
-
-    EXPECT_EQ(runner.Convert("in.mp4", "out.mp4", param), AVERROR(ENOSYS));
-    EXPECT_EQ(runner.GetLastError().where, "MCTaskRunner::Convert");
-    EXPECT_EQ(script.inits, 0);
-}
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,0 +1,131 @@
+#include "decoded_media.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace decoded {
+
+namespace {
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct ContextFree {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct SwrFree {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+
+// Decodes every frame of the best stream of the kind and hands each to take.
+template <typename Take>
+bool DecodeAll(const std::string& path, AVMediaType kind, Take take) {
+    AVFormatContext* opened = nullptr;
+    const std::string url = "file:" + path;
+    if (avformat_open_input(&opened, url.c_str(), nullptr, nullptr) < 0) return false;
+    std::unique_ptr<AVFormatContext, InputCloser> input(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0) return false;
+    const int index = av_find_best_stream(opened, kind, -1, -1, nullptr, 0);
+    if (index < 0) return false;
+    const AVCodecParameters* parameters = opened->streams[index]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0 ||
+        avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return false;
+    }
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    bool ended = false;
+    while (!ended) {
+        if (av_read_frame(opened, packet.get()) < 0) {
+            avcodec_send_packet(context.get(), nullptr);
+            ended = true;
+        } else if (packet->stream_index == index) {
+            avcodec_send_packet(context.get(), packet.get());
+        }
+        av_packet_unref(packet.get());
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
+            take(frame.get());
+            av_frame_unref(frame.get());
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<e2e::Picture> Pictures(const std::string& path) {
+    std::vector<e2e::Picture> pictures;
+    DecodeAll(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame) {
+        e2e::Picture picture;
+        picture.width = frame->width;
+        picture.height = frame->height;
+        for (int y = 0; y < frame->height; ++y) {
+            const uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+            picture.luma.insert(picture.luma.end(), row, row + frame->width);
+        }
+        pictures.push_back(std::move(picture));
+    });
+    return pictures;
+}
+
+Sound Samples(const std::string& path) {
+    Sound sound;
+    std::unique_ptr<SwrContext, SwrFree> resampler;
+    DecodeAll(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame* frame) {
+        if (!resampler) {
+            SwrContext* made = nullptr;
+            AVChannelLayout layout = frame->ch_layout;
+            if (swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &layout,
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
+                                    0, nullptr) < 0 ||
+                swr_init(made) < 0) {
+                swr_free(&made);
+                return;
+            }
+            resampler.reset(made);
+            sound.sampleRate = frame->sample_rate;
+            sound.channels = frame->ch_layout.nb_channels;
+        }
+        const size_t at = sound.samples.size();
+        sound.samples.resize(at + static_cast<size_t>(frame->nb_samples) * sound.channels);
+        uint8_t* out = reinterpret_cast<uint8_t*>(sound.samples.data() + at);
+        const int converted =
+            swr_convert(resampler.get(), &out, frame->nb_samples,
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        sound.samples.resize(at + static_cast<size_t>(std::max(converted, 0)) * sound.channels);
+    });
+    return sound;
+}
+
+double Rms(const Sound& sound, double begin, double end) {
+    if (sound.channels <= 0 || sound.sampleRate <= 0) return 0;
+    const auto frames = static_cast<int64_t>(sound.samples.size() / sound.channels);
+    const int64_t first =
+        std::clamp<int64_t>(static_cast<int64_t>(begin * sound.sampleRate), 0, frames);
+    const int64_t last =
+        std::clamp<int64_t>(static_cast<int64_t>(end * sound.sampleRate), first, frames);
+    double sum = 0;
+    for (int64_t i = first * sound.channels; i < last * sound.channels; ++i) {
+        sum += static_cast<double>(sound.samples[i]) * sound.samples[i];
+    }
+    const int64_t count = (last - first) * sound.channels;
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0;
+}
+
+}  // namespace decoded
