@@ -18,3 +18,7 @@ find_package(Boost REQUIRED COMPONENTS regex)
 
 # XML layouts and resource indexes of the UI kit.
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+
+# Qt widgets and painting for the UI kit's backend (kit/qt/); Test for its
+# input injection in tests.
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets Test)

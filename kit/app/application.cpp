@@ -5,8 +5,13 @@
 
 #include "kit/core/attr_parsers.h"
 #include "kit/core/ui_thread.h"
+#include "kit/host/tooltip.h"
 #include "kit/msg/native_window.h"
 #include "kit/res/res_name.h"
+#include "kit/skin/skin_color.h"
+#include "kit/skin/skin_gif.h"
+#include "kit/skin/skin_imglist.h"
+#include "kit/skin/skin_scrollbar.h"
 #include "kit/wnd/swindow.h"
 
 namespace kit {
@@ -19,6 +24,11 @@ SApplication* g_application = nullptr;
 
 void SObjectDefaultRegister::RegisterAll(SApplication& app) const {
     app.RegisterWindowClass<SWindow>();
+    app.RegisterSkinClass<SSkinImgList>();
+    app.RegisterSkinClass<SSkinImgFrame>();
+    app.RegisterSkinClass<SSkinColorRect>();
+    app.RegisterSkinClass<SSkinScrollbar>();
+    app.RegisterSkinClass<SSkinGif>();
 }
 
 SApplication::SApplication(IRenderFactory* renderFactory, HINSTANCE instance, LPCWSTR hostClassName,
@@ -55,6 +65,14 @@ bool SApplication::RegisterObjectFactory(const SObjectFactory& factory) {
 
 bool SApplication::UnregisterObjectFactory(const SObjectInfo& info) {
     return m_factories.UnregisterFactory(info);
+}
+
+void SApplication::SetToolTipFactory(IToolTipFactory* factory) {
+    kit::SetToolTipFactory(factory);
+}
+
+IToolTipFactory* SApplication::GetToolTipFactory() const {
+    return kit::GetToolTipFactory();
 }
 
 SAutoRefPtr<SWindow> SApplication::CreateWindowByName(const std::wstring& className) const {

@@ -23,10 +23,11 @@
 namespace kit {
 
 class IRenderFactory;
+class IToolTipFactory;
 class SApplication;
 class SWindow;
 
-// Registers the kit's own classes with a new application. The program may
+// Registers the kit's own classes (windows and skins) with a new application. The program may
 // derive from it to register more or fewer.
 class SObjectDefaultRegister {
 public:
@@ -99,6 +100,11 @@ public:
     ITranslatorMgr* GetTranslator() const { return m_translator; }
     // The source itself while no manager is installed.
     std::wstring tr(const std::wstring& source, const std::wstring& context) const;
+
+    // The factory every host asks for its tooltip (null: no tooltips); the
+    // same as kit::SetToolTipFactory.
+    void SetToolTipFactory(IToolTipFactory* factory);
+    IToolTipFactory* GetToolTipFactory() const;
 
     SMessageLoop* GetMsgLoop() { return m_msgLoop.get(); }
     // Runs the application's loop; its quit code is the result. -1 for a

@@ -1,6 +1,7 @@
 #include "kit/app/ui_def.h"
 
 #include "kit/app/application.h"
+#include "kit/app/theme_style.h"
 #include "kit/core/attr_parsers.h"
 
 namespace kit {
@@ -42,6 +43,7 @@ bool SUiDefInfo::InitFromXml(const SApplication& app, SXmlNode uidef) {
                                       {L"color", &SUiDefInfo::AddColors},
                                       {L"skin", &SUiDefInfo::AddSkins},
                                       {L"style", &SUiDefInfo::AddStyles},
+                                      {L"themeStyle", &SUiDefInfo::AddThemeStyles},
                                       {L"objattr", &SUiDefInfo::AddObjAttrs}};
     for (const Part& part : kParts) {
         for (SXmlNode element = uidef.Child(part.name); element;
@@ -88,6 +90,12 @@ int SUiDefInfo::AddSkins(SXmlNode table) {
 
 int SUiDefInfo::AddStyles(SXmlNode table) {
     return m_stylePool->Init(table);
+}
+
+int SUiDefInfo::AddThemeStyles(SXmlNode table) {
+    const size_t before = m_stylePool->Count();
+    ApplyThemeStyle(table, m_stylePool.get());
+    return static_cast<int>(m_stylePool->Count() - before);
 }
 
 int SUiDefInfo::AddObjAttrs(SXmlNode table) {

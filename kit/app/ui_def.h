@@ -11,6 +11,7 @@
 //     <color src="values:color"/>
 //     <skin src="values:skin"/>
 //     <style src="values:style"/>
+//     <themeStyle src="values:theme_style"/>   (the current theme's classes)
 //     <objattr>
 //       <button cursor="hand"/>
 //     </objattr>
@@ -53,11 +54,13 @@ public:
     void SetDefFont(SFontSpec font) { m_defFont = std::move(font); }
 
     // Each takes the table element itself ("string", "color", "skin",
-    // "style", "objattr"); returns the number of entries taken.
+    // "style", "themeStyle", "objattr"); returns the number of entries taken
+    // (for theme styles, the classes new to the style pool).
     int AddStrings(SXmlNode table);
     int AddColors(SXmlNode table);
     int AddSkins(SXmlNode table);
     int AddStyles(SXmlNode table);
+    int AddThemeStyles(SXmlNode table);
     int AddObjAttrs(SXmlNode table);
 
     std::optional<std::wstring> GetString(std::wstring_view name) const;

@@ -58,14 +58,23 @@ LRESULT SNativeWnd::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     const MSG msg{hWnd, uMsg, wParam, lParam};
     const MSG* const outer = self->m_currentMsg;
     self->m_currentMsg = &msg;
+    ++self->m_msgDepth;
     LRESULT result = 0;
     if (!self->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0)) {
         result = ::kit::DefWindowProc(hWnd, uMsg, wParam, lParam);
     }
     self->m_currentMsg = outer;
+    --self->m_msgDepth;
     if (uMsg == WM_NCDESTROY) {
         SetWindowObject(hWnd, nullptr);
         self->m_hWnd = nullptr;
+        self->m_finalPending = true;
+    }
+    // A window destroyed inside one of its own messages (WM_CLOSE, a click)
+    // hears its final message when that outermost message returns: the
+    // object may delete itself there, and nothing may touch it after.
+    if (self->m_finalPending && self->m_msgDepth == 0) {
+        self->m_finalPending = false;
         self->OnFinalMessage(hWnd);
     }
     return result;

@@ -3,8 +3,9 @@
 // The kit's plain window: a kit handle whose messages go through the
 // object's message map (ProcessWindowMessage) and, when no entry handles
 // them, to DefWindowProc. OnFinalMessage runs after WM_NCDESTROY, when the
-// handle is already detached from the object; a self-owning window deletes
-// itself there.
+// handle is already detached from the object (for a window destroyed inside
+// one of its own messages, once that message has returned); a self-owning
+// window deletes itself there.
 
 #include "kit/core/geometry.h"
 #include "kit/msg/message_map.h"
@@ -57,6 +58,8 @@ protected:
 
 private:
     const MSG* m_currentMsg = nullptr;
+    int m_msgDepth = 0;
+    bool m_finalPending = false;
 };
 
 // The name the program's classes derive from.

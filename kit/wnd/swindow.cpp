@@ -6,8 +6,11 @@
 #include <unordered_map>
 
 #include "kit/app/application.h"
+#include "kit/app/style_pool_mgr.h"
 #include "kit/core/ui_thread.h"
+#include "kit/gfx/gfx_res.h"
 #include "kit/res/named_id.h"
+#include "kit/skin/skin_pool.h"
 #include "platform/utf.h"
 
 namespace kit {
@@ -229,7 +232,13 @@ SWindow* SWindow::FindChildByName(const std::wstring& name, int depth) const {
 // --- container and scale ---
 
 void SWindow::SetContainer(ISwndContainer* container) {
-    m_container = container;
+    if (container != m_container) {
+        // Only a window with an accelerator calls the container it leaves
+        // (which may already be gone for a window that never had one).
+        if (m_container && !m_accel.IsEmpty()) UnregisterAccel();
+        m_container = container;
+        RegisterAccel();
+    }
     for (SWindow* c = m_firstChild; c; c = c->m_nextSibling) c->SetContainer(container);
 }
 
@@ -349,12 +358,9 @@ HRESULT SWindow::OnAttrName(const std::wstring& value, BOOL) {
 
 HRESULT SWindow::OnAttrClass(const std::wstring& value, BOOL loading) {
     m_class = value;
-    SApplication* app = SApplication::getSingletonPtr();
-    if (app) {
-        if (const AttrList* style = app->GetUiDef().GetStylePool().GetStyle(value)) {
-            ApplyAttributes(*style);
-            if (!loading) RequestRelayout();
-        }
+    if (const AttrList* style = SStylePoolMgr::Instance().GetStyle(value)) {
+        ApplyAttributes(*style);
+        if (!loading) RequestRelayout();
     }
     return S_OK;
 }
@@ -506,9 +512,28 @@ CSize SWindow::GetDesiredSize(int widthHint, int heightHint) {
     const CRect padding = m_style->GetPadding(m_scale);
     const int extraW = margin.left + margin.right + padding.left + padding.right;
     const int extraH = margin.top + margin.bottom + padding.top + padding.bottom;
-    const CSize content =
-        m_layout->MeasureChildren(this, widthHint < 0 ? -1 : std::max(0, widthHint - extraW),
-                                  heightHint < 0 ? -1 : std::max(0, heightHint - extraH));
+    const int roomW = widthHint < 0 ? -1 : std::max(0, widthHint - extraW);
+    CSize content =
+        m_layout->MeasureChildren(this, roomW, heightHint < 0 ? -1 : std::max(0, heightHint - extraH));
+    // The window's own text counts too, in its font; multi-line text wraps
+    // at "maxWidth", else at the room there is.
+    const std::wstring text = GetWindowText();
+    if (!text.empty()) {
+        if (IRenderTarget* rt = GetMeasureTarget()) {
+            const int maxWidth = m_style->GetMaxWidth().IsSpecial()
+                                     ? -1
+                                     : m_style->GetMaxWidth().ToPixel(m_scale) - extraW;
+            int wrapAt = maxWidth >= 0 ? maxWidth : roomW;
+            if (maxWidth >= 0 && roomW >= 0) wrapAt = std::min(maxWidth, roomW);
+            CRect rect(0, 0, wrapAt >= 0 ? std::max(1, wrapAt) : 100000, 100000);
+            SPainter painter;
+            BeforePaint(rt, painter);
+            DrawText(rt, text, rect, (GetTextAlign() & ~UINT{0xF}) | DT_CALCRECT);
+            AfterPaint(rt, painter);
+            content.cx = std::max(content.cx, static_cast<int>(rect.Width()));
+            content.cy = std::max(content.cy, static_cast<int>(rect.Height()));
+        }
+    }
     return CSize(content.cx + extraW, content.cy + extraH);
 }
 
@@ -530,7 +555,10 @@ void SWindow::RequestRelayout() {
            window->m_parent->m_parent->m_layout->IsContentSized(window->m_parent)) {
         window = window->m_parent;
     }
-    (window->m_parent ? window->m_parent : window)->UpdateChildrenPosition();
+    SWindow* target = window->m_parent ? window->m_parent : window;
+    target->UpdateChildrenPosition();
+    // The root's own size may follow its content (a host sized to it).
+    if (!target->m_parent && target->m_container) target->m_container->OnRootContentChanged();
 }
 
 void SWindow::Invalidate() {
@@ -589,7 +617,66 @@ BOOL SWindow::ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESUL
     MESSAGE_HANDLER_EX(UM_SETLANGUAGE, OnMsgSetLanguage)
     MESSAGE_HANDLER_EX(WM_DESTROY, OnMsgDestroy)
     MESSAGE_HANDLER_EX(WM_SIZE, OnMsgSize)
+    MESSAGE_HANDLER_EX(WM_NCPAINT, OnMsgPaintSteps)
+    MESSAGE_HANDLER_EX(WM_ERASEBKGND, OnMsgPaintSteps)
+    MESSAGE_HANDLER_EX(WM_PAINT, OnMsgPaintSteps)
+    MESSAGE_RANGE_HANDLER_EX(WM_MOUSEFIRST, WM_MOUSELAST, OnMsgMouse)
+    MESSAGE_HANDLER_EX(WM_MOUSEHOVER, OnMsgMouse)
+    MESSAGE_HANDLER_EX(WM_MOUSELEAVE, OnMsgMouse)
+    MESSAGE_HANDLER_EX(WM_SETFOCUS, OnMsgFocus)
+    MESSAGE_HANDLER_EX(WM_KILLFOCUS, OnMsgFocus)
     return FALSE;
+}
+
+LRESULT SWindow::OnMsgPaintSteps(UINT msg, WPARAM wParam, LPARAM) {
+    auto* rt = reinterpret_cast<IRenderTarget*>(wParam);
+    if (!rt) return 0;
+    if (msg == WM_NCPAINT) {
+        OnNcPaint(rt);
+    } else if (msg == WM_ERASEBKGND) {
+        return OnEraseBkgnd(rt);
+    } else {
+        OnPaint(rt);
+    }
+    return 0;
+}
+
+LRESULT SWindow::OnMsgMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const CPoint pt = CPoint::FromLParam(lParam);
+    const UINT flags = GET_KEYSTATE_WPARAM(wParam);
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(flags, pt);
+            break;
+        case WM_LBUTTONUP:
+            OnLButtonUp(flags, pt);
+            break;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDbClk(flags, pt);
+            break;
+        case WM_MOUSEHOVER:
+            OnMouseHover(flags, pt);
+            break;
+        case WM_MOUSELEAVE:
+            OnMouseLeave();
+            break;
+        case WM_MOUSEWHEEL:
+            return OnMouseWheel(flags, static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam)), pt);
+        default:
+            // Moves and the other buttons do nothing by default.
+            SetMsgHandled(FALSE);
+            break;
+    }
+    return 0;
+}
+
+LRESULT SWindow::OnMsgFocus(UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_SETFOCUS) {
+        OnSetFocus(static_cast<SWND>(wParam));
+    } else {
+        OnKillFocus(static_cast<SWND>(wParam));
+    }
+    return 0;
 }
 
 LRESULT SWindow::OnMsgSetScale(UINT, WPARAM wParam, LPARAM) {
@@ -634,6 +721,7 @@ void SWindow::OnDestroy() {
     EventSwndDestroy evt(this);
     evt.bubbleUp = false;
     FireEvent(evt);
+    if (m_container) m_container->OnSwndLeave(this);
     for (SWindow* c = m_firstChild; c; c = c->m_nextSibling) c->SendSwndMessage(WM_DESTROY);
 }
 
@@ -642,6 +730,258 @@ void SWindow::OnSize(UINT, CSize size) {
     evt.szWnd = size;
     evt.bubbleUp = false;
     FireEvent(evt);
+}
+
+// --- painting ---
+
+void SWindow::RedrawRegion(IRenderTarget* rt, const CRect& clip) {
+    if (!rt || !IsVisible(FALSE)) return;
+    const CRect box = m_rect & clip;
+    if (box.IsRectEmpty()) return;
+    SAutoRefPtr<SWindow> keep(this);
+    rt->PushClipRect(box);
+    SPainter painter;
+    BeforePaint(rt, painter);
+    SendSwndMessage(WM_NCPAINT, reinterpret_cast<WPARAM>(rt));
+    const CRect client = GetClientRect() & box;
+    if (!client.IsRectEmpty()) {
+        rt->PushClipRect(client);
+        SendSwndMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(rt));
+        SendSwndMessage(WM_PAINT, reinterpret_cast<WPARAM>(rt));
+        for (SWindow* c = m_firstChild; c; c = c->m_nextSibling) c->RedrawRegion(rt, client);
+        rt->PopClip();
+    }
+    AfterPaint(rt, painter);
+    rt->PopClip();
+}
+
+SAutoRefPtr<IFont> SWindow::GetStyleFont() const {
+    for (const SWindow* w = this; w; w = w->m_parent) {
+        if (!w->m_style->GetFontSpec().empty()) {
+            return GetFontBySpec(w->m_style->GetFontSpec(), m_scale);
+        }
+    }
+    return GetFontBySpec(L"", m_scale);
+}
+
+COLORREF SWindow::GetStyleTextColor() const {
+    for (const SWindow* w = this; w; w = w->m_parent) {
+        const COLORREF color = w->m_style->GetTextColor(w->GetStateIndex());
+        if (color != CR_INVALID) return color;
+    }
+    return RGBOPAQUE(0, 0, 0);
+}
+
+ISkinObj* SWindow::GetBkgndSkin() const {
+    const std::wstring& name = m_style->GetSkinName();
+    return name.empty() ? nullptr : GETSKIN(name, m_scale);
+}
+
+void SWindow::BeforePaint(IRenderTarget* rt, SPainter& painter) {
+    painter.oldFont = rt->SelectFont(GetStyleFont());
+    painter.oldTextColor = rt->SetTextColor(GetStyleTextColor());
+    painter.saved = true;
+}
+
+void SWindow::AfterPaint(IRenderTarget* rt, SPainter& painter) {
+    if (!painter.saved) return;
+    rt->SelectFont(painter.oldFont);
+    rt->SetTextColor(painter.oldTextColor);
+    painter.saved = false;
+}
+
+void SWindow::DrawText(IRenderTarget* rt, const std::wstring& text, CRect& rect, UINT format) {
+    rt->DrawText(text, rect, format);
+}
+
+UINT SWindow::GetTextAlign() const {
+    return m_style->GetTextAlign();
+}
+
+void SWindow::OnNcPaint(IRenderTarget* rt) {
+    const CRect client = GetClientRect();
+    if (client == m_rect) return;
+    ISkinObj* ncSkin =
+        m_style->GetNcSkinName().empty() ? nullptr : GETSKIN(m_style->GetNcSkinName(), m_scale);
+    const COLORREF border = m_style->GetBorderColor();
+    if (!ncSkin && border == CR_INVALID) return;
+    // The four strips around the client area.
+    const CRect strips[] = {CRect(m_rect.left, m_rect.top, m_rect.right, client.top),
+                            CRect(m_rect.left, client.bottom, m_rect.right, m_rect.bottom),
+                            CRect(m_rect.left, client.top, client.left, client.bottom),
+                            CRect(client.right, client.top, m_rect.right, client.bottom)};
+    const CRect visible = rt->GetClipBox();
+    for (const CRect& strip : strips) {
+        if ((strip & visible).IsRectEmpty()) continue;
+        if (ncSkin) {
+            SClipGuard clip(rt, strip);
+            ncSkin->DrawByState(rt, m_rect, GetStateIndex(), m_style->GetAlpha());
+        } else {
+            rt->FillSolidRect(strip, border);
+        }
+    }
+}
+
+BOOL SWindow::OnEraseBkgnd(IRenderTarget* rt) {
+    const CRect client = GetClientRect();
+    if (ISkinObj* skin = GetBkgndSkin()) {
+        skin->DrawByState(rt, client, GetStateIndex(), m_style->GetAlpha());
+    } else if (m_style->GetBkgndColor() != CR_INVALID) {
+        rt->FillSolidRect(client, m_style->GetBkgndColor());
+    }
+    return TRUE;
+}
+
+void SWindow::OnPaint(IRenderTarget* rt) {
+    const std::wstring text = GetWindowText();
+    if (text.empty()) return;
+    SPainter painter;
+    BeforePaint(rt, painter);
+    CRect rect = GetClientRect();
+    rect.DeflateRect(m_style->GetPadding(m_scale));
+    DrawText(rt, text, rect, GetTextAlign());
+    AfterPaint(rt, painter);
+}
+
+// --- input ---
+
+SWND SWindow::SwndFromPoint(const CPoint& pt, BOOL includeMsgTransparent) const {
+    if (!IsVisible(FALSE) || !m_rect.PtInRect(pt)) return 0;
+    if (GetClientRect().PtInRect(pt)) {
+        for (const SWindow* c = m_lastChild; c; c = c->m_prevSibling) {
+            if (const SWND hit = c->SwndFromPoint(pt, includeMsgTransparent)) return hit;
+        }
+    }
+    return (m_msgTransparent && !includeMsgTransparent) ? 0 : m_swnd;
+}
+
+SWND SWindow::SetCapture() {
+    return m_container ? m_container->OnSetSwndCapture(m_swnd) : 0;
+}
+
+BOOL SWindow::ReleaseCapture() {
+    if (!m_container || m_container->OnGetSwndCapture() != m_swnd) return FALSE;
+    return m_container->OnReleaseSwndCapture();
+}
+
+void SWindow::SetFocus() {
+    if (m_container) m_container->OnSetSwndFocus(m_swnd);
+}
+
+void SWindow::KillFocus() {
+    if (IsFocused()) m_container->OnSetSwndFocus(0);
+}
+
+BOOL SWindow::IsFocused() const {
+    return m_container && m_container->GetFocus() == m_swnd;
+}
+
+BOOL SWindow::OnUpdateCursor(const CPoint&) {
+    const std::wstring& cursor = m_style->GetCursor();
+    if (cursor.empty() || !m_container) return FALSE;
+    m_container->SetSwndCursor(cursor);
+    return TRUE;
+}
+
+BOOL SWindow::UpdateToolTip(const CPoint&, SwndToolTipInfo& info) {
+    if (m_tip.text.empty()) return FALSE;
+    info.swnd = m_swnd;
+    info.dwCookie = 0;
+    info.rcTarget = m_rect;
+    info.strTip = m_tip.text;
+    return TRUE;
+}
+
+bool SWindow::OnAcceleratorPressed(const SAccelerator&) {
+    if (!IsVisible(TRUE) || IsDisabled(TRUE)) return false;
+    FireCommand();
+    return true;
+}
+
+HRESULT SWindow::OnAttrAccel(const std::wstring& value, BOOL) {
+    const auto accel = SAccelerator::Parse(value);
+    if (!accel) return E_INVALIDARG;
+    UnregisterAccel();
+    m_accel = *accel;
+    RegisterAccel();
+    return S_FALSE;
+}
+
+void SWindow::RegisterAccel() {
+    if (m_accel.IsEmpty() || !m_container) return;
+    if (IAcceleratorMgr* mgr = m_container->GetAcceleratorMgr()) {
+        mgr->RegisterAccelerator(m_accel, this);
+    }
+}
+
+void SWindow::UnregisterAccel() {
+    if (!m_container) return;
+    if (IAcceleratorMgr* mgr = m_container->GetAcceleratorMgr()) mgr->UnregisterAccelerators(this);
+}
+
+void SWindow::OnLButtonDown(UINT, CPoint) {
+    SetCapture();
+    if (m_focusable) SetFocus();
+    ModifyState(WndState_PushDown, 0, TRUE);
+}
+
+void SWindow::OnLButtonDbClk(UINT flags, CPoint pt) {
+    OnLButtonDown(flags, pt);
+}
+
+void SWindow::OnLButtonUp(UINT, CPoint pt) {
+    ReleaseCapture();
+    if (!(m_state & WndState_PushDown)) return;
+    ModifyState(0, WndState_PushDown, TRUE);
+    if (m_rect.PtInRect(pt)) FireCommand();
+}
+
+void SWindow::OnMouseHover(UINT, CPoint) {
+    ModifyState(WndState_Hover, 0, TRUE);
+    EventSwndMouseHover evt(this);
+    FireEvent(evt);
+}
+
+void SWindow::OnMouseLeave() {
+    ModifyState(0, WndState_Hover, TRUE);
+    EventSwndMouseLeave evt(this);
+    FireEvent(evt);
+}
+
+BOOL SWindow::OnMouseWheel(UINT flags, short delta, CPoint pt) {
+    if (!m_parent) {
+        SetMsgHandled(FALSE);
+        return FALSE;
+    }
+    BOOL handled = FALSE;
+    const LRESULT result = m_parent->SendSwndMessage(
+        WM_MOUSEWHEEL, MAKEWPARAM(flags, delta), MAKELPARAM(pt.x, pt.y), &handled);
+    SetMsgHandled(handled);
+    return static_cast<BOOL>(result);
+}
+
+void SWindow::OnSetFocus(SWND) {
+    EventSetFocus evt(this);
+    evt.bubbleUp = false;
+    FireEvent(evt);
+    Invalidate();
+}
+
+void SWindow::OnKillFocus(SWND) {
+    EventKillFocus evt(this);
+    evt.bubbleUp = false;
+    FireEvent(evt);
+    Invalidate();
+}
+
+// --- timers ---
+
+BOOL SWindow::SetTimer(UINT id, UINT elapseMs) {
+    return m_container ? m_container->RegisterSwndTimer(m_swnd, id, elapseMs) : FALSE;
+}
+
+BOOL SWindow::KillTimer(UINT id) {
+    return m_container ? m_container->UnregisterSwndTimer(m_swnd, id) : FALSE;
 }
 
 }  // namespace kit

@@ -6,6 +6,20 @@
 // events bubble up the owner chain to the host, kit messages handled by a
 // message map, a scale (100-300) and one pointer-sized user value.
 //
+// Painting: a host paints a window and its subtree with RedrawRegion: the
+// non-client part (ncskin or border colour in the margin), the background
+// (skin or colour), the content (WM_PAINT: the text by the style), then the
+// children in z-order, each clipped to its parent's client rectangle. Font
+// and text colour come from the style, else from the nearest ancestor's.
+//
+// Input: the host routes mouse messages to the window under the pointer (or
+// the capturing one) and keys to the focused one. By default a left press
+// captures the mouse, focuses a focusable window and shows it pushed; the
+// release inside the window fires the command event. WM_MOUSEHOVER and
+// WM_MOUSELEAVE set the hover state and fire their events; the wheel (in
+// host client coordinates, like the other mouse messages) goes up to the
+// parent. Window timers and accelerators ("accel") go through the container.
+//
 // Ownership: a parent holds one reference to each child. InsertChild takes
 // a reference; RemoveChild drops it (hold your own to keep the window);
 // DestroyChild also tells the subtree it is going.
@@ -19,6 +33,8 @@
 #include <vector>
 
 #include "kit/core/geometry.h"
+#include "kit/gfx/render_target.h"
+#include "kit/host/accelerator.h"
 #include "kit/layout/layout.h"
 #include "kit/layout/layout_param.h"
 #include "kit/wnd/attr_map.h"
@@ -45,12 +61,28 @@ struct STrText {
     bool translated = false;  // retranslated when the language changes
 };
 
+// The font and text colour a window selected for painting, to restore.
+struct SPainter {
+    SAutoRefPtr<IFont> oldFont;
+    COLORREF oldTextColor = 0;
+    bool saved = false;
+};
+
+// The tooltip of the window under the pointer, in host client coordinates.
+struct SwndToolTipInfo {
+    SWND swnd = 0;
+    DWORD dwCookie = 0;  // tells apart several tips of one window
+    CRect rcTarget;
+    std::wstring strTip;
+};
+
+class ISkinObj;
 class SWindow;
 // Where a new child goes among its siblings.
 inline SWindow* const ICWND_FIRST = nullptr;
 inline SWindow* const ICWND_LAST = reinterpret_cast<SWindow*>(~std::uintptr_t{0});
 
-class SWindow : public SObject, public MsgHandledState {
+class SWindow : public SObject, public MsgHandledState, public IAcceleratorTarget {
     SOUI_CLASS_NAME_EX(SObject, L"window", Window)
 
 public:
@@ -179,6 +211,51 @@ public:
     void Invalidate();
     void InvalidateRect(const CRect& rect);
 
+    // --- painting ---
+    // Paints the window and its subtree where it meets `clip` (host client
+    // coordinates); nothing for a hidden window.
+    void RedrawRegion(IRenderTarget* rt, const CRect& clip);
+    // Selects the window's font and its text colour for its state; AfterPaint
+    // restores what was selected before.
+    virtual void BeforePaint(IRenderTarget* rt, SPainter& painter);
+    virtual void AfterPaint(IRenderTarget* rt, SPainter& painter);
+    // How the window draws (and, with DT_CALCRECT, measures) its texts.
+    virtual void DrawText(IRenderTarget* rt, const std::wstring& text, CRect& rect, UINT format);
+    // DT_* flags of the window's text.
+    virtual UINT GetTextAlign() const;
+    // The style's font at the window's scale, else the nearest ancestor's,
+    // else the default font; null without a render factory.
+    SAutoRefPtr<IFont> GetStyleFont() const;
+    // The text colour for the window's state, else the nearest ancestor's;
+    // opaque black when none sets one.
+    COLORREF GetStyleTextColor() const;
+    // The style's background skin at the window's scale, or null.
+    ISkinObj* GetBkgndSkin() const;
+
+    // --- input ---
+    // The window under `pt` in this subtree: the last child (the topmost)
+    // first; hidden windows and, unless asked, "msgTransparent" ones are
+    // passed over. 0 when the point is outside.
+    virtual SWND SwndFromPoint(const CPoint& pt, BOOL includeMsgTransparent = FALSE) const;
+    BOOL IsMsgTransparent() const { return m_msgTransparent; }
+    // Returns the window that had the capture (0 outside a container).
+    SWND SetCapture();
+    BOOL ReleaseCapture();
+    void SetFocus();
+    void KillFocus();
+    BOOL IsFocused() const;
+    // Sets the cursor for the pointer at `pt`; FALSE lets the parent choose.
+    virtual BOOL OnUpdateCursor(const CPoint& pt);
+    // The tooltip for the pointer at `pt`; FALSE when the window has none.
+    virtual BOOL UpdateToolTip(const CPoint& pt, SwndToolTipInfo& info);
+    const SAccelerator& GetAccel() const { return m_accel; }
+    // A visible, enabled window takes its accelerator and fires its command.
+    bool OnAcceleratorPressed(const SAccelerator& accel) override;
+
+    // --- timers: WM_TIMER (wParam the id) through the container ---
+    BOOL SetTimer(UINT id, UINT elapseMs);
+    BOOL KillTimer(UINT id);
+
     // --- events ---
     SEventSet* GetEventSet() { return &m_events; }
     bool AddEvent(int id, LPCWSTR name) { return m_events.AddEvent(id, name); }
@@ -224,6 +301,8 @@ public:
         ATTR_UINT(L"data", m_userData, FALSE)
         ATTR_CUSTOM(L"trCtx", OnAttrTrCtx)
         ATTR_CUSTOM(L"layout", OnAttrLayout)
+        ATTR_BOOL(L"msgTransparent", m_msgTransparent, FALSE)
+        ATTR_CUSTOM(L"accel", OnAttrAccel)
         // Style (and layout) attributes come last.
         else {
             hr = SetOtherAttribute(strAttribName, strValue, bLoading);
@@ -240,6 +319,20 @@ protected :
 virtual void OnLanguageChanged();
 virtual void OnDestroy();
 virtual void OnSize(UINT type, CSize size);
+// Painting steps (WM_NCPAINT, WM_ERASEBKGND, WM_PAINT with the render
+// target in wParam).
+virtual void OnNcPaint(IRenderTarget* rt);
+virtual BOOL OnEraseBkgnd(IRenderTarget* rt);
+virtual void OnPaint(IRenderTarget* rt);
+// Mouse and focus (see the class comment).
+virtual void OnLButtonDown(UINT flags, CPoint pt);
+virtual void OnLButtonUp(UINT flags, CPoint pt);
+virtual void OnLButtonDbClk(UINT flags, CPoint pt);
+virtual void OnMouseHover(UINT flags, CPoint pt);
+virtual void OnMouseLeave();
+virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
+virtual void OnSetFocus(SWND oldFocus);
+virtual void OnKillFocus(SWND newFocus);
 // After the XML element's attributes and children are in place.
 void OnInitFinished(SXmlNode node) override;
 
@@ -253,6 +346,7 @@ HRESULT OnAttrEnable(const std::wstring& value, BOOL loading);
 HRESULT OnAttrChecked(const std::wstring& value, BOOL loading);
 HRESULT OnAttrTrCtx(const std::wstring& value, BOOL loading);
 HRESULT OnAttrLayout(const std::wstring& value, BOOL loading);
+HRESULT OnAttrAccel(const std::wstring& value, BOOL loading);
 
 // Attributes of the style, the layout parameters and the layout; E_FAIL
 // for names none of them knows.
@@ -265,6 +359,9 @@ LRESULT OnMsgSetScale(UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT OnMsgSetLanguage(UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT OnMsgDestroy(UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT OnMsgSize(UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT OnMsgPaintSteps(UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT OnMsgMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT OnMsgFocus(UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Counts redraw requests when no container takes them (for tests and
 // for windows not yet in a host).
@@ -272,6 +369,8 @@ int m_pendingRedraws = 0;
 
 private:
 void DetachFromParent();
+void RegisterAccel();
+void UnregisterAccel();
 void TranslateTexts();
 static std::wstring TranslateIn(const std::wstring& source, const SWindow& window);
 
@@ -287,6 +386,8 @@ ISwndContainer* m_container = nullptr;
 SWND m_swnd = 0;
 DWORD m_state = WndState_Normal;
 bool m_focusable = false;
+bool m_msgTransparent = false;
+SAccelerator m_accel;
 ULONG_PTR m_userData = 0;
 int m_scale = 100;
 std::wstring m_class;

@@ -3,6 +3,9 @@
 // What a window tree asks of the thing that holds it (a host window, or an
 // item panel inside a list): where events go after the tree, the host's
 // handle, the scale and translation context of its texts, and repainting.
+// Input state (capture, focus, hover), window timers, animation frames,
+// accelerators and the cursor belong to the container too; a container that
+// has none of them keeps the defaults, which do nothing.
 
 #include <string>
 
@@ -11,6 +14,16 @@
 namespace kit {
 
 class EventArgs;
+class IAcceleratorMgr;
+class SMessageLoop;
+class SWindow;
+
+// Called about every 10 ms while registered (animations).
+class ITimelineHandler {
+public:
+    virtual ~ITimelineHandler() = default;
+    virtual void OnNextFrame() = 0;
+};
 
 class ISwndContainer {
 public:
@@ -23,6 +36,41 @@ public:
     virtual std::wstring GetTranslatorContext() const = 0;
     // The part of the host to paint again.
     virtual void OnRedraw(const CRect& rect) = 0;
+
+    // --- input state, by window handle; 0 for none ---
+    // Mouse messages go to the capturing window wherever the pointer is.
+    // Returns the window that had the capture.
+    virtual SWND OnSetSwndCapture(SWND) { return 0; }
+    virtual BOOL OnReleaseSwndCapture() { return FALSE; }
+    virtual SWND OnGetSwndCapture() const { return 0; }
+    // Keys go to the focused window; 0 clears the focus.
+    virtual void OnSetSwndFocus(SWND) {}
+    virtual SWND GetFocus() const { return 0; }
+    virtual SWND GetHover() const { return 0; }
+
+    // --- window timers (WM_TIMER with the window's id), on the container's
+    // own timers; setting an id again restarts it ---
+    virtual BOOL RegisterSwndTimer(SWND, UINT /*id*/, UINT /*elapseMs*/) { return FALSE; }
+    virtual BOOL UnregisterSwndTimer(SWND, UINT /*id*/) { return FALSE; }
+    virtual BOOL RegisterTimelineHandler(ITimelineHandler*) { return FALSE; }
+    virtual BOOL UnregisterTimelineHandler(ITimelineHandler*) { return FALSE; }
+
+    virtual IAcceleratorMgr* GetAcceleratorMgr() { return nullptr; }
+    // The loop that runs the container's messages (a modal dialog's own).
+    virtual SMessageLoop* GetMsgLoop() { return nullptr; }
+    virtual int GetScale() const { return 100; }
+    // The cursor over the window under the pointer: "arrow", "hand", "ibeam",
+    // "wait", "cross", "sizewe", "sizens", "sizenwse", "sizenesw", "sizeall",
+    // "help", "no".
+    virtual void SetSwndCursor(const std::wstring& /*name*/) {}
+    // A window is being destroyed (WM_DESTROY): its timers end, and it loses
+    // capture, focus and hover. Windows that leave otherwise are let go when
+    // the container next meets them (it resolves windows by SWND and checks
+    // that they are still its own).
+    virtual void OnSwndLeave(SWindow*) {}
+    // The root's content changed; a container that takes its size from the
+    // content measures it again.
+    virtual void OnRootContentChanged() {}
 };
 
 }  // namespace kit

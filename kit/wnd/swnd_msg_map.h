@@ -9,6 +9,7 @@
 //       MESSAGE_HANDLER_EX(UM_SETSCALE, OnSetScale)
 //   SOUI_MSG_MAP_END()
 
+#include "kit/gfx/render_target.h"
 #include "kit/msg/message_crackers.h"
 
 #define SOUI_MSG_MAP_BEGIN()                                                                     \
@@ -29,3 +30,22 @@ public:                                                                         
 #define SOUI_MSG_MAP_END_BASE() \
     return ::kit::FALSE;        \
     }
+
+// Painting messages carry the render target in wParam.
+// void func(IRenderTarget*)
+#define MSG_WM_PAINT_EX(func)                                     \
+    KIT_CRACK_BEGIN(::kit::WM_PAINT)                              \
+    func(reinterpret_cast<::kit::IRenderTarget*>(wParam));        \
+    lResult = 0;                                                  \
+    KIT_CRACK_END()
+// BOOL func(IRenderTarget*)
+#define MSG_WM_ERASEBKGND_EX(func)                                                            \
+    KIT_CRACK_BEGIN(::kit::WM_ERASEBKGND)                                                     \
+    lResult = static_cast<::kit::LRESULT>(func(reinterpret_cast<::kit::IRenderTarget*>(wParam))); \
+    KIT_CRACK_END()
+// void func(IRenderTarget*)
+#define MSG_WM_NCPAINT_EX(func)                                   \
+    KIT_CRACK_BEGIN(::kit::WM_NCPAINT)                            \
+    func(reinterpret_cast<::kit::IRenderTarget*>(wParam));        \
+    lResult = 0;                                                  \
+    KIT_CRACK_END()

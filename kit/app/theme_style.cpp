@@ -1,0 +1,29 @@
+#include "kit/app/theme_style.h"
+
+#include "kit/app/application.h"
+#include "kit/core/attr_parsers.h"
+
+namespace kit {
+
+std::wstring GetThemeName() {
+    return L"default";
+}
+
+int ApplyThemeStyle(SXmlNode themeStyle, SStylePool* pool) {
+    if (!themeStyle || !themeStyle.FirstChild()) return -1;
+    const std::wstring theme = GetThemeName();
+    for (SXmlNode child = themeStyle.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement() || !attr::NameEquals(child.Name(), L"style")) continue;
+        if (child.AttributeValue(L"theme") != theme) continue;
+        if (!pool) {
+            SApplication* app = SApplication::getSingletonPtr();
+            if (!app) return 0;
+            pool = &app->GetUiDef().GetStylePool();
+        }
+        pool->Init(child);
+        break;
+    }
+    return 0;
+}
+
+}  // namespace kit

@@ -1,0 +1,636 @@
+#include "kit/qt/host_widget.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVariant>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "kit/core/geometry.h"
+#include "kit/msg/message_loop.h"
+#include "kit/msg/native_window.h"
+#include "kit/qt/input_translate.h"
+#include "kit/qt/qt_platform.h"
+
+namespace kit::qt {
+
+namespace {
+
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+
+Qt::WindowFlags WindowFlagsOf(const HostFlags& flags) {
+    Qt::WindowFlags out = Qt::FramelessWindowHint;
+    if (flags.noActivate) {
+        // Drop-downs and tooltips: placed exactly, above the rest, never
+        // activated (window managers leave this kind alone).
+        return out | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
+    }
+    // Tool windows and pop-ups stay off the taskbar.
+    out |= (flags.toolWindow || flags.popup) ? Qt::Tool : Qt::Window;
+    if (flags.topmost) out |= Qt::WindowStaysOnTopHint;
+    return out;
+}
+
+// Runs `show` without the window taking activation.
+template <typename Show>
+void ShowQuietly(QWidget& widget, Show show) {
+    const bool quiet = widget.testAttribute(Qt::WA_ShowWithoutActivating);
+    widget.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    widget.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+QImage EmptyBuffer(QSize size) {
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+}  // namespace
+
+HostFlags HostFlags::FromStyles(DWORD style, DWORD exStyle) {
+    HostFlags flags;
+    flags.translucent = (exStyle & WS_EX_LAYERED) != 0;
+    flags.toolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+    flags.topmost = (exStyle & WS_EX_TOPMOST) != 0;
+    flags.noActivate = (exStyle & WS_EX_NOACTIVATE) != 0;
+    flags.popup = (style & WS_POPUP) != 0;
+    return flags;
+}
+
+QtHostWidget::QtHostWidget(HWND hwnd, const HostFlags& flags)
+    : QWidget(nullptr, WindowFlagsOf(flags)), m_hwnd(hwnd), m_flags(flags) {
+    // The kit decides when the program ends, not the last window closing.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_TranslucentBackground, flags.translucent);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAttribute(Qt::WA_OpaquePaintEvent, !flags.translucent);
+    setAttribute(Qt::WA_ShowWithoutActivating, flags.noActivate);
+    setFocusPolicy(flags.noActivate ? Qt::NoFocus : Qt::StrongFocus);
+    setMouseTracking(true);
+    m_buffer = EmptyBuffer(size());
+}
+
+QtHostWidget::~QtHostWidget() = default;
+
+void QtHostWidget::Detach() {
+    m_hwnd = nullptr;
+    m_paint = nullptr;
+}
+
+void QtHostWidget::SetPaintHandler(PaintHandler handler) {
+    m_paint = std::move(handler);
+    Invalidate();
+}
+
+void QtHostWidget::Invalidate(const QRect* rect) {
+    SyncBufferSize();
+    const QRect area = rect ? (*rect & m_buffer.rect()) : m_buffer.rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    m_dirty += area;
+    update(area);
+}
+
+void QtHostWidget::PaintPending() {
+    if (m_painting) {
+        return;  // asked from inside the paint: what is marked waits its turn
+    }
+    SyncBufferSize();
+    const QRect box = m_dirty.boundingRect() & m_buffer.rect();
+    m_dirty = QRegion();
+    if (box.isEmpty()) {
+        return;
+    }
+    {
+        QPainter clear(&m_buffer);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(box, Qt::transparent);
+    }
+    if (m_paint && m_hwnd) {
+        // The buffer keeps its size while the kit paints into it.
+        m_painting = true;
+        struct Done {
+            bool& painting;
+            ~Done() { painting = false; }
+        } done{m_painting};
+        m_paint(m_buffer, box);
+    }
+}
+
+QImage QtHostWidget::RenderToImage() {
+    Invalidate();
+    PaintPending();
+    return m_buffer.copy();
+}
+
+bool QtHostWidget::ShowCommand(int command) {
+    const bool wasVisible = isVisible();
+    const bool activate = !m_flags.noActivate;
+    switch (command) {
+        case SW_HIDE:
+            hide();
+            break;
+        case SW_SHOWMINIMIZED:
+            showMinimized();
+            break;
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            ShowQuietly(*this, [this] { showMinimized(); });
+            break;
+        case SW_SHOWMAXIMIZED:
+            showMaximized();
+            if (activate) activateWindow();
+            break;
+        case SW_SHOWNOACTIVATE:
+            ShowQuietly(*this, [this] { isMinimized() ? showNormal() : show(); });
+            break;
+        case SW_SHOWNA:
+            ShowQuietly(*this, [this] { show(); });
+            break;
+        case SW_SHOW:
+            show();
+            if (activate) activateWindow();
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_SHOWDEFAULT:
+        default:
+            if (isMinimized() || isMaximized()) {
+                showNormal();
+            } else {
+                show();
+            }
+            if (activate) activateWindow();
+            break;
+    }
+    return wasVisible;
+}
+
+void QtHostWidget::SetTopmost(bool topmost) {
+    if (m_flags.topmost == topmost) {
+        return;
+    }
+    m_flags.topmost = topmost;
+    const bool visible = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);  // hides the window
+    setGeometry(place);
+    if (visible) {
+        ShowQuietly(*this, [this] { show(); });
+    }
+}
+
+void QtHostWidget::SetInputMethodEnabled(bool enabled) {
+    setAttribute(Qt::WA_InputMethodEnabled, enabled);
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
+}
+
+void QtHostWidget::SetImeCaretRect(const QRect& rect) {
+    m_imeCaret = rect;
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    }
+}
+
+bool QtHostWidget::StartMove() {
+    if (!(m_buttonsDown & Qt::LeftButton)) {
+        return false;
+    }
+    if (QWindow* window = windowHandle(); window && window->startSystemMove()) {
+        return true;
+    }
+    m_follow = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    m_followStart = m_lastGlobal.toPoint();
+    m_followFrom = geometry();
+    return true;
+}
+
+bool QtHostWidget::StartResize(Qt::Edges edges) {
+    if (!(m_buttonsDown & Qt::LeftButton) || !edges) {
+        return false;
+    }
+    if (QWindow* window = windowHandle(); window && window->startSystemResize(edges)) {
+        return true;
+    }
+    m_follow = edges;
+    m_followStart = m_lastGlobal.toPoint();
+    m_followFrom = geometry();
+    return true;
+}
+
+void QtHostWidget::FollowPointer(const QPoint& global) {
+    const QPoint delta = global - m_followStart;
+    QRect place = m_followFrom;
+    const bool move = m_follow == (Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    if (move) {
+        place.translate(delta);
+    } else {
+        const QSize least = minimumSize().expandedTo(QSize(1, 1));
+        if (m_follow & Qt::LeftEdge) {
+            place.setLeft(std::min(place.left() + delta.x(), place.right() + 1 - least.width()));
+        }
+        if (m_follow & Qt::RightEdge) {
+            place.setRight(std::max(place.right() + delta.x(), place.left() + least.width() - 1));
+        }
+        if (m_follow & Qt::TopEdge) {
+            place.setTop(std::min(place.top() + delta.y(), place.bottom() + 1 - least.height()));
+        }
+        if (m_follow & Qt::BottomEdge) {
+            place.setBottom(std::max(place.bottom() + delta.y(), place.top() + least.height() - 1));
+        }
+    }
+    setGeometry(place);
+}
+
+void QtHostWidget::SetCapture(bool capture) {
+    // While a button is held the window system keeps the pointer with the
+    // window anyway; a grab is for capture without one. Platforms without
+    // grabs (offscreen) only know the held-button kind.
+    if (capture && !m_grabbed && !m_buttonsDown && !IsHeadlessPlatform()) {
+        m_grabbed = true;
+        grabMouse();
+    } else if (!capture && m_grabbed) {
+        m_grabbed = false;
+        releaseMouse();
+    }
+}
+
+void QtHostWidget::SetCursorName(const std::wstring& name) {
+    static const std::pair<const wchar_t*, Qt::CursorShape> kShapes[] = {
+        {L"arrow", Qt::ArrowCursor},         {L"hand", Qt::PointingHandCursor},
+        {L"ibeam", Qt::IBeamCursor},         {L"wait", Qt::WaitCursor},
+        {L"cross", Qt::CrossCursor},         {L"sizewe", Qt::SizeHorCursor},
+        {L"sizens", Qt::SizeVerCursor},      {L"sizenwse", Qt::SizeFDiagCursor},
+        {L"sizenesw", Qt::SizeBDiagCursor},  {L"sizeall", Qt::SizeAllCursor},
+        {L"help", Qt::WhatsThisCursor},      {L"no", Qt::ForbiddenCursor},
+    };
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    for (const auto& [known, qtShape] : kShapes) {
+        if (name == known) {
+            shape = qtShape;
+            break;
+        }
+    }
+    if (cursor().shape() != shape) {
+        setCursor(shape);
+    }
+}
+
+namespace {
+
+// What host windows saw of the keyboard and the pointer (UI thread only).
+struct InputState {
+    std::set<UINT> keysDown;
+    QPoint pointer;
+};
+
+InputState& SeenInput() {
+    static InputState state;
+    return state;
+}
+
+}  // namespace
+
+bool QtHostWidget::IsVirtualKeyDown(UINT vk) {
+    switch (vk) {
+        case VK_SHIFT:
+            return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+        case VK_CONTROL:
+            return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+        case VK_MENU:
+            return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+        case VK_LBUTTON:
+            return QGuiApplication::mouseButtons() & Qt::LeftButton;
+        case VK_RBUTTON:
+            return QGuiApplication::mouseButtons() & Qt::RightButton;
+        case 0x04:  // VK_MBUTTON
+            return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+        default:
+            return SeenInput().keysDown.count(vk) != 0;
+    }
+}
+
+QPoint QtHostWidget::LastPointerPosition() {
+    return SeenInput().pointer;
+}
+
+void QtHostWidget::WatchScreen() {
+    QWindow* window = windowHandle();
+    if (m_watchingScreen || !window) {
+        return;
+    }
+    m_watchingScreen = true;
+    if (const QScreen* current = window->screen()) {
+        m_dpi = qRound(current->logicalDotsPerInch());
+    }
+    connect(window, &QWindow::screenChanged, this, [this](QScreen*) { CheckDpi(); });
+}
+
+void QtHostWidget::CheckDpi() {
+    const QWindow* window = windowHandle();
+    const QScreen* current = window ? window->screen() : nullptr;
+    if (!current) {
+        return;
+    }
+    const int dpi = qRound(current->logicalDotsPerInch());
+    if (dpi == m_dpi) {
+        return;
+    }
+    m_dpi = dpi;
+    if (m_hwnd) {
+        // As on Windows: both axes' DPI, and the suggested window rectangle
+        // (here the current one; the kit resizes by its own scale).
+        const QRect frame = frameGeometry();
+        RECT suggested{frame.left(), frame.top(), frame.left() + frame.width(),
+                       frame.top() + frame.height()};
+        SendMessage(m_hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                    reinterpret_cast<LPARAM>(&suggested));
+    }
+}
+
+// Input from the window system passes the running loop's filters, like a
+// posted message; notifications are sent straight to the procedure.
+void QtHostWidget::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_hwnd) {
+        DispatchMessage(MSG{m_hwnd, message, wParam, lParam});
+    }
+}
+
+bool QtHostWidget::event(QEvent* event) {
+    // Tab belongs to the kit's own focus handling, not to Qt's focus chain.
+    if (event->type() == QEvent::KeyPress && isEnabled()) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void QtHostWidget::paintEvent(QPaintEvent* event) {
+    PaintPending();
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : event->region()) {
+        painter.drawImage(rect, m_buffer, rect);
+    }
+}
+
+void QtHostWidget::SyncBufferSize() {
+    if (!m_painting && m_buffer.size() != size().expandedTo(QSize(1, 1))) {
+        ResizeBuffer();
+        m_dirty += m_buffer.rect();
+    }
+}
+
+void QtHostWidget::Place(const QRect& place) {
+    const QRect before = geometry();
+    setGeometry(place);
+    if (isVisible() || !m_hwnd) {
+        return;  // the window system reports the change
+    }
+    // A hidden widget hears of its new geometry only when shown; Windows
+    // tells at once, and the kit lays out before it shows a window.
+    setAttribute(Qt::WA_PendingMoveEvent, false);
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    if (place.topLeft() != before.topLeft()) {
+        SendMessage(m_hwnd, WM_MOVE, 0, MAKELPARAM(place.left(), place.top()));
+    }
+    if (place.size() != before.size()) {
+        SyncBufferSize();
+        SendSize();
+    }
+}
+
+void QtHostWidget::ResizeBuffer() {
+    QImage resized = EmptyBuffer(size());
+    {
+        // Keep what was painted so that a resize shows no empty frame.
+        QPainter copy(&resized);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(0, 0, m_buffer);
+    }
+    m_buffer = std::move(resized);
+    m_dirty &= m_buffer.rect();
+}
+
+void QtHostWidget::SendSize() {
+    if (!m_hwnd) {
+        return;
+    }
+    const WPARAM kind =
+        isMinimized() ? SIZE_MINIMIZED : (isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    SendMessage(m_hwnd, WM_SIZE, kind, MAKELPARAM(width(), height()));
+}
+
+void QtHostWidget::resizeEvent(QResizeEvent*) {
+    Invalidate();  // with a buffer of the new size
+    SendSize();
+}
+
+void QtHostWidget::moveEvent(QMoveEvent*) {
+    if (m_hwnd) {
+        const QPoint origin = geometry().topLeft();
+        SendMessage(m_hwnd, WM_MOVE, 0, MAKELPARAM(origin.x(), origin.y()));
+    }
+}
+
+void QtHostWidget::DispatchMouse(QMouseEvent* event) {
+    m_lastGlobal = event->globalPosition();
+    SeenInput().pointer = m_lastGlobal.toPoint();
+    if (const auto message = TranslateMouse(*event)) {
+        Dispatch(message->message, message->wParam, message->lParam);
+    }
+}
+
+// A release the window system kept from us (during a move it ran itself, for
+// example) still reaches the kit, so that no button stays pressed there.
+void QtHostWidget::ReleaseLostButtons(Qt::MouseButtons held, const QPointF& position) {
+    const Qt::MouseButtons lost = m_buttonsDown & ~held;
+    if (!lost) {
+        return;
+    }
+    m_buttonsDown &= held;
+    const LPARAM lParam = PointLParam(position.toPoint());
+    const WPARAM state = MouseKeyState(held, QGuiApplication::keyboardModifiers());
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (lost & button) {
+            if (const auto up = MouseButtonMessage(QEvent::MouseButtonRelease, button)) {
+                Dispatch(*up, state, lParam);
+            }
+        }
+    }
+}
+
+void QtHostWidget::mousePressEvent(QMouseEvent* event) {
+    ReleaseLostButtons(event->buttons(), event->position());
+    m_buttonsDown |= event->button();
+    DispatchMouse(event);
+}
+
+void QtHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_buttonsDown |= event->button();
+    DispatchMouse(event);
+}
+
+void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_follow = {};
+    }
+    if (!(m_buttonsDown & event->button())) {
+        return;  // its press went elsewhere (or was already released)
+    }
+    m_buttonsDown &= ~event->button();
+    DispatchMouse(event);
+}
+
+void QtHostWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (m_follow) {
+        if (event->buttons() & Qt::LeftButton) {
+            m_lastGlobal = event->globalPosition();
+            SeenInput().pointer = m_lastGlobal.toPoint();
+            FollowPointer(m_lastGlobal.toPoint());
+            return;
+        }
+        m_follow = {};
+    }
+    ReleaseLostButtons(event->buttons(), event->position());
+    DispatchMouse(event);
+}
+
+void QtHostWidget::wheelEvent(QWheelEvent* event) {
+    if (const auto message = TranslateWheel(*event)) {
+        Dispatch(message->message, message->wParam, message->lParam);
+    }
+    event->accept();
+}
+
+void QtHostWidget::keyPressEvent(QKeyEvent* event) {
+    if (const UINT vk = VirtualKeyOf(event->key(), event->modifiers())) {
+        SeenInput().keysDown.insert(vk);
+    }
+    for (const InputMessage& message : TranslateKey(*event)) {
+        Dispatch(message.message, message.wParam, message.lParam);
+    }
+    event->accept();
+}
+
+void QtHostWidget::keyReleaseEvent(QKeyEvent* event) {
+    // Windows repeats only the key-down.
+    if (!event->isAutoRepeat()) {
+        SeenInput().keysDown.erase(VirtualKeyOf(event->key(), event->modifiers()));
+        for (const InputMessage& message : TranslateKey(*event)) {
+            Dispatch(message.message, message.wParam, message.lParam);
+        }
+    }
+    event->accept();
+}
+
+void QtHostWidget::inputMethodEvent(QInputMethodEvent* event) {
+    const bool composing = !event->preeditString().isEmpty();
+    if (composing && !m_composing && m_hwnd) {
+        m_composing = true;
+        SendMessage(m_hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    for (const InputMessage& message : CharMessages(event->commitString())) {
+        Dispatch(message.message, message.wParam, message.lParam);
+    }
+    if (!composing && m_composing && m_hwnd) {
+        m_composing = false;
+        SendMessage(m_hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+    event->accept();
+}
+
+QVariant QtHostWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return testAttribute(Qt::WA_InputMethodEnabled);
+        case Qt::ImCursorRectangle:
+            return m_imeCaret;
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhNone);
+        default:
+            return QWidget::inputMethodQuery(query);
+    }
+}
+
+void QtHostWidget::enterEvent(QEnterEvent* event) {
+    m_lastGlobal = event->globalPosition();
+}
+
+void QtHostWidget::leaveEvent(QEvent*) {
+    Dispatch(WM_MOUSELEAVE, 0, 0);
+}
+
+void QtHostWidget::focusInEvent(QFocusEvent*) {
+    if (m_hwnd) SendMessage(m_hwnd, WM_SETFOCUS, 0, 0);
+}
+
+void QtHostWidget::focusOutEvent(QFocusEvent*) {
+    // Releases now go elsewhere; no key stays held because of that.
+    SeenInput().keysDown.clear();
+    if (m_hwnd) SendMessage(m_hwnd, WM_KILLFOCUS, 0, 0);
+}
+
+void QtHostWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (!m_hwnd) {
+        return;
+    }
+    switch (event->type()) {
+        case QEvent::ActivationChange:
+            SendMessage(m_hwnd, WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
+            // An activated window takes the keyboard, as on Windows.
+            if (m_hwnd && isActiveWindow() && focusPolicy() != Qt::NoFocus && !hasFocus()) {
+                setFocus(Qt::ActiveWindowFocusReason);
+            }
+            break;
+        case QEvent::EnabledChange:
+            SendMessage(m_hwnd, WM_ENABLE, isEnabled() ? 1 : 0, 0);
+            break;
+        case QEvent::WindowStateChange:
+            SendSize();
+            break;
+        default:
+            break;
+    }
+}
+
+void QtHostWidget::showEvent(QShowEvent* event) {
+    if (!event->spontaneous() && m_hwnd) {
+        SendMessage(m_hwnd, WM_SHOWWINDOW, TRUE, 0);
+    }
+}
+
+void QtHostWidget::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous() && m_hwnd) {
+        SendMessage(m_hwnd, WM_SHOWWINDOW, FALSE, 0);
+    }
+}
+
+void QtHostWidget::closeEvent(QCloseEvent* event) {
+    // The window system asks; the kit's procedure decides (WM_CLOSE destroys
+    // the window unless handled).
+    event->ignore();
+    if (m_hwnd) {
+        SendMessage(m_hwnd, WM_CLOSE, 0, 0);
+    }
+}
+
+}  // namespace kit::qt

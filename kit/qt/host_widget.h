@@ -1,0 +1,147 @@
+#pragma once
+
+// A host window as a QWidget: a frameless top-level whose pixels come from a
+// premultiplied QImage back buffer that the kit paints, and whose input goes,
+// as Windows-numbered messages, through the running message loop's filters to
+// the window procedure of the kit handle it serves.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "kit/core/winshim.h"
+
+namespace kit::qt {
+
+// How a host looks and behaves; read from Win32-like styles.
+struct HostFlags {
+    bool translucent = false;  // per-pixel alpha (a layered window)
+    bool toolWindow = false;   // no taskbar entry
+    bool topmost = false;      // above other windows
+    bool noActivate = false;   // never takes activation or keyboard focus
+    bool popup = false;        // a pop-up (menu, drop-down, tooltip)
+
+    static HostFlags FromStyles(DWORD style, DWORD exStyle);
+};
+
+class QtHostWidget : public QWidget {
+public:
+    // Brings the back buffer up to date inside `dirty` (buffer coordinates
+    // equal client coordinates). The buffer has been cleared there.
+    using PaintHandler = std::function<void(QImage& buffer, const QRect& dirty)>;
+
+    QtHostWidget(HWND hwnd, const HostFlags& flags);
+    ~QtHostWidget() override;
+
+    HWND Hwnd() const { return m_hwnd; }
+    const HostFlags& Flags() const { return m_flags; }
+    // Stops all messages to the handle (it is being destroyed).
+    void Detach();
+
+    void SetPaintHandler(PaintHandler handler);
+    // Marks part of the client area for painting (null: all of it).
+    void Invalidate(const QRect* rect = nullptr);
+    // Paints what is marked into the back buffer now.
+    void PaintPending();
+    // The back buffer with everything painted again.
+    QImage RenderToImage();
+    const QImage& BackBuffer() const { return m_buffer; }
+
+    // Moves and sizes the window (screen coordinates of the client area) and
+    // tells the procedure (WM_MOVE, WM_SIZE) also while it is hidden.
+    void Place(const QRect& place);
+
+    // Win32 ShowWindow on this window; true when it was visible before.
+    bool ShowCommand(int command);
+    // HWND_TOPMOST / HWND_NOTOPMOST: changing this re-creates the native
+    // window, which is shown again as it was.
+    void SetTopmost(bool topmost);
+
+    // The caret rectangle (client coordinates) an input method places its
+    // candidate window at; enabling turns text input through input methods on.
+    void SetInputMethodEnabled(bool enabled);
+    void SetImeCaretRect(const QRect& rect);
+
+    // Moves the window with the pointer while the left button stays down: the
+    // window system's move where it offers one, else by following the pointer.
+    bool StartMove();
+    // Resizes the window from the given edges while the left button stays
+    // down, likewise.
+    bool StartResize(Qt::Edges edges);
+
+    // Keeps mouse input coming to this window with no button held, too.
+    void SetCapture(bool capture);
+    // The pointer's shape over the window ("arrow", "hand", "ibeam", "wait",
+    // "cross", "sizewe", "sizens", "sizenwse", "sizenesw", "sizeall", "help",
+    // "no"); unknown names show the arrow.
+    void SetCursorName(const std::wstring& name);
+
+    // Whether a key (virtual key) is held, as far as host windows saw.
+    static bool IsVirtualKeyDown(UINT vk);
+    // The last pointer position a host saw, in screen coordinates.
+    static QPoint LastPointerPosition();
+
+    // Follows the window's screen: WM_DPICHANGED when the logical DPI it is
+    // shown at changes. Needs the native window (see createWinId).
+    void WatchScreen();
+    void CheckDpi();
+    int Dpi() const { return m_dpi; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void DispatchMouse(QMouseEvent* event);
+    void FollowPointer(const QPoint& global);
+    void ReleaseLostButtons(Qt::MouseButtons held, const QPointF& position);
+    void ResizeBuffer();
+    void SyncBufferSize();
+    void SendSize();
+
+    HWND m_hwnd;
+    HostFlags m_flags;
+    PaintHandler m_paint;
+    QImage m_buffer;
+    QRegion m_dirty;
+    QRect m_imeCaret;
+    bool m_composing = false;
+    bool m_painting = false;
+    // Buttons whose press reached the kit and whose release has not yet.
+    Qt::MouseButtons m_buttonsDown;
+    // Following the pointer ourselves (where the window system does not):
+    // for a move, the edges that travel are all four.
+    Qt::Edges m_follow;
+    QPoint m_followStart;  // pointer, screen coordinates
+    QRect m_followFrom;    // window geometry at the start
+    bool m_grabbed = false;
+    QPointF m_lastGlobal;
+    int m_dpi = 96;
+    bool m_watchingScreen = false;
+};
+
+}  // namespace kit::qt

@@ -1,0 +1,72 @@
+#include "kit/qt/qt_backend.h"
+
+#include <QApplication>
+#include <cassert>
+#include <clocale>
+#include <cstdlib>
+
+#include "kit/core/ui_thread.h"
+#include "kit/msg/native_window.h"
+#include "kit/qt/fonts.h"
+
+namespace kit::qt {
+
+namespace {
+
+QtBackend* g_current = nullptr;
+
+}  // namespace
+
+void QtBackend::PrepareEnvironment() {
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // A fixed factor would scale even with the automatic scaling off.
+    unsetenv("QT_SCALE_FACTOR");
+    unsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
+QtBackend::QtBackend()
+    : m_screens(m_hosts),
+      m_hostWindows(m_hosts),
+      m_hostBackend(m_hosts),
+      m_renderFactory(SAutoRefPtr<QtRenderFactory>::Adopt(new QtRenderFactory())),
+      m_connections(std::make_unique<QObject>()) {
+    assert(qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           "QtBackend needs a QApplication");
+    assert(!g_current && "one QtBackend at a time");
+    KIT_ASSERT_UI_THREAD();
+    g_current = this;
+    // Programs end by PostQuitMessage, never because a window closed.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Numbers in files and filter texts never follow the user's locale; Qt
+    // sets the locale from the environment when it starts.
+    std::setlocale(LC_NUMERIC, "C");
+    InstallFontSubstitutions();
+    m_previousHostWindows = platform::SetHostWindows(&m_hostWindows);
+    m_previousScreens = SetScreenService(&m_screens);
+    m_previousHostBackend = SetHostBackend(&m_hostBackend);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_connections.get(),
+                     [this, wasActive = false](Qt::ApplicationState state) mutable {
+                         const bool active = state == Qt::ApplicationActive;
+                         if (active == wasActive) {
+                             return;
+                         }
+                         wasActive = active;
+                         for (const HWND hwnd : m_hosts.WindowHosts()) {
+                             SendMessage(hwnd, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+                         }
+                     });
+}
+
+QtBackend::~QtBackend() {
+    m_connections.reset();
+    SetHostBackend(m_previousHostBackend);
+    platform::SetHostWindows(m_previousHostWindows);
+    SetScreenService(m_previousScreens);
+    g_current = nullptr;
+}
+
+QtBackend* QtBackend::Current() {
+    return g_current;
+}
+
+}  // namespace kit::qt
