@@ -27,6 +27,7 @@ extern "C" {
 }
 
 #include "e2e_support.h"
+#include "engine/av_ptr.h"
 #include "engine/io/demuxer.h"
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/state_init.h"
@@ -60,15 +61,6 @@ struct Rgb {
 struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
-struct ContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct ScaleFree {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
@@ -100,13 +92,13 @@ Rgb PictureAt(const std::string& path, double seconds) {
     if (index < 0) return {};
     const AVStream* stream = raw->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
+    MCCodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
         avcodec_open2(context.get(), codec, nullptr) < 0) {
         return {};
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    MCPacketPtr packet(av_packet_alloc());
+    MCFramePtr frame(av_frame_alloc());
     bool ended = false;
     bool first = true;
     double firstTime = 0;

@@ -11,24 +11,14 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "engine/av_ptr.h"
+
 namespace decoded {
 
 namespace {
 
 struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct ContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct SwrFree {
-    void operator()(SwrContext* context) const { swr_free(&context); }
 };
 
 // Decodes every frame of the best stream of the kind and hands each to take.
@@ -43,13 +33,13 @@ bool DecodeAll(const std::string& path, AVMediaType kind, Take take) {
     if (index < 0) return false;
     const AVCodecParameters* parameters = opened->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
+    MCCodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0 ||
         avcodec_open2(context.get(), codec, nullptr) < 0) {
         return false;
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    MCPacketPtr packet(av_packet_alloc());
+    MCFramePtr frame(av_frame_alloc());
     bool ended = false;
     while (!ended) {
         if (av_read_frame(opened, packet.get()) < 0) {
@@ -86,7 +76,7 @@ std::vector<e2e::Picture> Pictures(const std::string& path) {
 
 Sound Samples(const std::string& path) {
     Sound sound;
-    std::unique_ptr<SwrContext, SwrFree> resampler;
+    MCSwrPtr resampler;
     DecodeAll(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame* frame) {
         if (!resampler) {
             SwrContext* made = nullptr;
