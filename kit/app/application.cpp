@@ -5,6 +5,7 @@
 
 #include "kit/core/attr_parsers.h"
 #include "kit/core/ui_thread.h"
+#include "kit/ctrl/register_controls.h"
 #include "kit/host/tooltip.h"
 #include "kit/msg/native_window.h"
 #include "kit/res/res_name.h"
@@ -29,6 +30,7 @@ void SObjectDefaultRegister::RegisterAll(SApplication& app) const {
     app.RegisterSkinClass<SSkinColorRect>();
     app.RegisterSkinClass<SSkinScrollbar>();
     app.RegisterSkinClass<SSkinGif>();
+    RegisterBasicControls(app);
 }
 
 SApplication::SApplication(IRenderFactory* renderFactory, HINSTANCE instance, LPCWSTR hostClassName,

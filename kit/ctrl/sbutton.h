@@ -1,0 +1,57 @@
+#pragma once
+
+// Push buttons and what every clickable control shares.
+//
+// SButtonBase: a left click (press and release inside) calls OnClick, as
+// do Space (pressed look while held) and Enter when the control has the
+// focus, and its accelerator. OnClick fires the command event
+// (EVT_CMD, which a host turns into WM_COMMAND by id).
+//
+// SButton ("button"): text centred on one line; it takes the focus
+// (Tab, and so Space/Enter) with "focusable", as every window does; the state look
+// (normal, hover, pushed, disabled) from its "skin" drawn by state.
+// SImageButton ("imgbtn"): a button drawn by a 4-state skin; the checked
+// state (set by code or the "checked" attribute) draws as pushed, which
+// tab-like rows of image buttons use to mark the current one.
+
+#include "kit/wnd/swindow.h"
+
+namespace kit {
+
+class SButtonBase : public SWindow {
+    SOUI_CLASS_NAME(SWindow, L"buttonbase")
+
+public:
+    // What a click does; fires the command event by default.
+    virtual void OnClick();
+    bool OnAcceleratorPressed(const SAccelerator& accel) override;
+
+    // clang-format off
+    SOUI_MSG_MAP_BEGIN()
+        MSG_WM_KEYDOWN(OnKeyDown)
+        MSG_WM_KEYUP(OnKeyUp)
+    SOUI_MSG_MAP_END()
+    // clang-format on
+
+protected:
+    void OnLButtonUp(UINT flags, CPoint pt) override;
+    void OnKillFocus(SWND newFocus) override;
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags);
+    void OnKeyUp(UINT vk, UINT repeat, UINT flags);
+
+private:
+    bool m_spaceDown = false;
+};
+
+class SButton : public SButtonBase {
+    SOUI_CLASS_NAME(SButtonBase, L"button")
+
+public:
+    SButton();
+};
+
+class SImageButton : public SButton {
+    SOUI_CLASS_NAME(SButton, L"imgbtn")
+};
+
+}  // namespace kit

@@ -1,0 +1,19 @@
+#pragma once
+
+// "link": a text that acts like a hyperlink: the hand cursor over it
+// (unless the style names another), text colours by state from the style,
+// and a click (or Enter/Space when focused, or its accelerator) fires the
+// command event.
+
+#include "kit/ctrl/sbutton.h"
+
+namespace kit {
+
+class SLink : public SButtonBase {
+    SOUI_CLASS_NAME(SButtonBase, L"link")
+
+public:
+    BOOL OnUpdateCursor(const CPoint& pt) override;
+};
+
+}  // namespace kit
