@@ -96,11 +96,6 @@ std::wstring MediaCompress::GetErrorText() const
            platform::Utf8ToWide(error.message);
 }
 
-int MediaCompress::GetErrorCode() const
-{
-    return runner_ ? runner_->GetLastError().code : 0;
-}
-
 bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64_t total)
 {
     const bool stop = inner_ != nullptr && inner_->OnReadProgress(path, done, total);

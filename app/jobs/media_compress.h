@@ -32,8 +32,6 @@ public:
                  const CompressParam& settings);
     // The engine's described failure, "" when it gave no place or message.
     std::wstring GetErrorText() const;
-    // The engine's error code of the last run; 0 before one.
-    int GetErrorCode() const;
 
     bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override;
     bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override;

@@ -223,12 +223,6 @@ bool MissonConvert::Restart(const OutParamManager& settings)
     return true;
 }
 
-int32_t MissonConvert::State() const
-{
-    std::lock_guard lock(mutex_);
-    return state_;
-}
-
 bool MissonConvert::Succeeded() const
 {
     std::lock_guard lock(mutex_);

@@ -55,7 +55,6 @@ public:
     // the row's new planned path. False when the job is in any other state.
     bool Restart(const OutParamManager& settings);
 
-    int32_t State() const;
     bool IsCancelled() const { return cancel_.load(); }
     // Ended without cancel and without failure.
     bool Succeeded() const;
