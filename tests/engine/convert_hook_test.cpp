@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/pipeline/base_codec.h"
 #include "engine/pipeline/state_machine.h"
 #include "engine/text_helpers.h"
+#include "recording_listener.h"
 #include "scripted_states.h"
 #include "support/test_media.h"
 
@@ -26,39 +27,9 @@ using fhtest::Script;
 using fhtest::ScriptedState;
 using fhtest::StepOutcome;
 
-enum class Side { kWrite, kRead };
-
-struct Report {
-    Side side;
-    std::wstring path;
-    int64_t done;
-    int64_t total;
-
-    bool operator==(const Report&) const = default;
-};
-
-class RecordingListener final : public IProgressHandler {
-public:
-    bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override {
-        reports.push_back({Side::kRead, path, done, total});
-        return false;
-    }
-    bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override {
-        reports.push_back({Side::kWrite, path, done, total});
-        return false;
-    }
-    void OnMergeStep(int, int) override {}
-
-    std::vector<Report> Of(Side side) const {
-        std::vector<Report> picked;
-        for (const Report& r : reports) {
-            if (r.side == side) picked.push_back(r);
-        }
-        return picked;
-    }
-
-    std::vector<Report> reports;
-};
+using fhtest::RecordingListener;
+using fhtest::Report;
+using fhtest::Side;
 
 // A hook whose view of the demuxer and encoders is set by the test.
 class ProbedHook final : public ConvertHook {

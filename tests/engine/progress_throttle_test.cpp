@@ -5,37 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/pipeline/progress_handler.h"
 #include "engine/pipeline/task_runner.h"
+#include "recording_listener.h"
 
 namespace {
 
-enum class Side { kWrite, kRead };
-
-struct Report {
-    Side side;
-    std::wstring path;
-    int64_t done;
-    int64_t total;
-
-    bool operator==(const Report&) const = default;
-};
-
-class RecordingListener final : public IProgressHandler {
-public:
-    bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override {
-        reports.push_back({Side::kRead, path, done, total});
-        return answer;
-    }
-    bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override {
-        reports.push_back({Side::kWrite, path, done, total});
-        return answer;
-    }
-    void OnMergeStep(int, int) override {}
-
-    bool answer = false;
-    std::vector<Report> reports;
-};
+using fhtest::RecordingListener;
+using fhtest::Report;
+using fhtest::Side;
 
 enum class Setup {
     kNone,
