@@ -301,6 +301,18 @@ HKEY CRegistryStore::Register(OpenKeyEntry entry) {
     return reinterpret_cast<HKEY>(id);
 }
 
+LONG CRegistryStore::Change(const std::string& root, const std::function<LONG(Tree&)>& change) {
+    StoreLock fileLock(m_folder + "/" + root + ".lock");
+    Tree tree;
+    if (const LONG loaded = Load(root, tree); loaded != ERROR_SUCCESS) {
+        return loaded;
+    }
+    if (const LONG changed = change(tree); changed != ERROR_SUCCESS) {
+        return changed;
+    }
+    return Save(root, tree);
+}
+
 LONG CRegistryStore::OpenKey(HKEY parent, const std::wstring& subKey, uint32_t access, HKEY* key) {
     if (key == nullptr) {
         return ERROR_INVALID_PARAMETER;
@@ -438,21 +450,18 @@ LONG CRegistryStore::SetValue(HKEY key, const std::wstring& name, uint32_t type,
         return ERROR_ACCESS_DENIED;
     }
     ::mkdir(m_folder.c_str(), 0700);
-    StoreLock fileLock(m_folder + "/" + entry.root + ".lock");
-    Tree tree;
-    if (const LONG loaded = Load(entry.root, tree); loaded != ERROR_SUCCESS) {
-        return loaded;
-    }
-    if (!tree.Exists(entry.path)) {
-        return ERROR_KEY_DELETED;
-    }
-    Tree::Key& node = tree.keys[Fold(entry.path)];
-    node.path = entry.path;
-    Tree::Value& value = node.values[Fold(name)];
-    value.name = name;
-    value.type = type;
-    value.bytes.assign(reinterpret_cast<const char*>(data), size);
-    return Save(entry.root, tree);
+    return Change(entry.root, [&](Tree& tree) -> LONG {
+        if (!tree.Exists(entry.path)) {
+            return ERROR_KEY_DELETED;
+        }
+        Tree::Key& node = tree.keys[Fold(entry.path)];
+        node.path = entry.path;
+        Tree::Value& value = node.values[Fold(name)];
+        value.name = name;
+        value.type = type;
+        value.bytes.assign(reinterpret_cast<const char*>(data), size);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG CRegistryStore::DeleteValue(HKEY key, const std::wstring& name) {
@@ -464,19 +473,16 @@ LONG CRegistryStore::DeleteValue(HKEY key, const std::wstring& name) {
     if (!entry.writable || m_folder.empty()) {
         return ERROR_ACCESS_DENIED;
     }
-    StoreLock fileLock(m_folder + "/" + entry.root + ".lock");
-    Tree tree;
-    if (const LONG loaded = Load(entry.root, tree); loaded != ERROR_SUCCESS) {
-        return loaded;
-    }
-    if (!tree.Exists(entry.path)) {
-        return ERROR_KEY_DELETED;
-    }
-    Tree::Key* node = tree.Find(entry.path);
-    if (node == nullptr || node->values.erase(Fold(name)) == 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    return Save(entry.root, tree);
+    return Change(entry.root, [&](Tree& tree) -> LONG {
+        if (!tree.Exists(entry.path)) {
+            return ERROR_KEY_DELETED;
+        }
+        Tree::Key* node = tree.Find(entry.path);
+        if (node == nullptr || node->values.erase(Fold(name)) == 0) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
@@ -491,17 +497,15 @@ LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
     if (!entry.writable || m_folder.empty()) {
         return ERROR_ACCESS_DENIED;
     }
-    StoreLock fileLock(m_folder + "/" + entry.root + ".lock");
-    Tree tree;
-    if (const LONG loaded = Load(entry.root, tree); loaded != ERROR_SUCCESS) {
-        return loaded;
-    }
-    const std::wstring folded = Fold(entry.path);
-    if (tree.keys.erase(folded) == 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    std::erase_if(tree.keys, [&folded](const auto& item) { return IsBelow(item.first, folded); });
-    return Save(entry.root, tree);
+    return Change(entry.root, [&](Tree& tree) -> LONG {
+        const std::wstring folded = Fold(entry.path);
+        if (tree.keys.erase(folded) == 0) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        std::erase_if(tree.keys,
+                      [&folded](const auto& item) { return IsBelow(item.first, folded); });
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG CRegistryStore::DeleteEmptyKey(HKEY parent, const std::wstring& subKey) {
@@ -516,26 +520,23 @@ LONG CRegistryStore::DeleteEmptyKey(HKEY parent, const std::wstring& subKey) {
     if (!entry.writable || m_folder.empty()) {
         return ERROR_ACCESS_DENIED;
     }
-    StoreLock fileLock(m_folder + "/" + entry.root + ".lock");
-    Tree tree;
-    if (const LONG loaded = Load(entry.root, tree); loaded != ERROR_SUCCESS) {
-        return loaded;
-    }
-    const std::wstring folded = Fold(entry.path);
-    const auto it = tree.keys.find(folded);
-    if (it == tree.keys.end()) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    if (!it->second.values.empty()) {
-        return ERROR_KEY_HAS_CHILDREN;
-    }
-    for (const auto& item : tree.keys) {
-        if (IsBelow(item.first, folded)) {
+    return Change(entry.root, [&](Tree& tree) -> LONG {
+        const std::wstring folded = Fold(entry.path);
+        const auto it = tree.keys.find(folded);
+        if (it == tree.keys.end()) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        if (!it->second.values.empty()) {
             return ERROR_KEY_HAS_CHILDREN;
         }
-    }
-    tree.keys.erase(it);
-    return Save(entry.root, tree);
+        for (const auto& item : tree.keys) {
+            if (IsBelow(item.first, folded)) {
+                return ERROR_KEY_HAS_CHILDREN;
+            }
+        }
+        tree.keys.erase(it);
+        return ERROR_SUCCESS;
+    });
 }
 
 }  // namespace ShareCode

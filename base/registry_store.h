@@ -110,6 +110,9 @@ private:
     bool ResolveChild(HKEY parent, const std::wstring& subKey, OpenKeyEntry& entry) const;
     LONG Load(const std::string& root, Tree& tree) const;
     LONG Save(const std::string& root, const Tree& tree);
+    // Under the root's file lock: loads the tree, applies `change` and saves
+    // the tree when the change answers ERROR_SUCCESS; else gives its answer.
+    LONG Change(const std::string& root, const std::function<LONG(Tree&)>& change);
     bool CanWrite(const std::string& root) const;
     HKEY Register(OpenKeyEntry entry);
 
