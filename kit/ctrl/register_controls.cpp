@@ -1,6 +1,7 @@
 #include "kit/ctrl/register_controls.h"
 
 #include "kit/app/application.h"
+#include "kit/combo/register_combo.h"
 #include "kit/ctrl/sbutton.h"
 #include "kit/ctrl/scheck_box.h"
 #include "kit/ctrl/sicon_wnd.h"
@@ -11,6 +12,11 @@
 #include "kit/ctrl/sslider_bar.h"
 #include "kit/ctrl/sstatic.h"
 #include "kit/ctrl/stab_ctrl.h"
+#include "kit/edit/register_edit.h"
+#include "kit/list/register_list.h"
+#include "kit/menu/register_menu.h"
+#include "kit/panel/register_panel.h"
+#include "kit/svc/register_svc.h"
 
 namespace kit {
 
@@ -27,6 +33,12 @@ void RegisterBasicControls(SApplication& app) {
     app.RegisterWindowClass<SSliderBar>();
     app.RegisterWindowClass<STabCtrl>();
     app.RegisterWindowClass<STabPage>();
+    RegisterPanelControls(app);
+    RegisterEditControls(app);
+    RegisterComboControls(app);
+    RegisterListControls(app);
+    RegisterMenuControls(app);
+    RegisterSvcControls(app);
 }
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 
-// The kit's basic controls, registered by their XML names.
+// Every control of the kit, registered by its XML name: the basic controls
+// here and those of the panel, edit, list, combo, menu and service areas.
 
 namespace kit {
 

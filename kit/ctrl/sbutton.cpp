@@ -1,5 +1,8 @@
 #include "kit/ctrl/sbutton.h"
 
+#include "kit/ctrl/plain_look.h"
+#include "kit/gfx/render_target.h"
+
 namespace kit {
 
 void SButtonBase::OnClick() {
@@ -54,8 +57,46 @@ void SButtonBase::OnKeyUp(UINT vk, UINT, UINT) {
     if (!IsDisabled(TRUE)) OnClick();
 }
 
+void SButtonBase::BeforePaint(IRenderTarget* rt, SPainter& painter) {
+    SWindow::BeforePaint(rt, painter);
+    if (IsDisabled(TRUE) && GetStyle().GetTextColor(3) == CR_INVALID) {
+        rt->SetTextColor(plain::kDisabledText);
+    }
+}
+
 SButton::SButton() {
     GetStyle().SetTextAlign(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+BOOL SButton::OnEraseBkgnd(IRenderTarget* rt) {
+    if (GetBkgndSkin() || GetStyle().GetBkgndColor() != CR_INVALID) {
+        return SButtonBase::OnEraseBkgnd(rt);
+    }
+    const int scale = GetScale();
+    const CSize radius(plain::Scaled(4, scale), plain::Scaled(4, scale));
+    CRect face = GetClientRect();
+    COLORREF fill = plain::kWhite;
+    COLORREF border = plain::kBorderLight;
+    switch (GetStateIndex()) {
+        case 1:
+            fill = plain::kHoverFill;
+            border = plain::kAccent;
+            break;
+        case 2:
+            fill = plain::kPressedFill;
+            border = plain::kAccentDark;
+            break;
+        case 3:
+            fill = plain::kDisabledFill;
+            border = plain::kDisabled;
+            break;
+        default:
+            break;
+    }
+    if (IsFocused() && !IsDisabled(TRUE)) border = plain::kAccent;
+    rt->FillRoundRect(face, radius, fill);
+    rt->DrawRoundRect(face, radius, border, plain::Pen(scale));
+    return TRUE;
 }
 
 }  // namespace kit

@@ -33,6 +33,10 @@ public:
     SOUI_MSG_MAP_END()
     // clang-format on
 
+    // A disabled control whose style has no disabled text colour writes in
+    // grey.
+    void BeforePaint(IRenderTarget* rt, SPainter& painter) override;
+
 protected:
     void OnLButtonUp(UINT flags, CPoint pt) override;
     void OnKillFocus(SWND newFocus) override;
@@ -48,6 +52,12 @@ class SButton : public SButtonBase {
 
 public:
     SButton();
+
+protected:
+    // Without a skin or a background colour: a flat rounded face with a
+    // border, lighter when hovered, darker when pushed, grey when disabled,
+    // in the accent colour when focused.
+    BOOL OnEraseBkgnd(IRenderTarget* rt) override;
 };
 
 class SImageButton : public SButton {

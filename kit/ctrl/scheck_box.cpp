@@ -2,25 +2,18 @@
 
 #include <algorithm>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/skin/skin_pool.h"
 
 namespace kit {
+
+using namespace plain;
 
 namespace {
 
 // The plain box: 16 px at 100 %, a 4 px gap before the text.
 constexpr int kPlainBox = 16;
 constexpr int kGap = 4;
-
-constexpr COLORREF kAccent = RGBOPAQUE(0x2F, 0x7B, 0xF5);
-constexpr COLORREF kAccentDark = RGBOPAQUE(0x1F, 0x5F, 0xC8);
-constexpr COLORREF kBorder = RGBOPAQUE(0x8A, 0x8A, 0x8A);
-constexpr COLORREF kDisabled = RGBOPAQUE(0xC8, 0xC8, 0xC8);
-constexpr COLORREF kWhite = RGBOPAQUE(0xFF, 0xFF, 0xFF);
-
-int Scaled(int px, int scale) {
-    return (px * scale + 50) / 100;
-}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // "link": a text that acts like a hyperlink: the hand cursor over it
-// (unless the style names another), text colours by state from the style,
+// (unless the style names another), text colours by state from the style
+// (the accent colour when the style has none), underlined while hovered,
 // and a click (or Enter/Space when focused, or its accelerator) fires the
 // command event.
 
@@ -14,6 +15,10 @@ class SLink : public SButtonBase {
 
 public:
     BOOL OnUpdateCursor(const CPoint& pt) override;
+    void BeforePaint(IRenderTarget* rt, SPainter& painter) override;
+
+protected:
+    void OnPaint(IRenderTarget* rt) override;
 };
 
 }  // namespace kit

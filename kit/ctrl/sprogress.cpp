@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/skin/skin_pool.h"
 
 namespace kit {
@@ -56,12 +57,22 @@ ISkinObj* SProgress::SkinAtScale(const std::wstring& name) const {
 
 void SProgress::OnPaint(IRenderTarget* rt) {
     const BYTE alpha = GetStyle().GetAlpha();
+    const CRect client = GetClientRect();
+    // Without skins: a rounded rail and the reached part in the accent colour.
+    const int radius = std::min(client.Width(), client.Height()) / 2;
     if (ISkinObj* bkgnd = SkinAtScale(m_bkgndSkin)) {
-        bkgnd->DrawByState(rt, GetClientRect(), 0, alpha);
+        bkgnd->DrawByState(rt, client, 0, alpha);
+    } else if (!GetBkgndSkin() && GetStyle().GetBkgndColor() == CR_INVALID) {
+        rt->FillRoundRect(client, CSize(radius, radius), plain::kRail);
     }
     const CRect pos = GetPosRect();
     if (pos.IsRectEmpty()) return;
-    if (ISkinObj* skin = SkinAtScale(m_posSkin)) skin->DrawByState(rt, pos, 0, alpha);
+    if (ISkinObj* skin = SkinAtScale(m_posSkin)) {
+        skin->DrawByState(rt, pos, 0, alpha);
+    } else {
+        rt->FillRoundRect(pos, CSize(radius, radius),
+                          IsDisabled(TRUE) ? plain::kDisabled : plain::kAccent);
+    }
 }
 
 HRESULT SProgress::OnAttrMin(const std::wstring& value, BOOL) {

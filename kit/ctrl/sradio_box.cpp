@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/wnd/event_args.h"
 
 namespace kit {
 
-namespace {
-
-constexpr COLORREF kAccent = RGBOPAQUE(0x2F, 0x7B, 0xF5);
-constexpr COLORREF kAccentDark = RGBOPAQUE(0x1F, 0x5F, 0xC8);
-constexpr COLORREF kBorder = RGBOPAQUE(0x8A, 0x8A, 0x8A);
-constexpr COLORREF kDisabled = RGBOPAQUE(0xC8, 0xC8, 0xC8);
-constexpr COLORREF kWhite = RGBOPAQUE(0xFF, 0xFF, 0xFF);
-
-}  // namespace
+using namespace plain;
 
 std::vector<SRadioBox*> SRadioBox::GroupMembers() {
     std::vector<SRadioBox*> members;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/skin/skin_obj.h"
 
 namespace kit {
@@ -106,22 +107,57 @@ int SSliderBar::ValueFromPoint(CPoint pt) const {
 
 void SSliderBar::OnPaint(IRenderTarget* rt) {
     const BYTE alpha = GetStyle().GetAlpha();
-    if (ISkinObj* rail = SkinAtScale(m_bkgndSkin)) rail->DrawByState(rt, GetRailRect(), 0, alpha);
+    const int scale = GetScale();
+    const bool disabled = IsDisabled(TRUE);
+    // Without skins: a thin rounded rail, the reached part in the accent
+    // colour and a round thumb.
+    const auto thin = [&](CRect rc) {
+        const int cross = plain::Scaled(4, scale);
+        if (m_vertical) {
+            rc.left += std::max(0, (rc.Width() - cross) / 2);
+            rc.right = std::min<int>(rc.right, rc.left + cross);
+        } else {
+            rc.top += std::max(0, (rc.Height() - cross) / 2);
+            rc.bottom = std::min<int>(rc.bottom, rc.top + cross);
+        }
+        return rc;
+    };
+    const CSize round(plain::Scaled(2, scale), plain::Scaled(2, scale));
+    if (ISkinObj* rail = SkinAtScale(m_bkgndSkin)) {
+        rail->DrawByState(rt, GetRailRect(), 0, alpha);
+    } else {
+        rt->FillRoundRect(thin(GetRailRect()), round, plain::kRail);
+    }
     const CRect pos = GetPosRect();
     if (ISkinObj* skin = SkinAtScale(m_posSkin); skin && !pos.IsRectEmpty()) {
         skin->DrawByState(rt, pos, 0, alpha);
+    } else if (!skin && !pos.IsRectEmpty()) {
+        rt->FillRoundRect(thin(pos), round, disabled ? plain::kDisabled : plain::kAccent);
+    }
+    int state = 0;
+    if (disabled) {
+        state = 3;
+    } else if (m_dragging) {
+        state = 2;
+    } else if (m_thumbHover) {
+        state = 1;
     }
     if (ISkinObj* thumb = SkinAtScale(m_thumbSkin)) {
-        int state = 0;
-        if (IsDisabled(TRUE)) {
-            state = 3;
-        } else if (m_dragging) {
-            state = 2;
-        } else if (m_thumbHover) {
-            state = 1;
-        }
         thumb->DrawByState(rt, GetThumbRect(), state, alpha);
+        return;
     }
+    const CRect client = GetClientRect();
+    const int diameter = std::min<int>(plain::Scaled(16, scale),
+                                       m_vertical ? client.Width() : client.Height());
+    const CPoint centre = GetThumbRect().CenterPoint();
+    CRect knob(centre.x - diameter / 2, centre.y - diameter / 2, 0, 0);
+    knob.right = knob.left + diameter;
+    knob.bottom = knob.top + diameter;
+    rt->FillEllipse(knob, state == 2 ? plain::kPressedFill : plain::kWhite);
+    const COLORREF ring = state == 3 ? plain::kDisabled
+                          : state == 0 ? plain::kAccent
+                                       : plain::kAccentDark;
+    rt->DrawEllipse(knob, ring, std::max(2, plain::Scaled(2, scale)));
 }
 
 void SSliderBar::ChangeByUser(std::int64_t value) {

@@ -171,7 +171,9 @@ void SHostWnd::OnDestroy() {
     m_root->SendSwndMessage(WM_DESTROY);
     m_root->DestroyAllChildren();
     m_hover = m_capture = m_focus = m_savedFocus = 0;
+    m_ncHover = 0;
     m_tipShown = false;
+    m_drops.Clear();
     m_native.reset();
 }
 
@@ -506,6 +508,7 @@ void SHostWnd::OnSwndLeave(SWindow* window) {
             ++it;
         }
     }
+    if (m_ncHover == swnd) m_ncHover = 0;
     if (m_hover == swnd) {
         m_hover = 0;
         if (m_tipShown && m_tipId.dwHi == swnd) ClearTip();
@@ -513,9 +516,22 @@ void SHostWnd::OnSwndLeave(SWindow* window) {
     if (m_capture == swnd) OnReleaseSwndCapture();
     if (m_focus == swnd) m_focus = 0;
     if (m_savedFocus == swnd) m_savedFocus = 0;
+    m_drops.Revoke(swnd);
+}
+
+BOOL SHostWnd::RegisterDragDrop(SWND swnd, IDropTarget* target) {
+    // Only windows of this host's tree.
+    return Resolve(swnd) && m_drops.Register(swnd, target) ? TRUE : FALSE;
+}
+
+BOOL SHostWnd::RevokeDragDrop(SWND swnd) {
+    return m_drops.Revoke(swnd) ? TRUE : FALSE;
 }
 
 void SHostWnd::SetHover(SWND hover, WPARAM keys, LPARAM pt) {
+    if (m_ncHover && m_ncHover != hover) {
+        if (SWindow* w = Resolve(std::exchange(m_ncHover, 0))) w->SendSwndMessage(WM_NCMOUSELEAVE);
+    }
     if (hover == m_hover) return;
     const SWND old = m_hover;
     m_hover = hover;
@@ -616,7 +632,16 @@ LRESULT SHostWnd::OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!::kit::IsWindow(hwnd)) return 0;
     if (SWindow* w = Resolve(targetSwnd)) {
         SAutoRefPtr<SWindow> keep(w);
-        w->SendSwndMessage(msg, wParam, lParam);
+        // Over a part that takes input itself (scroll bars) the window gets
+        // the non-client twin of the message.
+        const bool nc = w->OnNcHitTest(pt) != FALSE;
+        const SWND ncHover = (nc && hover == targetSwnd) ? targetSwnd : 0;
+        if (m_ncHover != ncHover) {
+            if (SWindow* old = Resolve(std::exchange(m_ncHover, ncHover))) {
+                old->SendSwndMessage(WM_NCMOUSELEAVE);
+            }
+        }
+        w->SendSwndMessage(nc ? msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE : msg, wParam, lParam);
         if (!::kit::IsWindow(hwnd)) return 0;
     }
     if (msg == WM_MOUSEMOVE) {
@@ -672,7 +697,8 @@ LRESULT SHostWnd::OnKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
     const UINT vk = static_cast<UINT>(wParam);
     m_dropChars = false;
     UINT dlgCode = 0;
-    if (focus) dlgCode = static_cast<UINT>(focus->SendSwndMessage(WM_GETDLGCODE));
+    // As on Windows, wParam names the key that asks.
+    if (focus) dlgCode = static_cast<UINT>(focus->SendSwndMessage(WM_GETDLGCODE, vk));
     const bool wantsAll = dlgCode == SC_WANTALLKEYS || (dlgCode & DLGC_WANTALLKEYS) != 0;
     if (focus && wantsAll) {
         BOOL handled = FALSE;

@@ -31,7 +31,7 @@
 // mouse messages go to the capturing window, else to the window under the
 // pointer (hover follows it: WM_MOUSELEAVE to the old window, WM_MOUSEHOVER
 // to the new one); disabled windows get none. Keys go to a focused window
-// that wants every key (WM_GETDLGCODE answers SC_WANTALLKEYS or
+// that wants every key (WM_GETDLGCODE, wParam the key, answers SC_WANTALLKEYS or
 // DLGC_WANTALLKEYS) first, then to the accelerators, then to the keys the
 // host uses itself (OnHostKey: Tab moves the focus unless the focused window
 // answers DLGC_WANTTAB, Alt+F4 closes), then to the focused window; the
@@ -56,11 +56,37 @@
 #include "kit/msg/message_crackers.h"
 #include "kit/msg/native_wnd.h"
 #include "kit/res/xml.h"
+#include "kit/svc/drag_drop.h"
 #include "kit/wnd/event_map.h"
 #include "kit/wnd/swindow.h"
 #include "kit/wnd/swnd_container.h"
 
 namespace kit {
+
+// Text input through input methods. The window system asks and tells the
+// focused window of a host with WM_IME_REQUEST, which the host passes on
+// like the other input-method messages; a window that takes no text leaves
+// it unhandled (the answer is then 0):
+//   wParam IMR_KIT_TEXTINPUT, lParam SImeTextInput*: the window fills it and
+//     answers TRUE when it takes typed text now;
+//   wParam IMR_KIT_PREEDIT, lParam const SImePreedit*: the text being
+//     composed, shown at the caret until the input method commits it (as
+//     WM_CHAR messages) or drops it (an empty text).
+// WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION frame a composition.
+inline constexpr WPARAM IMR_KIT_TEXTINPUT = 0x4B01;
+inline constexpr WPARAM IMR_KIT_PREEDIT = 0x4B02;
+
+struct SImeTextInput {
+    CRect caret;               // host client coordinates
+    std::wstring surrounding;  // the caret's paragraph
+    int cursor = 0;            // the caret in `surrounding`, in characters
+    int anchor = 0;            // the selection's other end there
+};
+
+struct SImePreedit {
+    std::wstring text;
+    int cursor = -1;  // the input method's cursor in `text`; -1 at its end
+};
 
 // The root of a host's tree: the layout's "root" element.
 class SRootWindow : public SWindow {
@@ -168,6 +194,11 @@ public:
     void SetSwndCursor(const std::wstring& name) override;
     void OnSwndLeave(SWindow* window) override;
     void OnRootContentChanged() override;
+    BOOL RegisterDragDrop(SWND swnd, IDropTarget* target) override;
+    BOOL RevokeDragDrop(SWND swnd) override;
+
+    // Where drags over this host go (kit/svc/drag_drop.h, HostDragEvent).
+    SDropTargetDispatcher& GetDropTargetDispatcher() { return m_drops; }
 
     // clang-format off
     BEGIN_MSG_MAP_EX(SHostWnd)
@@ -248,6 +279,7 @@ private:
     bool m_layoutDirty = true;
     CRect m_invalid;
     SWND m_hover = 0;
+    SWND m_ncHover = 0;  // the hover window, while over its non-client part
     SWND m_capture = 0;
     SWND m_focus = 0;
     TIPID m_tipId;
@@ -265,6 +297,7 @@ private:
     std::map<UINT_PTR, SwndTimer> m_swndTimers;  // by host timer id
     UINT_PTR m_nextTimerId = 0;
     std::vector<ITimelineHandler*> m_timeline;
+    SDropTargetDispatcher m_drops;
 };
 
 }  // namespace kit

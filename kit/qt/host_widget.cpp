@@ -15,10 +15,12 @@
 #include <utility>
 
 #include "kit/core/geometry.h"
+#include "kit/host/shost_wnd.h"
 #include "kit/msg/message_loop.h"
 #include "kit/msg/native_window.h"
 #include "kit/qt/input_translate.h"
 #include "kit/qt/qt_platform.h"
+#include "kit/qt/svc/qt_drop.h"
 
 namespace kit::qt {
 
@@ -77,6 +79,8 @@ QtHostWidget::QtHostWidget(HWND hwnd, const HostFlags& flags)
     setAttribute(Qt::WA_ShowWithoutActivating, flags.noActivate);
     setFocusPolicy(flags.noActivate ? Qt::NoFocus : Qt::StrongFocus);
     setMouseTracking(true);
+    // Files dropped here go to the kit's drop targets (kit/qt/svc/qt_drop.h).
+    setAcceptDrops(true);
     m_buffer = EmptyBuffer(size());
 }
 
@@ -379,6 +383,9 @@ bool QtHostWidget::event(QEvent* event) {
         event->accept();
         return true;
     }
+    if (HandleHostDragEvent(m_hwnd, event)) {
+        return true;
+    }
     return QWidget::event(event);
 }
 
@@ -481,11 +488,13 @@ void QtHostWidget::mousePressEvent(QMouseEvent* event) {
     ReleaseLostButtons(event->buttons(), event->position());
     m_buttonsDown |= event->button();
     DispatchMouse(event);
+    UpdateInputMethod();
 }
 
 void QtHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     m_buttonsDown |= event->button();
     DispatchMouse(event);
+    UpdateInputMethod();
 }
 
 void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -497,6 +506,7 @@ void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_buttonsDown &= ~event->button();
     DispatchMouse(event);
+    UpdateInputMethod();
 }
 
 void QtHostWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -528,6 +538,7 @@ void QtHostWidget::keyPressEvent(QKeyEvent* event) {
         Dispatch(message.message, message.wParam, message.lParam);
     }
     event->accept();
+    UpdateInputMethod();
 }
 
 void QtHostWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -541,32 +552,101 @@ void QtHostWidget::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// Tells the focused kit window of `hwnd` what is being composed.
+void SendPreedit(HWND hwnd, const QString& text, int cursor) {
+    SImePreedit preedit;
+    preedit.text = text.toStdWString();
+    // Qt counts UTF-16 units, the kit characters.
+    preedit.cursor = cursor < 0 ? -1
+                                : static_cast<int>(QStringView(text).left(cursor).toUcs4().size());
+    SendMessage(hwnd, WM_IME_REQUEST, IMR_KIT_PREEDIT, reinterpret_cast<LPARAM>(&preedit));
+}
+
+// Asks the focused kit window of `hwnd` about its text input.
+bool AskTextInput(HWND hwnd, SImeTextInput& input) {
+    return hwnd && SendMessage(hwnd, WM_IME_REQUEST, IMR_KIT_TEXTINPUT,
+                               reinterpret_cast<LPARAM>(&input)) != 0;
+}
+
+int Utf16Length(const std::wstring& text, int characters) {
+    const int n = std::clamp(characters, 0, static_cast<int>(text.size()));
+    return static_cast<int>(QString::fromStdWString(text.substr(0, static_cast<size_t>(n))).size());
+}
+
+}  // namespace
+
 void QtHostWidget::inputMethodEvent(QInputMethodEvent* event) {
-    const bool composing = !event->preeditString().isEmpty();
+    const QString preedit = event->preeditString();
+    const bool composing = !preedit.isEmpty();
     if (composing && !m_composing && m_hwnd) {
         m_composing = true;
         SendMessage(m_hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
     }
+    // The committed text takes the composition's place.
+    if (!event->commitString().isEmpty() && !m_preedit.isEmpty()) {
+        m_preedit.clear();
+        if (m_hwnd) SendPreedit(m_hwnd, m_preedit, -1);
+    }
     for (const InputMessage& message : CharMessages(event->commitString())) {
         Dispatch(message.message, message.wParam, message.lParam);
+    }
+    if (preedit != m_preedit && m_hwnd) {
+        int cursor = -1;
+        for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+            if (attribute.type == QInputMethodEvent::Cursor) cursor = attribute.start;
+        }
+        m_preedit = preedit;
+        SendPreedit(m_hwnd, m_preedit, cursor);
     }
     if (!composing && m_composing && m_hwnd) {
         m_composing = false;
         SendMessage(m_hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
     }
     event->accept();
+    UpdateInputMethod();
 }
 
 QVariant QtHostWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    SImeTextInput input;
+    const bool takesText = (query & (Qt::ImEnabled | Qt::ImQueryInput)) != 0 &&
+                           AskTextInput(m_hwnd, input);
     switch (query) {
         case Qt::ImEnabled:
-            return testAttribute(Qt::WA_InputMethodEnabled);
+            return takesText || testAttribute(Qt::WA_InputMethodEnabled);
         case Qt::ImCursorRectangle:
+            if (takesText) {
+                return QRect(input.caret.left, input.caret.top, input.caret.Width(),
+                             input.caret.Height());
+            }
             return m_imeCaret;
+        case Qt::ImSurroundingText:
+            return takesText ? QVariant(QString::fromStdWString(input.surrounding)) : QVariant();
+        case Qt::ImCursorPosition:
+            return takesText ? QVariant(Utf16Length(input.surrounding, input.cursor)) : QVariant();
+        case Qt::ImAnchorPosition:
+            return takesText ? QVariant(Utf16Length(input.surrounding, input.anchor)) : QVariant();
+        case Qt::ImCurrentSelection: {
+            if (!takesText) return QVariant();
+            const int from = std::min(input.cursor, input.anchor);
+            const int to = std::max(input.cursor, input.anchor);
+            return QString::fromStdWString(
+                input.surrounding.substr(static_cast<size_t>(std::max(0, from)),
+                                         static_cast<size_t>(std::max(0, to - from))));
+        }
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhNone);
         default:
             return QWidget::inputMethodQuery(query);
+    }
+}
+
+void QtHostWidget::UpdateInputMethod() {
+    // Focus and caret inside the kit move with input; the input method hears
+    // of it here (a no-op while the window has no keyboard focus).
+    if (m_hwnd && hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImQueryInput);
     }
 }
 
@@ -580,11 +660,15 @@ void QtHostWidget::leaveEvent(QEvent*) {
 
 void QtHostWidget::focusInEvent(QFocusEvent*) {
     if (m_hwnd) SendMessage(m_hwnd, WM_SETFOCUS, 0, 0);
+    UpdateInputMethod();
 }
 
 void QtHostWidget::focusOutEvent(QFocusEvent*) {
     // Releases now go elsewhere; no key stays held because of that.
     SeenInput().keysDown.clear();
+    // The kit drops an unfinished composition with the focus.
+    m_composing = false;
+    m_preedit.clear();
     if (m_hwnd) SendMessage(m_hwnd, WM_KILLFOCUS, 0, 0);
 }
 

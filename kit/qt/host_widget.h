@@ -63,6 +63,8 @@ public:
 
     // The caret rectangle (client coordinates) an input method places its
     // candidate window at; enabling turns text input through input methods on.
+    // A focused kit window that takes text answers both itself
+    // (WM_IME_REQUEST, kit/host/shost_wnd.h); these serve when none does.
     void SetInputMethodEnabled(bool enabled);
     void SetImeCaretRect(const QRect& rect);
 
@@ -122,6 +124,9 @@ private:
     void ResizeBuffer();
     void SyncBufferSize();
     void SendSize();
+    // Tells the input method to ask again where the caret is and whether the
+    // focused kit window takes text.
+    void UpdateInputMethod();
 
     HWND m_hwnd;
     HostFlags m_flags;
@@ -130,6 +135,7 @@ private:
     QRegion m_dirty;
     QRect m_imeCaret;
     bool m_composing = false;
+    QString m_preedit;  // the composition the kit was last told of
     bool m_painting = false;
     // Buttons whose press reached the kit and whose release has not yet.
     Qt::MouseButtons m_buttonsDown;

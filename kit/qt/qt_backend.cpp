@@ -8,6 +8,7 @@
 #include "kit/core/ui_thread.h"
 #include "kit/msg/native_window.h"
 #include "kit/qt/fonts.h"
+#include "kit/qt/svc/qt_services.h"
 
 namespace kit::qt {
 
@@ -44,6 +45,7 @@ QtBackend::QtBackend()
     m_previousHostWindows = platform::SetHostWindows(&m_hostWindows);
     m_previousScreens = SetScreenService(&m_screens);
     m_previousHostBackend = SetHostBackend(&m_hostBackend);
+    m_services = std::make_unique<QtPlatformServices>();
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_connections.get(),
                      [this, wasActive = false](Qt::ApplicationState state) mutable {
                          const bool active = state == Qt::ApplicationActive;
@@ -58,6 +60,7 @@ QtBackend::QtBackend()
 }
 
 QtBackend::~QtBackend() {
+    m_services.reset();
     m_connections.reset();
     SetHostBackend(m_previousHostBackend);
     platform::SetHostWindows(m_previousHostWindows);

@@ -20,6 +20,8 @@
 
 namespace kit::qt {
 
+class QtPlatformServices;
+
 class QtBackend {
 public:
     // Turns Qt's own high-DPI scaling off (the kit scales by its own steps),
@@ -52,6 +54,8 @@ private:
     IScreenService* m_previousScreens = nullptr;
     IHostBackend* m_previousHostBackend = nullptr;
     std::unique_ptr<QObject> m_connections;
+    // Clipboard, pickers, tray, shell and message boxes (kit/qt/svc/).
+    std::unique_ptr<QtPlatformServices> m_services;
 };
 
 }  // namespace kit::qt

@@ -192,7 +192,7 @@ public:
     // The client rectangle less the padding, where the children go.
     CRect GetChildrenLayoutRect() const;
     // Places the children inside the layout area again.
-    void UpdateChildrenPosition();
+    virtual void UpdateChildrenPosition();
     // Lays out again what depends on this window: its parent, and further up
     // while the windows there take their size from their content.
     void RequestRelayout();
@@ -237,6 +237,12 @@ public:
     // first; hidden windows and, unless asked, "msgTransparent" ones are
     // passed over. 0 when the point is outside.
     virtual SWND SwndFromPoint(const CPoint& pt, BOOL includeMsgTransparent = FALSE) const;
+    // True when `pt` (host client coordinates) lies in a non-client part of
+    // the window that takes input itself (scroll bars), or that part holds
+    // the mouse; the host then sends mouse messages as their non-client
+    // twins (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN, ...) and WM_NCMOUSELEAVE when
+    // the pointer leaves that part.
+    virtual BOOL OnNcHitTest(CPoint) { return FALSE; }
     BOOL IsMsgTransparent() const { return m_msgTransparent; }
     // Returns the window that had the capture (0 outside a container).
     SWND SetCapture();

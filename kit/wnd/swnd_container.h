@@ -15,6 +15,7 @@ namespace kit {
 
 class EventArgs;
 class IAcceleratorMgr;
+class IDropTarget;
 class SMessageLoop;
 class SWindow;
 
@@ -71,6 +72,10 @@ public:
     // The root's content changed; a container that takes its size from the
     // content measures it again.
     virtual void OnRootContentChanged() {}
+    // Files dragged onto the window go to `target` (kit/svc/drag_drop.h);
+    // the registration holds a reference and ends when the window goes.
+    virtual BOOL RegisterDragDrop(SWND, IDropTarget* /*target*/) { return FALSE; }
+    virtual BOOL RevokeDragDrop(SWND) { return FALSE; }
 };
 
 }  // namespace kit

@@ -1,0 +1,186 @@
+#pragma once
+
+// A virtual list ("listview"): rows come from an adapter (adapter.h), their
+// places from a row locator (item_locator.h), and only the visible rows own
+// a row panel (SItemPanel) built from the list's <template>. Panels are
+// recycled per view type: a row scrolled out returns its panel to the pool
+// of its view type, a row scrolled in takes one from there (or a new one),
+// and the adapter binds it to the row.
+//
+// Rows: the template's "itemHeight" (> 0) gives fixed rows; else the list's
+// own "itemHeight" (> 0); else rows are flexible, starting at the
+// template's "defHeight" (30 dp) and measured by the adapter after each
+// bind. "dividerSize" leaves a gap between rows, painted with
+// "dividerSkin" or "dividerColor".
+//
+// One row is current (GetSel/SetSel, -1 for none); a click on a row makes
+// it current, with EventLVSelChanging (cancellable) and EventLVSelChanged.
+// The row panel under the pointer has the hover state, the current one the
+// checked state; without skins of their own the rows show a light hover and
+// selection background ("colorHoverBkgnd", "colorSelBkgnd"; an empty value
+// switches it off).
+//
+// Keys: Up/Down move the current row, Page Up/Down and Home/End scroll and
+// take the first/last visible row; the chosen row is scrolled into full
+// view. Other keys, characters and input-method messages go to the current
+// row's panel. The wheel is offered to the row under the pointer first and
+// otherwise scrolls the list (SPanel).
+//
+// The adapter's notifications: data set changed (and one row changed) rebinds
+// the visible rows at once; data set invalidated repaints, recomputing the
+// rows' states and binding them again at the next paint.
+
+#include <memory>
+#include <vector>
+
+#include "kit/list/adapter.h"
+#include "kit/list/item_container.h"
+#include "kit/list/item_locator.h"
+#include "kit/list/list_events.h"
+#include "kit/list/sitem_panel.h"
+#include "kit/panel/spanel.h"
+#include "kit/res/xml.h"
+
+namespace kit {
+
+class SListView : public SPanel, public IItemContainer {
+    SOUI_CLASS_NAME(SPanel, L"listview")
+
+public:
+    SListView();
+    ~SListView() override;
+
+    // FALSE when the list has no locator (it makes one from its attributes
+    // when it has none). Null clears the rows.
+    BOOL SetAdapter(ILvAdapter* adapter);
+    ILvAdapter* GetAdapter() const { return m_adapter; }
+    // Replaces the row locator; the rows are placed again.
+    void SetItemLocator(IListViewItemLocator* locator);
+    IListViewItemLocator* GetItemLocator() const { return m_locator; }
+
+    int GetSel() const { return m_iSelItem; }
+    // Makes `iItem` current (-1 for none; rows past the end are refused).
+    void SetSel(int iItem, BOOL notify = FALSE);
+    // Scrolls so that the row is fully visible (to the top edge when it is
+    // above the view, to the bottom edge when below).
+    void EnsureVisible(int iItem);
+    // The panel showing `iItem`, or null when the row is not visible.
+    SItemPanel* GetItemPanel(int iItem) const;
+    // The row at `pt` (host client coordinates), or -1.
+    int HitTest(const CPoint& pt) const;
+    // Panels showing rows now, and panels kept for reuse.
+    int GetVisiblePanelCount() const { return static_cast<int>(m_visible.size()); }
+    int GetCachedPanelCount() const;
+    int GetFirstVisibleItem() const { return m_iFirstVisible; }
+    // Binds the visible rows again and repaints.
+    void UpdateVisibleItems();
+    // Scroll range from the locator.
+    void UpdateScrollBar();
+
+    BOOL CreateChildren(SXmlNode xml) override;
+    void Move(const CRect& rect) override;
+    // Moving the vertical position from code shows the rows there.
+    BOOL SetScrollPos(BOOL bVertical, int nNewPos, BOOL bRedraw) override;
+    BOOL OnUpdateCursor(const CPoint& pt) override;
+    BOOL UpdateToolTip(const CPoint& pt, SwndToolTipInfo& info) override;
+
+    // --- IItemContainer ---
+    void OnItemSetCapture(SItemPanel* item, BOOL capture) override;
+    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const override;
+    BOOL IsItemRedrawDelay() const override { return !m_painting; }
+    void OnItemRequestRelayout(SItemPanel* item) override;
+
+    // clang-format off
+    SOUI_ATTRS_BEGIN()
+        ATTR_LAYOUTSIZE(L"itemHeight", m_itemHeight, FALSE)
+        ATTR_LAYOUTSIZE(L"dividerSize", m_dividerSize, FALSE)
+        ATTR_COLOR(L"dividerColor", m_dividerColor, TRUE)
+        ATTR_STRINGW(L"dividerSkin", m_dividerSkin, TRUE)
+        ATTR_CUSTOM(L"colorSelBkgnd", OnAttrSelBkgnd)
+        ATTR_CUSTOM(L"colorHoverBkgnd", OnAttrHoverBkgnd)
+    SOUI_ATTRS_END()
+
+    SOUI_MSG_MAP_BEGIN()
+        MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)
+        MSG_WM_KEYDOWN(OnKeyDown)
+        MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)
+        MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)
+        MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel)
+        MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)
+        MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)
+        MSG_WM_GETDLGCODE(OnGetDlgCode)
+        MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
+    SOUI_MSG_MAP_END()
+    // clang-format on
+
+protected:
+    BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;
+    void OnPaint(IRenderTarget* rt) override;
+    void OnSize(UINT type, CSize size) override;
+    void OnScaleChanged(int scale) override;
+    void OnDestroy() override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
+    void OnMouseLeave() override;
+
+    LRESULT OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    LRESULT OnKeyToPanel(UINT msg, WPARAM wParam, LPARAM lParam);
+    UINT OnGetDlgCode() const;
+    // The pointer went onto a scroll bar: no row is under it.
+    LRESULT OnNcMouseMoveMsg(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // Called when the data set changed (rows rebound at once) or only
+    // needs repainting.
+    void OnDataSetChanged();
+    void OnDataSetInvalidated();
+    void OnItemDataChanged(int position);
+
+private:
+    class DataSetObserver;
+    struct VisibleItem {
+        SAutoRefPtr<SItemPanel> panel;
+        int viewType = 0;
+    };
+
+    HRESULT OnAttrSelBkgnd(const std::wstring& value, BOOL loading);
+    HRESULT OnAttrHoverBkgnd(const std::wstring& value, BOOL loading);
+    bool OnItemClick(EventArgs* evt);
+    void EnsureLocator();
+    // Drops every panel (visible and pooled).
+    void ClearPanels();
+    SAutoRefPtr<SItemPanel> TakePanel(int viewType);
+    void ReturnPanel(VisibleItem item);
+    SItemPanel* PanelAt(const CPoint& pt) const;
+    void SetHoverPanel(SItemPanel* panel, WPARAM keys, const CPoint& pt);
+    static LPARAM RelativePoint(const SItemPanel* panel, const CPoint& pt);
+    SXmlNode TemplateNode() const;
+
+    SAutoRefPtr<ILvAdapter> m_adapter;
+    SAutoRefPtr<DataSetObserver> m_observer;
+    SAutoRefPtr<IListViewItemLocator> m_locator;
+    SXmlDoc m_template;
+    bool m_hasTemplate = false;
+
+    std::vector<VisibleItem> m_visible;
+    std::vector<std::vector<SAutoRefPtr<SItemPanel>>> m_caches;
+    int m_iFirstVisible = -1;
+    int m_iSelItem = -1;
+    SItemPanel* m_hoverPanel = nullptr;
+    // The hovered row; its panel changes when its view type does.
+    int m_hoverItem = -1;
+    SItemPanel* m_capturePanel = nullptr;
+    CPoint m_lastPt;
+    bool m_pointerInside = false;
+    bool m_painting = false;
+    bool m_refreshPending = false;
+    int m_refreshDepth = 0;
+
+    SLayoutSize m_itemHeight{-1, LayoutUnit::px};
+    SLayoutSize m_dividerSize;
+    COLORREF m_dividerColor = CR_INVALID;
+    std::wstring m_dividerSkin;
+    COLORREF m_selBkgnd;
+    COLORREF m_hoverBkgnd;
+};
+
+}  // namespace kit

@@ -1,0 +1,71 @@
+#include "kit/svc/single_instance.h"
+
+#include <atomic>
+
+#include "base/single_exe.h"
+#include "base/window_helpers.h"
+#include "kit/core/ui_thread.h"
+#include "platform/window_messages.h"
+
+namespace kit {
+namespace {
+
+constexpr platform::UINT kRaiseRequest = platform::WM_USER + 0x5A;
+
+}  // namespace
+
+struct SSingleInstanceRaise::State {
+    std::atomic<HWND> mainWnd{nullptr};
+    HWND helper = nullptr;
+    RaiseFn raise;
+};
+
+SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND mainWnd,
+                                           RaiseFn raise)
+    : m_guard(guard), m_state(std::make_shared<State>()) {
+    KIT_ASSERT_UI_THREAD();
+    m_state->mainWnd = mainWnd;
+    m_state->raise = raise ? std::move(raise) : [](HWND wnd) { ShareCode::RaiseWindow(wnd); };
+    // The helper's procedure runs on this (the UI) thread; it holds the
+    // state weakly so that a request still queued at the end finds nothing.
+    m_state->helper = platform::CreateWindowHandle(
+        [weak = std::weak_ptr<State>(m_state)](platform::UINT msg, platform::WPARAM wParam,
+                                               platform::LPARAM) -> platform::LRESULT {
+            if (msg != kRaiseRequest) return 0;
+            const std::shared_ptr<State> state = weak.lock();
+            const HWND target = reinterpret_cast<HWND>(wParam);
+            // The window may have gone, or changed, since the post.
+            if (state && target && target == state->mainWnd.load() && platform::IsWindow(target)) {
+                state->raise(target);
+            }
+            return 0;
+        });
+    m_guard.SetActivateHandler([weak = std::weak_ptr<State>(m_state)]() -> bool {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state) return false;
+        const HWND target = state->mainWnd.load();
+        if (!target || !platform::IsWindow(target)) return false;
+        return platform::PostMessage(state->helper, kRaiseRequest,
+                                     reinterpret_cast<platform::WPARAM>(target), 0);
+    });
+}
+
+SSingleInstanceRaise::~SSingleInstanceRaise() {
+    m_guard.SetActivateHandler({});
+    platform::DestroyWindow(m_state->helper);
+}
+
+void SSingleInstanceRaise::SetMainWindow(HWND mainWnd) {
+    m_state->mainWnd = mainWnd;
+}
+
+HWND SSingleInstanceRaise::GetMainWindow() const {
+    return m_state->mainWnd.load();
+}
+
+std::unique_ptr<SSingleInstanceRaise> InstallSingleInstanceRaise(ShareCode::CSingleExe& guard,
+                                                                 HWND mainWnd) {
+    return std::make_unique<SSingleInstanceRaise>(guard, mainWnd);
+}
+
+}  // namespace kit

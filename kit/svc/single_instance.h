@@ -1,0 +1,52 @@
+#pragma once
+
+// The single-instance guard's raise request, carried to the UI thread.
+// When a later copy of the program starts, the guard (base/single_exe.h)
+// calls its handler on its own listener thread; the handler installed here
+// posts the request to a hidden window of the UI thread, which restores and
+// raises the main window there (RaiseWindow of base/window_helpers.h). The
+// handler answers at once, true when a main window is set and alive, so
+// the listener never waits for the UI thread.
+//
+//   auto raise = kit::InstallSingleInstanceRaise(guard);   // before Check
+//   if (!guard.Check()) return 0;
+//   raise->SetMainWindow(mainDlg.GetHwnd());
+
+#include <functional>
+#include <memory>
+
+#include "kit/core/geometry.h"
+
+namespace ShareCode {
+class CSingleExe;
+}
+
+namespace kit {
+
+class SSingleInstanceRaise {
+public:
+    // Runs on the UI thread with the main window.
+    using RaiseFn = std::function<void(HWND mainWnd)>;
+
+    // Create on the UI thread. `raise` defaults to RaiseWindow.
+    SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND mainWnd, RaiseFn raise = {});
+    // Removes the guard's handler; requests after that are answered "not
+    // raised".
+    ~SSingleInstanceRaise();
+    SSingleInstanceRaise(const SSingleInstanceRaise&) = delete;
+    SSingleInstanceRaise& operator=(const SSingleInstanceRaise&) = delete;
+
+    // The window to raise (null: none yet); any thread.
+    void SetMainWindow(HWND mainWnd);
+    HWND GetMainWindow() const;
+
+private:
+    struct State;
+    ShareCode::CSingleExe& m_guard;
+    std::shared_ptr<State> m_state;
+};
+
+std::unique_ptr<SSingleInstanceRaise> InstallSingleInstanceRaise(ShareCode::CSingleExe& guard,
+                                                                 HWND mainWnd = nullptr);
+
+}  // namespace kit

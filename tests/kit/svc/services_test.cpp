@@ -1,0 +1,236 @@
+// The platform services without a window system: the defaults that show
+// nothing, installing and restoring, which web addresses may be opened, the
+// recording stand-ins the program's tests use, and the single-instance
+// raise carried from the guard's listener thread to the UI thread.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/single_exe.h"
+#include "kit/gfx/recording_render.h"
+#include "kit/msg/native_window.h"
+#include "kit/svc/clipboard.h"
+#include "kit/svc/platform_services.h"
+#include "kit/svc/single_instance.h"
+#include "kit/svc/svc_doubles.h"
+#include "platform/window_messages.h"
+#include "tests/base/scoped_env.h"
+#include "tests/kit/kit_test_support.h"
+#include "tests/support/test_media.h"
+
+namespace {
+
+using namespace kit;
+
+TEST(PlatformServices, DefaultsShowNothingAndRefuse) {
+    EXPECT_TRUE(GetFileDialogs().OpenFiles(nullptr, {{L"Video", L"*.mp4"}}, true, L"/").empty());
+    EXPECT_TRUE(GetFileDialogs().OpenFolders(nullptr, false, L"/").empty());
+    EXPECT_FALSE(GetShellOpen().OpenUrl(L"https://example.com/"));
+    EXPECT_FALSE(GetShellOpen().OpenFolder(L"/"));
+    EXPECT_FALSE(GetShellOpen().RevealFile(L"/etc/hostname"));
+    EXPECT_FALSE(GetTrayIconFactory().IsAvailable());
+    const std::unique_ptr<ITrayIcon> icon = GetTrayIconFactory().CreateTrayIcon();
+    ASSERT_NE(icon, nullptr);
+    icon->SetToolTip(L"tip");
+    icon->SetIcon(nullptr);
+    EXPECT_FALSE(icon->Show());
+    EXPECT_FALSE(icon->IsVisible());
+    // The clipboard's default keeps text in memory.
+    GetClipboard().SetText(L"中文 text");
+    EXPECT_EQ(GetClipboard().GetText(), L"中文 text");
+}
+
+TEST(PlatformServices, ScopedInstallRestoresWhatWasThere) {
+    SScriptedFileDialogs outer;
+    SPlatformServices first;
+    first.fileDialogs = &outer;
+    const SScopedPlatformServices outerScope(first);
+    {
+        SScriptedFileDialogs inner;
+        SRecordingShell shell;
+        SPlatformServices second;
+        second.fileDialogs = &inner;
+        second.shell = &shell;
+        const SScopedPlatformServices innerScope(second);
+        EXPECT_EQ(&GetFileDialogs(), &inner);
+        EXPECT_EQ(&GetShellOpen(), &shell);
+        EXPECT_EQ(GetPlatformServices().fileDialogs, &inner);
+    }
+    EXPECT_EQ(&GetFileDialogs(), &outer);
+    EXPECT_EQ(GetPlatformServices().shell, nullptr);
+    EXPECT_FALSE(GetShellOpen().OpenUrl(L"https://example.com/")) << "the default again";
+}
+
+TEST(PlatformServices, OnlyWebAndMailAddressesMayBeOpened) {
+    struct Case {
+        const wchar_t* url;
+        bool allowed;
+    };
+    const Case kCases[] = {
+        {L"https://www.example.com/support?id=1", true},
+        {L"http://example.com", true},
+        {L"HTTPS://EXAMPLE.COM/", true},
+        {L"mailto:help@example.com", true},
+        {L"https://", false},
+        {L"file:///etc/passwd", false},
+        {L"javascript:alert(1)", false},
+        {L"ftp://example.com/", false},
+        {L"/usr/bin/xterm", false},
+        {L"xdg-open https://example.com", false},
+        {L" https://example.com", false},
+        {L"https://example.com/\nrm", false},
+        {L"", false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(IsOpenableUrl(c.url), c.allowed) << std::string(c.url, c.url + wcslen(c.url));
+    }
+}
+
+TEST(PlatformServices, RecordingStandInsAnswerFromTheirScripts) {
+    SScriptedFileDialogs dialogs;
+    dialogs.Answer({L"/media/a.mp4", L"/media/b.mkv"});
+    const FileFilterList filters = {{L"Video", L"*.mp4;*.mkv"}};
+    EXPECT_EQ(dialogs.OpenFiles(nullptr, filters, true, L"/media/"),
+              (std::vector<std::wstring>{L"/media/a.mp4", L"/media/b.mkv"}));
+    EXPECT_TRUE(dialogs.OpenFolders(nullptr, true, L"/media/").empty()) << "cancelled";
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_FALSE(dialogs.calls[0].folders);
+    EXPECT_EQ(dialogs.calls[0].filters, filters);
+    EXPECT_TRUE(dialogs.calls[0].multiSelect);
+    EXPECT_EQ(dialogs.calls[0].startFolder, L"/media/");
+    EXPECT_TRUE(dialogs.calls[1].folders);
+
+    SRecordingShell shell;
+    EXPECT_TRUE(shell.OpenUrl(L"https://example.com/"));
+    EXPECT_FALSE(shell.OpenUrl(L"file:///etc/passwd"));
+    EXPECT_TRUE(shell.OpenFolder(L"/media/out"));
+    EXPECT_TRUE(shell.RevealFile(L"/media/out/a.mp4"));
+    ASSERT_EQ(shell.calls.size(), 4u);
+    EXPECT_FALSE(shell.calls[1].accepted);
+    EXPECT_EQ(shell.calls[3].kind, SRecordingShell::Call::Kind::Reveal);
+}
+
+TEST(PlatformServices, RecordingTrayIconPostsClicksToItsOwner) {
+    struct Seen {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Seen> seen;
+    const HWND owner = platform::CreateWindowHandle(
+        [&seen](platform::UINT msg, platform::WPARAM wp, platform::LPARAM lp) -> platform::LRESULT {
+            seen.push_back({msg, wp, lp});
+            return 0;
+        });
+    constexpr UINT kTrayNotify = 1138;
+    SRecordingTrayIcons icons;
+    {
+        const std::unique_ptr<ITrayIcon> icon = icons.CreateTrayIcon();
+        auto bitmap = SAutoRefPtr<SMemBitmap>::Adopt(new SMemBitmap());
+        bitmap->Init(16, 16, nullptr);
+        icon->SetIcon(bitmap.get());
+        icon->SetToolTip(L"Fernhollow Video Compressor");
+        EXPECT_FALSE(icons.Simulate(0, kTrayLeftClick)) << "no owner and hidden";
+        icon->SetNotify(owner, kTrayNotify, 100);
+        EXPECT_TRUE(icon->Show());
+        EXPECT_TRUE(icons.Simulate(0, kTrayLeftClick));
+        EXPECT_TRUE(icons.Simulate(0, kTrayContextMenu));
+        EXPECT_TRUE(kittest::RunUntil([&] { return seen.size() == 2; }));
+        const auto& state = *icons.Icons().at(0);
+        EXPECT_EQ(state.iconSize, CSize(16, 16));
+        EXPECT_EQ(state.tip, L"Fernhollow Video Compressor");
+        EXPECT_TRUE(state.visible);
+    }
+    EXPECT_TRUE(icons.Icons().at(0)->destroyed);
+    EXPECT_FALSE(icons.Simulate(0, kTrayLeftClick)) << "the icon is gone";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].msg, kTrayNotify);
+    EXPECT_EQ(seen[0].wParam, 100u);
+    EXPECT_EQ(seen[0].lParam, kTrayLeftClick);
+    EXPECT_EQ(seen[1].lParam, kTrayContextMenu);
+    platform::DestroyWindow(owner);
+
+    SRecordingTrayIcons none(false);
+    EXPECT_FALSE(none.CreateTrayIcon()->Show());
+}
+
+// Two guards of one process in a private runtime folder: the second asks the
+// first through its socket, whose listener thread runs the handler.
+class SingleInstanceRaise : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0); }
+
+    fhtest::TempDir runtime;
+    fhtest::ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().string()};
+    const std::wstring kMutex = L"MUTEX_FHVIDEOCOMPRESSOR_KIT_TEST";
+};
+
+TEST_F(SingleInstanceRaise, SecondCopyRaisesTheMainWindowOnTheUiThread) {
+    const HWND mainWnd = platform::CreateWindowHandle(
+        [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<HWND> raised;
+    bool onUiThread = false;
+    ShareCode::CSingleExe first(kMutex, L"MainCls", L"Title");
+    SSingleInstanceRaise raise(first, nullptr, [&](HWND wnd) {
+        raised.push_back(wnd);
+        onUiThread = std::this_thread::get_id() == uiThread;
+    });
+    ASSERT_TRUE(first.Check());
+
+    // No main window yet: the later copy hears "not raised".
+    {
+        ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+        second.SetTimeout(0);
+        EXPECT_FALSE(second.Check());
+        EXPECT_FALSE(second.ActivateFirstInstance());
+    }
+    raise.SetMainWindow(mainWnd);
+    {
+        ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+        second.SetTimeout(3000);
+        EXPECT_TRUE(second.ActivateFirstInstance());
+        // The answer came back before the UI thread did anything.
+        EXPECT_TRUE(raised.empty());
+    }
+    EXPECT_TRUE(kittest::RunUntil([&] { return !raised.empty(); }));
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0], mainWnd);
+    EXPECT_TRUE(onUiThread);
+
+    // A main window that has gone is not raised.
+    platform::DestroyWindow(mainWnd);
+    {
+        ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+        second.SetTimeout(0);
+        EXPECT_FALSE(second.ActivateFirstInstance());
+    }
+    first.Close();
+}
+
+TEST_F(SingleInstanceRaise, RequestsAfterTheHookIsGoneAreNotRaised) {
+    const HWND mainWnd = platform::CreateWindowHandle(
+        [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });
+    ShareCode::CSingleExe first(kMutex, L"MainCls", L"Title");
+    ASSERT_TRUE(first.Check());
+    int raised = 0;
+    {
+        SSingleInstanceRaise raise(first, mainWnd, [&](HWND) { ++raised; });
+        EXPECT_EQ(raise.GetMainWindow(), mainWnd);
+    }
+    ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+    second.SetTimeout(0);
+    EXPECT_FALSE(second.ActivateFirstInstance());
+    kittest::RunUntil([] { return false; }, 50);
+    EXPECT_EQ(raised, 0);
+    first.Close();
+    platform::DestroyWindow(mainWnd);
+}
+
+}  // namespace
