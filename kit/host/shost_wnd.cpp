@@ -14,6 +14,14 @@ namespace kit {
 
 namespace {
 
+// Keys that type a character when no Ctrl or Alt is held: letters, digits,
+// the space bar, the number pad's digits and operators, punctuation.
+bool TypesCharacter(UINT vk) {
+    return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
+           (vk >= 0x60 && vk <= 0x6F && vk != 0x6C) || (vk >= 0xBA && vk <= 0xC0) ||
+           (vk >= 0xDB && vk <= 0xDF) || vk == 0xE2;
+}
+
 // Kit-internal timers of a host carry this bit; the program's never do.
 constexpr UINT_PTR kInternalTimer = UINT_PTR{1} << 62;
 constexpr UINT_PTR kTimelineTimer = kInternalTimer;
@@ -706,8 +714,13 @@ LRESULT SHostWnd::OnKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (handled || !::kit::IsWindow(hwnd)) return 0;
     }
     const WORD modifiers = Modifiers(msg);
+    // A window that takes characters gets the keys that type them: a plain
+    // letter accelerator must not fire while the user types into an edit.
+    const bool typing = (dlgCode & DLGC_WANTCHARS) != 0 &&
+                        !(modifiers & (SAccelerator::kCtrl | SAccelerator::kAlt)) &&
+                        TypesCharacter(vk);
     // The characters of a key taken here are not typed anywhere.
-    if (m_accelMgr.Process(SAccelerator(vk, modifiers))) {
+    if (!typing && m_accelMgr.Process(SAccelerator(vk, modifiers))) {
         if (::kit::IsWindow(hwnd)) m_dropChars = true;
         return 0;
     }

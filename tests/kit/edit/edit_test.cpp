@@ -33,7 +33,7 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <richedit name="rich" pos="220,50" size="150,30" align="right"/>
     <edit name="quiet" pos="220,90" size="150,30" notifyChange="0"/>
     <edit name="framed" pos="220,130" size="150,30" colorBkgnd="#00000000" inset="0"/>
-    <button name="btn" pos="220,200" size="80,30" focusable="1"/>
+    <button name="btn" pos="220,200" size="80,30" focusable="1" accel="n"/>
     <edit name="sized" pos="10,200" size="-1,-1" text="abc"/>
     <edit name="sized2" pos="10,240" size="-1,-1" text="ab&#10;cd" multiLines="1" readOnly="1"/>
   </root>
@@ -51,7 +51,9 @@ class Host : public SHostWnd {
 public:
     Host() : SHostWnd(L"LAYOUT:XML_EDIT") {}
     std::vector<std::wstring> notified;  // "name:code" of edit notifications
+    int clicks = 0;                      // commands of "btn"
     BOOL HandleEvent(EventArgs* evt) override {
+        if (evt->GetID() == EVT_CMD && evt->NameFrom() == L"btn") ++clicks;
         if (evt->GetID() == EventRENotify::EventID) {
             notified.push_back(evt->NameFrom() + L":" +
                                std::to_wstring(static_cast<EventRENotify*>(evt)->iNotify));
@@ -114,6 +116,19 @@ protected:
 private:
     IClipboard* m_previousClipboard = nullptr;
 };
+
+TEST_F(Edits, PlainLetterAcceleratorsWaitWhileTyping) {
+    // "btn" answers "n"; in an edit the key types the letter instead.
+    Edit(L"line")->SetFocus();
+    Key('N');
+    EXPECT_EQ(Edit(L"line")->GetWindowText(), L"n");
+    EXPECT_EQ(host.clicks, 0);
+    // Outside an edit the key is the button's.
+    host.FindChildByName(L"btn")->SetFocus();
+    Key('N');
+    EXPECT_EQ(host.clicks, 1);
+    EXPECT_EQ(Edit(L"line")->GetWindowText(), L"n");
+}
 
 TEST_F(Edits, CreatedByTheirXmlNames) {
     EXPECT_TRUE(Edit(L"line")->IsClass(L"edit"));
