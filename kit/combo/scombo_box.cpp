@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/msg/screen_service.h"
 #include "kit/skin/skin_obj.h"
 #include "kit/skin/skin_pool.h"
@@ -19,19 +20,15 @@ constexpr int kEditNotifyEvent = 16000;
 constexpr int kDefaultBtnWidth = 20;
 constexpr int kTextInset = 4;
 constexpr int kArrowHalf = 4;
-constexpr COLORREF kFieldColor = RGBOPAQUE(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kFieldColor = plain::kWhite;
 constexpr COLORREF kFieldDisabledColor = RGBOPAQUE(0xF0, 0xF0, 0xF0);
 constexpr COLORREF kFrameColor = RGBOPAQUE(0xAB, 0xAD, 0xB3);
-constexpr COLORREF kFrameActiveColor = RGBOPAQUE(0x00, 0x78, 0xD7);
+constexpr COLORREF kFrameActiveColor = plain::kAccent;
 constexpr COLORREF kFrameDisabledColor = RGBOPAQUE(0xD0, 0xD0, 0xD0);
 constexpr COLORREF kBtnHoverColor = RGBOPAQUE(0xE5, 0xF1, 0xFB);
 constexpr COLORREF kBtnPushedColor = RGBOPAQUE(0xCC, 0xE4, 0xF7);
 constexpr COLORREF kArrowColor = RGBOPAQUE(0x60, 0x60, 0x60);
-constexpr COLORREF kArrowDisabledColor = RGBOPAQUE(0xA0, 0xA0, 0xA0);
-
-int Dp(int value, int scale) {
-    return SLayoutSize(static_cast<float>(value), LayoutUnit::dp).ToPixel(scale);
-}
+constexpr COLORREF kArrowDisabledColor = plain::kDisabledText;
 
 }  // namespace
 
@@ -56,7 +53,7 @@ int SComboBase::GetDropHeight() const {
 
 CRect SComboBase::GetDropBtnRect() const {
     const CRect client = GetClientRect();
-    CSize size(Dp(kDefaultBtnWidth, GetScale()), client.Height());
+    CSize size(plain::Scaled(kDefaultBtnWidth, GetScale()), client.Height());
     if (!m_btnSkin.empty()) {
         if (ISkinObj* skin = GETSKIN(m_btnSkin, GetScale())) {
             const CSize skinSize = skin->GetSkinSize();
@@ -78,7 +75,7 @@ CRect SComboBase::GetTextRect() const {
     const CRect padding = GetStyle().GetPadding(GetScale());
     rc.DeflateRect(padding);
     // Text never touches the frame of the flat look.
-    if (padding.IsRectNull()) rc.left += Dp(kTextInset, GetScale());
+    if (padding.IsRectNull()) rc.left += plain::Scaled(kTextInset, GetScale());
     rc.right = std::min(rc.right, GetDropBtnRect().left);
     rc.right = std::max(rc.right, rc.left);
     rc.bottom = std::max(rc.bottom, rc.top);
@@ -306,7 +303,7 @@ void SComboBase::DrawDropButton(IRenderTarget* rt) {
     if (state == 1) rt->FillSolidRect(btn, kBtnHoverColor);
     if (state == 2) rt->FillSolidRect(btn, kBtnPushedColor);
     // A flat chevron pointing down.
-    const int half = Dp(kArrowHalf, GetScale());
+    const int half = plain::Scaled(kArrowHalf, GetScale());
     const CPoint c = btn.CenterPoint();
     const COLORREF color = state == 3 ? kArrowDisabledColor : kArrowColor;
     const int width = std::max(1, GetScale() / 100);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/skin/skin_obj.h"
 #include "kit/skin/skin_pool.h"
@@ -13,7 +14,7 @@ namespace {
 // Room between the image and the text, and after the text, when the
 // layout leaves them unset (at 100 %).
 constexpr int kTextGap = 4;
-constexpr COLORREF kDisabledText = RGBOPAQUE(0xA0, 0xA0, 0xA0);
+constexpr COLORREF kDisabledText = plain::kDisabledText;
 
 int ScaleDp(int value, int scale) {
     return SLayoutSize(static_cast<float>(value), LayoutUnit::dp).ToPixel(scale);
@@ -25,7 +26,7 @@ SListBox::SListBox()
     : m_itemHeight(24, LayoutUnit::dp),
       m_crItemBg(RGBOPAQUE(0xFF, 0xFF, 0xFF)),
       m_crItemBg2(CR_INVALID),
-      m_crItemSelBg(RGBOPAQUE(0x00, 0x78, 0xD7)),
+      m_crItemSelBg(plain::kAccent),
       m_crItemHotBg(RGBOPAQUE(0xE5, 0xF1, 0xFB)),
       m_crText(CR_INVALID),
       m_crSelText(RGBOPAQUE(0xFF, 0xFF, 0xFF)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/host/host_backend.h"
 #include "kit/host/shost_wnd.h"
@@ -18,13 +19,13 @@ constexpr UINT kDragScrollTimer = 0x4545;
 constexpr UINT kDragScrollMs = 50;
 
 // The default look, for an edit whose layout gives it none.
-constexpr COLORREF kFill = RGBOPAQUE(0xFF, 0xFF, 0xFF);
-constexpr COLORREF kFillDisabled = RGBOPAQUE(0xF4, 0xF4, 0xF4);
+constexpr COLORREF kFill = plain::kWhite;
+constexpr COLORREF kFillDisabled = plain::kDisabledFill;
 constexpr COLORREF kBorder = RGBOPAQUE(0xC8, 0xC8, 0xC8);
 constexpr COLORREF kBorderHover = RGBOPAQUE(0x9A, 0x9A, 0x9A);
-constexpr COLORREF kBorderFocus = RGBOPAQUE(0x2F, 0x80, 0xED);
+constexpr COLORREF kBorderFocus = plain::kAccent;
 constexpr COLORREF kBorderDisabled = RGBOPAQUE(0xDD, 0xDD, 0xDD);
-constexpr COLORREF kTextDisabled = RGBOPAQUE(0xA0, 0xA0, 0xA0);
+constexpr COLORREF kTextDisabled = plain::kDisabledText;
 constexpr COLORREF kHighlight = RGBOPAQUE(0x33, 0x8F, 0xFF);
 constexpr COLORREF kHighlightText = RGBOPAQUE(0xFF, 0xFF, 0xFF);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kit/core/color.h"
+#include "kit/ctrl/plain_look.h"
 #include "kit/skin/skin_obj.h"
 #include "kit/skin/skin_pool.h"
 
@@ -18,7 +19,7 @@ constexpr COLORREF kHover = RGBOPAQUE(0xEC, 0xEF, 0xF4);
 constexpr COLORREF kPushed = RGBOPAQUE(0xE1, 0xE6, 0xEE);
 constexpr COLORREF kLine = RGBOPAQUE(0xD9, 0xDD, 0xE3);
 constexpr COLORREF kSortMark = RGBOPAQUE(0x7A, 0x82, 0x90);
-constexpr COLORREF kAccent = RGBOPAQUE(0x2F, 0x7B, 0xF5);
+constexpr COLORREF kAccent = plain::kAccent;
 
 // Distances at 100 %.
 constexpr int kBorderGrip = 4;     // each side of a border

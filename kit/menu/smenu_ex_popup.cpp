@@ -6,6 +6,7 @@
 
 #include "kit/app/application.h"
 #include "kit/core/ui_thread.h"
+#include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/menu/menu_timer.h"
 #include "kit/msg/message_loop.h"
@@ -18,16 +19,12 @@ namespace {
 
 // The default look: a white rounded panel with a thin grey border, a soft
 // blue highlight, grey separators and disabled texts.
-constexpr COLORREF kPanelColor = RGBOPAQUE(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kPanelColor = plain::kWhite;
 constexpr COLORREF kBorderColor = RGBOPAQUE(0xC8, 0xC8, 0xC8);
 constexpr COLORREF kHoverColor = RGBOPAQUE(0xDD, 0xE8, 0xF6);
 constexpr COLORREF kSepColor = RGBOPAQUE(0xE2, 0xE2, 0xE2);
 constexpr COLORREF kText = RGBOPAQUE(0x1F, 0x1F, 0x1F);
-constexpr COLORREF kDisabledText = RGBOPAQUE(0xA0, 0xA0, 0xA0);
-
-int Dp(int value, int scale) {
-    return SLayoutSize(static_cast<float>(value), LayoutUnit::dp).ToPixel(scale);
-}
+constexpr COLORREF kDisabledText = plain::kDisabledText;
 
 }  // namespace
 
@@ -77,13 +74,13 @@ SMenuExView::Metrics SMenuExView::GetMetrics() const {
     m.area = GetClientRect();
     m.area.DeflateRect(GetStyle().GetPadding(scale));
     if (UsesDefaultPanel()) {
-        const int inset = 1 + Dp(4, scale);
+        const int inset = 1 + plain::Scaled(4, scale);
         m.area.DeflateRect(inset, inset, inset, inset);
     }
     m.itemHeight = std::max(1, m_itemHeight.ToPixel(scale));
     m.sepHeight = std::max(1, m_sepHeight.ToPixel(scale));
     if (m_textX.GetSize() < 0) {
-        m.textX = Dp(HasMarksOrIcons() ? 34 : 14, scale);
+        m.textX = plain::Scaled(HasMarksOrIcons() ? 34 : 14, scale);
     } else {
         m.textX = m_textX.ToPixelValue(scale);
     }
@@ -92,7 +89,7 @@ SMenuExView::Metrics SMenuExView::GetMetrics() const {
     for (int i = 0; m_menu && i < m_menu->GetMenuItemCount(); ++i) {
         anySub = anySub || m_menu->GetItem(i)->subMenu != nullptr;
     }
-    m.arrowWidth = anySub ? Dp(16, scale) : 0;
+    m.arrowWidth = anySub ? plain::Scaled(16, scale) : 0;
     return m;
 }
 
@@ -129,8 +126,8 @@ CSize SMenuExView::GetDesiredSize(int, int) {
     int extraW = margin.left + margin.right + padding.left + padding.right;
     int extraH = margin.top + margin.bottom + padding.top + padding.bottom;
     if (UsesDefaultPanel()) {
-        extraW += 2 * (1 + Dp(4, scale));
-        extraH += 2 * (1 + Dp(4, scale));
+        extraW += 2 * (1 + plain::Scaled(4, scale));
+        extraH += 2 * (1 + plain::Scaled(4, scale));
     }
     int width = m.textX + textWidth + m.textRight + m.arrowWidth + extraW;
     if (!m_minWidth.IsSpecial()) width = std::max(width, m_minWidth.ToPixel(scale));
@@ -244,7 +241,7 @@ void SMenuExView::DrawItem(IRenderTarget* rt, int index, const CRect& row, const
             skin->DrawByState(rt, CRect(row.left, top, row.right, top + h), 0, alpha);
         } else {
             const int y = row.top + row.Height() / 2;
-            const int inset = Dp(8, scale);
+            const int inset = plain::Scaled(8, scale);
             rt->FillSolidRect(CRect(row.left + inset, y, row.right - inset, y + 1),
                               m_colorSep != CR_INVALID ? m_colorSep : kSepColor);
         }
@@ -258,7 +255,7 @@ void SMenuExView::DrawItem(IRenderTarget* rt, int index, const CRect& row, const
     if (ISkinObj* skin = m_itemSkin.empty() ? nullptr : GETSKIN(m_itemSkin, scale)) {
         if (state != 3 || skin->GetStates() > 3) skin->DrawByState(rt, row, state, alpha);
     } else if (highlighted) {
-        const int r = Dp(4, scale);
+        const int r = plain::Scaled(4, scale);
         rt->FillRoundRect(row, CSize(r, r),
                           m_colorItemHover != CR_INVALID ? m_colorItemHover : kHoverColor);
     }
@@ -276,7 +273,7 @@ void SMenuExView::DrawItem(IRenderTarget* rt, int index, const CRect& row, const
     }
 
     // Mark or icon, left of the text.
-    const int cellSize = Dp(16, scale);
+    const int cellSize = plain::Scaled(16, scale);
     const int cellLeft = row.left + std::max(0, m_iconX.ToPixelValue(scale));
     const CRect cell(cellLeft, row.top + (row.Height() - cellSize) / 2, cellLeft + cellSize,
                      row.top + (row.Height() - cellSize) / 2 + cellSize);
@@ -325,7 +322,7 @@ void SMenuExView::DrawMark(IRenderTarget* rt, const SMenuEx::Item& item, const C
         return;
     }
     if (radio) {
-        const int d = std::max(4, Dp(6, scale));
+        const int d = std::max(4, plain::Scaled(6, scale));
         const CPoint c = cell.CenterPoint();
         rt->FillEllipse(CRect(c.x - d / 2, c.y - d / 2, c.x - d / 2 + d, c.y - d / 2 + d), color);
         return;
@@ -352,7 +349,7 @@ void SMenuExView::DrawArrow(IRenderTarget* rt, const CRect& cell, int state, COL
         return;
     }
     // A small chevron pointing right.
-    const int half = std::max(2, Dp(4, scale));
+    const int half = std::max(2, plain::Scaled(4, scale));
     const int pen = std::max(1, (scale + 50) / 100);
     const CPoint c = cell.CenterPoint();
     const CPoint top(c.x - half / 2, c.y - half);

@@ -11,6 +11,7 @@
 
 #include "kit/app/application.h"
 #include "kit/core/ui_thread.h"
+#include "kit/ctrl/plain_look.h"
 #include "kit/menu/menu_timer.h"
 #include "kit/menu/smenu_ex.h"
 #include "kit/menu/smenu_ex_popup.h"
@@ -36,10 +37,6 @@ IMenuTimerSource* g_timerSource = nullptr;
 
 IMenuTimerSource& Timers() {
     return g_timerSource ? *g_timerSource : g_windowTimers;
-}
-
-int Dp(int value, int scale) {
-    return SLayoutSize(static_cast<float>(value), LayoutUnit::dp).ToPixel(scale);
 }
 
 CRect WorkAreaAt(const CRect& rect) {
@@ -349,7 +346,7 @@ private:
         item.OffsetRect(parentRect.TopLeft());
         // The first row of the sub-menu level with the item.
         const int firstRow = level.view->GetItemRect(0).top;
-        const int overlap = Dp(2, m_scale);
+        const int overlap = plain::Scaled(2, m_scale);
         int x = parentRect.right - overlap;
         int y = item.top - std::max(0, firstRow);
         const CRect work = WorkAreaAt(item);

@@ -1,13 +1,14 @@
 #include "kit/svc/msgbox_parts.h"
 
 #include "kit/core/color.h"
+#include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/svc/message_box.h"
 
 namespace kit {
 namespace {
 
-constexpr COLORREF kAccent = RGBOPAQUE(0x2F, 0x6F, 0xD0);
+constexpr COLORREF kAccent = plain::kAccent;
 
 int Scaled(int v, int scale) {
     return (v * scale + 50) / 100;

@@ -15,6 +15,7 @@
 #include "kit/app/application.h"
 #include "kit/combo/register_combo.h"
 #include "kit/combo/scombo_box.h"
+#include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/qt/host_widget.h"
@@ -105,7 +106,7 @@ TEST_F(KitComboQt, DropDownIsAPopupThatLeavesActivationAndClosesOnAClickOutside)
             // The flat look: the selected first row in the accent colour,
             // a thin grey frame round the pop-up.
             const QImage pixels = RenderHost(dd->GetHwnd());
-            EXPECT_EQ(PixelAt(pixels, combo.Width() - 10, 11), RGBOPAQUE(0x00, 0x78, 0xD7));
+            EXPECT_EQ(PixelAt(pixels, combo.Width() - 10, 11), plain::kAccent);
             EXPECT_EQ(PixelAt(pixels, combo.Width() - 10, 22 + 11), RGBOPAQUE(0xFF, 0xFF, 0xFF));
             EXPECT_EQ(PixelAt(pixels, 0, 30), RGBOPAQUE(0xA0, 0xA0, 0xA0));
             Click(dd->GetHwnd(), CPoint(20, 2 * 22 + 11));

@@ -15,6 +15,7 @@
 
 #include "kit/app/application.h"
 #include "kit/core/layout_size.h"
+#include "kit/ctrl/plain_look.h"
 #include "kit/edit/register_edit.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/gfx/gfx_res.h"
@@ -163,7 +164,7 @@ TEST_F(EditQt, PaintsTheSelectionAndTheFocusFrame) {
     const CRect client = edit->GetClientRect();
     EXPECT_EQ(PixelAt(image, client.right - 4, client.top + 3), RGBOPAQUE(0xFF, 0xFF, 0xFF));
     // The focused frame.
-    EXPECT_EQ(PixelAt(image, client.left, client.CenterPoint().y), RGBOPAQUE(0x2F, 0x80, 0xED));
+    EXPECT_EQ(PixelAt(image, client.left, client.CenterPoint().y), plain::kAccent);
 }
 
 }  // namespace
