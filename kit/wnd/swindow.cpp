@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "kit/app/application.h"
 #include "kit/app/style_pool_mgr.h"
@@ -557,6 +558,11 @@ void SWindow::RequestRelayout() {
     }
     SWindow* target = window->m_parent ? window->m_parent : window;
     target->UpdateChildrenPosition();
+    // A content-sized window on the way whose size came out the same was not
+    // moved, so its children were not laid out: do it, from the top down.
+    std::vector<SWindow*> chain;
+    for (SWindow* w = m_parent; w && w != target; w = w->m_parent) chain.push_back(w);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->UpdateChildrenPosition();
     // The root's own size may follow its content (a host sized to it).
     if (!target->m_parent && target->m_container) target->m_container->OnRootContentChanged();
 }

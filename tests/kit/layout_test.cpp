@@ -187,6 +187,22 @@ TEST_F(Layout, ChangesLayOutAgainUpToTheFirstFixedSize) {
     EXPECT_EQ(late->GetWindowRect(), CRect(180, 180, 200, 200));
 }
 
+TEST_F(Layout, ChangeInsideAContainerThatKeepsItsSizeStillLaysItOut) {
+    // The row's height follows its content, its width is fixed: a wider
+    // child leaves the row's size alone but moves the child after it.
+    SAutoRefPtr<SWindow> top = NewWindow();
+    SWindow* row = AddChild(top, L"pos=\"0,0\" size=\"200,-1\" layout=\"hbox\"");
+    SWindow* grow = AddChild(row, L"size=\"30,20\"");
+    SWindow* next = AddChild(row, L"size=\"10,20\"");
+    top->Move(CRect(0, 0, 300, 300));
+    ASSERT_EQ(row->GetWindowRect(), CRect(0, 0, 200, 20));
+    ASSERT_EQ(next->GetWindowRect(), CRect(30, 0, 40, 20));
+    EXPECT_EQ(grow->SetAttribute(L"size", L"60,20", FALSE), S_OK);
+    EXPECT_EQ(row->GetWindowRect(), CRect(0, 0, 200, 20));
+    EXPECT_EQ(grow->GetWindowRect(), CRect(0, 0, 60, 20));
+    EXPECT_EQ(next->GetWindowRect(), CRect(60, 0, 70, 20));
+}
+
 TEST_F(Layout, ScaleChangesLayOutTheTreeAgain) {
     SAutoRefPtr<SWindow> top = NewWindow();
     SWindow* panel = AddChild(top, L"pos=\"10,10\" size=\"100,50\" layout=\"vbox\"");
