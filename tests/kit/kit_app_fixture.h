@@ -1,7 +1,7 @@
 #pragma once
 
-// An application over the embedded test resources, with the test's control
-// classes registered ("root", "button").
+// An application over the embedded test resources, with the test's "root"
+// class registered (the kit's own controls are registered by default).
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,11 @@ class TestRoot : public kit::SWindow {
     SOUI_CLASS_NAME(kit::SWindow, L"root")
 };
 
-class TestButton : public kit::SWindow {
-    SOUI_CLASS_NAME(kit::SWindow, L"button")
-};
-
 class AppFixture : public ::testing::Test {
 protected:
     AppFixture() {
         app = std::make_unique<kit::SApplication>(nullptr, &KitTestResources(), L"MainClsTest");
         app->RegisterWindowClass<TestRoot>();
-        app->RegisterWindowClass<TestButton>();
         provider = kit::CreateResProvider(kit::RES_PE);
         provider->Init(reinterpret_cast<kit::WPARAM>(app->GetInstance()), 0);
         app->AddResProvider(provider);

@@ -2,8 +2,8 @@
 
 // Hosts on the fake backend: the graphics fixture plus the fake host
 // backend, one 1920 x 1080 screen whose work area ends at 1040, and test
-// controls for the layouts of tests/kit/host_resources:
-//   "button"  a plain window (its default click is what a button does)
+// controls for the layouts of tests/kit/host_resources ("button" is the
+// kit's own):
 //   "probe"   records the kit messages it gets
 
 #include <string>
@@ -16,10 +16,6 @@
 #include "tests/kit/kit_gfx_fixture.h"
 
 namespace kittest {
-
-class HostTestButton : public kit::SWindow {
-    SOUI_CLASS_NAME(kit::SWindow, L"button")
-};
 
 class ProbeWnd : public kit::SWindow {
     SOUI_CLASS_NAME(kit::SWindow, L"probe")
@@ -59,7 +55,6 @@ public:
 class HostFixture : public GfxApp {
 protected:
     HostFixture() {
-        app->RegisterWindowClass<HostTestButton>();
         app->RegisterWindowClass<ProbeWnd>();
         kit::ScreenInfo screen;
         screen.rect = kit::CRect(0, 0, 1920, 1080);

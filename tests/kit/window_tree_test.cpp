@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/app/application.h"
+#include "kit/ctrl/sbutton.h"
 #include "kit/wnd/swindow.h"
 #include "tests/kit/kit_app_fixture.h"
 #include "tests/kit/kit_test_container.h"
@@ -12,7 +13,6 @@
 namespace {
 
 using namespace kit;
-using kittest::TestButton;
 
 class WindowTree : public kittest::AppFixture {
 protected:
@@ -140,8 +140,8 @@ TEST_F(WindowTree, SearchIsBreadthFirstWithinTheDepth) {
     EXPECT_EQ(root->FindChildByID(IDOK), Find(L"btn_ok"));
     EXPECT_EQ(root->FindChildByName(L"btn_ok", 1), nullptr);
     EXPECT_EQ(root->FindChildByName(L""), nullptr);
-    EXPECT_NE(root->FindChildByName2<TestButton>(L"btn_ok"), nullptr);
-    EXPECT_EQ(root->FindChildByName2<TestButton>(L"wnd_content"), nullptr);
+    EXPECT_NE(root->FindChildByName2<SButton>(L"btn_ok"), nullptr);
+    EXPECT_EQ(root->FindChildByName2<SButton>(L"wnd_content"), nullptr);
     EXPECT_EQ(Find(L"deep")->GetTopLevelParent(), top.get());
 }
 

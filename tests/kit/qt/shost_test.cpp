@@ -31,10 +31,6 @@ namespace {
 
 using namespace kit;
 
-class QtTestButton : public SWindow {
-    SOUI_CLASS_NAME(SWindow, L"button")
-};
-
 // Records the messages the kit routes to it.
 class QtProbe : public SWindow {
     SOUI_CLASS_NAME(SWindow, L"probe")
@@ -83,7 +79,6 @@ protected:
         ClearFontCache();
         app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
                                              &KitHostTestResources(), L"KitHostTest");
-        app->RegisterWindowClass<QtTestButton>();
         app->RegisterWindowClass<QtProbe>();
         QImage states(40, 10, QImage::Format_ARGB32);
         for (int s = 0; s < 4; ++s) {
