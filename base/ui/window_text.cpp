@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/window_helpers.h"
 #include "kit/app/application.h"
 #include "kit/combo/scombo_box.h"
 #include "kit/edit/srich_edit.h"
@@ -10,7 +11,6 @@
 #include "kit/wnd/swnd_container.h"
 #include "kit/wnd/swindow.h"
 #include "platform/host_windows.h"
-#include "base/window_helpers.h"
 
 namespace ShareCode {
 namespace {
