@@ -3,7 +3,7 @@
 // Common base of the library's service objects: a last-error text that callers
 // read after a false result, and a message text that nothing writes yet.
 
-#include "base/text_buf.h"
+#include "base/text/text_buf.h"
 
 namespace ShareCode {
 

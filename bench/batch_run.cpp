@@ -27,7 +27,7 @@
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/settings/out_param_manager.h"
-#include "base/thread_pool.h"
+#include "base/threads/thread_pool.h"
 #include "platform/utf.h"
 
 extern "C" {

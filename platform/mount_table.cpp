@@ -199,7 +199,7 @@ std::vector<Drive> ListDrives(const IMountTable& table) {
         std::erase_if(drives, [&root](const Drive& drive) { return drive.root == root; });
         const int type = ClassifyMount(entry, table.IsRemovable(entry));
         if (type != kNotADrive) {
-            drives.push_back({root, type});
+            drives.push_back({root, type, entry.fsType, entry.source});
         }
     }
     return drives;

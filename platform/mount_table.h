@@ -50,10 +50,13 @@ const IMountTable& SystemMountTable();
 struct Drive {
     std::string root;  // the mount point with a trailing "/"
     int type = DRIVE_UNKNOWN;
+    std::string fsType;
+    std::string source;
 };
 
 // The drives in mount order. A mount point mounted over again is listed once,
-// where its latest mount stands.
+// where its latest mount stands, as the kernel shows it: the last mount on a
+// path wins, and one that is no drive hides the drive beneath it.
 std::vector<Drive> ListDrives(const IMountTable& table);
 
 }  // namespace platform

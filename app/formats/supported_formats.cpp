@@ -1,8 +1,8 @@
 #include "app/formats/supported_formats.h"
 
 #include "app/output/path_pieces.h"
-#include "base/ini_text.h"
-#include "base/string_helpers.h"
+#include "base/files/ini_text.h"
+#include "base/text/string_helpers.h"
 
 const std::array<FileTypeRow, 33> SupportedFormatTable = {{
     {L"*.qsv", L"none", L"爱奇艺视频文件 (*.qsv)", true, false},

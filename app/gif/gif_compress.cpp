@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/gif/gifsicle_runner.h"
-#include "base/debug_sink.h"
+#include "base/system/debug_sink.h"
 #include "platform/utf.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/debug_sink.h"
-#include "base/process_runner.h"
+#include "base/system/debug_sink.h"
+#include "base/system/process_runner.h"
 #include "platform/process.h"
 #include "platform/utf.h"
 

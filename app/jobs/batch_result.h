@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/json_builder.h"
+#include "base/json/json_builder.h"
 
 class ItemFileList;
 

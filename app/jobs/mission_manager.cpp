@@ -7,7 +7,7 @@
 #include "app/formats/supported_formats.h"
 #include "app/jobs/output_plan.h"
 #include "app/output/path_pieces.h"
-#include "base/thread_pool.h"
+#include "base/threads/thread_pool.h"
 #include "platform/utf.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "app/output/unique_file.h"
-#include "base/text_format.h"
+#include "base/text/text_format.h"
 
 extern "C" {
 #include <libavutil/error.h>

@@ -17,7 +17,7 @@
 #include "app/rows/item_file_list.h"
 #include "app/settings/compress_param.h"
 #include "app/settings/out_param_manager.h"
-#include "base/thread_pool.h"
+#include "base/threads/thread_pool.h"
 #include "engine/pipeline/progress_handler.h"
 
 class MissionManager;

@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "app/output/path_pieces.h"
-#include "base/code_pages.h"
-#include "base/path_helpers.h"
-#include "base/system_folders.h"
-#include "base/text_format.h"
+#include "base/files/path_helpers.h"
+#include "base/system/system_folders.h"
+#include "base/text/code_pages.h"
+#include "base/text/text_format.h"
 
 namespace fs = std::filesystem;
 

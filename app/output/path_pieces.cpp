@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "base/code_pages.h"
-#include "base/path_helpers.h"
+#include "base/files/path_helpers.h"
+#include "base/text/code_pages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/lang/tr.h"
-#include "base/text_format.h"
+#include "base/text/text_format.h"
 
 bool FormatFileSize(int64_t bytes, std::wstring& text) {
     static constexpr std::array<const wchar_t*, 4> kUnits = {L"B", L"KB", L"MB", L"GB"};

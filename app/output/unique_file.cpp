@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "app/output/path_pieces.h"
-#include "base/code_pages.h"
-#include "base/folder_helpers.h"
-#include "base/path_helpers.h"
-#include "base/text_format.h"
+#include "base/files/folder_helpers.h"
+#include "base/files/path_helpers.h"
+#include "base/text/code_pages.h"
+#include "base/text/text_format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/formats/supported_formats.h"
 #include "app/output/path_pieces.h"
 #include "app/output/size_text.h"
-#include "base/text_format.h"
+#include "base/text/text_format.h"
 #include "platform/utf.h"
 
 namespace {

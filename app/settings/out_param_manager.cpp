@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "app/output/app_folders.h"
-#include "base/atomic_file.h"
-#include "base/code_pages.h"
-#include "base/ini_encoding.h"
-#include "base/ini_text.h"
-#include "base/path_helpers.h"
+#include "base/files/atomic_file.h"
+#include "base/files/ini_encoding.h"
+#include "base/files/ini_text.h"
+#include "base/files/path_helpers.h"
+#include "base/text/code_pages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/settings/compress_param.h"
-#include "base/file_ini.h"
+#include "base/files/file_ini.h"
 
 inline constexpr int32_t kSessionVideo = 1;
 inline constexpr int32_t kSessionGif = 2;

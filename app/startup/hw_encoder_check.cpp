@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "base/debug_sink.h"
-#include "base/file_ini.h"
-#include "base/path_helpers.h"
-#include "base/process_runner.h"
+#include "base/files/file_ini.h"
+#include "base/files/path_helpers.h"
+#include "base/system/debug_sink.h"
+#include "base/system/process_runner.h"
 #include "platform/process.h"
 #include "platform/utf.h"
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "base/single_exe.h"
-#include "base/window_helpers.h"
+#include "base/system/single_exe.h"
+#include "base/system/window_helpers.h"
 #include "kit/core/ui_thread.h"
 #include "platform/window_messages.h"
 

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "base/file_ini.h"
+#include "base/files/file_ini.h"
 #include "platform/utf.h"
 #include "programs/tulmarin/hw_encoder_probe.h"
 

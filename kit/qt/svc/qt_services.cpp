@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/message_box.h"
+#include "base/system/message_box.h"
 #include "kit/app/application.h"
 #include "kit/core/ui_thread.h"
 #include "kit/qt/svc/qt_clipboard.h"

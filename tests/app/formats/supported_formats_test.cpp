@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/string_helpers.h"
+#include "base/text/string_helpers.h"
 
 namespace {
 

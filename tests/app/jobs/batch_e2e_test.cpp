@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,7 +25,7 @@ extern "C" {
 #include "app/output/app_folders.h"
 #include "app/output/size_text.h"
 #include "app/rows/file_analy_queue.h"
-#include "base/thread_pool.h"
+#include "base/threads/thread_pool.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
 #include "support/test_media.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/jobs/mission_manager.h"
-#include "base/thread_pool.h"
+#include "base/threads/thread_pool.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
 #include "support/test_media.h"

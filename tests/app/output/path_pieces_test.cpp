@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/code_pages.h"
+#include "base/text/code_pages.h"
 #include "support/test_media.h"
 
 namespace {

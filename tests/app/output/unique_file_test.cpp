@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/code_pages.h"
+#include "base/text/code_pages.h"
 #include "support/test_media.h"
 
 namespace fs = std::filesystem;

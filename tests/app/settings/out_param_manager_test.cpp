@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/output/app_folders.h"
-#include "base/code_pages.h"
-#include "base/ini_encoding.h"
-#include "base/ini_text.h"
+#include "base/files/ini_encoding.h"
+#include "base/files/ini_text.h"
+#include "base/text/code_pages.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/file_ini.h"
+#include "base/files/file_ini.h"
 #include "platform/process.h"
 #include "platform/utf.h"
 #include "support/test_media.h"

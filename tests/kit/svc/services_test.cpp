@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/single_exe.h"
+#include "base/system/single_exe.h"
 #include "kit/gfx/recording_render.h"
 #include "kit/msg/native_window.h"
 #include "kit/svc/clipboard.h"

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/message_box.h"
-#include "base/single_exe.h"
-#include "base/window_helpers.h"
+#include "base/system/message_box.h"
+#include "base/system/single_exe.h"
+#include "base/system/window_helpers.h"
 #include "kit/app/application.h"
 #include "kit/core/color.h"
 #include "kit/core/layout_size.h"

@@ -1,0 +1,141 @@
+#include "base/files/drive_list.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/system/system_folders.h"
+#include "platform/disk_space.h"
+#include "platform/utf.h"
+
+namespace ShareCode {
+
+namespace {
+
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorInsufficientBuffer = 122;
+
+class RealDiskQuery final : public IDiskQuery {
+public:
+    uint64_t FreeBytes(const std::wstring& path) const override { return GetDiskFreeBytes(path); }
+    bool IsWritableFolder(const std::wstring& folder) const override {
+        // A read-only mount answers EROFS here too.
+        return ::access(platform::WideToUtf8(folder).c_str(), W_OK | X_OK) == 0;
+    }
+    std::wstring HomeFolder() const override { return CSysSpecialFolder::GetProfile(); }
+};
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The root of the drive that holds `folder`: the longest root it starts with.
+std::wstring DriveOf(const std::vector<std::wstring>& roots, const std::wstring& folder) {
+    std::wstring best;
+    for (const std::wstring& root : roots) {
+        if (StartsWith(folder, root) && root.size() > best.size()) {
+            best = root;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+CDriveList::CDriveList(bool asUser) {
+    (void)asUser;
+    Fill(platform::SystemMountTable());
+}
+
+CDriveList::CDriveList(const platform::IMountTable& table) {
+    Fill(table);
+}
+
+void CDriveList::Fill(const platform::IMountTable& table) {
+    for (const platform::Drive& drive : platform::ListDrives(table)) {
+        const std::wstring root = platform::Utf8ToWide(drive.root);
+        m_drives[drive.type].push_back(root);
+        m_drives[-1].push_back(root);
+    }
+}
+
+std::vector<std::wstring>& CDriveList::GetDrives(int type) {
+    return m_drives[type];
+}
+
+uint32_t GetDriveStringsAsUser(uint32_t length, wchar_t* buffer) {
+    if (buffer == nullptr) {
+        return kErrorInvalidParameter;
+    }
+    std::fill(buffer, buffer + length, L'\0');
+    CDriveList list;
+    std::wstring strings;
+    for (const std::wstring& root : list.GetDrives(-1)) {
+        strings += root;
+        strings.push_back(L'\0');
+    }
+    if (strings.size() + 1 > length) {
+        return kErrorInsufficientBuffer;
+    }
+    std::copy(strings.begin(), strings.end(), buffer);
+    return 0;
+}
+
+uint64_t GetDiskFreeBytes(const std::wstring& path) {
+    platform::DiskSpace space;
+    return platform::QueryDiskSpace(platform::WideToUtf8(path), space) ? space.availableBytes : 0;
+}
+
+const IDiskQuery& SystemDiskQuery() {
+    static const RealDiskQuery query;
+    return query;
+}
+
+bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type) {
+    return HasMostFreeSpace(list, path, type, SystemDiskQuery());
+}
+
+bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type,
+                      const IDiskQuery& disks) {
+    const uint64_t own = disks.FreeBytes(path);
+    for (const std::wstring& root : list.GetDrives(type)) {
+        if (disks.FreeBytes(root) > own) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::wstring GetMostFreeDrive(CDriveList& list, int type) {
+    return GetMostFreeDrive(list, type, SystemDiskQuery());
+}
+
+std::wstring GetMostFreeDrive(CDriveList& list, int type, const IDiskQuery& disks) {
+    const std::wstring home = disks.HomeFolder();
+    const std::wstring homeDrive =
+        home.empty() ? std::wstring() : DriveOf(list.GetDrives(-1), home);
+    uint64_t best = 0;
+    std::wstring result;
+    for (const std::wstring& root : list.GetDrives(type)) {
+        // A root such as "/" is rarely the user's to write; the home folder
+        // on the same drive is.
+        std::wstring place;
+        if (disks.IsWritableFolder(root)) {
+            place = root;
+        } else if (root == homeDrive && disks.IsWritableFolder(home)) {
+            place = home;
+        } else {
+            continue;
+        }
+        const uint64_t free = disks.FreeBytes(place);
+        if (free > best) {
+            best = free;
+        }
+        if (free == best) {
+            result = place;
+        }
+    }
+    return result;
+}
+
+}  // namespace ShareCode

@@ -1,0 +1,138 @@
+#include "base/system/single_exe.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "base/system/process_runner.h"
+#include "platform/utf.h"
+#include "support/test_media.h"
+#include "tests/base/scoped_env.h"
+
+namespace {
+
+using namespace ShareCode;
+
+constexpr wchar_t kMutex[] = L"MUTEX_FHVIDEOCOMPRESSOR_TEST";
+const std::wstring kDriver = platform::Utf8ToWide(FH_SINGLE_EXE_DRIVER);
+
+std::string ReadLine(HANDLE readEnd) {
+    std::string line;
+    char c = 0;
+    size_t got = 0;
+    while (platform::ReadFile(readEnd, &c, 1, &got) && got == 1 && c != '\n') {
+        line.push_back(c);
+    }
+    return line;
+}
+
+// Every copy finds the lock and socket in a private runtime folder of its own.
+class SingleExe : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0); }
+
+    // Runs a "check" copy and gives its exit code: 1 first, 0 not first.
+    uint32_t RunCheck(uint32_t timeoutMs) {
+        CProcessRunner runner;
+        EXPECT_EQ(runner.RunProcess(kDriver, {L"check", std::to_wstring(timeoutMs)}, true),
+                  kRunStarted);
+        uint32_t code = 99;
+        EXPECT_TRUE(runner.Wait(true, &code));
+        return code;
+    }
+
+    fhtest::TempDir runtime;
+    fhtest::ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().string()};
+};
+
+TEST_F(SingleExe, SecondCopyRaisesTheFirstAndTheLockDiesWithTheFirst) {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(platform::CreatePipe(&readEnd, &writeEnd));
+    CProcessRunner first;
+    first.SetStdOutput(writeEnd);
+    ASSERT_EQ(first.RunProcess(kDriver, {L"first"}, true), kRunStarted);
+    platform::CloseHandle(writeEnd);
+    ASSERT_EQ(ReadLine(readEnd), "first");
+
+    EXPECT_EQ(RunCheck(3000), 0u);  // not first
+    EXPECT_EQ(ReadLine(readEnd), "activated");
+
+    // Killed outright, the first copy cannot clean up; the system frees its lock.
+    ASSERT_EQ(::kill(first.GetProcessId(), SIGKILL), 0);
+    EXPECT_TRUE(first.Wait(true, nullptr));
+    EXPECT_EQ(RunCheck(0), 1u);  // first now, despite the socket file left behind
+    platform::CloseHandle(readEnd);
+}
+
+TEST_F(SingleExe, InOneProcessASecondGuardAsksTheFirstThroughItsSocket) {
+    std::atomic<int> raised{0};
+    CSingleExe first(kMutex, L"Cls", L"Title");
+    first.SetActivateHandler([&raised] {
+        ++raised;
+        return true;
+    });
+    ASSERT_TRUE(first.Check());
+    ASSERT_TRUE(first.Check());  // a second check in the first copy closes and takes again
+    EXPECT_TRUE(first.IsFirst());
+
+    CSingleExe second(kMutex, L"Cls", L"Title");
+    second.SetTimeout(3000);
+    EXPECT_FALSE(second.Check());
+    EXPECT_EQ(raised.load(), 1);
+    EXPECT_FALSE(second.IsFirst());
+
+    second.SetActivate(false);
+    EXPECT_FALSE(second.Check());
+    EXPECT_EQ(raised.load(), 1);  // not asked
+
+    EXPECT_TRUE(second.ActivateFirstInstance());
+    EXPECT_EQ(raised.load(), 2);
+
+    first.Close();
+    EXPECT_TRUE(second.Check());
+}
+
+TEST_F(SingleExe, WithoutAListenerATimeOutOfZeroTriesOnce) {
+    CSingleExe holder(kMutex, L"", L"");
+    // The lock is taken but nobody answers on the socket.
+    platform::FileLock lock;
+    ASSERT_EQ(lock.TryLock(holder.LockPath()), platform::FileLock::Result::Acquired);
+    CSingleExe second(kMutex, L"", L"");
+    second.SetTimeout(0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(second.Check());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_FALSE(second.ActivateFirstInstance());
+}
+
+TEST_F(SingleExe, FirstCopyWithoutAHandlerAnswersNotRaised) {
+    CSingleExe first(kMutex, L"", L"");
+    ASSERT_TRUE(first.Check());
+    CSingleExe second(kMutex, L"", L"");
+    EXPECT_FALSE(second.ActivateFirstInstance());
+}
+
+TEST_F(SingleExe, ALockThatCannotBeMadeRunsAsFirst) {
+    // The lock file's place is taken by a folder.
+    CSingleExe guard(kMutex, L"", L"");
+    ASSERT_EQ(::mkdir(guard.LockPath().c_str(), 0700), 0);
+    EXPECT_TRUE(guard.Check());
+}
+
+TEST(SingleExeNames, DefaultsAndUnnamedMutex) {
+    CSingleExe guard;
+    EXPECT_EQ(guard.GetTimeout(), CSingleExe::kDefaultTimeoutMs);
+    EXPECT_TRUE(guard.GetActivate());
+    EXPECT_TRUE(guard.Check());  // nothing to share without a name
+    guard.SetWindowTitle(L"T");
+    guard.SetMutexName(L"M");
+    guard.Init();
+    EXPECT_EQ(guard.GetMutexName(), L"");
+    EXPECT_EQ(guard.GetWindowTitle(), L"T");
+}
+
+}  // namespace
