@@ -8,6 +8,8 @@ function(kit_embed_files target)
   cmake_parse_arguments(ARG "" "NAME;DIR" "" ${ARGN})
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_files.cmake)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_DIR}/*")
+  # A resource folder may carry its own build file and notes.
+  list(FILTER files EXCLUDE REGEX "/(CMakeLists\\.txt|README\\.md)$")
   list(SORT files)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_embedded.cpp)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_embedded.txt)

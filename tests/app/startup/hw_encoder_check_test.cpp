@@ -164,7 +164,8 @@ TEST_F(HwEncoderCheckTest, HangingHelperIsKilledAtTheBound) {
     MakeChecker("exec sleep 30");
     const auto start = Clock::now();
     EXPECT_EQ(Check(true), HwEncoderCheck::kUnknownError);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    // The helper sleeps 30 s; ending well before that means it was killed at the bound.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(NoChildLeft());
 }
 

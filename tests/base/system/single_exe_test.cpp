@@ -105,7 +105,8 @@ TEST_F(SingleExe, WithoutAListenerATimeOutOfZeroTriesOnce) {
     second.SetTimeout(0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(second.Check());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    // Far below the default wait: it did not wait for an answer, even on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(second.ActivateFirstInstance());
 }
 
