@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
@@ -52,6 +53,12 @@ struct MCFilterGraphFree {
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
 };
 using MCFilterGraphPtr = std::unique_ptr<AVFilterGraph, MCFilterGraphFree>;
+
+struct MCInputFormatClose {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+// An input opened with avformat_open_input.
+using MCInputFormatPtr = std::unique_ptr<AVFormatContext, MCInputFormatClose>;
 
 struct MCFilterInOutFree {
     void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }

@@ -9,13 +9,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "engine/av_rational.h"
 #include "engine/path_helpers.h"
 
 namespace {
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
-}
 
 // -1 below 1, +1 above 1, 0 at exactly 1.
 int SideOfOne(AVRational q) {

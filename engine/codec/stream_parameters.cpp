@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "engine/av_rational.h"
 #include "engine/codec/codec_capabilities.h"
 #include "engine/codec/stream_helpers.h"
 #include "engine/param_rules.h"
@@ -52,10 +53,6 @@ int SetAll(const std::map<std::string, std::string>& pairs, AVDictionary** optio
         if (result < 0) return result;
     }
     return 0;
-}
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
 }
 
 // The encoder's frame period for a video input.

@@ -6,15 +6,12 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "engine/av_rational.h"
 #include "engine/codec/stream_helpers.h"
 #include "engine/pipeline/state_machine.h"
 #include "engine/text_helpers.h"
 
 namespace {
-
-bool IsPositiveRate(AVRational rate) {
-    return rate.num > 0 && rate.den > 0;
-}
 
 int64_t ToMicroseconds(int64_t ts, AVRational timeBase) {
     return av_rescale_q(ts, timeBase, AV_TIME_BASE_Q);
@@ -25,13 +22,13 @@ int64_t ToMicroseconds(int64_t ts, AVRational timeBase) {
 AVRational ConvertHook::FrameInterval(AVRational rate, double frameRateFactor) {
     // An unknown rate (0/1 from FFmpeg's guess) would map every frame after
     // the first to slot 0 and drop it.
-    if (!IsPositiveRate(rate)) return AVRational{0, 0};
+    if (!IsPositive(rate)) return AVRational{0, 0};
     AVRational factor = av_d2q(frameRateFactor, 1000);
     // A zero term means no usable factor; a negative one would drop every
     // frame after the first.
-    if (!IsPositiveRate(factor)) factor = AVRational{1, 1};
+    if (!IsPositive(factor)) factor = AVRational{1, 1};
     const AVRational interval = av_div_q(AVRational{rate.den, rate.num}, factor);
-    return IsPositiveRate(interval) ? interval : AVRational{0, 0};
+    return IsPositive(interval) ? interval : AVRational{0, 0};
 }
 
 AVFormatContext* ConvertHook::InputFormat(StateMachine& machine) {
@@ -116,7 +113,7 @@ void ConvertHook::AfterDecode(StateMachine& machine) {
     const AVStream* video = machine.inStreams[AVMEDIA_TYPE_VIDEO];
     if (machine.nextState != kStateConvert || machine.curKind != AVMEDIA_TYPE_VIDEO ||
         frame == nullptr || frame->pts == AV_NOPTS_VALUE || video == nullptr ||
-        !IsPositiveRate(frameInterval)) {
+        !IsPositive(frameInterval)) {
         return;
     }
     const int64_t slot = av_rescale_q(frame->pts, video->time_base, frameInterval);
@@ -140,7 +137,7 @@ void ConvertHook::AfterEncode(StateMachine& machine) {
     const int kind = machine.curKind;
     const AVRational timeBase =
         kind >= 0 && kind < kMCStreamKinds ? EncoderTimeBase(machine, kind) : AVRational{0, 0};
-    if (duration != 0 && IsPositiveRate(timeBase)) {
+    if (duration != 0 && IsPositive(timeBase)) {
         runner->ReportProgress(progressPath, ToMicroseconds(machine.packet->dts, timeBase),
                                duration);
     } else {

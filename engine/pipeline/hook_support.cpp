@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "engine/av_rational.h"
 #include "engine/codec/stream_helpers.h"
 #include "engine/path_helpers.h"
 #include "engine/pipeline/base_codec.h"
@@ -20,10 +21,6 @@ extern "C" {
 #include "engine/pipeline/state_machine.h"
 
 namespace {
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
-}
 
 }  // namespace
 

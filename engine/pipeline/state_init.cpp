@@ -19,6 +19,7 @@ extern "C" {
 #include "engine/audio/audio_convert.h"
 #include "engine/audio/audio_effect_param.h"
 #include "engine/av_ptr.h"
+#include "engine/av_rational.h"
 #include "engine/codec/decoder.h"
 #include "engine/codec/encoder.h"
 #include "engine/codec/encoder_hw.h"
@@ -39,10 +40,6 @@ constexpr const char* kWhere = "StateInit::StateHandle";
 
 // The kinds in the order their output streams are made.
 constexpr int kKindOrder[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
-}
 
 bool NoPictureChange(const MCEffectParam& effect, const std::string& sourceSubtitleFile) {
     return effect.speed == 1 && effect.contrast == 1 && effect.brightness == 0 &&

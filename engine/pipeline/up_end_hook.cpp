@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "engine/av_rational.h"
 #include "engine/codec/stream_helpers.h"
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr const char* kWherePrepare = "UpEndHook::StatePrepare";
 constexpr const char* kWhereNextWindow = "UpEndHook::NextWindow";
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
-}
 
 AVFormatContext* InputFormat(const StateMachine& machine) {
     return machine.demuxer ? machine.demuxer->FormatContext() : nullptr;

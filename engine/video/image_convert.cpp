@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "engine/av_rational.h"
 #include "engine/video/video_filter_plus.h"
 
 namespace {
@@ -22,10 +23,6 @@ constexpr const char* kWhereGet = "MCImageConvertBase::GetFrameConvert";
 constexpr const char* kWhereConfigure = "MCImageConvertBase::ConfigureFilter";
 
 constexpr auto kNearest = static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
-
-bool IsPositive(AVRational q) {
-    return q.num > 0 && q.den > 0;
-}
 
 bool SameRational(AVRational a, AVRational b) {
     return a.num == b.num && a.den == b.den;

@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "e2e_support.h"
+#include "engine/av_ptr.h"
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/state_machine.h"
 #include "support/test_media.h"
@@ -235,8 +236,7 @@ std::vector<std::string> AnnexBPackets(const std::string& path) {
     AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
     if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) return packets;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
-        raw, [](AVFormatContext* c) { avformat_close_input(&c); });
+    MCInputFormatPtr input(raw);
     avformat_find_stream_info(raw, nullptr);
     const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     AVBSFContext* bsf = nullptr;

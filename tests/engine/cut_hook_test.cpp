@@ -58,9 +58,6 @@ struct Rgb {
     bool empty() const { return pixels.empty(); }
 };
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct ScaleFree {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
@@ -83,43 +80,19 @@ Rgb ToRgb(const AVFrame* frame) {
 // The first picture of the best video stream shown at least seconds after
 // the stream's first picture.
 Rgb PictureAt(const std::string& path, double seconds) {
-    AVFormatContext* raw = nullptr;
-    const std::string url = "file:" + path;
-    if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) return {};
-    std::unique_ptr<AVFormatContext, InputCloser> input(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) return {};
-    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) return {};
-    const AVStream* stream = raw->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    MCCodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
-        avcodec_open2(context.get(), codec, nullptr) < 0) {
-        return {};
-    }
-    MCPacketPtr packet(av_packet_alloc());
-    MCFramePtr frame(av_frame_alloc());
-    bool ended = false;
+    Rgb picture;
     bool first = true;
     double firstTime = 0;
-    while (!ended) {
-        if (av_read_frame(raw, packet.get()) < 0) {
-            avcodec_send_packet(context.get(), nullptr);
-            ended = true;
-        } else if (packet->stream_index == index) {
-            avcodec_send_packet(context.get(), packet.get());
-        }
-        av_packet_unref(packet.get());
-        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
-            const int64_t ts = frame->best_effort_timestamp;
-            const double time = ts == AV_NOPTS_VALUE ? 0.0 : ts * av_q2d(stream->time_base);
-            if (first) firstTime = time;
-            first = false;
-            if (time - firstTime + 1e-6 >= seconds) return ToRgb(frame.get());
-            av_frame_unref(frame.get());
-        }
-    }
-    return {};
+    e2e::DecodeEach(path, AVMEDIA_TYPE_VIDEO, [&](AVFrame* frame, const AVStream* stream) {
+        const int64_t ts = frame->best_effort_timestamp;
+        const double time = ts == AV_NOPTS_VALUE ? 0.0 : ts * av_q2d(stream->time_base);
+        if (first) firstTime = time;
+        first = false;
+        if (time - firstTime + 1e-6 < seconds) return true;
+        picture = ToRgb(frame);
+        return false;
+    });
+    return picture;
 }
 
 // The display matrix of a "rotate=90" tag turns the picture a quarter

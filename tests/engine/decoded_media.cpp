@@ -17,44 +17,13 @@ namespace decoded {
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
-// Decodes every frame of the best stream of the kind and hands each to take.
+// Every frame of the best stream of the kind.
 template <typename Take>
 bool DecodeAll(const std::string& path, AVMediaType kind, Take take) {
-    AVFormatContext* opened = nullptr;
-    const std::string url = "file:" + path;
-    if (avformat_open_input(&opened, url.c_str(), nullptr, nullptr) < 0) return false;
-    std::unique_ptr<AVFormatContext, InputCloser> input(opened);
-    if (avformat_find_stream_info(opened, nullptr) < 0) return false;
-    const int index = av_find_best_stream(opened, kind, -1, -1, nullptr, 0);
-    if (index < 0) return false;
-    const AVCodecParameters* parameters = opened->streams[index]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    MCCodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0 ||
-        avcodec_open2(context.get(), codec, nullptr) < 0) {
-        return false;
-    }
-    MCPacketPtr packet(av_packet_alloc());
-    MCFramePtr frame(av_frame_alloc());
-    bool ended = false;
-    while (!ended) {
-        if (av_read_frame(opened, packet.get()) < 0) {
-            avcodec_send_packet(context.get(), nullptr);
-            ended = true;
-        } else if (packet->stream_index == index) {
-            avcodec_send_packet(context.get(), packet.get());
-        }
-        av_packet_unref(packet.get());
-        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
-            take(frame.get());
-            av_frame_unref(frame.get());
-        }
-    }
-    return true;
+    return e2e::DecodeEach(path, kind, [&](AVFrame* frame, const AVStream*) {
+        take(frame);
+        return true;
+    });
 }
 
 }  // namespace

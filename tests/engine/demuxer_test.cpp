@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/io/aac_fmt_bugfixer.h"
 #include "engine/io/io_base.h"
 #include "engine/io/media_info_lib.h"
@@ -27,10 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using PacketPtr = MCPacketPtr;
 
 struct ContextFree {
     void operator()(AVFormatContext* context) const { avformat_free_context(context); }

@@ -15,26 +15,14 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/format_queries.h"
 
 namespace e2e {
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-
-struct ContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
+using InputPtr = MCInputFormatPtr;
 
 InputPtr OpenInput(const std::string& path) {
     AVFormatContext* context = nullptr;
@@ -96,8 +84,8 @@ public:
     }
 
 private:
-    std::unique_ptr<AVCodecContext, ContextFree> context_;
-    std::unique_ptr<AVFrame, FrameFree> frame_;
+    MCCodecContextPtr context_;
+    MCFramePtr frame_;
     std::vector<uint8_t> lastLuma_;
 };
 
@@ -266,7 +254,7 @@ MediaFacts ReadMedia(const std::string& path, bool decodeVideo) {
     if (decodeVideo && firstVideo >= 0) {
         counter = std::make_unique<PictureCounter>(input->streams[firstVideo]);
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    MCPacketPtr packet(av_packet_alloc());
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         StreamFacts& stream = facts.streams[packet->stream_index];
         PacketFacts p;
@@ -282,21 +270,21 @@ MediaFacts ReadMedia(const std::string& path, bool decodeVideo) {
     return facts;
 }
 
-Picture PictureAt(const std::string& path, double seconds) {
-    Picture picture;
+bool DecodeEach(const std::string& path, AVMediaType kind,
+                const std::function<bool(AVFrame* frame, const AVStream* stream)>& take) {
     InputPtr input = OpenInput(path);
-    if (!input) return picture;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) return picture;
+    if (!input) return false;
+    const int index = av_find_best_stream(input.get(), kind, -1, -1, nullptr, 0);
+    if (index < 0) return false;
     const AVStream* stream = input->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
+    MCCodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
         avcodec_open2(context.get(), codec, nullptr) < 0) {
-        return picture;
+        return false;
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    MCPacketPtr packet(av_packet_alloc());
+    MCFramePtr frame(av_frame_alloc());
     bool ended = false;
     while (!ended) {
         int sent = 0;
@@ -309,16 +297,24 @@ Picture PictureAt(const std::string& path, double seconds) {
         av_packet_unref(packet.get());
         if (sent < 0 && !ended) continue;
         while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
-            const double time = Seconds(frame->best_effort_timestamp, stream->time_base);
-            if (time + 1e-6 >= seconds) {
-                picture.width = frame->width;
-                picture.height = frame->height;
-                picture.luma = Luma(frame.get());
-                return picture;
-            }
+            const bool more = take(frame.get(), stream);
             av_frame_unref(frame.get());
+            if (!more) return true;
         }
     }
+    return true;
+}
+
+Picture PictureAt(const std::string& path, double seconds) {
+    Picture picture;
+    DecodeEach(path, AVMEDIA_TYPE_VIDEO, [&](AVFrame* frame, const AVStream* stream) {
+        const double time = Seconds(frame->best_effort_timestamp, stream->time_base);
+        if (time + 1e-6 < seconds) return true;
+        picture.width = frame->width;
+        picture.height = frame->height;
+        picture.luma = Luma(frame);
+        return false;
+    });
     return picture;
 }
 

@@ -121,6 +121,11 @@ struct Picture {
 // (stream time); an empty picture when there is none.
 Picture PictureAt(const std::string& path, double seconds);
 
+// Decodes the best stream of the kind and hands every frame to take, with its
+// stream, until take returns false. False when the file cannot be decoded.
+bool DecodeEach(const std::string& path, AVMediaType kind,
+                const std::function<bool(AVFrame* frame, const AVStream* stream)>& take);
+
 // Mean absolute luma difference over the rectangle (whole pictures by
 // default); 255 when the sizes differ.
 double MeanDifference(const Picture& a, const Picture& b, int left = 0, int top = 0, int width = -1,

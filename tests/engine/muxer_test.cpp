@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/convert_param.h"
 #include "engine/io/copy_metadata.h"
 #include "engine/io/demuxer.h"
@@ -27,15 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-struct ParametersFree {
-    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
-};
-using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFree>;
+using PacketPtr = MCPacketPtr;
+using ParametersPtr = MCCodecParametersPtr;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -21,10 +21,7 @@ extern "C" {
 
 namespace videotest {
 
-struct ContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-using ContextPtr = std::unique_ptr<AVCodecContext, ContextFree>;
+using ContextPtr = MCCodecContextPtr;
 
 // A decoder context as the Init state leaves it: size, format, rate and the
 // packet time base; nothing is opened.
@@ -139,8 +136,7 @@ inline bool DecodeVideo(const std::string& path,
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
         return false;
     }
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
-        format, [](AVFormatContext* f) { avformat_close_input(&f); });
+    MCInputFormatPtr input(format);
     if (avformat_find_stream_info(format, nullptr) < 0) {
         return false;
     }
@@ -157,7 +153,8 @@ inline bool DecodeVideo(const std::string& path,
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return false;
     }
-    AVPacket* packet = av_packet_alloc();
+    MCPacketPtr owned(av_packet_alloc());
+    AVPacket* packet = owned.get();
     MCFramePtr frame(av_frame_alloc());
     auto receive = [&] {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
@@ -175,7 +172,6 @@ inline bool DecodeVideo(const std::string& path,
     }
     avcodec_send_packet(decoder.get(), nullptr);
     receive();
-    av_packet_free(&packet);
     if (decoderOut != nullptr) {
         *decoderOut = std::move(decoder);
     }
