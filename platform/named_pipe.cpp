@@ -102,22 +102,26 @@ private:
     // A connected client, taking a waiting one when there is none. A client
     // that has hung up is let go first.
     bool Connected() {
-        if (m_client.Valid()) {
-            pollfd entry{m_client.Get(), POLLIN, 0};
-            if (::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0) {
-                m_client.Reset();
-            }
+        if (m_client.Valid() && HungUp(m_client.Get())) {
+            m_client.Reset();
         }
         while (!m_client.Valid()) {
             UniqueFd client(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!client.Valid()) {
                 return false;
             }
-            if (PeerIsSameUser(client.Get())) {
+            // A connection that is already gone (another server probing whether
+            // this one answers) must not take the next line.
+            if (PeerIsSameUser(client.Get()) && !HungUp(client.Get())) {
                 m_client = std::move(client);
             }
         }
         return true;
+    }
+
+    static bool HungUp(int fd) {
+        pollfd entry{fd, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
     }
 
     const std::string m_path;

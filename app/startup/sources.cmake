@@ -1,3 +1,4 @@
 list(APPEND FH_APPCORE_SOURCES
   startup/hw_encoder_check.cpp
+  startup/startup_pipe.cpp
 )
