@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/av_ptr.h"
+#include "engine/codec/encoder_hw.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -93,9 +94,8 @@ MCFramePtr BlackFrame(AVPixelFormat format) {
 
 }  // namespace
 
-const std::vector<std::string>& HwH264EncoderNames() {
-    static const std::vector<std::string> names{"h264_nvenc", "h264_vaapi", "h264_qsv"};
-    return names;
+std::vector<std::string> HwH264EncoderNames() {
+    return GetHwEncoderNames(AV_CODEC_ID_H264);
 }
 
 bool HwEncoderWorks(const std::string& name) {

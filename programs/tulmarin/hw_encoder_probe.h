@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The encoders tried, in order.
-const std::vector<std::string>& HwH264EncoderNames();
+// The encoders tried, in order: exactly the hardware encoders the engine
+// tries for H.264, so a "yes" here means the engine really encodes in hardware.
+std::vector<std::string> HwH264EncoderNames();
 
 // Opens the named encoder and encodes one small black frame; false when
 // FFmpeg lacks the encoder or anything on the way fails (no device, no
