@@ -40,17 +40,14 @@ LRESULT SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (!m_adapter) return 0;
 
-    if (m_capturePanel) {
-        SAutoRefPtr<SItemPanel> panel(m_capturePanel);
+    SetHoverPanel(PanelAt(pt), wParam, pt);
+    // A window inside a row that holds the mouse gets it wherever it goes.
+    SItemPanel* target = m_capturePanel ? m_capturePanel : m_hoverPanel;
+    if (target && !m_dragging) {
+        SAutoRefPtr<SItemPanel> panel(target);
         panel->DoFrameEvent(msg, wParam, RelativePoint(panel, pt));
-    } else {
-        SetHoverPanel(PanelAt(pt), wParam, pt);
-        if (m_hoverPanel && !m_dragging) {
-            SAutoRefPtr<SItemPanel> panel(m_hoverPanel);
-            panel->DoFrameEvent(msg, wParam, RelativePoint(panel, pt));
-        } else if (!m_hoverPanel && IsPress(msg)) {
-            SetSel(-1, TRUE);
-        }
+    } else if (!m_hoverPanel && IsPress(msg)) {
+        SetSel(-1, TRUE);
     }
     if (msg == WM_LBUTTONUP) OnLeftUp(wParam, pt);
     return 0;
