@@ -267,7 +267,7 @@ void SMCListViewEx::UpdateScrollBars() {
 void SMCListViewEx::ClearPanels() {
     if (m_capturePanel) {
         m_capturePanel = nullptr;
-        ReleaseCapture();
+        ReleaseListCapture();
     }
     m_hoverPanel = nullptr;
     m_hoverItem = -1;
@@ -312,7 +312,7 @@ void SMCListViewEx::ReturnPanel(VisibleItem item) {
     panel->OnReleaseSwndCapture();
     if (panel == m_capturePanel) {
         m_capturePanel = nullptr;
-        ReleaseCapture();
+        ReleaseListCapture();
     }
     panel->ClearInnerHover();
     panel->OnSetSwndFocus(0);
@@ -696,8 +696,14 @@ void SMCListViewEx::OnItemSetCapture(SItemPanel* item, BOOL capture) {
         SetCapture();
     } else if (m_capturePanel == item) {
         m_capturePanel = nullptr;
-        ReleaseCapture();
+        ReleaseListCapture();
     }
+}
+
+void SMCListViewEx::ReleaseListCapture() {
+    // A gesture holds the mouse until the button is released, even when
+    // the row that took it scrolls away.
+    if (!m_buttonDown) ReleaseCapture();
 }
 
 }  // namespace kit

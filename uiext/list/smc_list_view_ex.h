@@ -213,6 +213,8 @@ private:
     static LPARAM RelativePoint(const SItemPanel* panel, const CPoint& pt);
     SXmlNode TemplateNode() const;
     std::uint64_t Now() const;
+    // Gives the mouse back unless the left button is still down.
+    void ReleaseListCapture();
 
     // --- gestures (smc_list_view_ex_input.cpp) ---
     // A left press with Shift or Ctrl alone (besides the button); true when
@@ -265,6 +267,8 @@ private:
     bool m_scrollDown = false;
     std::uint64_t m_pressTime = 0;
     bool m_autoScrolling = false;
+    // The left button went down on the list and is not up yet.
+    bool m_buttonDown = false;
     std::function<std::uint64_t()> m_ticks;
 
     // Attributes.

@@ -32,6 +32,7 @@ LRESULT SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_MOUSEMOVE && (wParam & MK_LBUTTON)) OnLeftMove(pt);
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
         // The gesture runs until the release, wherever the pointer goes.
+        m_buttonDown = true;
         SetCapture();
         if (msg == WM_LBUTTONDOWN) {
             if (OnModifiedPress(wParam, pt)) return 0;
@@ -147,6 +148,7 @@ void SMCListViewEx::OnLeftMove(const CPoint& pt) {
 }
 
 void SMCListViewEx::OnLeftUp(WPARAM keys, const CPoint& pt) {
+    m_buttonDown = false;
     if (!(keys & (MK_SHIFT | MK_CONTROL))) m_pressTime = 0;
     if (m_dragging) {
         m_dragging = false;
@@ -220,6 +222,7 @@ void SMCListViewEx::OnTimer(UINT_PTR id) {
 
 void SMCListViewEx::OnKillFocus(SWND newFocus) {
     SPanel::OnKillFocus(newFocus);
+    m_buttonDown = false;
     m_dragging = false;
     if (m_boxSelecting) EndBoxSelection();
     if (m_capturePanel) {

@@ -475,19 +475,22 @@ TEST_F(McListView, DragScrollsAtTheEdgesAndShowsTheDropLine) {
 
 TEST_F(McListView, BoxSelectionScrollsWhileThePointerRestsOutside) {
     Attach(50);
-    Press(Pt(8));
+    Press(Pt(1));
     // Below the list: nothing under the pointer, the list scrolls down.
     Move(CPoint(40, 280));
     EXPECT_TRUE(lv->IsAutoScrolling());
-    EXPECT_EQ(Selection(), (std::vector<int>{8}));
+    EXPECT_EQ(Selection(), (std::vector<int>{1}));
     for (int tick = 1; tick <= 3; ++tick) {
         Tick();
         EXPECT_EQ(lv->GetScrollPos(TRUE), 22 * tick);
-        EXPECT_EQ(Selection(), Span(8, LastVisible())) << "tick " << tick;
+        EXPECT_EQ(Selection(), Span(1, LastVisible())) << "tick " << tick;
     }
-    // The box's start stays on row 8 while the rows move.
-    EXPECT_EQ(lv->GetBoxRect().top, Pt(8).y);
+    // The box's start stays on row 1 while the rows move, out of view by
+    // now; the row that had the press is gone, the gesture keeps the mouse.
+    EXPECT_EQ(lv->GetBoxRect().top, Pt(1).y);
+    EXPECT_EQ(lv->GetItemPanel(1), nullptr);
     Release(CPoint(40, 280));
+    EXPECT_FALSE(lv->IsBoxSelecting());
     EXPECT_FALSE(lv->IsAutoScrolling());
     Tick();
     EXPECT_EQ(lv->GetScrollPos(TRUE), 66) << "no scrolling after the release";
