@@ -70,6 +70,11 @@ SXmlNode SMCListViewEx::TemplateNode() const {
     return m_hasTemplate ? m_template.RootElement() : SXmlNode();
 }
 
+BOOL SMCListViewEx::InitFromXml(SXmlNode node) {
+    const BOOL created = SPanel::InitFromXml(node);
+    return created && m_header ? TRUE : FALSE;
+}
+
 BOOL SMCListViewEx::CreateChildren(SXmlNode xml) {
     if (!xml) return FALSE;
     if (SXmlNode tpl = xml.Child(L"template")) {
@@ -486,8 +491,11 @@ BOOL SMCListViewEx::SetColumnWidth(int iCol, int width) {
 }
 
 bool SMCListViewEx::OnHeaderSizeChanging(EventArgs*) {
+    const int vertical = GetScrollPos(TRUE);
     UpdateScrollBars();
     UpdateHeaderCtrl();
+    // A horizontal bar that came or went can move the rows vertically too.
+    if (GetScrollPos(TRUE) != vertical) RefreshVisibleRows();
     UpdateRowsToHeader();
     return false;
 }

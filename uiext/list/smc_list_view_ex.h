@@ -121,6 +121,8 @@ public:
     // Milliseconds of a monotonic clock; tests install a manual one.
     void SetTickSource(std::function<std::uint64_t()> ticks);
 
+    // FALSE for a layout without a header child.
+    BOOL InitFromXml(SXmlNode node) override;
     BOOL CreateChildren(SXmlNode xml) override;
     BOOL SetScrollPos(BOOL bVertical, int nNewPos, BOOL bRedraw) override;
     void UpdateChildrenPosition() override;

@@ -19,6 +19,7 @@ void SampleMcAdapter::BindItemView(int position, SWindow* item, SXmlNode xmlTemp
         c1->SetWindowText(std::to_wstring(name * 10) + L" MB");
     }
     if (SWindow* c2 = item->FindChildByName(L"c2")) c2->SetWindowText(L"Open");
+    item->SetAttribute(L"colorBkgnd", IsSelected(position) ? L"#DCE8FD" : L"#FFFFFF", FALSE);
 }
 
 CSize SampleMcAdapter::GetViewSize(int position, SWindow*, const CRect& rc) {
@@ -59,6 +60,20 @@ const char* McListStateName(McListState state) {
             return "drag";
     }
     return "?";
+}
+
+SMCListViewEx* CreateSampleMcList(SWindow* parent) {
+    constexpr const wchar_t* kXml =
+        L"<mclistviewex name='lv' pos='0,0' size='300,200' headerHeight='24' dividerSize='2'"
+        L" colorDropBk='#3366FF' droplineheight='2' scrollSpeed='22'>"
+        L"<header2 matchParent='1'><items><item width='2'>Name</item>"
+        L"<item width='1'>Size</item></items></header2>"
+        L"<template itemHeight='20'><text name='c0' pos='0,0' size='10,20'/>"
+        L"<text name='c1' pos='0,0' size='10,20'/></template>"
+        L"</mclistviewex>";
+    SWindow* created = parent->CreateChildrenFromXml(kXml);
+    if (!created || !created->IsClass(SMCListViewEx::GetClassName())) return nullptr;
+    return static_cast<SMCListViewEx*>(created);
 }
 
 CPoint RowPoint(SMCListViewEx* list, int row, int x) {

@@ -3,7 +3,8 @@
 // The multi-selection list view in its typical states, for the tests and
 // the gallery of the program's windows: a sample adapter (rows named by a
 // number that follows them when they move; the template's "c0", "c1", ...
-// are the columns) and a function that puts a list into a state by sending
+// are the columns; selected rows get a light blue background) and a
+// function that puts a list into a state by sending
 // it the mouse messages a user's gesture would.
 
 #include <cstdint>
@@ -35,6 +36,11 @@ const char* McListStateName(McListState state);
 
 // Where a user points at row `row` of `list` (x at `x` pixels into the row).
 kit::CPoint RowPoint(kit::SMCListViewEx* list, int row, int x = 40);
+
+// A 300 x 200 list (at 100 %) with a weighted header of two columns and
+// fixed 20-pixel rows, created from XML inside `parent` at its top-left
+// corner; no skins needed.
+kit::SMCListViewEx* CreateSampleMcList(kit::SWindow* parent);
 
 // Gives `list` a sample adapter of `count` rows and puts it into `state`;
 // the list keeps the only reference to the adapter.

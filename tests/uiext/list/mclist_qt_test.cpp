@@ -31,16 +31,6 @@ using mclisttest::McListState;
 constexpr COLORREF kBox = RGBOPAQUE(0x33, 0x66, 0xFF);
 constexpr COLORREF kWhite = RGBOPAQUE(0xFF, 0xFF, 0xFF);
 
-constexpr const wchar_t* kLayout =
-    L"<window pos='0,0,-0,-0' colorBkgnd='#FFFFFF'>"
-    L"<mclistviewex name='lv' pos='0,0' size='300,200' headerHeight='24' dividerSize='2'"
-    L" colorDropBk='#3366FF' droplineheight='2' scrollSpeed='22'>"
-    L"<header2 matchParent='1'><items><item width='2'>Name</item><item width='1'>Size</item>"
-    L"</items></header2>"
-    L"<template itemHeight='20'><text name='c0' pos='0,0' size='10,20'/>"
-    L"<text name='c1' pos='0,0' size='10,20'/></template>"
-    L"</mclistviewex></window>";
-
 class McListQt : public ::testing::Test {
 protected:
     McListQt() : m_previousUnit(SLayoutSize::GetDefaultUnit()) {
@@ -71,11 +61,11 @@ protected:
         host->GetHostAttr().SetAttribute(L"height", L"240", FALSE);
         ASSERT_NE(host->Create(nullptr, 100, 100, 300 * scale / 100, 240 * scale / 100), nullptr);
         if (scale != 100) host->SetScale(scale);
-        ASSERT_NE(host->GetRoot()->CreateChildrenFromXml(kLayout), nullptr);
+        host->GetRoot()->SetAttribute(L"colorBkgnd", L"#FFFFFF", FALSE);
+        lv = mclisttest::CreateSampleMcList(host->GetRoot());
+        ASSERT_NE(lv, nullptr);
         host->ShowWindow(SW_SHOW);
         host->UpdateLayout();
-        lv = host->FindChildByName2<SMCListViewEx>(L"lv");
-        ASSERT_NE(lv, nullptr);
         kittest::qt::ProcessPending();
     }
 

@@ -553,6 +553,33 @@ TEST_F(McListView, KeysMoveTheCurrentRow) {
     }
 }
 
+TEST_F(McListView, WantTabDecidesWhichKeysTheListTakes) {
+    struct Case {
+        const wchar_t* wantTab;
+        UINT key;
+        bool keepsFocus;
+    };
+    const Case kCases[] = {
+        {L"0", VK_TAB, false},
+        {L"1", VK_TAB, true},
+        {L"0", VK_ESCAPE, true},
+        {L"1", VK_ESCAPE, true},
+        {L"1", VK_RETURN, true},
+    };
+    for (const Case& c : kCases) {
+        lv->SetAttribute(L"wantTab", c.wantTab, FALSE);
+        Attach(10);
+        Click(3);
+        ASSERT_TRUE(lv->IsFocused());
+        EXPECT_EQ(lv->SendSwndMessage(WM_GETDLGCODE, c.key),
+                  c.wantTab[0] == L'1' ? DLGC_WANTALLKEYS : DLGC_WANTARROWS);
+        // Esc and Return go on to the host: no loop back into the list.
+        backend.Key(hwnd, c.key);
+        EXPECT_EQ(lv->IsFocused() != FALSE, c.keepsFocus) << c.key << " wantTab " << platform::WideToUtf8(c.wantTab);
+        EXPECT_EQ(lv->GetSel(), 3);
+    }
+}
+
 TEST_F(McListView, ScrollBarsFollowContentAndSwitches) {
     struct Case {
         const char* label;
@@ -719,6 +746,67 @@ TEST_F(McListView, ANewAdapterReplacesTheOld) {
     EXPECT_FALSE(lv->IsClass(L"mclistview"));
     EXPECT_TRUE(lv->IsClass(L"mclistviewex"));
     EXPECT_TRUE(lv->GetHeaderCtrl()->IsClass(L"header"));
+}
+
+// Sorts by reversing the rows and flipping the clicked column's mark.
+class SortingAdapter : public SampleMcAdapter {
+public:
+    using SampleMcAdapter::SampleMcAdapter;
+    bool OnSort(int iCol, SHDSORTFLAG* flags, int nCols) override {
+        seen.push_back(std::to_string(iCol) + "/" + std::to_string(nCols));
+        flags[iCol] = flags[iCol] == ST_UP ? ST_DOWN : ST_UP;
+        std::reverse(rows.begin(), rows.end());
+        return true;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(McListView, HeaderClickAsksTheAdapterToSort) {
+    // The base adapter declines: nothing changes.
+    Attach(5, wide);
+    backend.Click(hwnd, CPoint(420, 15));
+    EXPECT_EQ(wide->GetHeaderCtrl()->GetItemSort(0), ST_NULL);
+
+    auto adapter = SAutoRefPtr<SortingAdapter>::Adopt(new SortingAdapter(5));
+    ASSERT_TRUE(wide->SetAdapter(adapter));
+    // The second column, shown first after a swap: the adapter gets its
+    // display position.
+    wide->GetHeaderCtrl()->SetItemOrder(1, 0);
+    backend.Click(hwnd, CPoint(420, 15));
+    EXPECT_EQ(adapter->seen, (std::vector<std::string>{"0/2"}));
+    EXPECT_EQ(wide->GetHeaderCtrl()->GetItemSort(1), ST_UP);
+    EXPECT_EQ(wide->GetHeaderCtrl()->GetItemSort(0), ST_NULL);
+    EXPECT_EQ(wide->GetItemPanel(0)->FindChildByName(L"c0")->GetWindowText(), L"Row 4");
+    backend.Click(hwnd, CPoint(420, 15));
+    EXPECT_EQ(wide->GetHeaderCtrl()->GetItemSort(1), ST_DOWN);
+    EXPECT_EQ(wide->GetItemPanel(0)->FindChildByName(L"c0")->GetWindowText(), L"Row 0");
+}
+
+TEST_F(McListView, TemplateAndHeaderAreRequired) {
+    struct Case {
+        const wchar_t* xml;
+        bool created;
+        bool takesAdapter;
+    };
+    const Case kCases[] = {
+        {L"<mclistviewex><header2><items><item>A</item></items></header2>"
+         L"<template itemHeight='20'/></mclistviewex>",
+         true, true},
+        {L"<mclistviewex><template itemHeight='20'/></mclistviewex>", false, true},
+        {L"<mclistviewex><header2><items><item>A</item></items></header2></mclistviewex>", true,
+         false},
+    };
+    for (const Case& c : kCases) {
+        auto list = SAutoRefPtr<SMCListViewEx>::Adopt(new SMCListViewEx);
+        SXmlDoc doc;
+        ASSERT_TRUE(doc.LoadString(c.xml));
+        EXPECT_EQ(list->InitFromXml(doc.RootElement()) != FALSE, c.created)
+            << platform::WideToUtf8(c.xml);
+        auto adapter = SAutoRefPtr<SampleMcAdapter>::Adopt(new SampleMcAdapter(3));
+        EXPECT_EQ(list->SetAdapter(adapter) != FALSE, c.takesAdapter)
+            << platform::WideToUtf8(c.xml);
+        list->SendSwndMessage(WM_DESTROY);
+    }
 }
 
 }  // namespace
