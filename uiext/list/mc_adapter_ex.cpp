@@ -72,9 +72,9 @@ void SMcAdapterBaseEx::ExtendSelectionTo(int row) {
 void SMcAdapterBaseEx::DropSelectionAt(int target) {
     if (target == -1 || IsSelected(target)) return;
     // Entries for "no row" are no rows to move.
-    m_selection.erase(std::remove_if(m_selection.begin(), m_selection.end(),
-                                     [](int row) { return row < 0; }),
-                      m_selection.end());
+    m_selection.erase(
+        std::remove_if(m_selection.begin(), m_selection.end(), [](int row) { return row < 0; }),
+        m_selection.end());
     if (m_selection.empty()) return;
     if (MoveItems(target, m_selection)) notifyDataSetInvalidated();
 }

@@ -184,10 +184,9 @@ void SMCListViewEx::PlaceColumns(SItemPanel* panel) {
         const int width = m_header->IsItemVisible(index) ? m_header->GetItemWidth(index) : 0;
         if (column) {
             // Loading: the panel is laid out once when it is placed.
-            column->SetAttribute(L"pos",
-                                 std::to_wstring(x) + L"px,0," + std::to_wstring(x + width) +
-                                     L"px,-0",
-                                 TRUE);
+            column->SetAttribute(
+                L"pos", std::to_wstring(x) + L"px,0," + std::to_wstring(x + width) + L"px,-0",
+                TRUE);
         }
         x += width;
     }
@@ -220,9 +219,8 @@ void SMCListViewEx::UpdateScrollBars() {
         hoz.nMax = std::max(0, view.cx - 1);
         hoz.nPos = 0;
     };
-    const bool needVer =
-        view.cy < content.cy ||
-        (view.cy < content.cy + bar && view.cx < content.cx && m_hscrollShow);
+    const bool needVer = view.cy < content.cy ||
+                         (view.cy < content.cy + bar && view.cx < content.cx && m_hscrollShow);
     if (needVer) {
         showVer = m_vscrollShow != FALSE;
         // A switched-off bar takes no room, but the rows still scroll by

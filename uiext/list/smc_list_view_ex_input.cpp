@@ -337,8 +337,10 @@ void SMCListViewEx::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             next = LastVisibleRow();
             break;
         default:
-            if (!m_wantTab) OnKeyToPanel(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
-            else SetMsgHandled(FALSE);
+            if (!m_wantTab)
+                OnKeyToPanel(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+            else
+                SetMsgHandled(FALSE);
             return;
     }
     if (next >= 0) {

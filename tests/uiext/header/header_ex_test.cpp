@@ -59,10 +59,9 @@ protected:
         backend.PaintAll();
         std::vector<int> xs;
         for (const SDrawOp& op : backend.Native(hwnd)->Buffer().Ops()) {
-            const bool fill = op.kind == SDrawOp::Kind::FillRect ||
-                              op.kind == SDrawOp::Kind::FillRoundRect;
-            if (fill && op.color == color && op.rect.Width() == 1 &&
-                (op.rect & area) == op.rect) {
+            const bool fill =
+                op.kind == SDrawOp::Kind::FillRect || op.kind == SDrawOp::Kind::FillRoundRect;
+            if (fill && op.color == color && op.rect.Width() == 1 && (op.rect & area) == op.rect) {
                 xs.push_back(op.rect.left);
             }
         }

@@ -44,7 +44,9 @@ TEST(McAdapterEx, SelectionOperations) {
              a.ToggleSelect(3);
              a.ToggleSelect(1);
          },
-         {5, 1}, -1, 0},
+         {5, 1},
+         -1,
+         0},
         {"select only", [](A& a) { a.SelectOnly(4); }, {4}, -1, 1},
         {"select only none keeps an entry for no row", [](A& a) { a.SelectOnly(-1); }, {-1}, -1, 1},
         {"clear does not tell",
@@ -52,29 +54,40 @@ TEST(McAdapterEx, SelectionOperations) {
              a.SelectOnly(2);
              a.ClearSelection();
          },
-         {}, -1, 1},
-        {"range from an empty selection does nothing", [](A& a) { a.SelectRangeFromLast(4); }, {},
-         -1, 0},
+         {},
+         -1,
+         1},
+        {"range from an empty selection does nothing",
+         [](A& a) { a.SelectRangeFromLast(4); },
+         {},
+         -1,
+         0},
         {"range up from the last entry",
          [](A& a) {
              a.SelectOnly(2);
              a.SelectRangeFromLast(5);
          },
-         {2, 3, 4, 5}, -1, 2},
+         {2, 3, 4, 5},
+         -1,
+         2},
         {"ranges chain from the previous end, downwards too",
          [](A& a) {
              a.SelectOnly(2);
              a.SelectRangeFromLast(5);
              a.SelectRangeFromLast(1);
          },
-         {5, 4, 3, 2, 1}, -1, 3},
+         {5, 4, 3, 2, 1},
+         -1,
+         3},
         // An entry for no row would start the range at -1.
         {"range after no row starts at the first row",
          [](A& a) {
              a.SelectOnly(-1);
              a.SelectRangeFromLast(2);
          },
-         {0, 1, 2}, -1, 2},
+         {0, 1, 2},
+         -1,
+         2},
         {"anchor", [](A& a) { a.SetAnchorAndSelect(3); }, {3}, 3, 1},
         {"extend from the anchor both ways",
          [](A& a) {
@@ -82,39 +95,51 @@ TEST(McAdapterEx, SelectionOperations) {
              a.ExtendSelectionTo(6);
              a.ExtendSelectionTo(1);
          },
-         {3, 2, 1}, 3, 3},
+         {3, 2, 1},
+         3,
+         3},
         {"extend to the anchor itself",
          [](A& a) {
              a.SetAnchorAndSelect(3);
              a.ExtendSelectionTo(3);
          },
-         {3}, 3, 2},
+         {3},
+         3,
+         2},
         {"extend to no row does nothing",
          [](A& a) {
              a.SetAnchorAndSelect(3);
              a.ExtendSelectionTo(-1);
          },
-         {3}, 3, 1},
+         {3},
+         3,
+         1},
         // Ten rows: a box from below the last row grows up from row 9.
         {"box from below the rows over row 6",
          [](A& a) {
              a.SetAnchorAndSelect(-1);
              a.ExtendSelectionTo(6);
          },
-         {9, 8, 7, 6}, -1, 2},
+         {9, 8, 7, 6},
+         -1,
+         2},
         {"box from below the rows over the last row",
          [](A& a) {
              a.SetAnchorAndSelect(-1);
              a.ExtendSelectionTo(9);
          },
-         {9}, -1, 2},
+         {9},
+         -1,
+         2},
         {"box from below the rows, last row, then up",
          [](A& a) {
              a.SetAnchorAndSelect(-1);
              a.ExtendSelectionTo(9);
              a.ExtendSelectionTo(7);
          },
-         {9, 8, 7}, -1, 3},
+         {9, 8, 7},
+         -1,
+         3},
         {"committing tells nobody", [](A& a) { a.OnSelectionCommitted(); }, {}, -1, 0},
     };
     for (const Case& c : kCases) {

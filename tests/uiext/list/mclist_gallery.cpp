@@ -14,7 +14,8 @@ SampleMcAdapter::SampleMcAdapter(int count) {
 void SampleMcAdapter::BindItemView(int position, SWindow* item, SXmlNode xmlTemplate) {
     if (item->GetChildrenCount() == 0) item->InitFromXml(xmlTemplate);
     const int name = rows[static_cast<size_t>(position)];
-    if (SWindow* c0 = item->FindChildByName(L"c0")) c0->SetWindowText(L"Row " + std::to_wstring(name));
+    if (SWindow* c0 = item->FindChildByName(L"c0"))
+        c0->SetWindowText(L"Row " + std::to_wstring(name));
     if (SWindow* c1 = item->FindChildByName(L"c1")) {
         c1->SetWindowText(std::to_wstring(name * 10) + L" MB");
     }
@@ -78,7 +79,8 @@ SMCListViewEx* CreateSampleMcList(SWindow* parent) {
 
 CPoint RowPoint(SMCListViewEx* list, int row, int x) {
     const CRect rows = list->GetListRect();
-    const int top = rows.top + list->GetItemLocator()->Item2Position(row) - list->GetScrollPos(TRUE);
+    const int top =
+        rows.top + list->GetItemLocator()->Item2Position(row) - list->GetScrollPos(TRUE);
     return CPoint(rows.left + x, top + 5);
 }
 

@@ -103,7 +103,8 @@ TEST_P(McListQtScale, BoxAndDropLineInPixels) {
         {"below the box", midX, box.bottom + 2, false},
     };
     for (const Probe& p : kBoxProbes) {
-        EXPECT_EQ(kittest::qt::PixelAt(image, p.x, p.y) == kBox, p.box) << p.what << " at " << scale;
+        EXPECT_EQ(kittest::qt::PixelAt(image, p.x, p.y) == kBox, p.box)
+            << p.what << " at " << scale;
     }
     // The inside is tinted: neither white nor the full colour.
     const COLORREF inside = kittest::qt::PixelAt(image, midX, midY + 3);

@@ -165,7 +165,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Click(2);
              t->Click(5);
          },
-         {5}, 5},
+         {5},
+         5},
         {"ctrl toggles, the current row stays",
          10,
          [](Fx* t) {
@@ -174,14 +175,16 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->CtrlClick(5);
              t->CtrlClick(3);
          },
-         {1, 5}, 1},
+         {1, 5},
+         1},
         {"ctrl beside the rows does nothing",
          5,
          [](Fx* t) {
              t->Click(1);
              t->ClickWith(VK_CONTROL, Below());
          },
-         {1}, 1},
+         {1},
+         1},
         {"shift with nothing selected does nothing", 10, [](Fx* t) { t->ShiftClick(3); }, {}, -1},
         {"shift selects from the last row",
          10,
@@ -189,9 +192,9 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Click(2);
              t->ShiftClick(5);
          },
-         {2, 3, 4, 5}, 2},
-        {"shift ranges chain",
-         10,
+         {2, 3, 4, 5},
+         2},
+        {"shift ranges chain", 10,
          [](Fx* t) {
              t->Click(2);
              t->ShiftClick(5);
@@ -204,14 +207,16 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Click(Below());
              t->ShiftClick(3);
          },
-         {0, 1, 2, 3}, -1},
+         {0, 1, 2, 3},
+         -1},
         {"click beside the rows selects none",
          5,
          [](Fx* t) {
              t->Click(1);
              t->Click(Below());
          },
-         {-1}, -1},
+         {-1},
+         -1},
         {"box down",
          10,
          [](Fx* t) {
@@ -220,7 +225,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Move(t->Pt(4));
              t->Release(t->Pt(4));
          },
-         {1, 2, 3, 4}, 1},
+         {1, 2, 3, 4},
+         1},
         {"box up and back",
          10,
          [](Fx* t) {
@@ -229,7 +235,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Move(t->Pt(2));
              t->Release(t->Pt(2));
          },
-         {2, 3, 4}, 4},
+         {2, 3, 4},
+         4},
         {"box from below the rows",
          5,
          [](Fx* t) {
@@ -237,7 +244,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Move(t->Pt(2));
              t->Release(t->Pt(2));
          },
-         {2, 3, 4}, -1},
+         {2, 3, 4},
+         -1},
         {"box from below the rows to the last row",
          5,
          [](Fx* t) {
@@ -245,7 +253,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Move(t->Pt(4));
              t->Release(t->Pt(4));
          },
-         {4}, -1},
+         {4},
+         -1},
         // Outside the list, level with row 3: the row in the box's column.
         {"box beside the list",
          10,
@@ -254,7 +263,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->Move(CPoint(350, t->Pt(3).y));
              t->Release(CPoint(350, t->Pt(3).y));
          },
-         {1, 2, 3}, 1},
+         {1, 2, 3},
+         1},
         {"click on a selected row that is not current selects it alone",
          10,
          [](Fx* t) {
@@ -262,7 +272,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->ShiftClick(3);
              t->Click(3);
          },
-         {3}, 3},
+         {3},
+         3},
         {"click on the current row of a selection keeps the selection",
          10,
          [](Fx* t) {
@@ -270,7 +281,8 @@ TEST_F(McListView, SelectionByClickCtrlShiftAndBox) {
              t->ShiftClick(3);
              t->Click(1);
          },
-         {1, 2, 3}, 1},
+         {1, 2, 3},
+         1},
     };
     for (const Case& c : kCases) {
         Attach(c.rows);
@@ -294,8 +306,8 @@ TEST_F(McListView, PlainClickFiresTheSelectionEventsTwice) {
     Click(0);
     events.clear();
     Click(2);
-    EXPECT_EQ(events, (std::vector<std::string>{"changing 0->-1", "changed 0->-1",
-                                                "changing -1->2", "changed -1->2"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"changing 0->-1", "changed 0->-1", "changing -1->2",
+                                                "changed -1->2"}));
     events.clear();
     // A press on the current, selected row may start a drag: nothing
     // changes.
@@ -340,21 +352,24 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              t->ShiftClick(2);
              drag(t, 1, t->At(5, 3), 150);
          },
-         {0, 3, 4, 1, 2, 5, 6, 7, 8, 9}, {3, 4}},
+         {0, 3, 4, 1, 2, 5, 6, 7, 8, 9},
+         {3, 4}},
         {"one row below row 5",
          10,
          [&](Fx* t) {
              t->Click(1);
              drag(t, 1, t->At(5, 15), 150);
          },
-         {0, 2, 3, 4, 5, 1, 6, 7, 8, 9}, {5}},
+         {0, 2, 3, 4, 5, 1, 6, 7, 8, 9},
+         {5}},
         {"up to the top",
          10,
          [&](Fx* t) {
              t->Click(6);
              drag(t, 6, t->At(0, 2), 150);
          },
-         {6, 0, 1, 2, 3, 4, 5, 7, 8, 9}, {0}},
+         {6, 0, 1, 2, 3, 4, 5, 7, 8, 9},
+         {0}},
         {"onto a selected row",
          10,
          [&](Fx* t) {
@@ -362,7 +377,8 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              t->ShiftClick(3);
              drag(t, 1, t->At(2, 15), 150);
          },
-         {}, {1, 2, 3}},
+         {},
+         {1, 2, 3}},
         {"onto no row",
          5,
          [&](Fx* t) {
@@ -370,7 +386,8 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              t->ShiftClick(2);
              drag(t, 1, Below(), 150);
          },
-         {}, {1, 2}},
+         {},
+         {1, 2}},
         {"too soon after the press",
          10,
          [&](Fx* t) {
@@ -378,7 +395,8 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              t->ShiftClick(2);
              drag(t, 1, t->At(6, 3), 60);
          },
-         {}, {1, 2}},
+         {},
+         {1, 2}},
         // The press makes row 3 current, which leaves it alone selected.
         {"a selected row that is not current goes alone",
          10,
@@ -387,7 +405,8 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              t->ShiftClick(3);
              drag(t, 3, t->At(6, 3), 150);
          },
-         {0, 1, 2, 4, 5, 3, 6, 7, 8, 9}, {5}},
+         {0, 1, 2, 4, 5, 3, 6, 7, 8, 9},
+         {5}},
         {"ctrl-selected rows go together from a ctrl press",
          10,
          [&](Fx* t) {
@@ -400,7 +419,8 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              t->Release(t->At(8, 15));
              t->Hold(VK_CONTROL, false);
          },
-         {0, 2, 3, 5, 6, 8, 1, 4, 7, 9}, {6, 7, 8}},
+         {0, 2, 3, 5, 6, 8, 1, 4, 7, 9},
+         {6, 7, 8}},
         {"without canSwapItem a press on a selection starts a box",
          10,
          [&](Fx* t) {
@@ -410,7 +430,8 @@ TEST_F(McListView, DraggingRowsDropsThemAtTheLine) {
              drag(t, 1, t->At(5, 3), 150);
              t->lv->SetAttribute(L"canSwapItem", L"1", FALSE);
          },
-         {}, {1, 2, 3, 4, 5}},
+         {},
+         {1, 2, 3, 4, 5}},
     };
     for (const Case& c : kCases) {
         SampleMcAdapter* adapter = Attach(c.rows);
@@ -535,8 +556,13 @@ TEST_F(McListView, KeysMoveTheCurrentRow) {
     };
     const int maxPos = 50 * 22 - 2 - 215;
     const Step kSteps[] = {
-        {VK_DOWN, 1, 0},   {VK_DOWN, 2, 0},       {VK_UP, 1, 0},   {VK_UP, 0, 0},
-        {VK_UP, 0, 0},     {VK_END, 49, maxPos},  {VK_HOME, 0, 0},
+        {VK_DOWN, 1, 0},
+        {VK_DOWN, 2, 0},
+        {VK_UP, 1, 0},
+        {VK_UP, 0, 0},
+        {VK_UP, 0, 0},
+        {VK_END, 49, maxPos},
+        {VK_HOME, 0, 0},
         // A page down shows rows 9..19; row 19 is then scrolled into full view.
         {VK_NEXT, 19, 19 * 22 + 20 - 215},
         {VK_PRIOR, 0, 0},
@@ -560,11 +586,8 @@ TEST_F(McListView, WantTabDecidesWhichKeysTheListTakes) {
         bool keepsFocus;
     };
     const Case kCases[] = {
-        {L"0", VK_TAB, false},
-        {L"1", VK_TAB, true},
-        {L"0", VK_ESCAPE, true},
-        {L"1", VK_ESCAPE, true},
-        {L"1", VK_RETURN, true},
+        {L"0", VK_TAB, false},   {L"1", VK_TAB, true},    {L"0", VK_ESCAPE, true},
+        {L"1", VK_ESCAPE, true}, {L"1", VK_RETURN, true},
     };
     for (const Case& c : kCases) {
         lv->SetAttribute(L"wantTab", c.wantTab, FALSE);
@@ -575,7 +598,8 @@ TEST_F(McListView, WantTabDecidesWhichKeysTheListTakes) {
                   c.wantTab[0] == L'1' ? DLGC_WANTALLKEYS : DLGC_WANTARROWS);
         // Esc and Return go on to the host: no loop back into the list.
         backend.Key(hwnd, c.key);
-        EXPECT_EQ(lv->IsFocused() != FALSE, c.keepsFocus) << c.key << " wantTab " << platform::WideToUtf8(c.wantTab);
+        EXPECT_EQ(lv->IsFocused() != FALSE, c.keepsFocus)
+            << c.key << " wantTab " << platform::WideToUtf8(c.wantTab);
         EXPECT_EQ(lv->GetSel(), 3);
     }
 }
@@ -659,7 +683,8 @@ TEST_F(McListView, BoxIsPaintedWithItsEdgesInsideTheView) {
     auto painted = [&](COLORREF fillColor) {
         Painted p;
         for (const SDrawOp& op : Paint()) {
-            if (op.kind == SDrawOp::Kind::FillRect && op.color == fillColor) p.fills.push_back(op.rect);
+            if (op.kind == SDrawOp::Kind::FillRect && op.color == fillColor)
+                p.fills.push_back(op.rect);
             if (op.kind == SDrawOp::Kind::Line && op.color == pen) p.lines.push_back(op.rect);
         }
         return p;
@@ -716,12 +741,9 @@ TEST_F(McListView, ListHelpersScrollWithinTheRowsArea) {
     };
     const Case kCases[] = {
         // 440 - (215 - 20 - 2): the row's bottom at the area's bottom.
-        {20, false, 247},
-        {20, true, 247},   // already visible
-        {15, false, 247},  // already visible
-        {0, false, 0},
-        {30, true, 660},
-        {49, false, 50 * 22 - 2 - 215},
+        {20, false, 247}, {20, true, 247},  // already visible
+        {15, false, 247},                   // already visible
+        {0, false, 0},    {30, true, 660}, {49, false, 50 * 22 - 2 - 215},
     };
     for (const Case& c : kCases) {
         EXPECT_TRUE(ShareCode::EnsureListItemVisible(lv, c.row, true, c.top));
