@@ -114,6 +114,10 @@ BOOL SMCListViewEx::SetAdapter(IMcAdapterEx* adapter) {
     if (!m_locator) return FALSE;
     SAutoRefPtr<IMcAdapterEx> keep(adapter);
     if (m_adapter) m_adapter->UnregisterDataSetObserver(m_observer);
+    // A gesture on the old rows ends with them.
+    if (m_autoScrolling) KillTimer(TIMER_AUTOSCROLL);
+    m_autoScrolling = m_boxSelecting = m_dragging = false;
+    m_pressTime = 0;
     ClearPanels();
     m_adapter = adapter;
     m_locator->SetAdapter(adapter);
