@@ -70,7 +70,7 @@ void SMcAdapterBaseEx::ExtendSelectionTo(int row) {
 }
 
 void SMcAdapterBaseEx::DropSelectionAt(int target) {
-    if (target == -1 || IsSelected(target)) return;
+    if (target < 0 || IsSelected(target)) return;
     // Entries for "no row" are no rows to move.
     m_selection.erase(
         std::remove_if(m_selection.begin(), m_selection.end(), [](int row) { return row < 0; }),
