@@ -1,0 +1,291 @@
+#pragma once
+
+// The multi-column, multi-selection list view ("mclistviewex"). Rows come
+// from an IMcAdapterEx (mc_adapter_ex.h) and are virtualised like the kit's
+// list view: only visible rows own a row panel built from <template>, and
+// panels are recycled per view type. A header child (any control whose
+// class test answers "header", e.g. "header2") sits on top and gives the
+// column widths: the row-panel child named by the adapter's GetColumnName
+// is placed at each column.
+//
+// One row is current (SetSel, with the cancellable EventLVSelChanging and
+// EventLVSelChanged); the selection of any number of rows is the adapter's.
+// Mouse:
+//   - a plain press on an unselected row or on empty space starts a box
+//     selection from the press; moving selects the rows the box spans, and
+//     the list scrolls by itself (every 10 ms) while the pointer is above or
+//     below the rows; the release or a focus loss ends it;
+//   - Ctrl+press toggles a row, Shift+press selects the range from the
+//     last selected row;
+//   - with "canSwapItem", moving more than 100 ms after a press on a
+//     selected row (or a Ctrl/Shift press) drags the selection; a drop line
+//     shows where it goes (above or below the row under the pointer) and
+//     the release hands the target row to the adapter's DropSelectionAt;
+//   - a press on a row also reaches its panel, whose click makes the row
+//     current.
+// Keys: Up/Down move the current row, Page Up/Down and Home/End scroll and
+// take the first/last visible row. With "wantTab" the list takes every key
+// and offers it to the current row's panel first. Esc and Return are left
+// to the host window.
+//
+// Attributes: "headerHeight" (30 dp), "dividerSkin", "dividerSize",
+// "wantTab", "canSwapItem" (1), "colorSwapLine" (opaque black),
+// "colorDropBk" (blue, alpha 0) with "dropBkAlpha" (88), "hscrollshow" and
+// "vscrollshow" (on; "0"/"false" keep that bar off), "droplineheight" (1),
+// "hotTrack" (kept only).
+//
+// Coordinates are the host's client coordinates, like every window's. UI
+// thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/core/color.h"
+#include "kit/list/item_container.h"
+#include "kit/list/item_locator.h"
+#include "kit/list/list_events.h"
+#include "kit/list/sheader_ctrl.h"
+#include "kit/list/sitem_panel.h"
+#include "kit/panel/spanel.h"
+#include "kit/res/xml.h"
+#include "uiext/list/mc_adapter_ex.h"
+
+namespace kit {
+
+class SMCListViewEx;
+
+// Forwards the adapter's notifications to the list while it lives.
+class SMCListViewDataSetObserverEx : public TObjRefImpl<ILvDataSetObserver> {
+public:
+    explicit SMCListViewDataSetObserverEx(SMCListViewEx* owner) : m_owner(owner) {}
+    void Detach() { m_owner = nullptr; }
+    void OnChanged() override;
+    void OnInvalidated() override;
+    void OnItemChanged(int position) override;
+
+private:
+    SMCListViewEx* m_owner;
+};
+
+class SMCListViewEx : public SPanel, public IItemContainer {
+    SOUI_CLASS_NAME(SPanel, L"mclistviewex")
+
+public:
+    static constexpr UINT TIMER_AUTOSCROLL = 110;
+    // A drag starts on the first move this long after its press.
+    static constexpr std::uint64_t kDragDelayMs = 100;
+
+    SMCListViewEx();
+    ~SMCListViewEx() override;
+
+    // FALSE before the template was read. Null clears the rows. The list
+    // keeps its own reference.
+    BOOL SetAdapter(IMcAdapterEx* adapter);
+    IMcAdapterEx* GetAdapter() const { return m_adapter; }
+    IListViewItemLocator* GetItemLocator() const { return m_locator; }
+    SHeaderCtrl* GetHeaderCtrl() const { return m_header; }
+
+    int GetSel() const { return m_iSelItem; }
+    // Makes `iItem` current and the only selected row (-1 for none; rows
+    // past the end are refused).
+    void SetSel(int iItem, BOOL notify = FALSE);
+    // Scrolls so that the row is fully visible (to the top edge when it is
+    // above the rows' area, to the bottom edge when below).
+    void EnsureVisible(int iItem);
+    // The client rectangle below the header: where the rows are shown.
+    CRect GetListRect() const;
+    int GetHeaderHeight() const;
+    // The panel showing `iItem`, or null when the row is not visible.
+    SItemPanel* GetItemPanel(int iItem) const;
+    // The visible row at `pt`, or -1.
+    int HitTest(const CPoint& pt) const;
+    int GetFirstVisibleItem() const { return m_iFirstVisible; }
+    int GetVisiblePanelCount() const { return static_cast<int>(m_visible.size()); }
+    int GetCachedPanelCount() const;
+
+    // Binds the visible rows again.
+    void RefreshVisibleRows();
+    void UpdateScrollBars();
+    // Header columns from code.
+    int InsertColumn(int iCol, const std::wstring& text, int width, LPARAM data = 0);
+    BOOL DeleteColumn(int iCol);
+    BOOL SetColumnWidth(int iCol, int width);
+
+    // Gesture state, for owners and tests.
+    bool IsBoxSelecting() const { return m_boxSelecting; }
+    bool IsDragging() const { return m_dragging; }
+    bool IsAutoScrolling() const { return m_autoScrolling; }
+    CRect GetBoxRect() const;
+    // Milliseconds of a monotonic clock; tests install a manual one.
+    void SetTickSource(std::function<std::uint64_t()> ticks);
+
+    // FALSE for a layout without a header child.
+    BOOL InitFromXml(SXmlNode node) override;
+    BOOL CreateChildren(SXmlNode xml) override;
+    BOOL SetScrollPos(BOOL bVertical, int nNewPos, BOOL bRedraw) override;
+    void UpdateChildrenPosition() override;
+    BOOL OnUpdateCursor(const CPoint& pt) override;
+    BOOL UpdateToolTip(const CPoint& pt, SwndToolTipInfo& info) override;
+
+    // --- IItemContainer ---
+    void OnItemSetCapture(SItemPanel* item, BOOL capture) override;
+    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const override;
+    BOOL IsItemRedrawDelay() const override { return !m_painting; }
+    void OnItemRequestRelayout(SItemPanel* item) override;
+
+    // clang-format off
+    SOUI_ATTRS_BEGIN()
+        ATTR_LAYOUTSIZE(L"headerHeight", m_headerHeight, FALSE)
+        ATTR_INT(L"hotTrack", m_hotTrack, FALSE)
+        ATTR_STRINGW(L"dividerSkin", m_dividerSkin, TRUE)
+        ATTR_LAYOUTSIZE(L"dividerSize", m_dividerSize, FALSE)
+        ATTR_INT(L"wantTab", m_wantTab, FALSE)
+        ATTR_INT(L"canSwapItem", m_canSwapItem, FALSE)
+        ATTR_COLOR(L"colorSwapLine", m_colorSwapLine, TRUE)
+        ATTR_COLOR(L"colorDropBk", m_colorDropBk, TRUE)
+        ATTR_CUSTOM(L"dropBkAlpha", OnAttrDropBkAlpha)
+        ATTR_BOOL(L"hscrollshow", m_hscrollShow, FALSE)
+        ATTR_BOOL(L"vscrollshow", m_vscrollShow, FALSE)
+        ATTR_INT(L"droplineheight", m_dropLineHeight, TRUE)
+    SOUI_ATTRS_END()
+
+    SOUI_MSG_MAP_BEGIN()
+        MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)
+        MSG_WM_KEYDOWN(OnKeyDown)
+        MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)
+        MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)
+        MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel)
+        MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)
+        MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)
+        MSG_WM_GETDLGCODE(OnGetDlgCode)
+        MSG_WM_TIMER(OnTimer)
+        MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
+    SOUI_MSG_MAP_END()
+    // clang-format on
+
+protected:
+    friend class SMCListViewDataSetObserverEx;
+
+    BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;
+    void OnPaint(IRenderTarget* rt) override;
+    void OnSize(UINT type, CSize size) override;
+    void OnScaleChanged(int scale) override;
+    void OnDestroy() override;
+    void OnKillFocus(SWND newFocus) override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
+    void OnMouseLeave() override;
+
+    LRESULT OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    LRESULT OnKeyToPanel(UINT msg, WPARAM wParam, LPARAM lParam);
+    UINT OnGetDlgCode() const;
+    void OnTimer(UINT_PTR id);
+    LRESULT OnNcMouseMoveMsg(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // The adapter's notifications.
+    void OnDataSetChanged();
+    void OnDataSetInvalidated();
+
+private:
+    struct VisibleItem {
+        SAutoRefPtr<SItemPanel> panel;
+        int viewType = 0;
+    };
+
+    HRESULT OnAttrDropBkAlpha(const std::wstring& value, BOOL loading);
+    bool OnItemClick(EventArgs* evt);
+    bool OnHeaderSizeChanging(EventArgs* evt);
+    bool OnHeaderSwap(EventArgs* evt);
+    bool OnHeaderClick(EventArgs* evt);
+
+    // Places the header above the rows, shifted by the horizontal scroll.
+    void UpdateHeaderCtrl();
+    // Sizes every visible row to the header and places its columns.
+    void UpdateRowsToHeader();
+    void PlaceColumns(SItemPanel* panel);
+    int HeaderWidth() const;
+    CRect RowRect(int iItem) const;
+    void ClearPanels();
+    SAutoRefPtr<SItemPanel> TakePanel(int viewType);
+    void ReturnPanel(VisibleItem item);
+    SItemPanel* PanelAt(const CPoint& pt) const;
+    void SetHoverPanel(SItemPanel* panel, WPARAM keys, const CPoint& pt);
+    static LPARAM RelativePoint(const SItemPanel* panel, const CPoint& pt);
+    SXmlNode TemplateNode() const;
+    std::uint64_t Now() const;
+    // Gives the mouse back unless the left button is still down.
+    void ReleaseListCapture();
+
+    // --- gestures (smc_list_view_ex_input.cpp) ---
+    // A left press with Shift or Ctrl alone (besides the button); true when
+    // it was one.
+    bool OnModifiedPress(WPARAM keys, const CPoint& pt);
+    void OnPlainPress(const CPoint& pt);
+    void OnLeftMove(const CPoint& pt);
+    void OnLeftUp(WPARAM keys, const CPoint& pt);
+    void EndBoxSelection();
+    void InvalidateBox();
+    // While a box selection runs after the view scrolled or the clock
+    // ticked: extends it to the row under the pointer, or to the first or
+    // last visible row beside the rows.
+    void ExtendBoxToPointer(bool scrolled);
+    int FirstVisibleRow() const;
+    int LastVisibleRow() const;
+    void PaintBox(IRenderTarget* rt);
+    void PaintDropLine(IRenderTarget* rt);
+
+    SAutoRefPtr<IMcAdapterEx> m_adapter;
+    SAutoRefPtr<SMCListViewDataSetObserverEx> m_observer;
+    SAutoRefPtr<IListViewItemLocator> m_locator;
+    SXmlDoc m_template;
+    bool m_hasTemplate = false;
+    SHeaderCtrl* m_header = nullptr;
+
+    std::vector<VisibleItem> m_visible;
+    std::vector<std::vector<SAutoRefPtr<SItemPanel>>> m_caches;
+    int m_iFirstVisible = -1;
+    int m_iSelItem = -1;
+    SItemPanel* m_hoverPanel = nullptr;
+    int m_hoverItem = -1;
+    SItemPanel* m_capturePanel = nullptr;
+    CPoint m_lastPt;
+    bool m_pointerInside = false;
+    bool m_painting = false;
+    bool m_refreshPending = true;
+    int m_refreshDepth = 0;
+
+    // Gestures.
+    CPoint m_boxStart;
+    CPoint m_boxCur;
+    bool m_boxSelecting = false;
+    bool m_dragging = false;
+    bool m_dragMoved = false;
+    bool m_dropAbove = false;
+    bool m_scrollLeft = false;
+    bool m_scrollRight = false;
+    bool m_scrollUp = false;
+    bool m_scrollDown = false;
+    std::uint64_t m_pressTime = 0;
+    bool m_autoScrolling = false;
+    // The left button went down on the list and is not up yet.
+    bool m_buttonDown = false;
+    std::function<std::uint64_t()> m_ticks;
+
+    // Attributes.
+    SLayoutSize m_headerHeight{30, LayoutUnit::dp};
+    int m_hotTrack = 0;
+    std::wstring m_dividerSkin;
+    SLayoutSize m_dividerSize;
+    int m_wantTab = 0;
+    int m_canSwapItem = 1;
+    COLORREF m_colorSwapLine = 0xFF000000;
+    COLORREF m_colorDropBk = 0x00FF0000;
+    int m_dropBkAlpha = 88;
+    BOOL m_hscrollShow = TRUE;
+    BOOL m_vscrollShow = TRUE;
+    int m_dropLineHeight = 1;
+};
+
+}  // namespace kit
