@@ -27,12 +27,15 @@
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/settings/out_param_manager.h"
+#include "app/uidefs/program_translation.h"
 #include "base/threads/thread_pool.h"
 #include "platform/utf.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
+
+KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
 namespace {
 
@@ -230,6 +233,8 @@ int main(int argc, char** argv)
     }
     // The engine's own chatter is not this tool's output.
     av_log_set_level(AV_LOG_ERROR);
+    // Texts come out in English, as in the program.
+    const ProgramTranslation translation(&FhResources());
     EnsureAppDataDir();
     OutParamManager settings = MakeSettings(options);
     if (!settings.needsourcedir && settings.createdir) {
