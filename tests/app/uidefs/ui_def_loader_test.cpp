@@ -8,7 +8,7 @@
 
 #include "app/uidefs/ui_def_loader.h"
 #include "kit/app/application.h"
-#include "kit/app/theme_style.h"
+#include "kit/skin/skin_pool.h"
 
 KIT_DECLARE_EMBEDDED_FILES(AppUiDefsTestResources);
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -42,6 +42,7 @@ TEST_F(UiDefLoaderTest, GlobalDefinitionsAreUsableByEveryLayout) {
     LoadGlobalUiDefs(defs, app.GetInstance(), L"default");
     const kit::SUiDefInfo& uiDef = app.GetUiDef();
     EXPECT_TRUE(HasSkin(uiDef, L"gs_btn_strong_v2"));
+    EXPECT_NE(kit::GETSKIN(L"gs_btn_strong_v2", 100), nullptr);
     EXPECT_EQ(uiDef.GetColor(L"font_nm"), kit::RGBA(0x44, 0x44, 0x44, 0xFF));
     EXPECT_EQ(AttrOf(uiDef.GetStylePool().GetStyle(L"ft-wryh-12--ct-267DD7"), L"colorText"),
               L"#267DD7");
