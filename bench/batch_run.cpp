@@ -22,6 +22,7 @@
 #include "app/jobs/job_owner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/jobs/row_param.h"
+#include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/file_analy_queue.h"
@@ -311,7 +312,8 @@ int main(int argc, char** argv)
                         static_cast<long long>(row.Progress()),
                         WideToUtf8(row.Text(ItemFileList::SourcePath)).c_str(),
                         WideToUtf8(row.Text(ItemFileList::OutputPath)).c_str(),
-                        WideToUtf8(row.ErrorText()).c_str());
+                        // Fixed texts (a paused row's) are stored as written.
+                        WideToUtf8(Tr(row.ErrorText())).c_str());
         }
         const BatchResult result = manager.GetBatchResult();
         std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,

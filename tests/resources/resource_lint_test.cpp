@@ -11,6 +11,7 @@
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
 #include "app/uidefs/ui_tables.h"
+#include "engine/error_table.h"
 #include "kit/app/application.h"
 #include "platform/utf.h"
 #include "tests/resources/resource_lint.h"
@@ -80,6 +81,15 @@ TEST_F(ProgramLint, CodeTextsTranslateAndCodeNamesExist) {
                                   .CheckCode({source / "app", source / "uiext", source / "mainui",
                                               source / "online"});
     EXPECT_TRUE(problems.empty()) << Show(problems);
+}
+
+// The engine's messages end up in a failed job's error text.
+TEST_F(ProgramLint, EngineMessagesTranslate) {
+    for (const MCErrorRow& row : MCErrorTable()) {
+        const std::wstring message = platform::Utf8ToWide(row.message);
+        if (!reslint::HasCjk(message)) continue;
+        EXPECT_FALSE(reslint::HasCjk(app.tr(message, L"text"))) << row.name;
+    }
 }
 
 // Every resource of a group the resource-name table covers has its row, so
