@@ -49,7 +49,4 @@ void AddAllScenes(SceneList& scenes);
 // after translation.
 int CountUntranslated(const kit::SHostWnd& host);
 
-// Per window (one file each).
-void AddGlobalScenes(SceneList& scenes);
-
 }  // namespace uigallery

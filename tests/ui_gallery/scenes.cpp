@@ -4,8 +4,19 @@
 
 namespace uigallery {
 
+// One line per window, in gallery order: the function that adds its scenes
+// (defined in its scene_<window>.cpp).
+#define UI_GALLERY_WINDOWS(X) \
+    X(AddGlobalScenes)
+
+#define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
+UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)
+#undef UI_GALLERY_DECLARE
+
 void AddAllScenes(SceneList& scenes) {
-    AddGlobalScenes(scenes);
+#define UI_GALLERY_ADD(add) add(scenes);
+    UI_GALLERY_WINDOWS(UI_GALLERY_ADD)
+#undef UI_GALLERY_ADD
 }
 
 int CountUntranslated(const kit::SHostWnd& host) {
