@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
@@ -85,8 +86,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ui_gallery [--scale 100|125|150|200] [--png-dir DIR]\n");
         return 2;
     }
-    if (!options.pngDir.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!options.pngDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.pngDir, error);
+        if (error) {
+            std::fprintf(stderr, "ui_gallery: cannot make %s: %s\n", options.pngDir.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     kit::qt::QtBackend::PrepareEnvironment();
     QApplication qapp(argc, argv);

@@ -46,8 +46,11 @@ GalleryRun RunGallery(const QStringList& args) {
 TEST(UiGalleryTest, EveryWindowAtTwiceTheScaleIsExactlyTwiceTheSize) {
     fhtest::TempDir normalDir;
     fhtest::TempDir doubleDir;
-    const GalleryRun normal = RunGallery({"--scale", "100", "--png-dir", QString::fromStdString(normalDir.path().string())});
-    const GalleryRun doubled = RunGallery({"--scale", "200", "--png-dir", QString::fromStdString(doubleDir.path().string())});
+    const GalleryRun normal =
+        RunGallery({"--scale", "100", "--png-dir", QString::fromStdString(normalDir.path().string())});
+    // A folder that does not exist yet is made.
+    const GalleryRun doubled = RunGallery(
+        {"--scale", "200", "--png-dir", QString::fromStdString((doubleDir.path() / "new").string())});
     ASSERT_EQ(normal.exitCode, 0);
     ASSERT_EQ(doubled.exitCode, 0);
     ASSERT_FALSE(normal.pictures.empty());
