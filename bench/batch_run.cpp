@@ -22,17 +22,21 @@
 #include "app/jobs/job_owner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/jobs/row_param.h"
+#include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/settings/out_param_manager.h"
+#include "app/uidefs/program_translation.h"
 #include "base/threads/thread_pool.h"
 #include "platform/utf.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
+
+KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
 namespace {
 
@@ -230,6 +234,8 @@ int main(int argc, char** argv)
     }
     // The engine's own chatter is not this tool's output.
     av_log_set_level(AV_LOG_ERROR);
+    // Texts come out in English, as in the program.
+    const ProgramTranslation translation(&FhResources());
     EnsureAppDataDir();
     OutParamManager settings = MakeSettings(options);
     if (!settings.needsourcedir && settings.createdir) {
@@ -306,7 +312,8 @@ int main(int argc, char** argv)
                         static_cast<long long>(row.Progress()),
                         WideToUtf8(row.Text(ItemFileList::SourcePath)).c_str(),
                         WideToUtf8(row.Text(ItemFileList::OutputPath)).c_str(),
-                        WideToUtf8(row.ErrorText()).c_str());
+                        // Fixed texts (a paused row's) are stored as written.
+                        WideToUtf8(Tr(row.ErrorText())).c_str());
         }
         const BatchResult result = manager.GetBatchResult();
         std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,

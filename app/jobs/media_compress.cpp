@@ -93,7 +93,7 @@ std::wstring MediaCompress::GetErrorText() const
     // The label is translated without the blank that separates it, so the
     // language pack's entry is found.
     return Tr(L"错误模块：") + platform::Utf8ToWide(error.where) + L" " + Tr(L"错误信息：") +
-           platform::Utf8ToWide(error.message);
+           Tr(platform::Utf8ToWide(error.message));
 }
 
 bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64_t total)

@@ -1,12 +1,31 @@
 #include "kit/app/theme_style.h"
 
+#include <mutex>
+
 #include "kit/app/application.h"
 #include "kit/core/attr_parsers.h"
 
 namespace kit {
 
+namespace {
+
+std::mutex g_themeMutex;
+
+std::wstring& ThemeName() {
+    static std::wstring name = L"default";
+    return name;
+}
+
+}  // namespace
+
 std::wstring GetThemeName() {
-    return L"default";
+    std::lock_guard<std::mutex> lock(g_themeMutex);
+    return ThemeName();
+}
+
+void SetThemeName(const std::wstring& name) {
+    std::lock_guard<std::mutex> lock(g_themeMutex);
+    ThemeName() = name;
 }
 
 int ApplyThemeStyle(SXmlNode themeStyle, SStylePool* pool) {

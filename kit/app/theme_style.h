@@ -16,8 +16,10 @@
 
 namespace kit {
 
-// The theme the program draws with; there is only the default one.
+// The theme the program draws with: "default" until SetThemeName replaces
+// it. Process-wide; safe from any thread.
 std::wstring GetThemeName();
+void SetThemeName(const std::wstring& name);
 
 // Loads the classes of the first "style" child whose "theme" attribute equals
 // the current theme name exactly (case matters) into `pool`, or, when `pool`

@@ -1,0 +1,36 @@
+#include "tests/ui_gallery/scene.h"
+
+#include "tests/resources/resource_lint.h"
+
+namespace uigallery {
+
+// One line per window, in gallery order: the function that adds its scenes
+// (defined in its scene_<window>.cpp).
+#define UI_GALLERY_WINDOWS(X) \
+    X(AddGlobalScenes)
+
+#define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
+UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)
+#undef UI_GALLERY_DECLARE
+
+void AddAllScenes(SceneList& scenes) {
+#define UI_GALLERY_ADD(add) add(scenes);
+    UI_GALLERY_WINDOWS(UI_GALLERY_ADD)
+#undef UI_GALLERY_ADD
+}
+
+int CountUntranslated(const kit::SHostWnd& host) {
+    int count = 0;
+    auto visit = [&](auto&& self, const kit::SWindow* window) -> void {
+        for (; window; window = window->GetNextSibling()) {
+            if (!window->IsVisible(kit::TRUE)) continue;
+            if (reslint::HasCjk(window->GetWindowText())) ++count;
+            if (reslint::HasCjk(window->GetToolTipText())) ++count;
+            self(self, window->GetFirstChild());
+        }
+    };
+    visit(visit, host.GetRoot());
+    return count;
+}
+
+}  // namespace uigallery

@@ -1,0 +1,1 @@
+list(APPEND FH_UIEXT_SOURCES lang/language_pack.cpp)
