@@ -171,3 +171,33 @@ TEST_F(QtDialogs, TheTooltipShowsItsTextInAGreyFrameBelowThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QtDialogs, GalleryStatesRenderAtTwiceTheSizeAt200) {
+    std::vector<QSize> at100;
+    for (const int dpi : {96, 192}) {
+        UseScreen(dpi);
+        SDlgBaseWnd main(L"LAYOUT:XML_TEST_OWNER");
+        ASSERT_NE(main.Create(nullptr, 100, 100, 800, 600), nullptr);
+        main.ShowWindow(SW_SHOW);
+        for (size_t i = 0; i < tipgallery::TipStates().size(); ++i) {
+            const auto& item = tipgallery::TipStates()[i];
+            SCOPED_TRACE(item.name);
+            auto tip = tipgallery::OpenTipDialog(item.state, main.GetHwnd());
+            ASSERT_NE(tip, nullptr);
+            const QSize size = RenderHost(tip->GetHwnd()).size();
+            if (dpi == 96) {
+                at100.push_back(size);
+            } else {
+                EXPECT_EQ(size, at100[i] * 2);
+            }
+        }
+        auto mask = tipgallery::OpenMask(main.GetHwnd());
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->GetWindowRect(), main.GetWindowRect());
+        EXPECT_TRUE(tipgallery::ShowTooltip(main, CPoint(40, 40), L"关闭"));
+    }
+}
+
+}  // namespace
