@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "tests/kit/kit_test_support.h"
@@ -217,6 +218,42 @@ INSTANTIATE_TEST_SUITE_P(
                   CPoint(700, 1054),
                   CPoint(700, 1080),
                   CPoint(-1, -1)}));
+
+// Records the calls a manager routes to it.
+class RecordingTip : public IToolTip {
+public:
+    std::vector<std::wstring> updates;
+    int clears = 0;
+    int relays = 0;
+    BOOL PreTranslateMessage(MSG*) override { return FALSE; }
+    void UpdateTip(const TIPID&, const CRect&, LPCWSTR text, int) override {
+        updates.emplace_back(text);
+    }
+    void ClearTip() override { ++clears; }
+    void RelayEvent(const MSG*) override { ++relays; }
+};
+
+TEST_F(Tips, AControlWithATooltipOfItsOwnGetsItsUpdatesAndEveryTipHearsTheRest) {
+    RecordingTip own;
+    SWindow* plain = owner.FindChildByName(L"btn_plain");
+    plain->SetToolTipText(L"plain tip");
+    EXPECT_EQ(manager->SetTooltipForKey(plain->GetSwnd(), &own), nullptr);
+
+    backend.MouseMove(Owner(), dlgtest::CentreOf(owner, L"btn_plain"));
+    EXPECT_EQ(own.updates, std::vector<std::wstring>{L"plain tip"});
+    EXPECT_TRUE(popup->GetText().empty());
+    backend.MouseMove(Owner(), tipButton);
+    EXPECT_EQ(own.updates.size(), 1u);
+    EXPECT_EQ(popup->GetText(), L"按钮提示");
+    backend.MouseMove(Owner(), CPoint(300, 300));  // no control, no tip
+    EXPECT_GE(own.clears, 1);
+    EXPECT_GE(own.relays, 3);
+
+    manager->RemoveKey(plain->GetSwnd());
+    backend.MouseMove(Owner(), dlgtest::CentreOf(owner, L"btn_plain"));
+    EXPECT_EQ(own.updates.size(), 1u);
+    EXPECT_EQ(popup->GetText(), L"plain tip");
+}
 
 class NoTipFactory : public Tips {};
 
