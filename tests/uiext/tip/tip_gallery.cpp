@@ -1,11 +1,22 @@
 #include "tests/uiext/tip/tip_gallery.h"
 
+#include "kit/app/application.h"
 #include "uiext/tooltip/mgr_tooltip.h"
 #include "uiext/tooltip/tooltip_cmn.h"
 
 namespace tipgallery {
 
 using namespace kit;
+
+namespace {
+
+// As the program's callers do: code texts in the context "text".
+std::wstring Tr(const std::wstring& source) {
+    const SApplication* app = SApplication::getSingletonPtr();
+    return app ? app->tr(source, L"text") : source;
+}
+
+}  // namespace
 
 const std::vector<TipGalleryItem>& TipStates() {
     static const std::vector<TipGalleryItem> states{
@@ -17,16 +28,16 @@ const std::vector<TipGalleryItem>& TipStates() {
 }
 
 std::unique_ptr<SDlgTipChina> OpenTipDialog(TipState state, HWND owner) {
-    auto dlg = std::make_unique<SDlgTipChina>(L"提示", L"确定", L"取消");
+    auto dlg = std::make_unique<SDlgTipChina>(Tr(L"提示"), Tr(L"确定"), Tr(L"取消"));
     switch (state) {
         case TipState::Notice:
-            dlg->SetNoText(L"").AddLine(L"压缩完成");
+            dlg->SetNoText(L"").AddLine(Tr(L"压缩完成"));
             break;
         case TipState::Question:
-            dlg->AddLine(L"确定要删除选中的文件吗?").AddLine(L"此操作不会删除磁盘上的文件。");
+            dlg->AddLine(Tr(L"确定要删除选中的文件吗?")).AddLine(Tr(L"此操作不会删除磁盘上的文件。"));
             break;
         case TipState::Centered:
-            dlg->SetCenterAlign(true).AddLine(L"压缩完成");
+            dlg->SetCenterAlign(true).AddLine(Tr(L"压缩完成"));
             break;
         case TipState::LongText:
             dlg->SetNoText(L"").AddLine(std::wstring(130, L'x'));

@@ -28,7 +28,9 @@ struct TipGalleryItem {
 const std::vector<TipGalleryItem>& TipStates();
 
 // Creates the dialog owned by `owner` (null: none), builds it the way its
-// modal run does (WM_INITDIALOG) and shows it. Null when it cannot be made.
+// modal run does (WM_INITDIALOG) and shows it. Its texts go through the
+// application's translator (context "text"), as the program's callers do.
+// Null when it cannot be made.
 std::unique_ptr<kit::SDlgTipChina> OpenTipDialog(TipState state, kit::HWND owner);
 
 // The mask as a modal run lays it over `owner`, shown; null when it cannot
