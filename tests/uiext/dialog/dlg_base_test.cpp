@@ -185,6 +185,33 @@ TEST_F(Bases, NativeChildCommandsAreReflectedToTheChildNotThePartsAndTasksForOth
     DestroyWindow(child);
 }
 
+TEST_F(Bases, TasksQueuedBeforeTheMainWindowRunThroughItAfterItsInitDialog) {
+    ShareCode::CMainThreadDispatcher& dispatcher = ShareCode::CMainThreadDispatcher::Instance();
+    ASSERT_EQ(dispatcher.GetWindow(), nullptr);
+    SDlgBaseWnd main(L"LAYOUT:XML_TEST_OWNER");
+    ASSERT_TRUE(main.Create(nullptr, 10, 10));
+    int ran = 0;
+    {
+        ShareCode::CMgrMainThreadTask tasks;
+        tasks.PostFunction(
+            [&](uint32_t, uint64_t, int64_t) {
+                ++ran;
+                return 0;
+            },
+            0, 0, 0, false);
+        // A window's WM_INITDIALOG before the dispatcher knows its target
+        // (a tooltip popup's, say) hands nothing on.
+        main.SendMessage(WM_INITDIALOG);
+        EXPECT_EQ(tasks.Count(), 1u);
+        dispatcher.SetWindow(main.GetHwnd());
+        main.SendMessage(WM_INITDIALOG);
+        EXPECT_TRUE(kittest::RunUntil([&] { return ran == 1; }));
+        EXPECT_EQ(tasks.Count(), 0u);
+    }
+    dispatcher.SetWindow(nullptr);
+    EXPECT_EQ(ran, 1);
+}
+
 TEST_F(Bases, HostsGetTheProgramsTooltipInTheirLoopsFiltersUntilTheyGo) {
     SDlgBaseWnd wnd(L"LAYOUT:XML_TEST_OWNER");
     ASSERT_TRUE(wnd.Create(nullptr, 10, 10));
