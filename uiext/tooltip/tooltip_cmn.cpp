@@ -1,0 +1,145 @@
+#include "uiext/tooltip/tooltip_cmn.h"
+
+#include "kit/msg/screen_service.h"
+#include "uiext/dialog/ui_timers.h"
+
+namespace kit {
+
+namespace {
+
+constexpr int kBelowPointer = 24;
+
+}  // namespace
+
+STooltipCmn::STooltipCmn(HWND host) : SDlgBaseWnd(L"LAYOUTGLOBAL:dlg_tooltip"), m_host(host) {
+    SetOwnToolTip(false);
+}
+
+STooltipCmn::~STooltipCmn() {
+    if (IsWindow()) DestroyWindow();
+}
+
+BOOL STooltipCmn::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                       LRESULT& lResult, DWORD dwMsgMapID) {
+    if (dwMsgMapID == 0) {
+        switch (uMsg) {
+            case WM_CREATE:
+                // Before the kit asks the tooltip factory, which gives a
+                // window of this title none.
+                SetWindowText(kTooltipTemplateTitle);
+                break;
+            case WM_INITDIALOG:
+                if (SWindow* text = FindChildByName(L"txt_tip")) m_textWnd = text->GetSwnd();
+                break;
+            case WM_TIMER:
+                OnTimer(static_cast<UINT_PTR>(wParam));
+                lResult = 0;
+                return TRUE;
+            case WM_DESTROY:
+                m_textWnd = 0;
+                break;
+            default:
+                break;
+        }
+    }
+    return SDlgBaseWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+}
+
+BOOL STooltipCmn::PreTranslateMessage(MSG* pMsg) {
+    if (IsWindow()) RelayEvent(pMsg);
+    return FALSE;
+}
+
+void STooltipCmn::UpdateTip(const TIPID& id, const CRect& rect, LPCWSTR text, int) {
+    m_tipId = id;
+    m_toolRect = rect;
+    m_text = text ? text : L"";
+    if (IsWindowVisible()) Show(true);
+}
+
+void STooltipCmn::ClearTip() {
+    m_tipId = TIPID{};
+    Show(false);
+}
+
+void STooltipCmn::RelayEvent(const MSG* msg) {
+    if (!msg || !IsWindow()) return;
+    // The rectangle is in the host's client coordinates: another window's
+    // points say nothing about it.
+    if (m_host && msg->hwnd != m_host) return;
+    switch (msg->message) {
+        case WM_MOUSEMOVE: {
+            const CPoint pt = CPoint::FromLParam(msg->lParam);
+            const bool inside = m_toolRect.IsRectEmpty() || m_toolRect.Height() == 0 ||
+                                m_toolRect.PtInRect(pt);
+            if (!inside) {
+                Hide();
+                return;
+            }
+            if (IsWindowVisible() || m_text.empty()) return;
+            StopUiTimer(m_hWnd, TIMER_TIP_SHOW);
+            StartUiTimer(m_hWnd, TIMER_TIP_SHOW, static_cast<UINT>(m_showDelay));
+            CPoint screen = pt;
+            if (const SHostWnd* host = SHostWnd::FromHwnd(msg->hwnd)) {
+                screen = host->ClientToScreen(pt);
+            }
+            SetWindowPos(nullptr, screen.x, screen.y + kBelowPointer, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            Hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void STooltipCmn::OnTimer(UINT_PTR id) {
+    if (id == TIMER_TIP_SHOW) {
+        StopUiTimer(m_hWnd, TIMER_TIP_SHOW);
+        Show(true);
+        StartUiTimer(m_hWnd, TIMER_TIP_HIDE, static_cast<UINT>(m_hideDelay));
+    } else if (id == TIMER_TIP_HIDE) {
+        Hide();
+    }
+}
+
+void STooltipCmn::Hide() {
+    Show(false);
+    StopUiTimer(m_hWnd, TIMER_TIP_HIDE);
+}
+
+void STooltipCmn::Show(bool show) {
+    if (!IsWindow()) return;
+    if (!show) {
+        ShowWindow(SW_HIDE);
+        m_toolRect.SetRectEmpty();
+        m_text.clear();
+        return;
+    }
+    if (m_text.empty()) return;
+    if (SWindow* text = SWindowMgr::GetWindow(m_textWnd)) text->SetWindowText(m_text);
+    UpdateLayout();
+    CRect rect = GetWindowRect();
+    if (IScreenService* screens = GetScreenService()) {
+        ScreenInfo monitor;
+        if (NearestScreen(screens->GetScreens(), rect, monitor)) {
+            const CRect& edge = monitor.rect;
+            if (rect.right > edge.right) rect.OffsetRect(edge.right - rect.right, 0);
+            if (rect.bottom > edge.bottom) rect.OffsetRect(0, edge.bottom - rect.bottom);
+            // A tip left of or above the monitor comes back onto it too.
+            if (rect.left < edge.left) rect.OffsetRect(edge.left - rect.left, 0);
+            if (rect.top < edge.top) rect.OffsetRect(0, edge.top - rect.top);
+        }
+    }
+    SetWindowPos(HWND_TOPMOST, rect.left, rect.top, rect.Width(), rect.Height(),
+                 SWP_NOOWNERZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
+}  // namespace kit
