@@ -14,7 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "kit/app/application.h"
 #include "kit/host/shost_wnd.h"
@@ -121,12 +120,19 @@ protected:
         for (const auto& r : server.RequestsOf("GET")) n += r.target == target ? 1 : 0;
         return n;
     }
-    // Queues a good picture after whatever runs and waits for its post: the
-    // jobs of one control run in order, so everything before it has ended.
+    // Queues a good picture (20 x 20) after whatever runs and waits until it
+    // is stored and announced: the jobs of one control run in order, so
+    // everything before it has ended. Callers make sure the picture is not
+    // 20 x 20 before.
     void Drain() {
+        const std::string path = "/red.png?drain=" + std::to_string(++drains);
         const int before = host.loadedMessages;
-        img->SetUrl(Url("/red.png"));
-        EXPECT_TRUE(ProcessUntil([&] { return host.loadedMessages > before; }));
+        img->SetUrl(Url(path.c_str()));
+        EXPECT_TRUE(ProcessUntil([&] {
+            SAutoRefPtr<IBitmap> picture = img->GetPicture()->GetImage();
+            return GetsOf(path) == 1 && picture && picture->Width() == 20 &&
+                   host.loadedMessages > before;
+        }));
     }
 
     fhtest::LoopbackHttpServer server;
@@ -136,6 +142,7 @@ protected:
     Host host;
     HWND hwnd = nullptr;
     SImageWndEx* img = nullptr;
+    int drains = 0;
 };
 
 TEST_F(UiextImageQt, PictureOverHttpIsShownAndAnnouncedOnce) {
@@ -260,18 +267,20 @@ TEST_F(UiextImageQt, CircleShapeCutsADiscWithTransparentCorners) {
 }
 
 TEST_F(UiextImageQt, APostForAControlThatIsGoneIsDropped) {
-    std::shared_ptr<CASyncBitmap> picture = img->GetPicture();
+    // A post names the control by its kit handle; the control may be gone
+    // by the time the host reads it (a job that sees the stop posts nothing
+    // itself, so the late post is sent here by hand).
     img->SetUrl(Url("/red.png"));
-    // The UI thread is busy elsewhere while the download finishes; the post
-    // waits in the queue.
-    for (int i = 0; i < 500 && !picture->Test(CASyncBitmap::kLoadedBit); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(picture->Test(CASyncBitmap::kLoadedBit));
+    ASSERT_TRUE(ProcessUntil([&] { return host.loadedMessages == 1; }));
+    EXPECT_EQ(host.delivered, 1);
+    const SWND gone = img->GetSwnd();
     host.GetRoot()->DestroyChild(img);
     img = nullptr;
-    ASSERT_TRUE(ProcessUntil([&] { return host.loadedMessages == 1; }));
-    EXPECT_EQ(host.delivered, 0) << "the handle resolves to nothing";
+    ASSERT_TRUE(PostMessage(hwnd, WM_IMAGE_LOADED, 0, static_cast<LPARAM>(gone)));
+    ASSERT_TRUE(ProcessUntil([&] { return host.loadedMessages == 2; }));
+    EXPECT_EQ(host.delivered, 1) << "the handle resolves to nothing";
+    // Another kind of window under that handle's number is never taken for it.
+    EXPECT_FALSE(SImageWndEx::OnHostImageLoaded(0, static_cast<LPARAM>(host.GetRoot()->GetSwnd())));
 }
 
 TEST_F(UiextImageQt, DestroyingTheControlStopsASlowDownload) {
