@@ -18,6 +18,8 @@
 #include "kit/app/application.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/qt/qt_backend.h"
+#include "kit/res/xml.h"
+#include "kit/skin/skin_pool.h"
 #include "platform/utf.h"
 #include "tests/base/net/http_test_server.h"
 #include "tests/kit/qt/qt_test_support.h"
@@ -294,6 +296,49 @@ TEST_F(UiextImageQt, DestroyingTheControlStopsASlowDownload) {
     img = nullptr;
     ProcessPending();
     EXPECT_EQ(host.loadedMessages, 0);
+}
+
+TEST_F(UiextImageQt, ScaleChangeLoadsAgainUnlessOnlyChangesLoad) {
+    struct Case {
+        const wchar_t* changeLoad;
+        int gets;  // after the first load and one scale change
+    };
+    const Case kCases[] = {{L"0", 2}, {L"1", 1}};
+    int scale = 100;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.changeLoad));
+        img->SetAttribute(L"url_changeLoad", c.changeLoad, FALSE);
+        const std::string path = "/square.png?scale" + platform::WideToUtf8(c.changeLoad);
+        img->SetUrl(Url(path.c_str()));
+        scale += 50;
+        host.SetScale(scale);
+        img->SetAttribute(L"url_changeLoad", L"0", FALSE);
+        Drain();
+        EXPECT_EQ(GetsOf(path), c.gets);
+    }
+}
+
+TEST_F(UiextImageQt, WndShapeChangeClipsTheSkinToTheDisc) {
+    SXmlDoc doc;
+    ASSERT_TRUE(doc.LoadString(L"<skin><colorrect name='sk_gray' normal='#808080'/></skin>"));
+    auto pool = SAutoRefPtr<SSkinPool>::Adopt(new SSkinPool());
+    ASSERT_EQ(pool->LoadSkins(doc.RootElement()), 1);
+    SSkinPoolMgr::Instance().PushSkinPool(pool.get());
+    img->SetAttribute(L"skin", L"sk_gray", FALSE);
+    img->SetAttribute(L"shape", L"circle", FALSE);
+    struct Case {
+        const wchar_t* wndShapeChange;
+        COLORREF corner;
+    };
+    const Case kCases[] = {{L"0", RGBOPAQUE(0x80, 0x80, 0x80)}, {L"1", RGBOPAQUE(255, 255, 255)}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.wndShapeChange));
+        img->SetAttribute(L"wndShapeChange", c.wndShapeChange, FALSE);
+        const QImage shown = kittest::qt::RenderHost(hwnd);
+        EXPECT_EQ(kittest::qt::PixelAt(shown, 1, 1), c.corner);
+        EXPECT_EQ(kittest::qt::PixelAt(shown, 20, 20), RGBOPAQUE(0x80, 0x80, 0x80));
+    }
+    SSkinPoolMgr::Instance().PopSkinPool(pool.get());
 }
 
 TEST_F(UiextImageQt, StatesBuildOnAHost) {
