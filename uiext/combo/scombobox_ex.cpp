@@ -105,8 +105,7 @@ int SComboBoxEx::InsertString(int index, const std::wstring& text, int image, LP
     return m_pListBox ? m_pListBox->InsertString(index, text, image, data) : -1;
 }
 
-int SComboBoxEx::InsertIconString(int index, const std::wstring& text, IBitmap* icon,
-                                  LPARAM data) {
+int SComboBoxEx::InsertIconString(int index, const std::wstring& text, IBitmap* icon, LPARAM data) {
     return m_pListBox ? m_pListBox->InsertIconString(index, text, icon, data) : -1;
 }
 

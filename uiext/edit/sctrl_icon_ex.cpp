@@ -41,7 +41,8 @@ HRESULT SCtrlIConEx::OnAttrSrc2(const std::wstring& value, BOOL loading) {
     SIconWnd::SetIcon(nullptr);
     const size_t colon = value.find(L':');
     m_iconName = value.substr(0, colon);
-    m_iconSize = colon == std::wstring::npos ? 0 : LeadingNumber(std::wstring_view(value).substr(colon + 1));
+    m_iconSize =
+        colon == std::wstring::npos ? 0 : LeadingNumber(std::wstring_view(value).substr(colon + 1));
     SIconWnd::SetIcon(LoadNamedIcon(GetScale()).get());
     if (!loading) RequestRelayout();
     return S_FALSE;

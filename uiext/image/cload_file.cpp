@@ -28,7 +28,8 @@ public:
         CURLcode code = curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         if (code == CURLE_OK) code = curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
         if (code == CURLE_OK) {
-            code = curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&m_stop));
+            code =
+                curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&m_stop));
         }
         return code == CURLE_OK && CCurlHttpQuery::curSetOptAfter();
     }

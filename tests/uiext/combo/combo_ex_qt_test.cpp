@@ -65,21 +65,20 @@ TEST(UiextComboQt, DropDownNearTheCornerStaysOnTheScreen) {
 
         QRect popupRect;
         int picked = -1;
-        const ModalOutcome outcome = RunModal(
-            [&] { return app.GetMsgLoop()->Run(); },
-            [&] {
-                Click(host.GetHwnd(), combo.CenterPoint());
-                SDropDownWnd* dd = cb->GetDropDownWnd();
-                if (!dd) {
-                    app.GetMsgLoop()->Quit(1);
-                    return;
-                }
-                popupRect = HostWidget(dd->GetHwnd())->geometry();
-                Click(dd->GetHwnd(), CPoint(100, 3 * 22 + 11));
-                ProcessPending();
-                picked = cb->GetDropDownWnd() ? -2 : cb->GetCurSel();
-                app.GetMsgLoop()->Quit(0);
-            });
+        const auto script = [&] {
+            Click(host.GetHwnd(), combo.CenterPoint());
+            SDropDownWnd* dd = cb->GetDropDownWnd();
+            if (!dd) {
+                app.GetMsgLoop()->Quit(1);
+                return;
+            }
+            popupRect = HostWidget(dd->GetHwnd())->geometry();
+            Click(dd->GetHwnd(), CPoint(100, 3 * 22 + 11));
+            ProcessPending();
+            picked = cb->GetDropDownWnd() ? -2 : cb->GetCurSel();
+            app.GetMsgLoop()->Quit(0);
+        };
+        const ModalOutcome outcome = RunModal([&] { return app.GetMsgLoop()->Run(); }, script);
         EXPECT_FALSE(outcome.timedOut);
         EXPECT_EQ(outcome.result, 0);
         // Below the combo (screen bottom 794) there is no room for 4 x 22:

@@ -53,7 +53,9 @@ constexpr wchar_t kSkins[] =
 
 class RecordingTip : public IToolTip {
 public:
-    void UpdateTip(const TIPID&, const CRect&, LPCWSTR text, int) override { texts.push_back(text); }
+    void UpdateTip(const TIPID&, const CRect&, LPCWSTR text, int) override {
+        texts.push_back(text);
+    }
     void ClearTip() override {}
     void RelayEvent(const MSG*) override {}
     BOOL PreTranslateMessage(MSG*) override { return FALSE; }
@@ -96,7 +98,8 @@ public:
     BOOL HandleEvent(EventArgs* evt) override {
         switch (evt->GetID()) {
             case EVT_CB_SELCHANGE:
-                events.push_back({EVT_CB_SELCHANGE, static_cast<EventCBSelChange*>(evt)->nCurSel, 0});
+                events.push_back(
+                    {EVT_CB_SELCHANGE, static_cast<EventCBSelChange*>(evt)->nCurSel, 0});
                 break;
             case EVT_CB_SELCHANGING: {
                 auto* e = static_cast<EventCBSelChanging*>(evt);
@@ -247,20 +250,41 @@ TEST_F(UiextCombo, DropDownStaysInsideTheWorkAreaNearEveryEdge) {
         CRect expected;
     };
     const Case kCases[] = {
-        {"below, moved by both offsets", {100, 100}, 3,
-         {{L"dropDwonOffsetX", L"3"}, {L"dropDwonOffsetY", L"6"}}, {113, 140, 233, 200}},
-        {"above near the bottom, moved up by the y offset", {100, 980}, 3,
-         {{L"dropDwonOffsetY", L"6"}}, {110, 924, 230, 984}},
-        {"wider than the combo at the right edge, shifted left", {1770, 100}, 3,
-         {{L"dropDwonMinWidth", L"300"}}, {1620, 134, 1920, 194}},
-        {"offset past the left edge, held at it", {-5, 100}, 3,
-         {{L"dropDwonOffsetX", L"-20"}}, {0, 134, 120, 194}},
-        {"offset past the top edge, held at it", {100, 975}, 3,
-         {{L"dropDwonOffsetY", L"2000"}}, {110, 0, 230, 60}},
-        {"more rows than the screen holds, cut to the work area", {100, 100}, 80, {},
+        {"below, moved by both offsets",
+         {100, 100},
+         3,
+         {{L"dropDwonOffsetX", L"3"}, {L"dropDwonOffsetY", L"6"}},
+         {113, 140, 233, 200}},
+        {"above near the bottom, moved up by the y offset",
+         {100, 980},
+         3,
+         {{L"dropDwonOffsetY", L"6"}},
+         {110, 924, 230, 984}},
+        {"wider than the combo at the right edge, shifted left",
+         {1770, 100},
+         3,
+         {{L"dropDwonMinWidth", L"300"}},
+         {1620, 134, 1920, 194}},
+        {"offset past the left edge, held at it",
+         {-5, 100},
+         3,
+         {{L"dropDwonOffsetX", L"-20"}},
+         {0, 134, 120, 194}},
+        {"offset past the top edge, held at it",
+         {100, 975},
+         3,
+         {{L"dropDwonOffsetY", L"2000"}},
+         {110, 0, 230, 60}},
+        {"more rows than the screen holds, cut to the work area",
+         {100, 100},
+         80,
+         {},
          {110, 134, 230, 1040}},
-        {"list margins widen it on both sides", {100, 100}, 2,
-         {{L"listMargin", L"5,0,7,0"}}, {105, 134, 237, 174}},
+        {"list margins widen it on both sides",
+         {100, 100},
+         2,
+         {{L"listMargin", L"5,0,7,0"}},
+         {105, 134, 237, 174}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -341,9 +365,12 @@ TEST_F(UiextCombo, ListAttributesRefuseBadValuesAndKeepTheOld) {
         HRESULT result;
     };
     const Case kCases[] = {
-        {L"imageType", L"Icon", E_FAIL},      {L"imageType", L"AUTOICON", E_FAIL},
-        {L"iconSize", L"16", E_INVALIDARG},   {L"iconSize", L"1,2,3", E_INVALIDARG},
-        {L"iconSize", L"a,b", E_INVALIDARG},  {L"itemPadding", L"1,2,3", E_INVALIDARG},
+        {L"imageType", L"Icon", E_FAIL},
+        {L"imageType", L"AUTOICON", E_FAIL},
+        {L"iconSize", L"16", E_INVALIDARG},
+        {L"iconSize", L"1,2,3", E_INVALIDARG},
+        {L"iconSize", L"a,b", E_INVALIDARG},
+        {L"itemPadding", L"1,2,3", E_INVALIDARG},
         {L"itemPadding", L"1,2,3,4,5", E_INVALIDARG},
     };
     for (const Case& c : kCases) {
@@ -481,7 +508,8 @@ TEST_F(UiextCombo, ClosedComboDrawsIconTextAndButtonByState) {
         return rt;
     };
     const CRect client = cb->GetClientRect();
-    EXPECT_EQ(cb->GetIconRect(), CRect(client.left, client.top + 7, client.left + 10, client.top + 17));
+    EXPECT_EQ(cb->GetIconRect(),
+              CRect(client.left, client.top + 7, client.left + 10, client.top + 17));
     const CRect text = cb->GetTextRect();
     EXPECT_EQ(text.right, cb->GetDropBtnRect().left - 7);
 

@@ -85,8 +85,8 @@ TEST_F(UiextEdit, IconFollowsTheScale) {
         CSize size;
     };
     const Case kCases[] = {
-        {L"ICON_LOGO:24", 100, {24, 24}},  {L"ICON_LOGO:24", 150, {36, 36}},
-        {L"ICON_LOGO:24", 200, {48, 48}},  {L"ICON_LOGO:29", 125, {36, 36}},
+        {L"ICON_LOGO:24", 100, {24, 24}},   {L"ICON_LOGO:24", 150, {36, 36}},
+        {L"ICON_LOGO:24", 200, {48, 48}},   {L"ICON_LOGO:29", 125, {36, 36}},
         {L"ICON_LOGO:20:5", 100, {20, 20}},  // everything after the first colon
         {L"ICON_LOGO:16px", 200, {32, 32}},  // its leading digits
         {L"ICON_LOGO", 200, {32, 32}},       // no size: the icon's own

@@ -61,8 +61,8 @@ public:
     int delivered = 0;
 
     BEGIN_MSG_MAP_EX(Host)
-        MESSAGE_HANDLER_EX(WM_IMAGE_LOADED, OnImageLoaded)
-        CHAIN_MSG_MAP(SHostWnd)
+    MESSAGE_HANDLER_EX(WM_IMAGE_LOADED, OnImageLoaded)
+    CHAIN_MSG_MAP(SHostWnd)
     END_MSG_MAP()
 
 private:
@@ -75,8 +75,7 @@ private:
 
 class UiextImageQt : public ::testing::Test {
 protected:
-    UiextImageQt()
-        : server([this](const fhtest::HttpRequest& request) { return Serve(request); }) {
+    UiextImageQt() : server([this](const fhtest::HttpRequest& request) { return Serve(request); }) {
         app = std::make_unique<SApplication>(qt::QtBackend::Current()->RenderFactory(),
                                              &KitHostTestResources(), L"UiextImageTest");
         app->RegisterWindowClass<SImageWndEx>();

@@ -122,7 +122,8 @@ TEST_F(UiextPart, SrcReplacesEverythingTheEarlierSrcMade) {
     SCtrlPart* part = Part();
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetSource(), L"part_bottom");
-    EXPECT_EQ(ChildNames(part), (std::vector<std::wstring>{L"b1", L"b2", L"b3", L"b4", L"b5", L"kept"}))
+    EXPECT_EQ(ChildNames(part),
+              (std::vector<std::wstring>{L"b1", L"b2", L"b3", L"b4", L"b5", L"kept"}))
         << "a name alone is a layout; the part's own children stay";
     EXPECT_EQ(ChildNames(Part(L"empty")), std::vector<std::wstring>{}) << "a missing resource";
 
@@ -225,7 +226,8 @@ TEST_F(UiextPart, EmptyAreaDragsTheHostAndCaptionModesDecide) {
 }
 
 TEST_F(UiextPart, StatesBuildOnAHost) {
-    SWindow* part = uiexttest::BuildPartStates(host.GetRoot(), L"LAYOUTGLOBAL:part_main_caption_ovs");
+    SWindow* part =
+        uiexttest::BuildPartStates(host.GetRoot(), L"LAYOUTGLOBAL:part_main_caption_ovs");
     ASSERT_NE(part, nullptr);
     EXPECT_NE(part->FindChildByName(L"btn_close"), nullptr);
 }

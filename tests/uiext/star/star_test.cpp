@@ -104,10 +104,9 @@ TEST_F(UiextStar, PointerChoosesTheStarUnderIt) {
         int after;
     };
     const Case kCases[] = {
-        {0, 5, 1},   {19, 5, 1},  {23, 5, 1},  // the gap after a star is that star's
-        {24, 1, 2},  {30, 1, 2},  {47, 1, 2},  {48, 1, 3},
-        {118, 1, 5},                          // the last slot ends at 120
-        {122, 3, 3},                          // in the right padding: unchanged
+        {0, 5, 1},   {19, 5, 1}, {23, 5, 1},  // the gap after a star is that star's
+        {24, 1, 2},  {30, 1, 2}, {47, 1, 2}, {48, 1, 3}, {118, 1, 5},  // the last slot ends at 120
+        {122, 3, 3},  // in the right padding: unchanged
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.x);
@@ -124,7 +123,7 @@ TEST_F(UiextStar, ChosenStarsAreDrawnOverTheRowEvenBeyondIt) {
     SStarsRating* stars = Stars();
     stars->SetAttribute(L"starchoosenums", L"7", FALSE);
     const std::vector<int> lefts = StarLefts(stars);
-    EXPECT_EQ(lefts, (std::vector<int>{0, 24, 48, 72, 96,               // five stars
+    EXPECT_EQ(lefts, (std::vector<int>{0, 24, 48, 72, 96,              // five stars
                                        0, 24, 48, 72, 96, 120, 144}))  // seven chosen
         << "extra chosen stars go past the last star";
     stars->SetAttribute(L"stargap", L"junk", FALSE);
