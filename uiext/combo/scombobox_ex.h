@@ -56,7 +56,7 @@ public:
     std::wstring GetLBText(int index, BOOL rawText = FALSE) override;
 
     // Forwarded to the inner list; nothing without one.
-    int InsertString(int index, const std::wstring& text, int image = 0, LPARAM data = 0);
+    int InsertString(int index, const std::wstring& text, int image = -1, LPARAM data = 0);
     // The item keeps its own reference to the icon.
     int InsertIconString(int index, const std::wstring& text, IBitmap* icon, LPARAM data = 0);
     BOOL DeleteString(int index);
