@@ -1,0 +1,4 @@
+# Star rating, relative to uiext/.
+list(APPEND FH_UIEXT_SOURCES
+  star/sstars_rating.cpp
+)
