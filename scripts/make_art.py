@@ -192,14 +192,31 @@ def g_stop(cx, cy, s, c, w=0):
 
 
 def g_retry(cx, cy, s, c, w=1.6):
-    r = s * 0.27
-    a0, a1 = math.radians(-60), math.radians(230)
+    """An arc of 300 degrees turning clockwise, with its arrow head."""
+    r = s * 0.26
+    a0, a1 = math.radians(-50), math.radians(250)
     x0, y0 = cx + r * math.cos(a0), cy + r * math.sin(a0)
     x1, y1 = cx + r * math.cos(a1), cy + r * math.sin(a1)
-    t = s * 0.14
-    return [path("M%s %s A%s %s 0 1 1 %s %s" % (fmt(x0), fmt(y0), fmt(r), fmt(r), fmt(x1), fmt(y1)),
+    # The head sits at the start and points along the turn's direction there.
+    dx, dy = -math.sin(a0), math.cos(a0)
+    nx, ny = math.cos(a0), math.sin(a0)
+    t = max(s * 0.13, w * 1.6)
+    head = [(x0 - dy * 0 + dx * t * 0.2 - dx * t, y0 - dx * 0 + dy * t * 0.2 - dy * t)]
+    tip = (x0 - dx * t * 0.9, y0 - dy * t * 0.9)
+    head = [tip, (x0 + nx * t * 0.8 + dx * t * 0.3, y0 + ny * t * 0.8 + dy * t * 0.3),
+            (x0 - nx * t * 0.8 + dx * t * 0.3, y0 - ny * t * 0.8 + dy * t * 0.3)]
+    return [path("M%s %s A%s %s 0 1 0 %s %s" % (fmt(x1), fmt(y1), fmt(r), fmt(r), fmt(x0), fmt(y0)),
                  None, c, w),
-            poly([(x0 - t * 1.1, y0 - t * 0.2), (x0 + t * 0.2, y0 + t * 0.1), (x0 + t * 0.3, y0 - t * 1.2)],
+            poly(head, c, c, 0.8)]
+
+
+def g_update(cx, cy, s, c, w=1.5):
+    """An arrow down onto a tray: a new version comes in."""
+    h = s * 0.3
+    return [path("M%s %s L%s %s" % (fmt(cx), fmt(cy - h), fmt(cx), fmt(cy + h * 0.35)), None, c, w),
+            poly([(cx - h * 0.5, cy - h * 0.1), (cx, cy + h * 0.4), (cx + h * 0.5, cy - h * 0.1)],
+                 None, c, w, False),
+            poly([(cx - h, cy + h * 0.3), (cx - h, cy + h), (cx + h, cy + h), (cx + h, cy + h * 0.3)],
                  None, c, w, False)]
 
 
@@ -231,12 +248,12 @@ def g_trash(cx, cy, s, c, w=1.5):
 
 
 def g_gear(cx, cy, s, c, w=1.5):
-    r_out, r_in = s * 0.32, s * 0.22
+    r_out, r_in = s * 0.34, s * 0.26
     pts = []
-    for i in range(16):
-        a = math.pi * 2 * i / 16
+    for i in range(32):  # eight teeth
+        a = math.pi * 2 * i / 32
         r = r_out if (i // 2) % 2 == 0 else r_in
-        pts.append((cx + r * math.cos(a + math.pi / 16), cy + r * math.sin(a + math.pi / 16)))
+        pts.append((cx + r * math.cos(a + math.pi / 32), cy + r * math.sin(a + math.pi / 32)))
     return [poly(pts, None, c, w), circle(cx, cy, s * 0.09, None, c, w)]
 
 
@@ -255,13 +272,13 @@ def g_globe(cx, cy, s, c, w=1.3):
 
 
 def g_headset(cx, cy, s, c, w=1.4):
-    r = s * 0.27
-    return [path("M%s %s A%s %s 0 0 1 %s %s" % (fmt(cx - r), fmt(cy + r * 0.2), fmt(r), fmt(r),
-                                                 fmt(cx + r), fmt(cy + r * 0.2)), None, c, w),
-            rect(cx - r - w / 2, cy, r * 0.45, r * 0.8, 1, c),
-            rect(cx + r - r * 0.45 + w / 2, cy, r * 0.45, r * 0.8, 1, c),
-            path("M%s %s Q%s %s %s %s" % (fmt(cx + r), fmt(cy + r * 0.8), fmt(cx + r), fmt(cy + r * 1.2),
-                                          fmt(cx + r * 0.2), fmt(cy + r * 1.2)), None, c, w)]
+    r = s * 0.28
+    return [path("M%s %s A%s %s 0 0 1 %s %s" % (fmt(cx - r), fmt(cy + r * 0.3), fmt(r), fmt(r),
+                                                 fmt(cx + r), fmt(cy + r * 0.3)), None, c, w),
+            rect(cx - r - r * 0.25, cy, r * 0.55, r * 0.95, r * 0.2, c),
+            rect(cx + r - r * 0.3, cy, r * 0.55, r * 0.95, r * 0.2, c),
+            path("M%s %s Q%s %s %s %s" % (fmt(cx + r * 0.95), fmt(cy + r * 0.95), fmt(cx + r * 0.9),
+                                          fmt(cy + r * 1.35), fmt(cx + r * 0.15), fmt(cy + r * 1.35)), None, c, w)]
 
 
 def g_refresh(cx, cy, s, c, w=1.5):
@@ -519,10 +536,10 @@ def shadow_frame(cw, ch, pad, radius, fill=WHITE, border="#E3E5E8", band=None):
                          radius + k + 1, "#000000%02X" % int(a * 255)))
     body.append(rect(pad + 0.5, pad + 0.5, cw - 2 * pad - 1, ch - 2 * pad - 1, radius, fill, border, 1))
     if band:
-        body.append('<clipPath id="c"><rect x="%d" y="%d" width="%d" height="%d" rx="%d"/></clipPath>'
-                    % (pad + 1, pad + 1, cw - 2 * pad - 2, ch - 2 * pad - 2, radius))
-        body.append('<rect x="%d" y="%d" width="%d" height="3" fill="%s" clip-path="url(#c)"/>'
-                    % (pad + 1, pad + 1, cw - 2 * pad - 2, band))
+        # An accent strip along the top, following the rounded corners.
+        inner = cw - 2 * pad - 2
+        body.append(rect(pad + 1, pad + 1, inner, radius * 2, radius - 0.5, band))
+        body.append(rect(pad + 1, pad + 4, inner, radius * 2, 0, fill))
     return svg(cw, ch, body)
 
 
@@ -538,7 +555,7 @@ def status_icon(size, good):
     c = ACCENT if good else RED
     r = size / 2
     body = [circle(r, r, r - 0.5, c)]
-    body += g_check(r, r, size * 0.9, WHITE, size / 14) if good else g_close(r, r, size * 0.9, WHITE, size / 14)
+    body += g_check(r, r, size * 0.62, WHITE, size / 16) if good else g_close(r, r, size * 0.62, WHITE, size / 16)
     return single_icon(size, body)
 
 
@@ -570,7 +587,7 @@ def session_tab(glyph):
             out.append(rect(0, 0, cw, ch, 0, bg))
         if i == 2:
             out.append(rect(0, 12, 3, ch - 24, 1.5, ACCENT))
-        out.extend(glyph(cw / 2, 26, 30, fg, 1.8))
+        out.extend(glyph(cw / 2, 26, 36, fg, 1.8))
         return out
     return cells(cw, ch, 4, draw)
 
@@ -583,6 +600,9 @@ def icon_text_button(cw, ch, margin_left, glyph, kind):
     elif kind == "normal":
         pal = [(WHITE, ACCENT), (ACCENT_PALE, ACCENT), (ACCENT_PALE2, ACCENT_DOWN), (DISABLED_FILL, DISABLED)]
         edges = [BORDER, ACCENT, ACCENT_DOWN, "#E4E6EA"]
+    elif kind == "dark":  # flat on a dark bar
+        pal = [("#FFFFFF00", DARK_GLYPH), (DARK_HOVER, WHITE), (DARK_DOWN, WHITE), ("#FFFFFF00", DARK_DISABLED)]
+        edges = [None] * 4
     else:  # flat: no fill until hovered
         pal = [("#FFFFFF00", GLYPH), (HOVER_FILL, GLYPH_HOT), (RAIL, GLYPH_HOT), ("#FFFFFF00", DISABLED)]
         edges = [None] * 4
@@ -594,7 +614,7 @@ def icon_text_button(cw, ch, margin_left, glyph, kind):
             out.append(rect(0.5, 0.5, cw - 1, ch - 1, 3.5, bg, edges[i], 1))
         else:
             out.append(rect(0, 0, cw, ch, 4, bg))
-        out.extend(glyph(margin_left / 2 + 3, ch / 2, 16, fg, 1.5))
+        out.extend(glyph(margin_left / 2 + 2, ch / 2, min(20, ch - 4), fg, 1.4))
         return out
     return cells(cw, ch, 4, draw)
 
@@ -869,19 +889,19 @@ def build_global():
     skin(G, "imglist", "gs_btn_wechat_normal_black", src=image(
         "PNGGLOBAL", "BTN_WECHAT_NORMAL_black", icon_button(40, 40, g_chat, "dark", round_bg=True, gsize=34)),
         states=4)
-    avatar = single_icon(30, [circle(15, 15, 15, ACCENT_PALE2)] + g_person(15, 17, 28, "#FFFFFF"))
+    avatar = single_icon(30, [circle(15, 15, 15, ACCENT_PALE2)] + g_person(15, 17, 28, "#8FB0EC"))
     skin(G, "imglist", "gs_icon_wechat", src=image("PNGGLOBAL", "ICON_AVATAR", avatar))
     skin(G, "imglist", "gs_icon_wechat_v3", src=image("PNGGLOBAL", "ICON_AVATAR_v3", single_icon(
-        30, [circle(15, 15, 15, "#E6E8EB")] + g_person(15, 17, 28, WHITE))))
+        30, [circle(15, 15, 15, "#E6E8EB")] + g_person(15, 17, 28, "#AEB4BD"))))
     skin(G, "imglist", "gs_icon_normal", src=image("PNGGLOBAL", "ICON_AVATAR_40", single_icon(
-        40, [circle(20, 20, 20, ACCENT_PALE2)] + g_person(20, 22, 36, WHITE))))
+        40, [circle(20, 20, 20, ACCENT_PALE2)] + g_person(20, 22, 36, "#8FB0EC"))))
     skin(G, "imglist", "gs_icon_yes", src=image("PNGGLOBAL", "ICON_YES", single_icon(
         16, [circle(8, 8, 7.5, ACCENT)] + g_check(8, 8, 13, WHITE, 1.6))))
     skin(G, "imglist", "gs_bg_head", src=image("PNGGLOBAL", "BG_HEAD", single_icon(
         30, [circle(15, 15, 14.5, None, "#E3E5E8", 1)])))
     for suffix, kind in (("", "light"), ("_black", "dark")):
         for role, glyph, margin_left in (("web", g_globe, 24), ("customer", g_headset, 24),
-                                         ("update", g_refresh, 26)):
+                                         ("update", g_update, 26)):
             src = image("PNGGLOBAL", "BTN_%s%s" % (role.upper(), suffix),
                         icon_text_button(40, 24, margin_left, glyph, "flat" if kind == "light" else "dark"))
             skin(G, "imgframe", "gs_btn_%s%s" % (role, suffix), src=src, states=4,
@@ -1067,7 +1087,7 @@ def build_app():
     skin(A, "imglist", "skin_slider_thumb", src="PNGGLOBAL:SLIDER_THUMB", states=4)
     skin(A, "imgframe", "skin_slider_empty", src=image(P, "SKIN_SLIDER_EMPTY", bar(8, 6, RAIL)), margin="3,0,3,0")
     skin(A, "imgframe", "skin_slider_pos", src=image(P, "SKIN_SLIDER_POS", bar(8, 6, ACCENT)), margin="3,0,3,0")
-    skin(A, "imgframe", "skin_slider_tip", src=image(P, "SKIN_SLIDER_TIP", slider_tip()), margin="6,4,6,10")
+    skin(A, "imglist", "skin_slider_tip", src=image(P, "SKIN_SLIDER_TIP", slider_tip()))
     skin(A, "imgframe", "btn_tooutdir", src=image(P, "BTN_TOOUTDIR", frame_button(20, 32, 16, "strong")),
          states=4, margin="9,0,9,0")
     skin(A, "imgframe", "btn_tooutdir_en", src="PNG:BTN_TOOUTDIR", states=4, margin="9,0,9,0")
@@ -1076,8 +1096,8 @@ def build_app():
          margin="5")
     skin(A, "imglist", "skin_img_warning", src=image(P, "IMG_WARNING", single_icon(
         20, [circle(10, 10, 9, RED)] + g_bang(10, 10, 18, WHITE, 1.8))))
-    skin(A, "imgframe", "skin_filter_title", src=image(P, "IMG_FILTER_TITLE", svg(
-        4, 14, [rect(0, 0, 4, 14, 2, RED)])), margin="0,2,0,2")
+    skin(A, "imglist", "skin_filter_title", src=image(P, "IMG_FILTER_TITLE", svg(
+        4, 14, [rect(0, 0, 4, 14, 2, RED)])))
     # The tip box's own pictures (its layout defines skins of the same look).
     T = "PNGTIP"
     skin(A, "imgframe", "skin_bkg_defalut", src=image(T, "SKIN_BKG_DEFALUT", shadow_frame(32, 32, 5, 6)),
@@ -1118,7 +1138,7 @@ def drop_area():
 
 
 def slider_tip():
-    w, h = 28, 24
+    w, h = 40, 24
     return svg(w, h, [path("M4 0 L%d 0 Q%d 0 %d 4 L%d %d Q%d %d %d %d L%d %d L%d %d L%d %d L4 %d Q0 %d 0 %d "
                            "L0 4 Q0 0 4 0 Z" % (w - 4, w, w, w, h - 10, w, h - 6, w - 4, h - 6,
                                                 w / 2 + 5, h - 6, w / 2, h, w / 2 - 5, h - 6,

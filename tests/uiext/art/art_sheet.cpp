@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/qt/qt_backend.h"
 #include "tests/uiext/art/art_support.h"
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "art_sheet: the skin files did not load\n");
             return 1;
         }
-        const auto& skins = art.Skins();
+        std::vector<arttest::SkinRef> skins = art.Skins();
+        skins.insert(skins.end(), art.SystemPictures().begin(), art.SystemPictures().end());
         const auto perPage = static_cast<size_t>(options.perPage);
         for (size_t first = 0, page = 1; first < skins.size(); first += perPage, ++page) {
             const QImage sheet = arttest::DrawSkinSheet(skins, first, perPage, options.scale);

@@ -7,8 +7,10 @@
 #include "kit/gfx/gfx_res.h"
 #include "kit/gfx/render_factory.h"
 #include "kit/qt/qt_bitmap.h"
+#include "kit/res/embedded_files.h"
 #include "kit/res/res_provider.h"
 #include "kit/res/xml.h"
+#include "kit/skin/skin_imglist.h"
 #include "kit/skin/skin_scrollbar.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -23,8 +25,11 @@ int Scaled(int px, int scale) {
     return (px * scale + 50) / 100;
 }
 
+// Looks made for dark backgrounds. The dialog close button named "_black"
+// is a black cross for the light theme.
 bool IsDarkLook(const std::wstring& name) {
-    return name.find(L"black") != std::wstring::npos || name.find(L"white") != std::wstring::npos;
+    if (name == L"gs_dlg_btn_close_black") return false;
+    return name.find(L"black") != std::wstring::npos || name.ends_with(L"close_white");
 }
 
 }  // namespace
@@ -48,6 +53,22 @@ ProgramArt::ProgramArt(IRenderFactory* factory)
         }
         m_pool->LoadSkins(root);
     }
+    // The system pictures, from the index.
+    SXmlDoc index;
+    if (const EmbeddedFile* file = FhResources().Find("uires.idx");
+        file && index.LoadBuffer(file->data, file->size)) {
+        SXmlDoc pictures;
+        SXmlNode root = pictures.Root().AppendChild(L"skin");
+        const SXmlNode list = index.RootElement().Child(L"PNGSYSTEM");
+        for (SXmlNode entry = list.FirstChild(); entry; entry = entry.NextSibling()) {
+            const std::wstring name = L"PNGSYSTEM:" + entry.AttributeValue(L"name");
+            SXmlNode picture = root.AppendChild(L"imglist");
+            picture.SetAttribute(L"name", name);
+            picture.SetAttribute(L"src", name);
+            m_system.push_back({name, L"imglist", L"uires.idx"});
+        }
+        m_pool->LoadSkins(root);
+    }
     SSkinPoolMgr::Instance().PushSkinPool(m_pool);
 }
 
@@ -61,8 +82,13 @@ ProgramArt::~ProgramArt() {
 CSize DemoSize(ISkinObj* skin, const std::wstring& kind, int scale) {
     const CSize own = skin ? skin->GetSkinSize() : CSize();
     if (kind == L"imgframe") {
-        // Thin bars (rails, lines) keep their height, as their controls do.
-        const int height = own.cy < Scaled(10, scale) ? own.cy : std::max(own.cy, Scaled(34, scale));
+        // Thin bars (rails, lines) keep their height, as their controls do,
+        // and so do buttons with an icon in a wide left margin.
+        const auto* frame = dynamic_cast<const SSkinImgFrame*>(skin);
+        const bool iconLeft = frame && frame->GetMargin().left >= 20;
+        const int height = own.cy < Scaled(10, scale) || iconLeft
+                               ? own.cy
+                               : std::max(own.cy, Scaled(34, scale));
         return CSize(std::max(own.cx * 2, Scaled(110, scale)), height);
     }
     if (kind == L"colorrect") return CSize(Scaled(60, scale), Scaled(24, scale));

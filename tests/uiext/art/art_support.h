@@ -36,6 +36,9 @@ public:
     kit::SApplication& App() { return *m_app; }
     // Every skin of both files, in file order.
     const std::vector<SkinRef>& Skins() const { return m_skins; }
+    // The kit's system pictures ("PNGSYSTEM:SYS_*") as one-state skins named
+    // like their resources, for looking at them whole.
+    const std::vector<SkinRef>& SystemPictures() const { return m_system; }
     // False when a skin file is missing or does not parse.
     bool Loaded() const { return m_loaded; }
 
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<kit::SApplication> m_app;
     kit::SAutoRefPtr<kit::SSkinPool> m_pool;
     std::vector<SkinRef> m_skins;
+    std::vector<SkinRef> m_system;
     bool m_loaded = false;
 };
 
