@@ -1,5 +1,6 @@
 #include "kit/qt/svg_image.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
@@ -36,6 +37,10 @@ QSize SvgNaturalSize(const QByteArray& svg) {
 
 QImage RenderSvg(const QByteArray& svg, QSize size) {
     if (size.isEmpty()) return QImage();
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb > 0 && qint64(size.width()) * size.height() * 4 > limitMb * 1024 * 1024) {
+        return QImage();
+    }
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return QImage();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

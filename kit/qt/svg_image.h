@@ -22,7 +22,10 @@ QSize SvgNaturalSize(const QByteArray& svg);
 // The document drawn into exactly `size` pixels (premultiplied ARGB32,
 // transparent where it draws nothing; the view box is stretched to fill, so
 // a strip of states drawn wider keeps its cells apart exactly). Null when
-// it does not parse or the size is empty.
+// it does not parse, the size is empty, or its pixels would pass the image
+// readers' allocation limit (QImageReader::allocationLimit): a document
+// from outside cannot make the program allocate gigabytes by asking for a
+// huge size.
 QImage RenderSvg(const QByteArray& svg, QSize size);
 
 }  // namespace kit::qt

@@ -89,6 +89,15 @@ TEST(SvgImage, RecognisedByItsBytesAndDecodedAtItsOwnSize) {
     auto bad = Decode(broken);
     EXPECT_TRUE(bad->IsEmpty());
     EXPECT_FALSE(bad->IsScalable());
+
+    // A document asking for 60000 x 60000 pixels (14 GB) is refused, not
+    // allocated; so is scaling a small one that far.
+    const char huge[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="60000" height="60000">
+<rect width="10" height="10"/></svg>)";
+    auto big = Decode(huge);
+    EXPECT_TRUE(big->IsEmpty());
+    EXPECT_EQ(big->LoadFromMemory(huge, sizeof(huge) - 1), E_FAIL);
+    EXPECT_TRUE(Decode(kFrame)->Scale(60000, 60000, FilterLevel::High)->IsEmpty());
 }
 
 TEST(SvgImage, ScalesByDrawingAfreshUntilItsPixelsAreWritten) {
