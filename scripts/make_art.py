@@ -174,13 +174,6 @@ def g_check(cx, cy, s, c, w=2):
                  None, c, w, False)]
 
 
-def g_plus(cx, cy, s, c, w=1.8):
-    h = s * 0.3
-    return [path("M%s %s L%s %s M%s %s L%s %s" % (
-        fmt(cx - h), fmt(cy), fmt(cx + h), fmt(cy), fmt(cx), fmt(cy - h), fmt(cx), fmt(cy + h)),
-        None, c, w)]
-
-
 def g_play(cx, cy, s, c, w=0):
     h = s * 0.3
     return [poly([(cx - h * 0.7, cy - h), (cx + h, cy), (cx - h * 0.7, cy + h)], c, c, 1)]
@@ -201,7 +194,6 @@ def g_retry(cx, cy, s, c, w=1.6):
     dx, dy = -math.sin(a0), math.cos(a0)
     nx, ny = math.cos(a0), math.sin(a0)
     t = max(s * 0.13, w * 1.6)
-    head = [(x0 - dy * 0 + dx * t * 0.2 - dx * t, y0 - dx * 0 + dy * t * 0.2 - dy * t)]
     tip = (x0 - dx * t * 0.9, y0 - dy * t * 0.9)
     head = [tip, (x0 + nx * t * 0.8 + dx * t * 0.3, y0 + ny * t * 0.8 + dy * t * 0.3),
             (x0 - nx * t * 0.8 + dx * t * 0.3, y0 - ny * t * 0.8 + dy * t * 0.3)]
