@@ -33,6 +33,14 @@ const char kStrip[] =
 <rect x="20" y="0" width="10" height="6" fill="#0000FF"/>
 </svg>)";
 
+// The same states stacked.
+const char kStack[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="18">
+<rect x="0" y="0" width="10" height="6" fill="#FF0000"/>
+<rect x="0" y="6" width="10" height="6" fill="#00FF00"/>
+<rect x="0" y="12" width="10" height="6" fill="#0000FF"/>
+</svg>)";
+
 // A nine-grid of 8 x 8: a red border 2 pixels wide round blue.
 const char kFrame[] =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">
@@ -121,28 +129,33 @@ TEST(SvgImage, ScalesByDrawingAfreshUntilItsPixelsAreWritten) {
 }
 
 TEST(SvgImage, ImageListStatesAreWholeCellsAtEveryScale) {
-    auto source = SAutoRefPtr<SSkinImgList>::Adopt(new SSkinImgList());
-    source->SetName(L"strip");
-    source->SetStates(3);
-    source->SetImage(Decode(kStrip));
     const std::vector<QColor> colours{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
-    struct Case {
-        int scale;
-        CSize size;  // of one state
-    };
-    for (const Case& c : {Case{100, {10, 6}}, Case{125, {13, 8}}, Case{150, {15, 9}},
-                          Case{200, {20, 12}}, Case{250, {25, 15}}, Case{300, {30, 18}}}) {
-        SAutoRefPtr<ISkinObj> skin = source->Scale(c.scale);
-        ASSERT_EQ(skin->GetSkinSize(), c.size) << c.scale;
-        if (c.scale != 100) {
-            // Drawn for the scale, not stretched from the 100 % pixels.
-            const IBitmap* pixels = static_cast<SSkinImgList*>(skin.get())->Pixels();
-            EXPECT_EQ(pixels->Size(), CSize(c.size.cx * 3, c.size.cy)) << c.scale;
-        }
-        for (int state = 0; state < 3; ++state) {
-            // No neighbour bleeds into a state's edge pixels.
-            EXPECT_TRUE(Solid(Draw(skin, state, c.size), colours[state]))
-                << "scale " << c.scale << " state " << state;
+    for (const bool vertical : {false, true}) {
+        auto source = SAutoRefPtr<SSkinImgList>::Adopt(new SSkinImgList());
+        source->SetName(L"strip");
+        source->SetStates(3);
+        source->SetVertical(vertical);
+        source->SetImage(Decode(vertical ? kStack : kStrip));
+        struct Case {
+            int scale;
+            CSize size;  // of one state
+        };
+        for (const Case& c : {Case{100, {10, 6}}, Case{125, {13, 8}}, Case{150, {15, 9}},
+                              Case{200, {20, 12}}, Case{250, {25, 15}}, Case{300, {30, 18}}}) {
+            SCOPED_TRACE(std::string(vertical ? "stacked" : "side by side") + " at " +
+                         std::to_string(c.scale));
+            SAutoRefPtr<ISkinObj> skin = source->Scale(c.scale);
+            ASSERT_EQ(skin->GetSkinSize(), c.size);
+            if (c.scale != 100) {
+                // Drawn for the scale, not stretched from the 100 % pixels.
+                const IBitmap* pixels = static_cast<SSkinImgList*>(skin.get())->Pixels();
+                EXPECT_EQ(pixels->Size(),
+                          vertical ? CSize(c.size.cx, c.size.cy * 3) : CSize(c.size.cx * 3, c.size.cy));
+            }
+            for (int state = 0; state < 3; ++state) {
+                // No neighbour bleeds into a state's edge pixels.
+                EXPECT_TRUE(Solid(Draw(skin, state, c.size), colours[state])) << "state " << state;
+            }
         }
     }
 }
