@@ -20,5 +20,5 @@ find_package(Boost REQUIRED COMPONENTS regex)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 
 # Qt widgets and painting for the UI kit's backend (kit/qt/); Test for its
-# input injection in tests.
-find_package(Qt6 REQUIRED COMPONENTS Gui Widgets Test)
+# input injection in tests; Svg draws the vector artwork at the scale in use.
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets Svg Test)

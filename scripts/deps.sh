@@ -8,7 +8,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavfilter-dev libavdevice-dev libavutil-dev
   libswscale-dev libswresample-dev ffmpeg libx264-dev gifsicle libmediainfo0v5
   libcurl4-openssl-dev libjsoncpp-dev libpugixml-dev libboost-regex-dev
-  libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
   openssl
   fonts-noto-cjk fonts-dejavu-core
 )

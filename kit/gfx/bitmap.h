@@ -44,6 +44,10 @@ public:
     // A new bitmap of the given size with this one drawn into it; an empty
     // result for an empty source or a size below 1.
     virtual SAutoRefPtr<IBitmap> Scale(int width, int height, FilterLevel filter) const = 0;
+    // True when the picture comes from a vector source: Scale then draws the
+    // source afresh at the new size instead of resampling pixels, and the
+    // result is scalable again. Skins use it for a sharp copy per scale.
+    virtual bool IsScalable() const { return false; }
 };
 
 // One picture of an animation and how long it shows.

@@ -2,9 +2,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QString>
 #include <cstring>
+
+#include "kit/qt/svg_image.h"
 
 namespace kit::qt {
 
@@ -36,6 +39,7 @@ QImage ImageOf(const IBitmap* bitmap) {
 QtBitmap::QtBitmap(QImage image) : m_image(ToKitFormat(std::move(image))) {}
 
 HRESULT QtBitmap::Init(int width, int height, const void* pixels) {
+    m_svg.clear();
     if (width <= 0 || height <= 0) {
         m_image = QImage();
         return width < 0 || height < 0 ? E_INVALIDARG : S_OK;
@@ -60,8 +64,16 @@ HRESULT QtBitmap::Init(int width, int height, const void* pixels) {
 
 HRESULT QtBitmap::LoadFromMemory(const void* data, size_t size) {
     m_image = QImage();
+    m_svg.clear();
     if (!data || size == 0) {
         return E_FAIL;
+    }
+    if (LooksLikeSvg(data, size)) {
+        QByteArray svg(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        m_image = RenderSvg(svg, SvgNaturalSize(svg));
+        if (m_image.isNull()) return E_FAIL;
+        m_svg = std::move(svg);
+        return S_OK;
     }
     QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data),
                                                static_cast<qsizetype>(size));
@@ -74,6 +86,15 @@ HRESULT QtBitmap::LoadFromMemory(const void* data, size_t size) {
 }
 
 HRESULT QtBitmap::LoadFromFile(const std::wstring& path) {
+    m_svg.clear();
+    QFile file(QString::fromStdWString(path));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.peek(4096);
+        if (LooksLikeSvg(head.constData(), static_cast<size_t>(head.size()))) {
+            const QByteArray bytes = file.readAll();
+            return LoadFromMemory(bytes.constData(), static_cast<size_t>(bytes.size()));
+        }
+    }
     QImageReader reader(QString::fromStdWString(path));
     reader.setAutoTransform(true);
     m_image = ToKitFormat(reader.read());
@@ -85,6 +106,7 @@ const void* QtBitmap::GetPixelBits() const {
 }
 
 void* QtBitmap::LockPixelBits() {
+    m_svg.clear();
     return m_image.isNull() ? nullptr : m_image.bits();
 }
 
@@ -92,7 +114,10 @@ void QtBitmap::UnlockPixelBits(void*) {}
 
 SAutoRefPtr<IBitmap> QtBitmap::Scale(int width, int height, FilterLevel filter) const {
     auto scaled = SAutoRefPtr<QtBitmap>::Adopt(new QtBitmap());
-    if (!m_image.isNull() && width >= 1 && height >= 1) {
+    if (!m_svg.isEmpty() && width >= 1 && height >= 1) {
+        scaled->m_image = RenderSvg(m_svg, QSize(width, height));
+        if (!scaled->m_image.isNull()) scaled->m_svg = m_svg;
+    } else if (!m_image.isNull() && width >= 1 && height >= 1) {
         const Qt::TransformationMode mode =
             filter == FilterLevel::None ? Qt::FastTransformation : Qt::SmoothTransformation;
         scaled->m_image =

@@ -8,6 +8,7 @@
 #include "kit/qt/fonts.h"
 #include "kit/qt/qt_bitmap.h"
 #include "kit/qt/qt_render_target.h"
+#include "kit/qt/svg_image.h"
 
 namespace kit::qt {
 
@@ -35,6 +36,13 @@ bool DecodeImageFrames(const void* data, size_t size, std::vector<SImageFrame>& 
     frames.clear();
     if (!data || size == 0) {
         return false;
+    }
+    if (LooksLikeSvg(data, size)) {
+        // One still frame that keeps its vector source.
+        auto bitmap = SAutoRefPtr<QtBitmap>::Adopt(new QtBitmap());
+        if (FAILED(bitmap->LoadFromMemory(data, size))) return false;
+        frames.push_back(SImageFrame{SAutoRefPtr<IBitmap>(bitmap.get()), 0});
+        return true;
     }
     QByteArray bytes =
         QByteArray::fromRawData(static_cast<const char*>(data), static_cast<qsizetype>(size));

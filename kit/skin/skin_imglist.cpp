@@ -1,5 +1,6 @@
 #include "kit/skin/skin_imglist.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/gfx/gfx_res.h"
@@ -9,14 +10,38 @@ namespace kit {
 
 // --- SSkinImgList ---
 
+void SSkinImgList::SetImage(IBitmap* image) {
+    m_image = image;
+    OnScaleSet();
+}
+
 CSize SSkinImgList::GetSkinSize() const {
-    if (!m_image || m_image->IsEmpty()) return CSize();
-    return ToScale(GetStateRect(0).Size());
+    const IBitmap* pixels = Pixels();
+    if (!pixels || pixels->IsEmpty()) return CSize();
+    return PixelsToScale(GetStateRect(0).Size());
+}
+
+CSize SSkinImgList::GridCells() const {
+    return m_vertical ? CSize(1, m_states) : CSize(m_states, 1);
+}
+
+void SSkinImgList::OnScaleSet() {
+    m_scaled.Reset();
+    if (!m_image || m_image->IsEmpty() || !m_image->IsScalable() || m_scale == m_srcScale) return;
+    const CSize cells = GridCells();
+    const CSize cell(m_image->Width() / cells.cx, m_image->Height() / cells.cy);
+    if (cell.cx < 1 || cell.cy < 1) return;
+    // Whole cells at the scale, so that state boundaries stay on pixels.
+    const int w = std::max(1, ToScale(cell.cx)) * cells.cx;
+    const int h = std::max(1, ToScale(cell.cy)) * cells.cy;
+    SAutoRefPtr<IBitmap> scaled = m_image->Scale(w, h, FilterLevel::High);
+    if (scaled && !scaled->IsEmpty()) m_scaled = scaled;
 }
 
 CRect SSkinImgList::GetStateRect(int state) const {
-    if (!m_image) return CRect();
-    const CSize size = m_image->Size();
+    const IBitmap* pixels = Pixels();
+    if (!pixels) return CRect();
+    const CSize size = pixels->Size();
     if (m_vertical) {
         const int h = size.cy / m_states;
         return CRect(0, state * h, size.cx, (state + 1) * h);
@@ -26,8 +51,9 @@ CRect SSkinImgList::GetStateRect(int state) const {
 }
 
 void SSkinImgList::OnDraw(IRenderTarget* rt, const CRect& rect, int state, BYTE alpha) const {
-    if (!m_image || m_image->IsEmpty()) return;
-    rt->DrawBitmapEx(rect, m_image, GetStateRect(state),
+    IBitmap* pixels = Pixels();
+    if (!pixels || pixels->IsEmpty()) return;
+    rt->DrawBitmapEx(rect, pixels, GetStateRect(state),
                      m_tile ? ExpandMode::Tile : ExpandMode::Stretch, alpha, m_filter);
 }
 
@@ -40,6 +66,7 @@ SAutoRefPtr<SSkinObjBase> SSkinImgList::Clone() const {
 void SSkinImgList::CopyImgListFrom(const SSkinImgList& other) {
     CopyBaseFrom(other);
     m_image = other.m_image;
+    m_scaled = other.m_scaled;
     m_states = other.m_states;
     m_vertical = other.m_vertical;
     m_tile = other.m_tile;
@@ -47,6 +74,7 @@ void SSkinImgList::CopyImgListFrom(const SSkinImgList& other) {
 }
 
 HRESULT SSkinImgList::OnAttrSrc(const std::wstring& value, BOOL) {
+    m_scaled.Reset();
     m_image = LoadImageResource(value);
     if (!m_image || m_image->IsEmpty()) {
         std::fprintf(stderr, "kit: skin \"%s\": image \"%s\" %s\n",
@@ -68,8 +96,10 @@ HRESULT SSkinImgList::OnAttrStates(const std::wstring& value, BOOL) {
 // --- SSkinImgFrame ---
 
 void SSkinImgFrame::OnDraw(IRenderTarget* rt, const CRect& rect, int state, BYTE alpha) const {
-    if (!m_image || m_image->IsEmpty()) return;
-    rt->DrawBitmap9Patch(rect, m_image, GetStateRect(state), m_margin, ToScale(m_margin),
+    IBitmap* pixels = Pixels();
+    if (!pixels || pixels->IsEmpty()) return;
+    rt->DrawBitmap9Patch(rect, pixels, GetStateRect(state), MarginInPixels(m_margin),
+                         ToScale(m_margin),
                          m_tile ? ExpandMode::Tile : ExpandMode::Stretch, alpha, m_filter);
 }
 

@@ -16,6 +16,10 @@
 // edges and the centre stretch (or tile).
 //   margin       "a", "x,y" or "l,t,r,b" in the image's pixels; also "left",
 //                "top", "right", "bottom" one by one
+//
+// A scalable image (IBitmap::IsScalable, an SVG) is drawn afresh for every
+// scale copy: each cell of the image (a state; a part of a scroll bar)
+// becomes exactly its size at that scale, and margins scale with it.
 
 #include "kit/gfx/bitmap.h"
 #include "kit/skin/skin_obj.h"
@@ -26,16 +30,19 @@ class SSkinImgList : public SSkinObjBase {
     SOUI_CLASS_NAME(SSkinObjBase, L"imglist")
 
 public:
-    // A picture set from code; null clears it.
-    void SetImage(IBitmap* image) { m_image = image; }
+    // A picture set from code, at the skin's source scale; null clears it.
+    void SetImage(IBitmap* image);
     IBitmap* GetImage() const { return m_image.get(); }
     void SetStates(int states) { m_states = states < 1 ? 1 : states; }
     void SetVertical(bool vertical) { m_vertical = vertical; }
 
     CSize GetSkinSize() const override;
     int GetStates() const override { return m_states; }
-    // The part of the image that holds `state`.
+    // The part of the drawn image (Pixels) that holds `state`.
     CRect GetStateRect(int state) const;
+    // What this copy draws: the image drawn afresh at the copy's scale when
+    // it is scalable, else the image itself.
+    IBitmap* Pixels() const { return m_scaled ? m_scaled.get() : m_image.get(); }
 
     // clang-format off
     SOUI_ATTRS_BEGIN()
@@ -55,9 +62,20 @@ public:
 protected:
     void OnDraw(IRenderTarget* rt, const CRect& rect, int state, BYTE alpha) const override;
     SAutoRefPtr<SSkinObjBase> Clone() const override;
+    void OnScaleSet() override;
     void CopyImgListFrom(const SSkinImgList& other);
+    // Equal cells of the image: columns and rows.
+    virtual CSize GridCells() const;
+    // A length in the drawn image's pixels, at the copy's scale.
+    int PixelsToScale(int pixels) const { return m_scaled ? pixels : ToScale(pixels); }
+    CSize PixelsToScale(CSize size) const {
+        return CSize(PixelsToScale(size.cx), PixelsToScale(size.cy));
+    }
+    // A margin authored in the image's pixels, in the drawn image's pixels.
+    CRect MarginInPixels(const CRect& margin) const { return m_scaled ? ToScale(margin) : margin; }
 
-    SAutoRefPtr<IBitmap> m_image;
+    SAutoRefPtr<IBitmap> m_image;   // as authored, at the source scale
+    SAutoRefPtr<IBitmap> m_scaled;  // m_image drawn afresh at m_scale, or null
     int m_states = 1;
     bool m_vertical = false;
     bool m_tile = false;

@@ -13,6 +13,7 @@ void SSkinObjBase::DrawByState(IRenderTarget* rt, const CRect& rect, int state, 
 SAutoRefPtr<ISkinObj> SSkinObjBase::Scale(int scale) const {
     SAutoRefPtr<SSkinObjBase> copy = Clone();
     copy->m_scale = scale;
+    copy->OnScaleSet();
     return SAutoRefPtr<ISkinObj>(copy.get());
 }
 

@@ -63,6 +63,9 @@ protected:
     virtual void OnDraw(IRenderTarget* rt, const CRect& rect, int state, BYTE alpha) const = 0;
     // A new skin of the same kind with the same settings (scale included).
     virtual SAutoRefPtr<SSkinObjBase> Clone() const = 0;
+    // Called on a copy made by Scale once its scale is set: a skin whose
+    // pictures can be drawn afresh at that scale does it here.
+    virtual void OnScaleSet() {}
     void CopyBaseFrom(const SSkinObjBase& other);
 
     // A length authored at the source scale, in pixels at the current scale.

@@ -3,17 +3,19 @@
 namespace kit {
 
 CRect SSkinScrollbar::GetPartRect(ScrollBarPart part, int state, bool vertical) const {
-    if (!m_image) return CRect();
-    const int w = m_image->Width() / kColumns;
-    const int h = m_image->Height() / m_states;
+    const IBitmap* pixels = Pixels();
+    if (!pixels) return CRect();
+    const int w = pixels->Width() / kColumns;
+    const int h = pixels->Height() / m_states;
     if (state < 0 || state >= m_states) state = 0;
     const int column = static_cast<int>(part) + (vertical ? 0 : 4);
     return CRect(column * w, state * h, (column + 1) * w, (state + 1) * h);
 }
 
 CSize SSkinScrollbar::GetSkinSize() const {
-    if (!m_image || m_image->IsEmpty()) return CSize();
-    return ToScale(GetPartRect(ScrollBarPart::LineUp, 0, true).Size());
+    const IBitmap* pixels = Pixels();
+    if (!pixels || pixels->IsEmpty()) return CSize();
+    return PixelsToScale(GetPartRect(ScrollBarPart::LineUp, 0, true).Size());
 }
 
 void SSkinScrollbar::DrawPart(IRenderTarget* rt, const CRect& rect, ScrollBarPart part, int state,
@@ -24,13 +26,14 @@ void SSkinScrollbar::DrawPart(IRenderTarget* rt, const CRect& rect, ScrollBarPar
 
 void SSkinScrollbar::DrawCell(IRenderTarget* rt, const CRect& rect, ScrollBarPart part, int state,
                               bool vertical, BYTE alpha) const {
-    if (!m_image || m_image->IsEmpty()) return;
+    IBitmap* pixels = Pixels();
+    if (!pixels || pixels->IsEmpty()) return;
     const CRect src = GetPartRect(part, state, vertical);
     if (part == ScrollBarPart::Thumb || part == ScrollBarPart::Rail) {
-        rt->DrawBitmap9Patch(rect, m_image, src, m_margin, ToScale(m_margin), ExpandMode::Stretch,
-                             alpha, m_filter);
+        rt->DrawBitmap9Patch(rect, pixels, src, MarginInPixels(m_margin), ToScale(m_margin),
+                             ExpandMode::Stretch, alpha, m_filter);
     } else {
-        rt->DrawBitmap(rect, m_image, src, alpha, m_filter);
+        rt->DrawBitmap(rect, pixels, src, alpha, m_filter);
     }
 }
 

@@ -39,6 +39,7 @@ public:
 protected:
     void OnDraw(IRenderTarget* rt, const CRect& rect, int state, BYTE alpha) const override;
     SAutoRefPtr<SSkinObjBase> Clone() const override;
+    CSize GridCells() const override { return CSize(kColumns, m_states); }
 
 private:
     // With the skin's own alpha already applied.
