@@ -135,6 +135,9 @@ ServiceConfig LoadServiceConfig(const std::string& path, const std::string& base
             if (root["ca_file"].isString()) {
                 config.caFile = root["ca_file"].asString();
             }
+            if (root["update_key"].isString()) {
+                config.updateKey = root["update_key"].asString();
+            }
         }
     }
     if (!baseOverride.empty()) {

@@ -20,6 +20,7 @@ struct ServiceConfig {
     std::string supportPage;
     std::string apiKey;  // sent only as a header to the service bases
     std::string caFile;  // trusted certificates; empty: the system's
+    std::string updateKey;  // Base64 of the raw Ed25519 key update packages are signed with
 };
 
 inline constexpr char kServiceConfigFile[] = "service.json";

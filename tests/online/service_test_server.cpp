@@ -125,7 +125,9 @@ struct ServiceTestServer::Impl {
             std::lock_guard lock(mutex);
             log.push_back(record);
             changed.notify_all();
-            const auto found = scripts.find({request.method, request.path});
+            // HEAD is answered like GET (httplib leaves the body out).
+            const std::string method = request.method == "HEAD" ? "GET" : request.method;
+            const auto found = scripts.find({method, request.path});
             if (found != scripts.end()) {
                 script = found->second;
             }
