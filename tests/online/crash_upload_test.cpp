@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "extlibs/crash_catcher/dump_catch.h"
+#include "online/crash_upload.h"
 #include "online/service_test_server.h"
 #include "support/test_media.h"
 
@@ -194,6 +196,34 @@ TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped)
     EXPECT_TRUE(fs::exists(dir.path() / "crash-106-1.txt"));
     EXPECT_FALSE(fs::exists(dir.path() / "crash-100-1.txt"));
     EXPECT_TRUE(fs::exists(dir.path() / "notes.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashUploadStart, LeftOversGoToTheUploaderNotToTheObserver)
+{
+    fhtest::TempDir dir;
+    WriteReport(dir.path() / "crash-9-1.txt", "left-over");
+    ServiceTestServer server;
+    server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+    ::setenv("FH_SERVICE_BASE", server.Base().c_str(), 1);
+    dravesk::IDumpCatchMgr* manager = getBLLDumpCatchMgrExportInterface()->GetDumpCatchMgr();
+    ASSERT_TRUE(manager->SetReportFolder(dir.path().c_str()));
+    {
+        CBLLDumpCatchUpload upload(manager, FH_CRASH_UPLOADER);
+        EXPECT_TRUE(upload.Start());
+        EXPECT_EQ(upload.ReportCount(), 0);
+        ASSERT_TRUE(server.WaitForRequests(kEndpoint, 1, 60s));
+        EXPECT_TRUE(WaitUntilEmpty(dir.path(), 30s));
+        EXPECT_EQ(server.RequestsTo(kEndpoint)[0].Param("uid"), "left-over");
+    }
+    ::unsetenv("FH_SERVICE_BASE");
+    manager->SetUploader("");
+
+    CBLLDumpCatchUpload missing(manager, dir.path().string() + "/no-such-uploader");
+    EXPECT_FALSE(missing.Start());
 }
 
 }  // namespace
