@@ -385,6 +385,70 @@ TEST(AccountServiceUser, LogoutDropsTokenAtOnceAndTellsTheServer)
     EXPECT_EQ(server.RequestsTo("/api/v1/user/logout")[0].Header("Authorization"), "Bearer tok-1");
 }
 
+class RecordingOpener final : public orvan::IUrlOpener {
+public:
+    std::vector<std::string> opened;
+    bool OpenUrl(const std::string& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+};
+
+TEST(AccountServicePages, CustomerServiceOpensOnlyWebAddresses)
+{
+    const struct {
+        const char* kfurl;
+        const char* supportPage;
+        const char* opened;  // nullptr: nothing
+    } cases[] = {
+        {"https://kf.example.org/chat", "https://support.example.org/",
+         "https://kf.example.org/chat?src=pc_menu&pid=FHVideoCompressor"},
+        {"", "https://support.example.org/?lang=en",
+         "https://support.example.org/?lang=en&src=pc_menu&pid=FHVideoCompressor"},
+        {"", "file:///etc/passwd", nullptr},
+        {"", "", nullptr},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.supportPage);
+        fhtest::TempFolder folder;
+        ServiceTestServer server;
+        server.On("GET", "/api/v1/client/config",
+                  ScriptedReply{200, std::string(R"({"values":{"kfurl":")") + entry.kfurl + "\"}}"});
+        auto service = std::make_unique<AccountService>();
+        orvan::ServiceOptions options;
+        options.dataFolder = folder.Path();
+        options.supportPage = entry.supportPage;
+        service->SetServiceOptions(options);
+        RecordingOpener opener;
+        service->SetUrlOpener(&opener);
+        service->Initialize(L"FHVideoCompressor", L"267", L"001", L"510", L"K",
+                            Utf8ToWide(server.Base()).c_str(), 1, L"");
+        ASSERT_TRUE(service->ConfirmStart(service->BeginSession(0)));
+        service->OpenCustomerService(L"Ana", L"pc_menu", 0, Utf8ToWide(server.Base()).c_str());
+        EXPECT_EQ(opener.opened, entry.opened != nullptr ? std::vector<std::string>{entry.opened}
+                                                         : std::vector<std::string>{});
+        service->Release();
+    }
+}
+
+TEST(AccountServiceUser, RefusedTokenOnAUsageEventLogsTheUserOut)
+{
+    fhtest::TempFolder folder;
+    WriteStoredUser(folder, "tok-1");
+    ServiceTestServer server;
+    server.On("POST", "/api/v1/log/event", ScriptedReply{401, "{}"});
+    ServiceUnderTest online(server.Base(), folder.Path());
+    online.service->Start();
+    online.service->Send(L"1", L"{}");
+    ASSERT_TRUE(online.sink.WaitFor(1, 10s));
+    EXPECT_EQ(online.sink.Messages(),
+              (std::vector<PostedMessage>{
+                  {orvan::WM_USER_STATE_CHANGED, 0, orvan::kAccountTokenExpired}}));
+    EXPECT_FALSE(online.service->IsLoggedIn());
+    EXPECT_FALSE(fhtest::FileExists(AccountFile(folder)));
+}
+
 TEST(AccountServiceLocal, MachineCodeIsAKeyedHashNeverTheRawId)
 {
     fhtest::TempFolder folder;
