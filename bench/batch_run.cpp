@@ -2,6 +2,9 @@
 // files (folders walked recursively) as analysed rows, starts them all on the
 // mission pool with the chosen settings, waits for the batch and prints one
 // line per row and a summary. Exit code 0 when every row succeeded.
+// With FH_SERVICE_BASE set, the online services start as in the program:
+// the configuration is fetched and every finished job sends its usage event
+// when the service's log switch is on.
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +32,11 @@
 #include "app/rows/item_file_list.h"
 #include "app/settings/out_param_manager.h"
 #include "app/uidefs/program_translation.h"
+#include "base/files/path_helpers.h"
 #include "base/threads/thread_pool.h"
+#include "online/service_config.h"
+#include "online/usage_event.h"
+#include "online/user_mgr.h"
 #include "platform/utf.h"
 
 extern "C" {
@@ -198,8 +205,61 @@ std::vector<std::wstring> CollectFiles(const Options& options)
     return files;
 }
 
+// A file of the program's folder: next to this tool when installed there,
+// else in the build tree's bin/.
+std::string ProgramFile(const std::string& name)
+{
+    std::wstring folder;
+    if (!ShareCode::GetExeDir(folder)) {
+        return name;
+    }
+    const fs::path here = fs::path(WideToUtf8(folder)) / name;
+    std::error_code error;
+    return fs::exists(here, error) ? here.string()
+                                   : (fs::path(WideToUtf8(folder)) / ".." / "bin" / name).string();
+}
+
+// Starts the online services when FH_SERVICE_BASE names a server; false
+// (offline) otherwise or when they cannot start.
+bool StartOnlineServices()
+{
+    const char* base = std::getenv(kServiceBaseVariable);
+    if (base == nullptr || base[0] == '\0') {
+        return false;
+    }
+    std::vector<std::string> problems;
+    const ServiceConfig config = LoadServiceConfig(ProgramFile(kServiceConfigFile), base, problems);
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "batch_run: %s\n", problem.c_str());
+    }
+    if (config.apiBase.empty()) {
+        return false;
+    }
+    CBLLUserMgr::SetLibraryPath(ProgramFile("liborvan.so"));
+    bool loaded = true;
+    CBLLUserMgr::SetLoadFailureHandler([&loaded](const std::string& error) {
+        std::fprintf(stderr, "batch_run: online services off: %s\n", error.c_str());
+        loaded = false;
+    });
+    CBLLUserMgr* service = CBLLUserMgr::Instance();
+    if (!loaded) {
+        CBLLUserMgr::ReleaseInstance();
+        return false;
+    }
+    orvan::ServiceOptions options;
+    options.caFile = config.caFile;
+    options.supportPage = config.supportPage;
+    service->SetServiceOptions(options);
+    const ProductStrings strings = MakeProductStrings(config, GetConfigIniPath());
+    service->Init(strings);
+    service->Start(static_cast<orvan::IMessageSink*>(nullptr), strings);
+    service->SyncUserAtStartup(true);
+    return true;
+}
+
 class BatchOwner final : public IJobOwner {
 public:
+    BatchOwner(bool online, int32_t session) : online_(online), session_(session) {}
     std::mutex& BatchLock() override { return batchLock_; }
     void PostBatchFinished(const BatchResult*, int) override
     {
@@ -207,7 +267,13 @@ public:
         ++posts_;
         changed_.notify_all();
     }
-    void ReportJobResult(const BatchResult&) override {}
+    // Only queues: the service's logger sends on its own thread.
+    void ReportJobResult(const BatchResult& record) override
+    {
+        if (online_) {
+            ::ReportJobResult(record, session_);
+        }
+    }
 
     // Waits for `count` job ends, or for `timeout` when it is given.
     bool WaitForEnds(size_t count, std::chrono::milliseconds timeout)
@@ -217,6 +283,8 @@ public:
     }
 
 private:
+    const bool online_;
+    const int32_t session_;
     std::mutex batchLock_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -268,9 +336,10 @@ int main(int argc, char** argv)
         rows.push_back(std::move(row));
     }
 
+    const bool online = StartOnlineServices();
     int exitCode = 1;
     {
-        BatchOwner owner;
+        BatchOwner owner(online, options.session);
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
         manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
@@ -322,6 +391,8 @@ int main(int argc, char** argv)
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
     }
+    // Stops the logger first: queued usage events leave within its bound.
+    CBLLUserMgr::ReleaseInstance();
     DeleteFolderFiles(GetCacheDirPath());
     return exitCode;
 }

@@ -1,6 +1,7 @@
 #include "extlibs/crash_catcher/dump_catch.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -31,9 +32,26 @@ constexpr char kReportPrefix[] = "crash-";
 constexpr char kReportSuffix[] = ".txt";
 constexpr char kDeliveredSuffix[] = ".sent";
 
+constexpr size_t kClientFieldSize = 513;
+constexpr size_t kSysNameSize = 256;
+
 // Read by the handler: set before a crash, never freed.
 char g_folder[kFolderSize] = {};
-std::atomic<bool> g_handling{false};
+char g_uploader[kFolderSize] = {};
+char g_sysName[kSysNameSize] = {};
+// The thread handling the first crash; 0 before any.
+std::atomic<pid_t> g_handlingThread{0};
+
+// Client identity in two copies: writers fill the idle one and then publish
+// it, so the handler always reads a complete one.
+struct ClientInfo {
+    char vform[kClientFieldSize];
+    char uid[kClientFieldSize];
+    char mcode[kClientFieldSize];
+};
+ClientInfo g_clientInfo[2] = {};
+std::atomic<int> g_clientIndex{0};
+std::mutex g_clientMutex;
 
 // Signal-safe text building into a fixed buffer.
 class Text {
@@ -100,9 +118,33 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
+// Starts the uploader with the report; the handler does not wait for it.
+// vfork, not fork: fork runs the process's atfork handlers and takes malloc's
+// locks, which a crashed process may hold.
+void StartUploader(const char* report) {
+    if (g_uploader[0] == '\0') {
+        return;
+    }
+    char* const argv[] = {g_uploader, const_cast<char*>(report), nullptr};
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        ::execve(g_uploader, argv, environ);
+        ::_exit(127);
+    }
+}
+
 // Only async-signal-safe calls from here on.
 void OnCrash(int signal, siginfo_t* info, void*) {
-    if (!g_handling.exchange(true) && g_folder[0] != '\0') {
+    const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+    pid_t first = 0;
+    if (!g_handlingThread.compare_exchange_strong(first, self)) {
+        if (first != self) {
+            // Another thread is writing the report; its end ends the process.
+            for (;;) {
+                ::pause();
+            }
+        }
+    } else if (g_folder[0] != '\0') {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const auto pid = static_cast<uint64_t>(::getpid());
@@ -131,6 +173,15 @@ void OnCrash(int signal, siginfo_t* info, void*) {
             report.AddNumber(pid);
             report.Add("\ntime=");
             report.AddNumber(static_cast<uint64_t>(now.tv_sec));
+            report.Add("\nsysname=");
+            report.Add(g_sysName);
+            const ClientInfo& client = g_clientInfo[g_clientIndex.load() & 1];
+            report.Add("\nvform=");
+            report.Add(client.vform);
+            report.Add("\nuid=");
+            report.Add(client.uid);
+            report.Add("\nmcode=");
+            report.Add(client.mcode);
             report.Add("\nbacktrace:\n");
             WriteAll(fd, report.c_str(), report.size());
             void* frames[kMaxFrames];
@@ -138,6 +189,7 @@ void OnCrash(int signal, siginfo_t* info, void*) {
             ::backtrace_symbols_fd(frames, count, fd);
             ::fsync(fd);
             ::close(fd);
+            StartUploader(path.c_str());
         }
     }
     // End the way the signal would have ended the process without us.
@@ -145,7 +197,34 @@ void OnCrash(int signal, siginfo_t* info, void*) {
     ::raise(signal);
 }
 
+void ReadSysName() {
+    std::ifstream file("/etc/os-release");
+    std::string line;
+    std::string name = "Linux";
+    while (std::getline(file, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) == 0) {
+            name = line.substr(12);
+            if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+                name.back() == name.front()) {
+                name = name.substr(1, name.size() - 2);
+            }
+            break;
+        }
+    }
+    std::strncpy(g_sysName, name.c_str(), kSysNameSize - 1);
+}
+
+void CopyField(char* target, const char* value) {
+    size_t length = 0;
+    for (; value != nullptr && value[length] != '\0' && length + 1 < kClientFieldSize; ++length) {
+        const char c = value[length];
+        target[length] = c == '\n' || c == '\r' ? ' ' : c;
+    }
+    target[length] = '\0';
+}
+
 void InstallHandlers() {
+    ReadSysName();
     // The handler must run even when the stack itself has overflowed.
     static std::vector<char> altStack(kAltStackSize);
     stack_t stack{};
@@ -159,7 +238,9 @@ void InstallHandlers() {
 
     struct sigaction action {};
     action.sa_sigaction = OnCrash;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    // No SA_RESETHAND: a second thread crashing meanwhile must wait in the
+    // handler, not end the process before the report is written.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals) {
         ::sigaction(signal, &action, nullptr);
@@ -253,9 +334,32 @@ public:
 
     const char* GetReportFolder() override { return g_folder; }
 
+    bool SetUploader(const char* path) override {
+        std::lock_guard lock(m_mutex);
+        const std::string program = path != nullptr ? path : "";
+        if (program.size() >= kFolderSize || (!program.empty() && program.front() != '/')) {
+            return false;
+        }
+        std::memset(g_uploader, 0, kFolderSize);
+        std::memcpy(g_uploader, program.data(), program.size());
+        return true;
+    }
+
+    void SetClientInfo(const char* vform, const char* uid, const char* mcode) override {
+        std::lock_guard lock(g_clientMutex);
+        const int idle = 1 - (g_clientIndex.load() & 1);
+        CopyField(g_clientInfo[idle].vform, vform);
+        CopyField(g_clientInfo[idle].uid, uid);
+        CopyField(g_clientInfo[idle].mcode, mcode);
+        g_clientIndex.store(idle);
+    }
+
 private:
     // The reports not yet delivered, oldest first.
     void Deliver(CDumpCatchObserverBase* observer) {
+        if (g_uploader[0] != '\0') {
+            return;  // the uploader sends them
+        }
         const std::string folder = g_folder;
         DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
         if (dir == nullptr) {

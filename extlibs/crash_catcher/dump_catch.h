@@ -7,7 +7,7 @@
 // A crash is caught by a signal handler that only writes a report file (it
 // may not do more: the crashed process's heap and locks cannot be trusted).
 // Observers receive the reports of earlier runs, once each, when they
-// register.
+// register, unless an uploader program sends them.
 
 #include <cstdint>
 
@@ -44,6 +44,16 @@ public:
     // to keep.
     virtual bool SetReportFolder(const char* folder) = 0;
     virtual const char* GetReportFolder() = 0;
+    // The program (an absolute path) that the crash handler starts with the
+    // new report's path as its one argument, to send it; empty or null: none.
+    // With an uploader the reports of earlier runs stay in the folder for it,
+    // and RegisterObserver hands over none. False for a path too long to keep
+    // or not absolute.
+    virtual bool SetUploader(const char* path) = 0;
+    // Product and user identity written into every report. The handler reads
+    // a copy prepared here, without locks; line breaks become blanks and each
+    // value is cut at 512 bytes.
+    virtual void SetClientInfo(const char* vform, const char* uid, const char* mcode) = 0;
 
 protected:
     ~IDumpCatchMgr() = default;

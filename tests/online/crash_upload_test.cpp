@@ -1,0 +1,229 @@
+// Crash reports end to end: a process that crashes still ends by its signal,
+// leaves one report, and its uploader posts the report as a URL-encoded form
+// whose decoded fields equal what the program gave; bounded when the
+// endpoint is silent; left-over reports go at the next start.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extlibs/crash_catcher/dump_catch.h"
+#include "online/crash_upload.h"
+#include "online/service_test_server.h"
+#include "support/test_media.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using fhtest::ScriptedReply;
+using fhtest::ServiceTestServer;
+
+constexpr char kEndpoint[] = "/DoLoadLog.php";
+const std::string kVform = "FHVideoCompressor 2.6.7 (267) linux-x86_64 ä&b=c";
+const std::string kUid = "user+1%20&x=y 名前";
+const std::string kMcode = "0123abcd%2B+=&";
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase)
+{
+    std::vector<std::string> owned = args;
+    std::vector<char*> argv;
+    for (std::string& arg : owned) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> envOwned = {"FH_SERVICE_BASE=" + serviceBase};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string(*entry).rfind("FH_SERVICE_BASE=", 0) != 0) {
+            envOwned.push_back(*entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : envOwned) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, owned[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+int WaitStatus(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+std::vector<fs::path> Reports(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        found.push_back(it->path());
+    }
+    return found;
+}
+
+// The uploader runs on after the crashed process: wait for its last step.
+bool WaitUntilEmpty(const fs::path& folder, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!Reports(folder).empty()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::vector<std::string> DriverArgs(const std::string& mode, const fs::path& folder, bool upload)
+{
+    return {FH_CRASH_UPLOAD_DRIVER, mode, folder.string(), upload ? FH_CRASH_UPLOADER : "-",
+            kVform, kUid, kMcode};
+}
+
+TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce)
+{
+    const struct {
+        const char* mode;
+        int signal;
+        const char* exceptionCode;
+    } cases[] = {{"segv", SIGSEGV, "ExceptionCode:0x0000000b"}, {"abort", SIGABRT, "ExceptionCode:0x00000006"}};
+    for (const auto& crash : cases) {
+        SCOPED_TRACE(crash.mode);
+        fhtest::TempDir dir;
+        ServiceTestServer server;
+        server.On("POST", kEndpoint, ScriptedReply{200, "received", "text/plain"});
+        const int status = WaitStatus(Spawn(DriverArgs(crash.mode, dir.path(), true), server.Base()));
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), crash.signal);
+        ASSERT_TRUE(server.WaitForRequests(kEndpoint, 1, 60s));
+        EXPECT_TRUE(WaitUntilEmpty(dir.path(), 30s));
+        const auto posts = server.RequestsTo(kEndpoint);
+        ASSERT_EQ(posts.size(), 1u);
+        const fhtest::ServiceRequest& post = posts[0];
+        EXPECT_EQ(post.Header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(post.Param("vform"), kVform);
+        EXPECT_EQ(post.Param("uid"), kUid);
+        EXPECT_EQ(post.Param("mcode"), kMcode);
+        const std::string exception = post.Param("exception");
+        EXPECT_NE(exception.find("signal=" + std::to_string(crash.signal)), std::string::npos);
+        EXPECT_NE(exception.find(crash.exceptionCode), std::string::npos);
+        EXPECT_NE(exception.find(",SysName:"), std::string::npos);
+        EXPECT_NE(exception.find("backtrace:"), std::string::npos);
+        EXPECT_EQ(exception.substr(exception.size() - 3), "\n\n\n");
+        // The body itself keeps every separator inside a value escaped.
+        EXPECT_EQ(post.body.find("x=y"), std::string::npos);
+        EXPECT_EQ(post.body.rfind("exception=", 0), 0u);
+    }
+}
+
+TEST(CrashUpload, TwoThreadsCrashingTogetherMakeOneReport)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        fhtest::TempDir dir;
+        const int status = WaitStatus(Spawn(DriverArgs("threads", dir.path(), false), "http://127.0.0.1:1/"));
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        const auto reports = Reports(dir.path());
+        ASSERT_EQ(reports.size(), 1u);
+        const std::string text = fhtest::ReadText(reports[0].string());
+        EXPECT_NE(text.find("uid=" + kUid + "\n"), std::string::npos);
+        EXPECT_EQ(text.find("old"), std::string::npos);
+        EXPECT_NE(text.find("backtrace:"), std::string::npos);
+    }
+}
+
+void WriteReport(const fs::path& path, const std::string& uid)
+{
+    std::ofstream(path) << "dravesk crash report\nsignal=11 SIGSEGV\ncode=1\naddress=0x0000000000000010\n"
+                           "pid=7\ntime=1\nsysname=Debian\nvform=v\nuid=" << uid << "\nmcode=m\nbacktrace:\n";
+}
+
+TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept)
+{
+    fhtest::TempDir dir;
+    const fs::path report = dir.path() / "crash-7-1.txt";
+    WriteReport(report, "u");
+    ServiceTestServer server;
+    server.On("POST", kEndpoint, ScriptedReply{200, "", "text/plain", 0ms, true});
+    const auto begin = std::chrono::steady_clock::now();
+    const int status = WaitStatus(Spawn({FH_CRASH_UPLOADER, report.string()}, server.Base()));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 90s);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(fs::exists(report));
+    server.ReleaseHeld();
+}
+
+TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped)
+{
+    fhtest::TempDir dir;
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 7; ++i) {
+        const fs::path path = dir.path() / ("crash-" + std::to_string(100 + i) + "-1.txt");
+        WriteReport(path, "u" + std::to_string(i));
+        fs::last_write_time(path, now - std::chrono::minutes(i));
+    }
+    const fs::path old = dir.path() / "crash-1-1.txt";
+    WriteReport(old, "old");
+    fs::last_write_time(old, now - std::chrono::hours(24 * 40));
+    std::ofstream(dir.path() / "notes.txt") << "not a report";
+    ServiceTestServer server;
+    server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+    const int status = WaitStatus(Spawn({FH_CRASH_UPLOADER, "--pending", dir.path().string()}, server.Base()));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto posts = server.RequestsTo(kEndpoint);
+    ASSERT_EQ(posts.size(), 5u);
+    for (size_t i = 0; i < posts.size(); ++i) {
+        EXPECT_EQ(posts[i].Param("uid"), "u" + std::to_string(i));
+    }
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(dir.path() / "crash-105-1.txt"));
+    EXPECT_TRUE(fs::exists(dir.path() / "crash-106-1.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / "crash-100-1.txt"));
+    EXPECT_TRUE(fs::exists(dir.path() / "notes.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashUploadStart, LeftOversGoToTheUploaderNotToTheObserver)
+{
+    fhtest::TempDir dir;
+    WriteReport(dir.path() / "crash-9-1.txt", "left-over");
+    ServiceTestServer server;
+    server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+    ::setenv("FH_SERVICE_BASE", server.Base().c_str(), 1);
+    dravesk::IDumpCatchMgr* manager = getBLLDumpCatchMgrExportInterface()->GetDumpCatchMgr();
+    ASSERT_TRUE(manager->SetReportFolder(dir.path().c_str()));
+    {
+        CBLLDumpCatchUpload upload(manager, FH_CRASH_UPLOADER);
+        EXPECT_TRUE(upload.Start());
+        EXPECT_EQ(upload.ReportCount(), 0);
+        ASSERT_TRUE(server.WaitForRequests(kEndpoint, 1, 60s));
+        EXPECT_TRUE(WaitUntilEmpty(dir.path(), 30s));
+        EXPECT_EQ(server.RequestsTo(kEndpoint)[0].Param("uid"), "left-over");
+    }
+    ::unsetenv("FH_SERVICE_BASE");
+    manager->SetUploader("");
+
+    CBLLDumpCatchUpload missing(manager, dir.path().string() + "/no-such-uploader");
+    EXPECT_FALSE(missing.Start());
+}
+
+}  // namespace
