@@ -145,8 +145,13 @@ void SDlgCompressSet::UpdateEstimate() {
     if (!m_editing && m_edit) m_edit->SetWindowText(std::to_wstring(m_bitrate / 1000));
 }
 
-void SDlgCompressSet::OnBitrateChanged(EventArgs* evt) {
+void SDlgCompressSet::OnBitrateNotify(EventArgs* evt) {
     const DWORD code = static_cast<EventRENotify*>(evt)->iNotify;
+    if (code == EN_SETFOCUS || code == EN_KILLFOCUS) OnBitrateFocus(code == EN_SETFOCUS);
+    OnBitrateChanged(code);
+}
+
+void SDlgCompressSet::OnBitrateChanged(DWORD code) {
     if ((code != EN_CHANGE && code != EN_KILLFOCUS) || m_source == 0 || !m_initialised || !m_edit) {
         return;
     }
@@ -172,8 +177,9 @@ void SDlgCompressSet::OnApplyRecommended() {
     if (m_edit) m_edit->SetWindowText(std::to_wstring(m_recommended / 1000));
 }
 
-void SDlgCompressSet::OnBitrateFocus(EventArgs* evt) {
-    if (m_edit) m_edit->SetCheck(evt->GetID() == EVT_SETFOCUS ? TRUE : FALSE);
+void SDlgCompressSet::OnBitrateFocus(bool gained) {
+    // The frame skin shows the checked state.
+    if (m_edit) m_edit->SetCheck(gained ? TRUE : FALSE);
 }
 
 void SDlgCompressSet::OnCancel() {

@@ -42,9 +42,7 @@ public:
     EVENT_MAP_BEGIN()
         EVENT_NAME_HANDLER(L"compresdlg_slider", kit::EVT_SLIDER_POS, OnSliderPos)
         EVENT_NAME_COMMAND(L"wnd_apply", OnApplyRecommended)
-        EVENT_NAME_HANDLER(L"edit_bitrate", kit::EVT_RE_NOTIFY, OnBitrateChanged)
-        EVENT_NAME_HANDLER(L"edit_bitrate", kit::EVT_SETFOCUS, OnBitrateFocus)
-        EVENT_NAME_HANDLER(L"edit_bitrate", kit::EVT_KILLFOCUS, OnBitrateFocus)
+        EVENT_NAME_HANDLER(L"edit_bitrate", kit::EVT_RE_NOTIFY, OnBitrateNotify)
         EVENT_NAME_COMMAND(L"radio_quick", OnModeQuick)
         EVENT_NAME_COMMAND(L"radio_blance", OnModeBalance)
         EVENT_NAME_COMMAND(L"radio_quality", OnModeQuality)
@@ -71,8 +69,10 @@ private:
     void PlaceSlider(int pos);
     void SyncSlider();
     void OnApplyRecommended();
-    void OnBitrateChanged(kit::EventArgs* evt);
-    void OnBitrateFocus(kit::EventArgs* evt);
+    // The edit's notifications: its focus, then its text.
+    void OnBitrateNotify(kit::EventArgs* evt);
+    void OnBitrateFocus(bool gained);
+    void OnBitrateChanged(kit::DWORD code);
     void OnModeQuick() { m_param.cmode = 0; }
     void OnModeBalance() { m_param.cmode = 1; }
     void OnModeQuality() { m_param.cmode = 2; }
