@@ -78,6 +78,23 @@ void ShowUntilClosed(kit::SHostWnd& host) {
     g_shown = {};
 }
 
+// SetScale lays the window out again at the new scale, but a window of a
+// fixed size keeps its pixels: it gets its size times new / old scale.
+void ScaleHost(kit::SHostWnd& host, int scale) {
+    const int previous = host.GetScale();
+    const kit::CRect before = host.GetWindowRect();
+    host.SetScale(scale);
+    const kit::SHostWndAttr& attr = host.GetHostAttr();
+    const bool wrapW = attr.GetWidth().IsWrapContent();
+    const bool wrapH = attr.GetHeight().IsWrapContent();
+    if (previous <= 0 || previous == scale || (wrapW && wrapH)) return;
+    const kit::CRect now = host.GetWindowRect();
+    const int cx = wrapW ? now.Width() : before.Width() * scale / previous;
+    const int cy = wrapH ? now.Height() : before.Height() * scale / previous;
+    host.SetWindowPos(nullptr, 0, 0, cx, cy,
+                      kit::SWP_NOMOVE | kit::SWP_NOZORDER | kit::SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +146,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        host->SetScale(options.scale);
+        ScaleHost(*host, options.scale);
         if (options.pngDir.empty()) {
             ShowUntilClosed(*host);
             continue;
