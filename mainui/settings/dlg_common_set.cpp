@@ -28,13 +28,15 @@ BOOL SDlgCommonSet::OnInitDialog(HWND, LPARAM) {
     if (SWindow* hw = FindChildByName(L"check_openhw")) {
         if (!m_encoderAvailable) {
             // Exactly disabled: unchecked and out of reach.
-            hw->ModifyState(WndState_Disable, WndState_Hover | WndState_PushDown | WndState_Check, TRUE);
+            hw->ModifyState(WndState_Disable, WndState_Hover | WndState_PushDown | WndState_Check,
+                            TRUE);
         } else {
             hw->SetCheck(m_hwconfig ? TRUE : FALSE);
         }
     }
     if (auto* jobs = FindChildByName2<SComboBoxEx>(L"cbx_missionnum")) {
-        for (int32_t n = kMinJobs; n <= kMaxJobs; ++n) jobs->InsertString(n - 1, std::to_wstring(n));
+        for (int32_t n = kMinJobs; n <= kMaxJobs; ++n)
+            jobs->InsertString(n - 1, std::to_wstring(n));
         // A count the store would not hold still opens on a real item.
         jobs->SetCurSel(std::clamp(m_missionnum, kMinJobs, kMaxJobs) - 1);
     }

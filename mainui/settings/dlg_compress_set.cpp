@@ -81,8 +81,8 @@ BOOL SDlgCompressSet::OnInitDialog(HWND, LPARAM) {
             m_dstSize = m_page->FindChildByName(L"txt_dstsize");
             if (m_recommended != 0) {
                 if (SWindow* recommend = m_page->FindChildByName(L"txt_recommand")) {
-                    recommend->SetWindowText(ShareCode::StringFormat(
-                        Tr(L"软件推荐比特率：%dkbps"), m_recommended / 1000));
+                    recommend->SetWindowText(ShareCode::StringFormat(Tr(L"软件推荐比特率：%dkbps"),
+                                                                     m_recommended / 1000));
                 }
             }
         }

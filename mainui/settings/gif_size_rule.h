@@ -25,10 +25,10 @@ enum class GifSizeEvent { Change, FocusLoss };
 struct GifSizeStep {
     std::optional<std::wstring> text;  // the edit's new text
     bool caretToEnd = false;
-    bool killFocus = false;            // the focus-loss rule follows
-    std::optional<int32_t> pixscale;   // a value of 10..100 to store
-    int32_t shown = 0;                 // the value the spin buttons go by
-    std::wstring remembered;           // the "previous" text of the next call
+    bool killFocus = false;           // the focus-loss rule follows
+    std::optional<int32_t> pixscale;  // a value of 10..100 to store
+    int32_t shown = 0;                // the value the spin buttons go by
+    std::wstring remembered;          // the "previous" text of the next call
 };
 
 // `text` is the edit's text now, `previous` the text remembered from the
@@ -38,15 +38,18 @@ struct GifSizeStep {
 //   change, 1..2 chars   -> the value, stored only when 10..100
 //   change, 3 chars      -> held to 10..100, focus lost
 //   focus loss           -> held to 10..100 (text rewritten when held)
-GifSizeStep GifSizeRule(GifSizeEvent event, const std::wstring& text,
-                        const std::wstring& previous);
+GifSizeStep GifSizeRule(GifSizeEvent event, const std::wstring& text, const std::wstring& previous);
 
 // One step of the spin buttons from the value shown, held to 10..100.
 int32_t GifSizeSpin(int32_t shown, int delta);
 
 // Whether the up and the down button can act at the value shown.
-inline bool GifSpinCanGrow(int32_t shown) { return shown < kGifSizeMax; }
-inline bool GifSpinCanShrink(int32_t shown) { return shown > kGifSizeMin; }
+inline bool GifSpinCanGrow(int32_t shown) {
+    return shown < kGifSizeMax;
+}
+inline bool GifSpinCanShrink(int32_t shown) {
+    return shown > kGifSizeMin;
+}
 
 // The leading decimal number of the text ("" and non-digits give 0).
 int32_t GifSizeValue(const std::wstring& text);

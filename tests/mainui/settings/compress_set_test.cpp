@@ -248,8 +248,9 @@ TEST_F(CompressDialog, BatchModeSetsMethodAndLevelOnly) {
     });
     EXPECT_EQ(height, 408);
     EXPECT_FALSE(editShown);
-    EXPECT_EQ(estimate,
-              L"Estimated file size: - (You can view the estimated file size of each file\nin the list)");
+    EXPECT_EQ(
+        estimate,
+        L"Estimated file size: - (You can view the estimated file size of each file\nin the list)");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(dlg.GetParam().cmode, 2);
     EXPECT_EQ(dlg.GetParam().compresslevel, 55);

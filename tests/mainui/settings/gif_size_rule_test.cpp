@@ -1,12 +1,13 @@
 // The GIF size edit's rule as a table: what each change or focus loss does
 // to the text, the focus, the value stored and the spin buttons.
 
+#include "mainui/settings/gif_size_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "mainui/settings/gif_size_rule.h"
 #include "platform/utf.h"
 
 namespace {

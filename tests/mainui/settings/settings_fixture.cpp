@@ -22,8 +22,7 @@ SettingsDialogs::SettingsDialogs() : m_previousUnit(SLayoutSize::GetDefaultUnit(
     SSkinPoolMgr::Instance().Reset();
     SStylePoolMgr::Instance().Reset();
     ClearFontCache();
-    screens = std::make_unique<FixedScreens>(std::vector<ScreenInfo>{
-        ScreenInfo{L"screen", CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), 96, true}});
+    UseDpi(96);
     app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
                                          &FhResources(), L"MainClsFHVIDEOCOMPRESSOR");
     RegisterComboExControls(*app);
@@ -47,6 +46,12 @@ SettingsDialogs::~SettingsDialogs() {
     SLayoutSize::SetDefaultUnit(m_previousUnit);
 }
 
+void SettingsDialogs::UseDpi(int dpi) {
+    screens.reset();
+    screens = std::make_unique<FixedScreens>(std::vector<ScreenInfo>{
+        ScreenInfo{L"screen", CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), dpi, true}});
+}
+
 CPoint CentreOf(const SHostWnd& host, const wchar_t* name) {
     // Both pages of a tab may hold the name; the one shown counts.
     std::vector<const SWindow*> pending{host.GetRoot()};
@@ -55,7 +60,8 @@ CPoint CentreOf(const SHostWnd& host, const wchar_t* name) {
         pending.pop_back();
         if (!w->IsVisible(TRUE)) continue;
         if (w->GetName() == name) return w->GetWindowRect().CenterPoint();
-        for (const SWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling()) pending.push_back(c);
+        for (const SWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling())
+            pending.push_back(c);
     }
     ADD_FAILURE() << "no visible control named " << platform::WideToUtf8(name);
     return CPoint(-1, -1);
@@ -85,7 +91,8 @@ TipSeen AnswerTip(const std::function<void()>& act) {
                     seen.lines.push_back(l->GetWindowText());
                 }
             }
-            if (const SWindow* ok = tip->FindChildByName(L"btn_ok")) seen.okText = ok->GetWindowText();
+            if (const SWindow* ok = tip->FindChildByName(L"btn_ok"))
+                seen.okText = ok->GetWindowText();
             ClickOn(*tip, L"btn_ok");
         });
     return seen;

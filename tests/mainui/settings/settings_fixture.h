@@ -27,6 +27,9 @@ protected:
     SettingsDialogs();
     ~SettingsDialogs() override;
 
+    // One screen at this DPI (96 is 100 %); dialogs take its scale.
+    void UseDpi(int dpi);
+
     std::unique_ptr<kittest::qt::FixedScreens> screens;
     std::unique_ptr<kit::SApplication> app;
 

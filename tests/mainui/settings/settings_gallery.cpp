@@ -27,9 +27,8 @@ CompressParam RowParam() {
 }
 
 std::unique_ptr<SDlgCompressSet> OpenCompressSetRow() {
-    return Initialised(std::make_unique<SDlgCompressSet>(RowParam(), kRowSourceBps,
-                                                         kRowRecommendedBps, kRowAudioBps,
-                                                         kRowDurationUs));
+    return Initialised(std::make_unique<SDlgCompressSet>(
+        RowParam(), kRowSourceBps, kRowRecommendedBps, kRowAudioBps, kRowDurationUs));
 }
 
 std::unique_ptr<SDlgCompressSet> OpenCompressSetBatch() {
