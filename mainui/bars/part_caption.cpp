@@ -34,7 +34,8 @@ void OnClick(SWindow* window, std::function<void()> action) {
 SPartCaption::SPartCaption(SHostWnd* host, SCtrlPart* part) : ISCtrlPartHandler(host, part) {}
 
 SPartCaption::~SPartCaption() {
-    if (m_host && m_host->GetHwnd()) CMgrDlgRecall::Instance().RemoveWindow(m_host->GetHwnd());
+    // The window may be gone already; the registry still holds its handle.
+    if (m_registered) CMgrDlgRecall::Instance().RemoveWindow(m_registered);
 }
 
 void SPartCaption::SetValues(const CaptionValues& values) {
@@ -44,7 +45,10 @@ void SPartCaption::SetValues(const CaptionValues& values) {
 
 void SPartCaption::OnPartInit() {
     // Dialogs opened from now on disable the main window.
-    if (m_host && m_host->GetHwnd()) CMgrDlgRecall::Instance().AddWindow(m_host->GetHwnd(), true);
+    if (m_host && m_host->GetHwnd()) {
+        m_registered = m_host->GetHwnd();
+        CMgrDlgRecall::Instance().AddWindow(m_registered, true);
+    }
     m_title = FindChildByName(L"text_title");
     m_head = FindChildByName(L"img_head");
     m_sign = FindChildByName(L"btn_sign");

@@ -70,6 +70,7 @@ protected:
     UpdateCheck m_updateCheck;
     bool m_updateCheckEnabled = true;
     bool m_initialised = false;
+    kit::HWND m_registered = nullptr;  // the main window, while registered for dialogs
     kit::SWindow* m_title = nullptr;
     kit::SWindow* m_head = nullptr;
     kit::SWindow* m_sign = nullptr;

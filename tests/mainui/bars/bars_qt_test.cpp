@@ -228,8 +228,16 @@ TEST_F(BarsQt, CaptionShowsTheTitleAndTheLoggedOutStateAndRegistersTheMainWindow
         EXPECT_TRUE(shell.calls.empty());
         EXPECT_TRUE(main.commands.empty());
 
-        main.Detach();
-        main.DestroyWindow();
+        // The registration goes with the handler, whether or not the window
+        // went first.
+        if (c.accountEnabled) {
+            main.DestroyWindow();
+            main.caption.reset();
+            main.bottom.reset();
+        } else {
+            main.Detach();
+            main.DestroyWindow();
+        }
         EXPECT_TRUE(CMgrDlgRecall::Instance().GetWindows().empty());
         host.reset();
     }
