@@ -3,4 +3,5 @@ list(APPEND FH_MAINUI_SOURCES
   bars/part_caption.cpp
   bars/part_bottom.cpp
   bars/window_buttons.cpp
+  bars/update_prompt.cpp
 )

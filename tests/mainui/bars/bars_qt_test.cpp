@@ -12,6 +12,7 @@
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
 #include "app/uidefs/ui_tables.h"
+#include "extlibs/orvan/user_export.h"
 #include "kit/app/application.h"
 #include "kit/app/style_pool_mgr.h"
 #include "kit/core/layout_size.h"
@@ -22,6 +23,7 @@
 #include "kit/svc/svc_doubles.h"
 #include "mainui/bars/part_bottom.h"
 #include "mainui/bars/part_caption.h"
+#include "mainui/bars/update_prompt.h"
 #include "mainui/bars/window_buttons.h"
 #include "platform/utf.h"
 #include "tests/kit/qt/qt_test_support.h"
@@ -113,6 +115,42 @@ private:
     SCtrlPart* m_captionPart = nullptr;
     SCtrlPart* m_bottomPart = nullptr;
 };
+
+// What the service would say about versions.
+class VersionInfo : public orvan::IUserProductInfo, public orvan::IUserLocalInfo {
+public:
+    virtual ~VersionInfo() = default;
+    std::wstring latest;
+    std::wstring forceUpdate;
+
+    std::wstring GetLatestVersionCode() override { return latest; }
+    bool IsAccountEnabled() override { return false; }
+    std::wstring GetWebPageUrl() override { return {}; }
+    void SetWebPageUrl(const wchar_t*) override {}
+    bool IsAdEnabled() override { return false; }
+    std::wstring GetLogSwitch() override { return {}; }
+    std::wstring GetServerValue(const wchar_t* key) override {
+        return std::wstring(key) == L"ForceUpdate" ? forceUpdate : std::wstring();
+    }
+    bool ConfirmStart(uintptr_t) override { return true; }
+    std::wstring GetVersionCode() override { return L"267"; }
+    std::wstring GetVersionInfo() override { return L"v2.6.7"; }
+    std::wstring GetMachineCode() override { return L"m"; }
+};
+
+// The texts of the tip dialog's lines.
+std::vector<std::wstring> TipLines(const SHostWnd& dlg) {
+    std::vector<std::wstring> lines;
+    const SWindow* box = dlg.FindChildByName(L"wnd_tip");
+    std::function<void(const SWindow*)> walk = [&](const SWindow* w) {
+        for (; w; w = w->GetNextSibling()) {
+            if (!w->GetWindowText().empty()) lines.push_back(w->GetWindowText());
+            walk(w->GetFirstChild());
+        }
+    };
+    if (box) walk(box->GetFirstChild());
+    return lines;
+}
 
 class BarsQt : public ::testing::Test {
 protected:
@@ -394,6 +432,81 @@ TEST_F(BarsQt, CaptionCommandsOpenTheGuideOrCheckForUpdates) {
         }
         EXPECT_EQ(static_cast<int>(main.updateChecks.size()), c.updateChecks);
         EXPECT_EQ(main.closeRequests, c.closeRequests);
+        main.Detach();
+        main.DestroyWindow();
+        host.reset();
+    }
+}
+
+TEST_F(BarsQt, UpdateCheckFromTheMenuAsksInTipDialogsAndClosesForTheUpdater) {
+    struct Case {
+        const char* name;
+        std::wstring latest;
+        std::wstring force;
+        const wchar_t* answer;  // the button clicked; "btn_close" is the close box
+        std::wstring line;
+        bool cancelShown;
+        bool launched;
+    };
+    const std::wstring kAsk =
+        L"A new version is detected, Do you want to close the software and update it?";
+    const std::wstring kLatest = L"It is currently the latest version!";
+    const Case kCases[] = {
+        {"nothing known", L"", L"", L"btn_ok", kLatest, false, false},
+        {"older as a number", L"3", L"", L"btn_ok", kLatest, false, false},
+        {"newer, declined", L"268", L"", L"btn_no", kAsk, true, false},
+        {"newer, accepted", L"2600", L"", L"btn_ok", kAsk, true, true},
+        {"forced: closing the box still updates", L"268", L"1", L"btn_close", kAsk, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BarsHost& main = Open();
+        VersionInfo versions;
+        versions.latest = c.latest;
+        versions.forceUpdate = c.force;
+        STipUpdatePrompt prompt;
+        std::vector<std::string> launches;
+        UpdateCheckEnv env;
+        env.product = &versions;
+        env.local = &versions;
+        env.prompt = &prompt;
+        env.exePath = "/opt/fh/FHVideoCompressor";
+        env.launcher = [&](const std::string& path, const std::vector<std::string>&) {
+            launches.push_back(path);
+            return 0;
+        };
+        main.caption->SetUpdateCheck(MakeUpdateCheck(env, L"https://api.example/"));
+
+        std::wstring title;
+        std::vector<std::wstring> lines;
+        bool cancelShown = false;
+        bool mainDisabled = false;
+        const ModalOutcome outcome = RunModal(
+            [&] {
+                main.SendMessage(WM_COMMAND, kBarCmdCheckUpdate, 0);
+                return 0;
+            },
+            [&] {
+                const HWND dlg = CMgrDlgRecall::Instance().GetOwnerWindow();
+                const SHostWnd* tip = SHostWnd::FromHwnd(dlg);
+                ASSERT_NE(tip, nullptr);
+                ASSERT_NE(dlg, main.GetHwnd());
+                title = tip->FindChildByName(L"title_name")->GetWindowText();
+                lines = TipLines(*tip);
+                cancelShown = tip->FindChildByName(L"btn_no")->IsVisible(TRUE);
+                mainDisabled = !HostWidget(main.GetHwnd())->isEnabled();
+                Click(dlg, tip->FindChildByName(c.answer)->GetWindowRect().CenterPoint());
+            });
+        ASSERT_TRUE(outcome.scriptRan);
+        EXPECT_FALSE(outcome.timedOut);
+        ProcessPending();
+        EXPECT_EQ(title, L"Tips");
+        EXPECT_EQ(lines, std::vector<std::wstring>{c.line});
+        EXPECT_EQ(cancelShown, c.cancelShown);
+        EXPECT_TRUE(mainDisabled) << "the main window waits for the answer";
+        EXPECT_EQ(launches, c.launched ? std::vector<std::string>{"/opt/fh/VoUp"}
+                                       : std::vector<std::string>{});
+        EXPECT_EQ(main.closeRequests, c.launched ? 1 : 0) << "the updater needs the program gone";
         main.Detach();
         main.DestroyWindow();
         host.reset();
