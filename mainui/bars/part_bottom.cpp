@@ -15,15 +15,6 @@ using namespace kit;
 
 namespace {
 
-void OnClick(SWindow* window, std::function<void()> action) {
-    if (!window) return;
-    window->subscribeEvent(EventCmd::EventID, Subscriber([action](EventArgs* evt) {
-                               evt->bubbleUp = false;
-                               action();
-                               return true;
-                           }));
-}
-
 bool IsDarkTheme() {
     const std::wstring theme = GetThemeName();
     return theme == L"dark" || theme == L"panda";
@@ -76,9 +67,9 @@ void SPartBottom::OnPartInit() {
     m_update = FindChildByName(L"btn_update");
     m_version = FindChildByName(L"version");
     ApplySkins();
-    OnClick(m_web, [this] { OpenWebSite(); });
-    OnClick(m_customer, [this] { ContactCustomerService(); });
-    OnClick(m_update, [this] { OnBtnUpdate(); });
+    m_clicks.Add(m_web, [this] { OpenWebSite(); });
+    m_clicks.Add(m_customer, [this] { ContactCustomerService(); });
+    m_clicks.Add(m_update, [this] { OnBtnUpdate(); });
     if (m_version) m_version->SetWindowText(Tr(L"版本号：v") + kProductVersionText);
     m_initialised = true;
     UpdateButtonVisibility();

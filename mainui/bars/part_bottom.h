@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include "mainui/bars/bar_clicks.h"
 #include "mainui/bars/bar_commands.h"
 #include "uiext/part/sctrl_part.h"
 
@@ -76,6 +77,7 @@ protected:
     std::wstring m_updateSkin;
     bool m_updateCheckEnabled = true;
     bool m_initialised = false;
+    SBarClicks m_clicks;  // the buttons' clicks, ended with this handler
     kit::SWindow* m_web = nullptr;
     kit::SWindow* m_customer = nullptr;
     kit::SWindow* m_update = nullptr;

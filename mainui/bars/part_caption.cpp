@@ -19,16 +19,6 @@ namespace {
 // Below the menu button, this far (at 100 %).
 constexpr int kMenuDrop = 10;
 
-// Runs `action` on a click of `window` and keeps the click from the host.
-void OnClick(SWindow* window, std::function<void()> action) {
-    if (!window) return;
-    window->subscribeEvent(EventCmd::EventID, Subscriber([action](EventArgs* evt) {
-                               evt->bubbleUp = false;
-                               action();
-                               return true;
-                           }));
-}
-
 }  // namespace
 
 SPartCaption::SPartCaption(SHostWnd* host, SCtrlPart* part) : ISCtrlPartHandler(host, part) {}
@@ -53,8 +43,8 @@ void SPartCaption::OnPartInit() {
     m_head = FindChildByName(L"img_head");
     m_sign = FindChildByName(L"btn_sign");
     m_menu = FindChildByName(L"btn_menu");
-    OnClick(m_sign, [this] { OnBtnSign(); });
-    OnClick(m_menu, [this] { OnBtnMenu(); });
+    m_clicks.Add(m_sign, [this] { OnBtnSign(); });
+    m_clicks.Add(m_menu, [this] { OnBtnMenu(); });
     if (m_title) m_title->SetWindowText(kProductTitle);
     if (m_host) m_host->SetWindowText(kProductTitle);
     m_initialised = true;

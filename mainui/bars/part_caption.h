@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 
+#include "mainui/bars/bar_clicks.h"
 #include "mainui/bars/bar_commands.h"
 #include "uiext/part/sctrl_part.h"
 
@@ -70,6 +71,7 @@ protected:
     UpdateCheck m_updateCheck;
     bool m_updateCheckEnabled = true;
     bool m_initialised = false;
+    SBarClicks m_clicks;               // the buttons' clicks, ended with this handler
     kit::HWND m_registered = nullptr;  // the main window, while registered for dialogs
     kit::SWindow* m_title = nullptr;
     kit::SWindow* m_head = nullptr;

@@ -602,6 +602,15 @@ TEST_F(BarsQt, BottomLinksOpenTheServicePagesOrTheConfiguredOnes) {
     shell.calls.clear();
     main.bottom->ContactCustomerService();
     EXPECT_EQ(OpenedUrls(), std::vector<std::wstring>{L"https://fh.example/support"});
+
+    // The buttons outlive their handler: a click then reaches nobody.
+    main.Detach();
+    shell.calls.clear();
+    Click(main.GetHwnd(), Centre(L"btn_customer"));
+    Click(main.GetHwnd(), Centre(L"btn_menu"));
+    ProcessPending();
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(GetOpenMenuWindows().empty());
 }
 
 }  // namespace
