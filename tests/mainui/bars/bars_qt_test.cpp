@@ -366,6 +366,27 @@ TEST_F(BarsQt, MenuOpensBelowItsButtonAndEachItemReachesItsHandler) {
         EXPECT_EQ(main.commands, c.id == 7 ? std::vector<UINT>{7} : std::vector<UINT>{});
         EXPECT_EQ(main.closeRequests, 0);
     }
+
+    // The drop below the button grows with the window's scale; Esc sends nothing.
+    main.SetScale(200);
+    ProcessPending();
+    main.commands.clear();
+    CRect menuRect;
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            Click(hwnd, Centre(L"btn_menu"));
+            return 0;
+        },
+        [&] {
+            ASSERT_EQ(GetOpenMenuWindows().size(), 1u);
+            menuRect = SHostWnd::FromHwnd(GetOpenMenuWindows()[0])->GetWindowRect();
+            KeyClick(hwnd, Qt::Key_Escape);
+        });
+    ASSERT_TRUE(outcome.scriptRan);
+    ProcessPending();
+    const CRect button = host->FindChildByName(L"btn_menu")->GetWindowRect();
+    EXPECT_EQ(menuRect.TopLeft(), main.ClientToScreen(CPoint(button.left, button.bottom + 20)));
+    EXPECT_TRUE(main.commands.empty());
 }
 
 TEST_F(BarsQt, CaptionCommandsOpenTheGuideOrCheckForUpdates) {
