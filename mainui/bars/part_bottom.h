@@ -11,6 +11,7 @@
 // service link opens the service's page ("kfurl"), else the configured one;
 // the base's goes through the account service (online side, nothing here).
 //
+//   AddPart(part);
 //   auto bottom = std::make_unique<SPartBottomOvs>(this, part);
 //   bottom->SetValues(values);
 //   part->SetAttribute(L"src", UiRes().LAYOUTGLOBAL.part_main_bottom_ovs, FALSE);

@@ -8,11 +8,15 @@
 //     the browser; 4 runs the update check and closes the main window when
 //     the updater was started; 7 is left to the main window. 2, 3 and 6
 //     belong to the online side and do nothing here.
-// The window buttons are the main window's (window_buttons.h).
+// At OnPartInit it registers the main window with the dialog registry (so
+// that dialogs disable it) and sets the window's title; the registration
+// goes with the handler. The window buttons are the main window's
+// (window_buttons.h).
 // SPartCaptionOvs is the variant the main window creates: it opens the
 // short menu "LAYOUTGLOBAL:menu_caption_ovs" unless SetMenuResource says
 // otherwise (the main window sets "SMENUEX:menu_caption_ovs").
 //
+//   AddPart(part);
 //   auto caption = std::make_unique<SPartCaptionOvs>(this, part);
 //   caption->SetMenuResource(UiRes().SMENUEX.menu_caption_ovs);
 //   caption->SetValues(values);
