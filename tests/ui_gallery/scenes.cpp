@@ -8,7 +8,8 @@ namespace uigallery {
 // (defined in its scene_<window>.cpp).
 #define UI_GALLERY_WINDOWS(X) \
     X(AddGlobalScenes) \
-    X(AddSettingsScenes)
+    X(AddSettingsScenes) \
+    X(AddBarScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)

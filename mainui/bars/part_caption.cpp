@@ -1,0 +1,131 @@
+#include "mainui/bars/part_caption.h"
+
+#include <cstdio>
+
+#include "app/lang/tr.h"
+#include "kit/host/shost_wnd.h"
+#include "kit/menu/smenu_ex.h"
+#include "kit/wnd/event_args.h"
+#include "mainui/bars/part_bottom.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/helpers/window_text.h"
+
+namespace mainui {
+
+using namespace kit;
+
+namespace {
+
+// Below the menu button, this far (at 100 %).
+constexpr int kMenuDrop = 10;
+
+}  // namespace
+
+SPartCaption::SPartCaption(SHostWnd* host, SCtrlPart* part) : ISCtrlPartHandler(host, part) {}
+
+SPartCaption::~SPartCaption() {
+    // The window may be gone already; the registry still holds its handle.
+    if (m_registered) CMgrDlgRecall::Instance().RemoveWindow(m_registered);
+}
+
+void SPartCaption::SetValues(const CaptionValues& values) {
+    m_values = values;
+    if (m_initialised) UpdateUserInfo();
+}
+
+void SPartCaption::OnPartInit() {
+    // Dialogs opened from now on disable the main window.
+    if (m_host && m_host->GetHwnd()) {
+        m_registered = m_host->GetHwnd();
+        CMgrDlgRecall::Instance().AddWindow(m_registered, true);
+    }
+    m_title = FindChildByName(L"text_title");
+    m_head = FindChildByName(L"img_head");
+    m_sign = FindChildByName(L"btn_sign");
+    m_menu = FindChildByName(L"btn_menu");
+    m_clicks.Add(m_sign, [this] { OnBtnSign(); });
+    m_clicks.Add(m_menu, [this] { OnBtnMenu(); });
+    if (m_title) m_title->SetWindowText(kProductTitle);
+    if (m_host) m_host->SetWindowText(kProductTitle);
+    m_initialised = true;
+    UpdateUserInfo();
+}
+
+void SPartCaption::OnPartCommand(UINT notifyCode, UINT commandId, LPARAM) {
+    // Menus and accelerators only.
+    if (notifyCode != 0) return;
+    switch (commandId) {
+        case kBarCmdHelp:
+            OpenHelp();
+            break;
+        case kBarCmdCheckUpdate:
+            if (m_updateCheckEnabled) CheckUpdateFromMenu();
+            break;
+        default:
+            // 2, 3 and 6 need the account service; 7 is the main window's.
+            return;
+    }
+    if (m_part) m_part->SetMsgHandled(TRUE);
+}
+
+LRESULT SPartCaption::OnPartMessage(UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+void SPartCaption::OnPartCopyData(WPARAM, LPARAM) {}
+
+void SPartCaption::UpdateUserInfo() {
+    // Without the account service there is no login: button and avatar go.
+    if (!m_values.accountEnabled) {
+        if (m_sign) m_sign->SetVisible(FALSE, TRUE);
+        if (m_head) m_head->SetVisible(FALSE, TRUE);
+    } else {
+        if (m_sign) {
+            m_sign->SetAttribute(L"class", L"gts_md_btn_sign", FALSE);
+            m_sign->SetWindowText(Tr(L"登录"));
+            m_sign->SetAttribute(L"tip", Tr(L"点击登录"), FALSE);
+            m_sign->SetVisible(TRUE, TRUE);
+        }
+        if (m_head) {
+            m_head->SetAttribute(L"class", L"gcls_md_head_hide", FALSE);
+            m_head->SetVisible(FALSE, TRUE);
+        }
+    }
+    if (m_part) m_part->RequestRelayout();
+}
+
+void SPartCaption::OnBtnMenu() {
+    if (!m_menu || !m_host) return;
+    SMenuEx menu;
+    if (!menu.LoadMenu(m_menuResource)) {
+        std::fprintf(stderr, "caption: no menu %ls\n", m_menuResource.c_str());
+        return;
+    }
+    const int scale = m_part ? m_part->GetScale() : 100;
+    const CRect button = m_menu->GetWindowRect();
+    const CPoint at = m_host->ClientToScreen(
+        CPoint(button.left, button.bottom + ShareCode::ScalePercent(kMenuDrop, scale)));
+    // The chosen id comes back as WM_COMMAND to the main window.
+    menu.TrackPopupMenu(0, at.x, at.y, m_host->GetHwnd(), scale);
+}
+
+void SPartCaption::OnBtnSign() {
+    // The login and user-centre pages are the online side's.
+}
+
+void SPartCaption::CheckUpdateFromMenu() {
+    if (!m_updateCheck || !m_host) return;
+    if (m_updateCheck(true)) m_host->PostMessage(WM_CLOSE);
+}
+
+void SPartCaption::OpenHelp() {
+    if (!OpenUrl(m_values.helpUrl, m_values.defaultHelpUrl)) {
+        std::fprintf(stderr, "caption: no guide address to open\n");
+    }
+}
+
+SPartCaptionOvs::SPartCaptionOvs(SHostWnd* host, SCtrlPart* part) : SPartCaption(host, part) {
+    m_menuResource = L"LAYOUTGLOBAL:menu_caption_ovs";
+}
+
+}  // namespace mainui

@@ -1,0 +1,7 @@
+# The caption and bottom bars of the main window (part handlers).
+list(APPEND FH_MAINUI_SOURCES
+  bars/part_caption.cpp
+  bars/part_bottom.cpp
+  bars/window_buttons.cpp
+  bars/update_prompt.cpp
+)

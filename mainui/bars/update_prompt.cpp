@@ -1,0 +1,31 @@
+#include "mainui/bars/update_prompt.h"
+
+#include <utility>
+
+#include "app/lang/tr.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/tip/dlg_tip_china.h"
+
+namespace mainui {
+
+using namespace kit;
+
+int STipUpdatePrompt::AskUpdate(bool forced) {
+    SDlgTipChina dlg(Tr(L"提示"), Tr(L"更新"), forced ? std::wstring() : Tr(L"取消"));
+    dlg.AddLine(Tr(L"检测到新版本，是否关闭软件并更新？"));
+    return static_cast<int>(dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow()));
+}
+
+void STipUpdatePrompt::ShowMessage(const std::wstring& text) {
+    SDlgTipChina dlg(Tr(L"提示"), Tr(L"确认"), std::wstring());
+    dlg.AddLine(Tr(text));
+    dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
+}
+
+UpdateCheck MakeUpdateCheck(UpdateCheckEnv env, std::wstring apiBase) {
+    return [env = std::move(env), apiBase = std::move(apiBase)](bool tellLatest) {
+        return CheckUpdate(env, apiBase, tellLatest);
+    };
+}
+
+}  // namespace mainui
