@@ -13,7 +13,7 @@ kit::SWindow* GalleryPanel::Area() const {
 }
 
 kit::LRESULT GalleryPanel::OnImageLoaded(kit::UINT, kit::WPARAM wParam, kit::LPARAM lParam) {
-    if (kit::SImageWndEx::OnHostImageLoaded(wParam, lParam)) ++m_loadedImages;
+    kit::SImageWndEx::OnHostImageLoaded(wParam, lParam);
     return 0;
 }
 

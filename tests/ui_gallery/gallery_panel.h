@@ -18,8 +18,6 @@ public:
 
     // The area the scene fills.
     kit::SWindow* Area() const;
-    // Image windows whose picture arrived.
-    int LoadedImages() const { return m_loadedImages; }
 
     BEGIN_MSG_MAP_EX(GalleryPanel)
     MESSAGE_HANDLER_EX(kit::WM_IMAGE_LOADED, OnImageLoaded)
@@ -28,8 +26,6 @@ public:
 
 private:
     kit::LRESULT OnImageLoaded(kit::UINT, kit::WPARAM wParam, kit::LPARAM lParam);
-
-    int m_loadedImages = 0;
 };
 
 // A panel with an area of `width` x `height`, created and not shown; null

@@ -36,7 +36,7 @@ std::vector<arttest::SkinRef> ProgramSkins() {
 }
 
 // The system pictures of the index as one-state skins named like their
-// resources, in a pool that is pushed while it lives.
+// files, in a pool that is pushed while it lives.
 class SystemPictures {
 public:
     SystemPictures() : m_pool(kit::SAutoRefPtr<kit::SSkinPool>::Adopt(new kit::SSkinPool())) {
@@ -47,10 +47,10 @@ public:
         kit::SXmlNode root = pictures.Root().AppendChild(L"skin");
         const kit::SXmlNode list = index.RootElement().Child(L"PNGSYSTEM");
         for (kit::SXmlNode entry = list.FirstChild(); entry; entry = entry.NextSibling()) {
-            const std::wstring name = L"PNGSYSTEM:" + entry.AttributeValue(L"name");
+            const std::wstring name = entry.AttributeValue(L"name");
             kit::SXmlNode picture = root.AppendChild(L"imglist");
             picture.SetAttribute(L"name", name);
-            picture.SetAttribute(L"src", name);
+            picture.SetAttribute(L"src", L"PNGSYSTEM:" + name);
             m_skins.push_back({name, L"imglist", L"uires.idx"});
         }
         m_pool->LoadSkins(root);

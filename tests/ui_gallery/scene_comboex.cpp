@@ -14,6 +14,12 @@ std::unique_ptr<GalleryPanel> MakeCombos(kit::SComboBoxEx** combo) {
     auto panel = MakePanel(220, 230);
     if (!panel) return nullptr;
     kit::SWindow* made = uiexttest::BuildComboExStates(panel->Area());
+    // The checked look is the row skin's selected state; without a row skin
+    // every row shows its check box unchecked. The text stays dark on it.
+    if (kit::SWindow* checks = panel->FindChildByName(L"states_checks")) {
+        checks->SetAttribute(L"itemSkin", L"gs_cbbList_item", kit::FALSE);
+        checks->SetAttribute(L"colorSelText", L"#333333", kit::FALSE);
+    }
     *combo = dynamic_cast<kit::SComboBoxEx*>(made);
     return *combo ? std::move(panel) : nullptr;
 }

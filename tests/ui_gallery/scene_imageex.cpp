@@ -13,6 +13,7 @@
 #include "tests/ui_gallery/gallery_panel.h"
 #include "tests/ui_gallery/scene.h"
 #include "tests/uiext/image/image_ex_states.h"
+#include "uiext/image/simage_wnd_ex.h"
 
 namespace uigallery {
 
@@ -77,11 +78,19 @@ std::unique_ptr<kit::SHostWnd> MakeImages(bool loaded) {
                                   loaded ? pictures.pictureUrl : L"", L"gs_icon_normal");
     if (!loaded) return panel;
     // The pictures load on workers and arrive as posted messages.
+    const auto hasPicture = [&panel](const wchar_t* name) {
+        auto* image = panel->FindChildByName2<kit::SImageWndEx>(name);
+        const kit::SAutoRefPtr<kit::IBitmap> picture =
+            image ? image->GetPicture()->GetImage() : nullptr;
+        return picture && !picture->IsEmpty();
+    };
     const QDeadlineTimer deadline(10000);
-    while (panel->LoadedImages() < 2 && !deadline.hasExpired()) {
+    while (!(hasPicture(L"states_avatar") && hasPicture(L"states_picture")) &&
+           !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    return panel->LoadedImages() < 2 ? nullptr : std::move(panel);
+    if (!hasPicture(L"states_avatar") || !hasPicture(L"states_picture")) return nullptr;
+    return panel;
 }
 
 }  // namespace
