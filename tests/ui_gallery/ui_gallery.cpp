@@ -164,10 +164,11 @@ kit::LRESULT WatchProc(kit::HWND hwnd, kit::UINT message, kit::WPARAM wParam, ki
     return kit::CallWindowProc(previous, hwnd, message, wParam, lParam);
 }
 
-void ShowUntilClosed(kit::SHostWnd& host) {
+// A host with pop-ups stays where it was made, so that they stay over it.
+void ShowUntilClosed(kit::SHostWnd& host, bool centre) {
     QEventLoop loop;
     g_shown = {kit::SetWindowProc(host.GetHwnd(), &WatchProc), &loop};
-    host.CenterWindow(nullptr);
+    if (centre) host.CenterWindow(nullptr);
     host.ShowWindow(kit::SW_SHOWNORMAL);
     loop.exec();
     g_shown = {};
@@ -210,7 +211,7 @@ bool RunScene(kit::qt::QtBackend& backend, const uigallery::Scene& scene, int sc
     if (!windows.host || !windows.host->GetHwnd()) return false;
     windows.host->SetScale(scale);
     if (show) {
-        ShowUntilClosed(*windows.host);
+        ShowUntilClosed(*windows.host, !scene.makeLayered);
     } else if (scene.makeLayered) {
         out.image = RenderLayered(backend, windows);
         out.untranslated = CountLayeredUntranslated(windows);
