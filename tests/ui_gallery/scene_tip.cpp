@@ -51,9 +51,11 @@ SceneWindows MaskOverOwner(int scale) {
     return windows;
 }
 
-SceneWindows TooltipBelowButton(int scale) {
+// Two buttons and the tooltip of the first below the pointer; a text wider
+// than the tooltip's 500 units wraps.
+SceneWindows TooltipBelowButton(int scale, const std::wstring& text, int width, int height) {
     SceneWindows windows;
-    auto owner = MakePanel(300, 120);
+    auto owner = MakePanel(width, height);
     if (!owner) return windows;
     owner->Area()->CreateChildrenFromXml(
         L"<button pos='20,20' size='100,30' class='gts_tip_btn_strong' text='确定'/>");
@@ -62,7 +64,7 @@ SceneWindows TooltipBelowButton(int scale) {
     owner->SetScale(scale);
     owner->ShowWindow(kit::SW_SHOWNOACTIVATE);
     const kit::CPoint at(60 * scale / 100, 40 * scale / 100);
-    if (!tipgallery::ShowTooltip(*owner, at, Tr(L"关闭"))) return windows;
+    if (!tipgallery::ShowTooltip(*owner, at, text)) return windows;
     auto* manager = dynamic_cast<kit::SMgrTooltip*>(owner->GetToolTip());
     windows.popups = {manager->GetCommonTip()->GetHwnd()};
     windows.host = std::move(owner);
@@ -80,7 +82,16 @@ void AddTipScenes(SceneList& scenes) {
         });
     }
     scenes.AddLayered("mask", "question", MaskOverOwner);
-    scenes.AddLayered("tooltip", "shown", TooltipBelowButton);
+    scenes.AddLayered("tooltip", "shown",
+                      [](int scale) { return TooltipBelowButton(scale, Tr(L"关闭"), 300, 120); });
+    // A folder path as a list row's tooltip shows it.
+    std::wstring path = L"/home/user/Videos";
+    for (const wchar_t* part : {L"/2026 holidays by the sea", L"/day one, morning at the harbour",
+                                L"/camera two", L"/compressed for sharing with the family"}) {
+        path += part;
+    }
+    scenes.AddLayered("tooltip", "wrapped",
+                      [path](int scale) { return TooltipBelowButton(scale, path, 600, 160); });
 }
 
 }  // namespace uigallery
