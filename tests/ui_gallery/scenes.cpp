@@ -7,7 +7,15 @@ namespace uigallery {
 // One line per window, in gallery order: the function that adds its scenes
 // (defined in its scene_<window>.cpp).
 #define UI_GALLERY_WINDOWS(X) \
-    X(AddGlobalScenes) \
+    X(AddGlobalScenes)   \
+    X(AddTipScenes)      \
+    X(AddListViewScenes) \
+    X(AddComboExScenes)  \
+    X(AddPartScenes)     \
+    X(AddEditExScenes)   \
+    X(AddImageExScenes)  \
+    X(AddStarScenes)     \
+    X(AddArtScenes)      \
     X(AddSettingsScenes) \
     X(AddBarScenes)
 

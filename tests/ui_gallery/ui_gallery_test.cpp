@@ -1,5 +1,6 @@
 // ui_gallery rendered offscreen at 100 % and 200 %: one PNG per window and
-// state, each exactly twice as large at 200 %, with every text translated.
+// state, each exactly twice as large at 200 %, with every text translated;
+// pop-ups drawn over their owners.
 
 #include <gtest/gtest.h>
 
@@ -43,18 +44,39 @@ GalleryRun RunGallery(const QStringList& args) {
     return run;
 }
 
-TEST(UiGalleryTest, EveryWindowAtTwiceTheScaleIsExactlyTwiceTheSize) {
+// One run at 100 % and one at 200 % for the tests that look at pictures.
+struct GalleryRuns {
+    GalleryRuns() {
+        normal = RunGallery(
+            {"--scale", "100", "--png-dir", QString::fromStdString(normalDir.path().string())});
+        // A folder that does not exist yet is made.
+        doubled = RunGallery({"--scale", "200", "--png-dir",
+                              QString::fromStdString((doubleDir.path() / "new").string())});
+    }
     fhtest::TempDir normalDir;
     fhtest::TempDir doubleDir;
-    const GalleryRun normal =
-        RunGallery({"--scale", "100", "--png-dir", QString::fromStdString(normalDir.path().string())});
-    // A folder that does not exist yet is made.
-    const GalleryRun doubled = RunGallery(
-        {"--scale", "200", "--png-dir", QString::fromStdString((doubleDir.path() / "new").string())});
+    GalleryRun normal;
+    GalleryRun doubled;
+};
+
+const GalleryRuns& Runs() {
+    static const GalleryRuns runs;
+    return runs;
+}
+
+TEST(UiGalleryTest, EveryWindowAtTwiceTheScaleIsExactlyTwiceTheSize) {
+    const GalleryRun& normal = Runs().normal;
+    const GalleryRun& doubled = Runs().doubled;
     ASSERT_EQ(normal.exitCode, 0);
     ASSERT_EQ(doubled.exitCode, 0);
-    ASSERT_FALSE(normal.pictures.empty());
-    EXPECT_TRUE(normal.pictures.count("globals-normal"));
+    // A scene of each kind of window: plain hosts, hosts with pop-ups over
+    // them, pictures.
+    for (const char* scene : {"globals-normal", "tip-question", "tip-empty", "mask-question",
+                              "tooltip-shown", "listview-selection", "listview-drag",
+                              "comboex-open", "part-caption", "editex-states", "imageex-loaded",
+                              "star-states", "art-skins1", "art-system"}) {
+        EXPECT_TRUE(normal.pictures.count(scene)) << scene;
+    }
     ASSERT_EQ(normal.pictures.size(), doubled.pictures.size());
 
     for (const auto& [scene, small] : normal.pictures) {
@@ -75,7 +97,35 @@ TEST(UiGalleryTest, EveryWindowAtTwiceTheScaleIsExactlyTwiceTheSize) {
     }
 }
 
-TEST(UiGalleryTest, RefusesUnknownOptions) {
+// Brightness (0 to 255) of a pixel of a scene's picture; -1 without one.
+int Lightness(const GalleryRun& run, const std::string& scene, int x, int y) {
+    const auto found = run.pictures.find(scene);
+    if (found == run.pictures.end()) return -1;
+    const QImage image(QString::fromStdString(found->second.file));
+    if (image.isNull() || !image.valid(x, y)) return -1;
+    return qGray(image.pixel(x, y));
+}
+
+TEST(UiGalleryTest, PopUpsAreDrawnOverTheirOwner) {
+    const GalleryRun& normal = Runs().normal;
+    ASSERT_EQ(normal.exitCode, 0);
+    // The mask darkens the owner's white rows around the dialog, which is
+    // white in the middle.
+    EXPECT_GE(Lightness(normal, "listview-rows", 30, 150), 240);
+    const int masked = Lightness(normal, "mask-question", 30, 150);
+    EXPECT_GE(masked, 0);
+    EXPECT_LT(masked, 200);
+    EXPECT_GE(Lightness(normal, "mask-question", 237, 137), 240);
+    // The open drop-down's selected row covers the light first row of the
+    // check list below the combo.
+    const int closed = Lightness(normal, "comboex-closed", 190, 72);
+    const int open = Lightness(normal, "comboex-open", 190, 72);
+    EXPECT_GE(closed, 200);
+    EXPECT_GE(open, 0);
+    EXPECT_LT(open, 200);
+}
+
+TEST(UiGalleryOptions, RefusesUnknownOptions) {
     EXPECT_EQ(RunGallery({"--scale", "90"}).exitCode, 2);
     EXPECT_EQ(RunGallery({"--png-dir"}).exitCode, 2);
     EXPECT_EQ(RunGallery({"--bogus"}).exitCode, 2);
