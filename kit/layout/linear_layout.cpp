@@ -58,11 +58,16 @@ int CrossExtend(const Item& item, bool vertical) {
 void SizeItems(std::vector<Item>& items, bool vertical, int crossRoom) {
     for (Item& item : items) {
         const int scale = item.window->GetScale();
+        // A fixed size across the flow is the room the content is measured in:
+        // a wrapping text of fixed width needs that width to know its height.
+        const bool fixedCross = !item.crossSpec.IsWrapContent() && !item.crossSpec.IsMatchParent();
         std::optional<CSize> desired;
         auto desiredSize = [&]() -> const CSize& {
             if (!desired) {
                 const int crossHint =
-                    crossRoom < 0 ? -1 : std::max(0, crossRoom - CrossExtend(item, vertical));
+                    fixedCross ? std::max(0, item.crossSpec.ToPixel(scale))
+                    : crossRoom < 0 ? -1
+                                    : std::max(0, crossRoom - CrossExtend(item, vertical));
                 desired = vertical ? item.window->GetDesiredSize(crossHint, -1)
                                    : item.window->GetDesiredSize(-1, crossHint);
             }

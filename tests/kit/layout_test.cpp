@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -133,6 +134,31 @@ TEST_F(Layout, VerticalFlowWithWeightsGravityAndExtend) {
     // Hiding a child gives its room to the weighted ones at once.
     a->SetVisible(FALSE, TRUE);
     EXPECT_EQ(b->GetWindowRect(), CRect(30, 0, 70, 83));
+}
+
+// Content that wraps like text: 300 wide on one line of 10, taller when
+// narrower.
+class WrappingContent : public SWindow {
+public:
+    CSize GetDesiredSize(int widthHint, int) override {
+        const int width = widthHint < 0 ? 300 : widthHint;
+        const int lines = width <= 0 ? 1 : (300 + width - 1) / width;
+        return CSize(std::min(width, 300), lines * 10);
+    }
+};
+
+// A child of fixed width is measured at that width, so a wrapping line gets
+// the height of all its lines and the siblings after it keep theirs.
+TEST_F(Layout, FixedWidthChildIsMeasuredAtItsWidth) {
+    SAutoRefPtr<SWindow> box = NewWindow();
+    box->SetAttribute(L"layout", L"vbox", TRUE);
+    SAutoRefPtr<SWindow> line = SAutoRefPtr<SWindow>::Adopt(new WrappingContent());
+    box->InsertChild(line);
+    line->SetAttribute(L"size", L"100,-1", TRUE);
+    SWindow* after = AddChild(box, L"size=\"50,10\"");
+    box->Move(CRect(0, 0, 400, 200));
+    EXPECT_EQ(line->GetWindowRect(), CRect(0, 0, 100, 30));
+    EXPECT_EQ(after->GetWindowRect(), CRect(0, 30, 50, 40));
 }
 
 TEST_F(Layout, HorizontalFlowStretchesAndAlignsToTheBottom) {
