@@ -161,7 +161,12 @@ ResourceLint::ResourceLint(const kit::SApplication& app, kit::HINSTANCE resource
         if (kit::attr::NameEquals(doc.type, L"SMENUEX") || kit::attr::NameEquals(doc.type, L"XML")) {
             continue;
         }
-        if (const kit::SXmlNode root = doc.xml.RootElement().Child(L"root")) collect(root.FirstChild());
+        const kit::SXmlNode top = doc.xml.RootElement();
+        if (kit::attr::NameEquals(top.Name(), L"include")) {
+            collect(top.FirstChild());  // a layout included into others
+        } else if (const kit::SXmlNode root = top.Child(L"root")) {
+            collect(root.FirstChild());
+        }
     }
     std::sort(m_widgetNames.begin(), m_widgetNames.end());
     m_widgetNames.erase(std::unique(m_widgetNames.begin(), m_widgetNames.end()), m_widgetNames.end());
