@@ -131,7 +131,16 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
+        // A window of a fixed size grows with the scale, as the program's
+        // windows do on a screen of that DPI.
+        const kit::CRect before = host->GetWindowRect();
         host->SetScale(options.scale);
+        const kit::SHostWndAttr& attr = host->GetHostAttr();
+        if (!attr.GetWidth().IsWrapContent() && !attr.GetHeight().IsWrapContent()) {
+            host->SetWindowPos(nullptr, before.left, before.top, before.Width() * options.scale / 100,
+                               before.Height() * options.scale / 100,
+                               kit::SWP_NOZORDER | kit::SWP_NOACTIVATE);
+        }
         if (options.pngDir.empty()) {
             ShowUntilClosed(*host);
             continue;
