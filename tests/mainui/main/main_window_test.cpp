@@ -293,5 +293,67 @@ TEST_F(MainWindowTest, EverySettingIsThereAgainAtTheNextStart) {
     EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"))->GetCurSel(), 1);
 }
 
+// The settings dialogs' seam: records what the window asks and answers as
+// the test says.
+class ScriptedDialogs : public IMainDialogs {
+public:
+    int answer = IDOK;
+    int32_t cmode = 2;
+    int32_t level = 55;
+    CommonSetValues prefs{1, false, true, false};
+    std::optional<CommonSetValues> shown;
+    int compressRuns = 0;
+
+    int RunCompressSettings(HWND, int32_t& cmodeInOut, int32_t& levelInOut) override {
+        ++compressRuns;
+        cmodeInOut = cmode;
+        levelInOut = level;
+        return answer;
+    }
+    int RunPreferences(HWND, CommonSetValues& values) override {
+        shown = values;
+        values = prefs;
+        return answer;
+    }
+};
+
+TEST_F(MainWindowTest, TheSettingsDialogsResultsAreAppliedOnlyWhenAccepted) {
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        dialogs->answer = answer;
+        TestMainDlg main(ConfigPath(), MainWindowSeams{{}, {}, dialogs});
+        main.Settings().HwEncoderFlag = false;
+        main.Settings().missionnum = 3;
+        main.Settings().createdir = false;
+        std::filesystem::create_directories(home.path() / "out");
+        main.Settings().output = (home.path() / "out").wstring();
+        main.Settings().sessions[kSessionVideo].cmode = 0;
+        main.Settings().sessions[kSessionVideo].compresslevel = 30;
+        ASSERT_NE(main.CreateMain(), nullptr);
+        main.FindChildByName2<STabCtrl>(L"tab_main")->SetCurSel(1);
+        ProcessPending();
+        EXPECT_EQ(InPage(main, L"txt_showparam")->GetWindowText(), L"Speed Priority 30%");
+
+        ClickNamed(main, L"btn_allset");
+        EXPECT_EQ(dialogs->compressRuns, 1);
+        EXPECT_EQ(InPage(main, L"txt_showparam")->GetWindowText(),
+                  answer == IDOK ? L"Quality Priority 55%" : L"Speed Priority 30%");
+
+        // Menu command 7, as the caption's menu sends it.
+        main.SendMessage(WM_COMMAND, kCmdPreferences);
+        ASSERT_TRUE(dialogs->shown.has_value());
+        EXPECT_EQ(dialogs->shown->missionnum, 3);
+        EXPECT_FALSE(dialogs->shown->hwAvailable);
+        // Accepted preferences are in the file at once, before any shut-down.
+        OutParamManager onDisk(ConfigPath());
+        EXPECT_EQ(onDisk.missionnum, answer == IDOK ? 1 : 2);
+        EXPECT_EQ(onDisk.createdir, answer == IDOK);
+        auto* combo = static_cast<SComboBoxEx*>(InPage(main, L"cbx_outdir"));
+        EXPECT_EQ(combo->GetToolTipText(), (home.path() / "out").wstring() +
+                                               (answer == IDOK ? L"/Fernhollow Video Compressor" : L""));
+    }
+}
+
 }  // namespace
 }  // namespace mainuitest
