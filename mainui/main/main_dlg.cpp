@@ -57,8 +57,8 @@ HWND CMainDlg::CreateMain() {
 BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     SetMsgHandled(FALSE);
     CMgrDlgRecall::Instance().AddWindow(GetHwnd(), true);
-    InitPart(L"part_caption", kCaptionSource, m_seams.captionHandler);
-    InitPart(L"part_bottom", kBottomSource, m_seams.bottomHandler);
+    InitPart(L"part_caption", kCaptionSource, m_seams.captionHandler, m_captionHandler);
+    InitPart(L"part_bottom", kBottomSource, m_seams.bottomHandler, m_bottomHandler);
     m_tabInfo = FindChildByName(L"tab_info");
     const int type = m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo;
     m_settings.sessiontype = 0;  // neither tab is checked yet
@@ -68,17 +68,15 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     return TRUE;
 }
 
-void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker) {
+void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,
+                        std::unique_ptr<ISCtrlPartHandler>& handler) {
     auto* part = FindChildByName2<SCtrlPart>(name);
     if (!part) return;
     AddPart(part);
     part->SetAttribute(L"src", source, FALSE);
     if (!maker) return;
-    std::unique_ptr<ISCtrlPartHandler> handler = maker(this, part);
-    if (!handler) return;
-    part->SetPartHandler(handler.get());
-    (part == FindChildByName(L"part_caption") ? m_captionHandler : m_bottomHandler) =
-        std::move(handler);
+    handler = maker(this, part);
+    if (handler) part->SetPartHandler(handler.get());
 }
 
 void CMainDlg::SwitchSession(int type) {

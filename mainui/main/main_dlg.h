@@ -117,7 +117,9 @@ private:
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
     kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
 
-    void InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker);
+    // Adds the part, loads its layout and gives it the handler the seam makes.
+    void InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,
+                  std::unique_ptr<kit::ISCtrlPartHandler>& handler);
     void OnTagVideo() { SwitchSession(kSessionVideo); }
     void OnTagGif() { SwitchSession(kSessionGif); }
     void OnMinimize();

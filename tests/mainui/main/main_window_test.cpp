@@ -11,6 +11,7 @@
 #include "tests/mainui/main/gif_scale_cases.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "uiext/combo/scombobox_ex.h"
+#include "uiext/part/sctrl_part.h"
 
 namespace mainuitest {
 namespace {
@@ -353,6 +354,45 @@ TEST_F(MainWindowTest, TheSettingsDialogsResultsAreAppliedOnlyWhenAccepted) {
         EXPECT_EQ(combo->GetToolTipText(), (home.path() / "out").wstring() +
                                                (answer == IDOK ? L"/Fernhollow Video Compressor" : L""));
     }
+}
+
+// A bar's handler that records what reaches it.
+class RecordingPart : public ISCtrlPartHandler {
+public:
+    RecordingPart(SHostWnd* host, SCtrlPart* part, std::vector<std::wstring>* log)
+        : ISCtrlPartHandler(host, part), m_log(log) {}
+    void OnPartInit() override { m_log->push_back(L"init " + GetPart()->GetName()); }
+    void OnPartCommand(UINT, UINT id, LPARAM) override {
+        m_log->push_back(L"command " + std::to_wstring(id) + L" " + GetPart()->GetName());
+    }
+    LRESULT OnPartMessage(UINT, WPARAM, LPARAM) override { return 0; }
+    void OnPartCopyData(WPARAM, LPARAM) override {}
+
+private:
+    std::vector<std::wstring>* m_log;
+};
+
+TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
+    std::vector<std::wstring> log;
+    auto maker = [&](SHostWnd* host, SCtrlPart* part) -> std::unique_ptr<ISCtrlPartHandler> {
+        return std::make_unique<RecordingPart>(host, part, &log);
+    };
+    {
+        TestMainDlg main(ConfigPath(), MainWindowSeams{maker, maker, nullptr});
+        ASSERT_NE(main.CreateMain(), nullptr);
+        EXPECT_EQ(log, (std::vector<std::wstring>{L"init part_caption", L"init part_bottom"}));
+        // Without the bars' layouts the parts stay empty and the window works.
+        EXPECT_EQ(main.FindChildByName2<SCtrlPart>(L"part_caption")->GetSource(),
+                  L"LAYOUTGLOBAL:part_main_caption_ovs");
+        log.clear();
+        main.SendMessage(WM_COMMAND, kCmdHideMain);
+        EXPECT_FALSE(main.IsWindowVisible());
+        main.SendMessage(WM_COMMAND, kCmdShowMain);
+        EXPECT_TRUE(main.IsWindowVisible());
+        EXPECT_EQ(log, (std::vector<std::wstring>{L"command 41 part_caption", L"command 41 part_bottom",
+                                                  L"command 42 part_caption", L"command 42 part_bottom"}));
+    }
+    ProcessPending();
 }
 
 }  // namespace
