@@ -65,6 +65,7 @@ int RunProgram(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromWCharArray(kInstanceName));
+    QGuiApplication::setDesktopFileName(QString::fromWCharArray(kInstanceName));
     kit::qt::QtBackend backend;
 
     // A later copy hands over to the first one and ends.

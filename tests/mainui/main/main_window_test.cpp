@@ -395,5 +395,51 @@ TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
     ProcessPending();
 }
 
+// A caption stand-in: the window buttons as the caption bar has them.
+class ButtonsPart : public RecordingPart {
+public:
+    using RecordingPart::RecordingPart;
+    void OnPartInit() override {
+        for (const wchar_t* xml : {L"<imgbtn name='btn_min' pos='0,0' size='30,30'/>",
+                                   L"<imgbtn name='btn_max' pos='40,0' size='30,30'/>",
+                                   L"<imgbtn name='btn_restore' pos='40,0' size='30,30' visible='0'/>",
+                                   L"<imgbtn name='btn_close' pos='80,0' size='30,30'/>"}) {
+            GetPart()->CreateChildrenFromXml(xml);
+        }
+    }
+};
+
+TEST_F(MainWindowTest, TheWindowButtonsFollowTheWindowState) {
+    std::vector<std::wstring> log;
+    auto caption = [&](SHostWnd* host, SCtrlPart* part) -> std::unique_ptr<ISCtrlPartHandler> {
+        return std::make_unique<ButtonsPart>(host, part, &log);
+    };
+    TestMainDlg main(ConfigPath(), MainWindowSeams{caption, {}, nullptr});
+    ASSERT_NE(main.CreateMain(), nullptr);
+    ProcessPending();
+    SWindow* maximize = main.FindChildByName(L"btn_max");
+    SWindow* restore = main.FindChildByName(L"btn_restore");
+    ASSERT_NE(maximize, nullptr);
+    ASSERT_NE(restore, nullptr);
+
+    Click(main.GetHwnd(), CentreOf(maximize));
+    ASSERT_TRUE(ProcessUntil([&] { return main.IsZoomed() != FALSE; }));
+    ProcessPending();
+    EXPECT_TRUE(restore->IsVisible(FALSE));
+    EXPECT_FALSE(maximize->IsVisible(FALSE));
+
+    Click(main.GetHwnd(), CentreOf(restore));
+    ASSERT_TRUE(ProcessUntil([&] { return main.IsZoomed() == FALSE; }));
+    ProcessPending();
+    EXPECT_FALSE(restore->IsVisible(FALSE));
+    EXPECT_TRUE(maximize->IsVisible(FALSE));
+
+    // The close button asks like every other close request.
+    const std::optional<TipSeen> tip =
+        AnswerTip([&] { Click(main.GetHwnd(), CentreOf(main.FindChildByName(L"btn_close"))); }, false);
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Do you want to exit the program?"});
+}
+
 }  // namespace
 }  // namespace mainuitest
