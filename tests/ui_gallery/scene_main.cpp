@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "mainui/main/main_dlg.h"
@@ -16,18 +18,32 @@ namespace uigallery {
 
 namespace {
 
-// The gallery's own settings folder, made once.
-std::wstring GalleryConfigPath() {
-    static const std::wstring path = [] {
+// The gallery's own settings folder, made on first use and removed when
+// the gallery ends.
+class GallerySettingsDir {
+public:
+    GallerySettingsDir() {
         std::error_code error;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path(error) / ("fh_ui_gallery_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir, error);
-        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        m_dir = std::filesystem::temp_directory_path(error) /
+                ("fh_ui_gallery_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir, error);
+        setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
         EnsureAppDataDir();
-        return GetConfigIniPath();
-    }();
-    return path;
+    }
+    ~GallerySettingsDir() {
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+    }
+    GallerySettingsDir(const GallerySettingsDir&) = delete;
+    GallerySettingsDir& operator=(const GallerySettingsDir&) = delete;
+
+private:
+    std::filesystem::path m_dir;
+};
+
+std::wstring GalleryConfigPath() {
+    static const GallerySettingsDir dir;
+    return GetConfigIniPath();
 }
 
 std::unique_ptr<kit::SHostWnd> MakeMain(int session, bool listPage) {
