@@ -121,6 +121,25 @@ Window FindWindow(Display* display, const std::string& title) {
     return result;
 }
 
+// Whether `upper` is stacked above `lower` among the root's children.
+bool IsAbove(Display* display, Window upper, Window lower) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return false;
+    }
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (unsigned i = 0; i < count; ++i) {  // bottom to top
+        if (children[i] == upper) upperAt = static_cast<int>(i);
+        if (children[i] == lower) lowerAt = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 void SendCloseRequest(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -230,9 +249,19 @@ TEST(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
                         std::chrono::seconds(30)))
         << "the main window did not appear";
 
-    // A second copy hands over and ends at once.
+    // Another window covers it; a second copy hands over, the first one
+    // comes to the top, and the second ends with 0.
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 800, 0,
+                                             0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    ASSERT_TRUE(IsAbove(display, cover, main));
     Child second({FH_PROGRAM_PATH}, env);
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(WaitFor([&] { return IsAbove(display, main, cover); }, std::chrono::seconds(10)))
+        << "the first window was not raised";
+    XDestroyWindow(display, cover);
+    XSync(display, False);
 
     SendCloseRequest(display, main);
     Window question = 0;
