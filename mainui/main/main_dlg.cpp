@@ -60,10 +60,7 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     InitPart(L"part_caption", kCaptionSource, m_seams.captionHandler, m_captionHandler);
     InitPart(L"part_bottom", kBottomSource, m_seams.bottomHandler, m_bottomHandler);
     m_tabInfo = FindChildByName(L"tab_info");
-    const int type = m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo;
-    m_settings.sessiontype = 0;  // neither tab is checked yet
-    if (SWindow* tag = FindChildByName(L"tag_video")) tag->SetCheck(FALSE);
-    SwitchSession(type);
+    ShowSession(m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo);
     m_jobs.SetMissionLimit(m_settings.missionnum);
     return TRUE;
 }
@@ -81,26 +78,23 @@ void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHa
 
 void CMainDlg::SwitchSession(int type) {
     type = type == kSessionVideo ? kSessionVideo : kSessionGif;
-    SWindow* tagVideo = FindChildByName(L"tag_video");
-    SWindow* tagGif = FindChildByName(L"tag_gif");
-    SWindow* requested = type == kSessionVideo ? tagVideo : tagGif;
-    if (requested && requested->IsChecked() && m_settings.sessiontype == type) return;
+    if (m_settings.sessiontype == type) return;
     if (IsBusy()) {
         AskTip(Tr(L"提示"), {Tr(L"当前正在处理中！"), Tr(L"请在处理完成过后再执行此操作。")},
                Tr(L"确定"), Tr(L"取消"));
-        if (requested) requested->SetCheck(FALSE);
         return;
     }
     if (GetRowCount() > 0) {
         const std::wstring question = type == kSessionVideo
                                           ? Tr(L"是否清空当前列表，切换至视频压缩？")
                                           : Tr(L"是否清空当前列表，切换至GIF压缩？");
-        if (AskTip(Tr(L"删除提醒"), {question}, Tr(L"确定"), Tr(L"取消")) != IDOK) {
-            if (requested) requested->SetCheck(FALSE);
-            return;
-        }
+        if (AskTip(Tr(L"删除提醒"), {question}, Tr(L"确定"), Tr(L"取消")) != IDOK) return;
         RemoveAllRows();
     }
+    ShowSession(type);
+}
+
+void CMainDlg::ShowSession(int type) {
     m_settings.sessiontype = type;
     if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo)) tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
     if (type == kSessionGif) {
@@ -117,8 +111,8 @@ void CMainDlg::SwitchSession(int type) {
     ShowOutputDirChoice();
     UpdateOutputDirText();
     UpdateEmptyButton();
-    if (tagVideo) tagVideo->SetCheck(type == kSessionVideo);
-    if (tagGif) tagGif->SetCheck(type == kSessionGif);
+    if (SWindow* tag = FindChildByName(L"tag_video")) tag->SetCheck(type == kSessionVideo);
+    if (SWindow* tag = FindChildByName(L"tag_gif")) tag->SetCheck(type == kSessionGif);
 }
 
 void CMainDlg::RequestClose() {

@@ -118,6 +118,8 @@ private:
     kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
 
     // Adds the part, loads its layout and gives it the handler the seam makes.
+    // Shows the session's page and settings, no questions asked.
+    void ShowSession(int type);
     void InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,
                   std::unique_ptr<kit::ISCtrlPartHandler>& handler);
     void OnTagVideo() { SwitchSession(kSessionVideo); }

@@ -356,6 +356,44 @@ TEST_F(MainWindowTest, TheSettingsDialogsResultsAreAppliedOnlyWhenAccepted) {
     }
 }
 
+TEST_F(MainWindowTest, ClearAllAsksFirstAndShowsOnlyWithRows) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        TestMainDlg main(ConfigPath(), MainWindowSeams{});
+        main.rows = 2;
+        ASSERT_NE(main.CreateMain(), nullptr);
+        ProcessPending();
+        ASSERT_TRUE(main.FindChildByName(L"btn_empty")->IsVisible(TRUE));
+        EXPECT_TRUE(main.FindChildByName(L"clear_line")->IsVisible(TRUE));
+        const std::optional<TipSeen> tip = AnswerTip([&] { ClickNamed(main, L"btn_empty"); }, yes);
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Are you sure you want to remove all the items?"});
+        EXPECT_EQ(main.rows, yes ? 0 : 2);
+        EXPECT_EQ(main.FindChildByName(L"btn_empty")->IsVisible(TRUE), !yes);
+        EXPECT_EQ(main.FindChildByName(L"clear_line")->IsVisible(TRUE), !yes);
+    }
+}
+
+TEST_F(MainWindowTest, SameAsSourceFormatShowsItsTipOnHover) {
+    auto main = OpenMain();
+    SWindow* icon = InPage(*main, L"videotip");
+    SWindow* bubble = main->FindChildByName(L"txtvideotip");
+    EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"mp4");
+    EXPECT_FALSE(icon->IsVisible(FALSE));
+    PickComboItem(*main, L"cmb_outformat", 0);
+    EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"");
+    ASSERT_TRUE(icon->IsVisible(TRUE));
+    MouseMove(main->GetHwnd(), CentreOf(icon));
+    ProcessPending();
+    EXPECT_TRUE(bubble->IsVisible(FALSE));
+    MouseMove(main->GetHwnd(), CPoint(5, 300));
+    ProcessPending();
+    EXPECT_FALSE(bubble->IsVisible(FALSE));
+    PickComboItem(*main, L"cmb_outformat", 1);
+    EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"mp4");
+    EXPECT_FALSE(icon->IsVisible(FALSE));
+}
+
 // A bar's handler that records what reaches it.
 class RecordingPart : public ISCtrlPartHandler {
 public:
