@@ -1,9 +1,3 @@
-#include <cstdio>
+#include "app/startup/ui/program_main.h"
 
-int main()
-{
-    std::puts("Fernhollow Video Compressor: the main window is not built yet.\n"
-              "The media engine and the base library can be used through the test suite "
-              "(scripts/test.sh).");
-    return 0;
-}
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

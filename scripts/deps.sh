@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
   openssl libssl-dev libcpp-httplib-dev
   fonts-noto-cjk fonts-dejavu-core
+  xvfb libx11-dev libxcb-cursor0
 )
 
 missing=()

@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/startup/ui/program_controls.h"
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
 #include "app/uidefs/ui_tables.h"
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
     // As the program starts: its resources with the UI definition and the
     // named ids, the English packs, the global definitions.
     kit::SApplication app(backend.RenderFactory(), &FhResources(), L"MainClsFHVIDEOCOMPRESSOR");
+    RegisterProgramControls(app);
     auto provider = kit::CreateResProvider(kit::RES_PE);
     provider->Init(reinterpret_cast<kit::WPARAM>(app.GetInstance()), 0);
     app.InitXmlNamedID(NamedIdTable().data(), NamedIdCount(), kit::TRUE);

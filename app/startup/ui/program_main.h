@@ -1,0 +1,16 @@
+#pragma once
+
+// The program from start to end, in its fixed order:
+//   start-up: single-instance guard (a later copy asks the first one to
+//   raise its window and ends with 0), the hardware-encoder check (bounded),
+//   the Qt backend, the kit application with every control, its resources,
+//   named ids and UI definition, the translation, the global UI definitions,
+//   the main window and its message loop;
+//   shut-down: the main window (settings saved, work folders emptied, jobs
+//   ended), the global definitions, the translation, the application.
+// Crash catching, the account service and the web engine have their places
+// in the order (ProgramHooks) and do nothing until they are built.
+//
+// The result is the loop's (0 after the user confirmed the exit).
+
+int RunProgram(int argc, char** argv);

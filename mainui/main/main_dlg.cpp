@@ -1,0 +1,223 @@
+#include "mainui/main/main_dlg.h"
+
+#include <utility>
+
+#include "app/lang/tr.h"
+#include "app/output/app_folders.h"
+#include "base/system/window_helpers.h"
+#include "kit/combo/scombo_box.h"
+#include "kit/ctrl/stab_ctrl.h"
+#include "kit/msg/message_loop.h"
+#include "kit/wnd/swindow.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/part/sctrl_part.h"
+#include "uiext/tip/dlg_tip_china.h"
+
+using namespace kit;
+
+namespace {
+
+// The bars' layouts and window buttons come with the bars; a missing layout
+// leaves its part empty.
+constexpr wchar_t kCaptionSource[] = L"LAYOUTGLOBAL:" L"part_main_caption_ovs";
+constexpr wchar_t kBottomSource[] = L"LAYOUTGLOBAL:" L"part_main_bottom_ovs";
+constexpr wchar_t kButtonMax[] = L"btn_max";
+constexpr wchar_t kButtonRestore[] = L"btn_restore";
+
+}  // namespace
+
+CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
+    : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"),
+      m_seams(std::move(seams)),
+      m_settings(configPath),
+      m_jobs(this) {
+    m_settings.Load();
+}
+
+CMainDlg::~CMainDlg() {
+    m_settings.Save();
+    DeleteFolderFiles(GetTempDirPath());
+    DeleteFolderFiles(GetCacheDirPath());
+    if (GetHwnd()) {
+        CMgrDlgRecall::Instance().RemoveWindow(GetHwnd());
+        DestroyWindow();
+    }
+    m_captionHandler.reset();
+    m_bottomHandler.reset();
+}
+
+HWND CMainDlg::CreateMain() {
+    if (!Create(nullptr)) return nullptr;
+    SendMessage(WM_INITDIALOG);
+    CenterWindow(nullptr);
+    ShowWindow(SW_SHOWNORMAL);
+    return GetHwnd();
+}
+
+BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
+    SetMsgHandled(FALSE);
+    CMgrDlgRecall::Instance().AddWindow(GetHwnd(), true);
+    InitPart(L"part_caption", kCaptionSource, m_seams.captionHandler, m_captionHandler);
+    InitPart(L"part_bottom", kBottomSource, m_seams.bottomHandler, m_bottomHandler);
+    m_tabInfo = FindChildByName(L"tab_info");
+    ShowSession(m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo);
+    m_jobs.SetMissionLimit(m_settings.missionnum);
+    return TRUE;
+}
+
+void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,
+                        std::unique_ptr<ISCtrlPartHandler>& handler) {
+    auto* part = FindChildByName2<SCtrlPart>(name);
+    if (!part) return;
+    AddPart(part);
+    part->SetAttribute(L"src", source, FALSE);
+    if (!maker) return;
+    handler = maker(this, part);
+    if (handler) part->SetPartHandler(handler.get());
+}
+
+void CMainDlg::SwitchSession(int type) {
+    type = type == kSessionVideo ? kSessionVideo : kSessionGif;
+    if (m_settings.sessiontype == type) return;
+    if (IsBusy()) {
+        AskTip(Tr(L"提示"), {Tr(L"当前正在处理中！"), Tr(L"请在处理完成过后再执行此操作。")},
+               Tr(L"确定"), Tr(L"取消"));
+        return;
+    }
+    if (GetRowCount() > 0) {
+        const std::wstring question = type == kSessionVideo
+                                          ? Tr(L"是否清空当前列表，切换至视频压缩？")
+                                          : Tr(L"是否清空当前列表，切换至GIF压缩？");
+        if (AskTip(Tr(L"删除提醒"), {question}, Tr(L"确定"), Tr(L"取消")) != IDOK) return;
+        RemoveAllRows();
+    }
+    ShowSession(type);
+}
+
+void CMainDlg::ShowSession(int type) {
+    m_settings.sessiontype = type;
+    if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo)) tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
+    if (type == kSessionGif) {
+        ShowGifLevel();
+        SetGifScale(m_settings.sessions[kSessionGif].pixscale, true);
+    } else {
+        const bool keepSource = m_settings.sessions[kSessionVideo].format.empty();
+        if (auto* format = static_cast<SComboBase*>(FindInPage(L"cmb_outformat"))) {
+            format->SetCurSel(keepSource ? 0 : 1);
+        }
+        if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(keepSource, TRUE);
+        UpdateModeLabel();
+    }
+    ShowOutputDirChoice();
+    UpdateOutputDirText();
+    UpdateEmptyButton();
+    if (SWindow* tag = FindChildByName(L"tag_video")) tag->SetCheck(type == kSessionVideo);
+    if (SWindow* tag = FindChildByName(L"tag_gif")) tag->SetCheck(type == kSessionGif);
+}
+
+void CMainDlg::RequestClose() {
+    if (IsBusy()) {
+        AskTip(Tr(L"提示"), {Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再次执行此操作。")},
+               Tr(L"确认"), Tr(L"取消"));
+        return;
+    }
+    if (AskTip(Tr(L"提示"), {Tr(L"是否关闭客户端？")}, Tr(L"确认"), Tr(L"取消")) != IDOK) return;
+    PostQuitMessage(0);
+}
+
+void CMainDlg::PostBatchFinished(const BatchResult* record, int over) {
+    PostMessage(WM_BATCH_FINISHED, reinterpret_cast<WPARAM>(record), over);
+}
+
+void CMainDlg::ReportJobResult(const BatchResult& /*record*/) {
+    // Usage events of finished jobs belong to the online build.
+}
+
+void CMainDlg::OnSize(UINT type, CSize /*size*/) {
+    SetMsgHandled(FALSE);
+    SWindow* restore = FindChildByName(kButtonRestore);
+    SWindow* maximize = FindChildByName(kButtonMax);
+    if (type == SIZE_MAXIMIZED) {
+        if (restore) restore->SetVisible(TRUE, TRUE);
+        if (maximize) maximize->SetVisible(FALSE, TRUE);
+    } else if (type == SIZE_RESTORED) {
+        if (restore) restore->SetVisible(FALSE, TRUE);
+        if (maximize) maximize->SetVisible(TRUE, TRUE);
+    }
+}
+
+void CMainDlg::OnCommand(UINT notifyCode, int id, HWND /*control*/) {
+    // The parts see every command too.
+    SetMsgHandled(FALSE);
+    if (notifyCode != 0) return;
+    switch (id) {
+        case kCmdPreferences:
+            OnPreferences();
+            break;
+        case kCmdHideMain:
+            ShowWindow(SW_HIDE);
+            break;
+        case kCmdShowMain:
+            if (IsWindowVisible()) {
+                ShowWindow(SW_HIDE);
+            } else {
+                ShareCode::RaiseWindow(GetHwnd());
+            }
+            break;
+        case kCmdExit:
+            RequestClose();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainDlg::OnMinimize() { ShowWindow(SW_MINIMIZE); }
+void CMainDlg::OnMaximize() { ShowWindow(SW_MAXIMIZE); }
+void CMainDlg::OnRestore() { ShowWindow(SW_RESTORE); }
+
+void CMainDlg::OnClearAll() {
+    if (GetRowCount() <= 0) return;
+    if (AskTip(Tr(L"删除提醒"), {Tr(L"是否清空列表中所有文件？")}, Tr(L"确定"), Tr(L"取消")) !=
+        IDOK) {
+        return;
+    }
+    RemoveAllRows();
+    UpdateEmptyButton();
+}
+
+void CMainDlg::OnAllSettings() {
+    if (!m_seams.dialogs) return;
+    CompressParam& video = m_settings.sessions[kSessionVideo];
+    int32_t cmode = video.cmode;
+    int32_t level = video.compresslevel;
+    if (m_seams.dialogs->RunCompressSettings(GetHwnd(), cmode, level) != IDOK) return;
+    video.cmode = cmode;
+    video.compresslevel = level;
+    UpdateModeLabel();
+}
+
+void CMainDlg::OnPreferences() {
+    if (m_seams.dialogs) {
+        CommonSetValues values{m_settings.missionnum, m_settings.hwconfig, m_settings.createdir,
+                               m_settings.HwEncoderFlag};
+        if (m_seams.dialogs->RunPreferences(GetHwnd(), values) == IDOK) {
+            m_settings.SaveCommonSet(values.createdir, values.hwconfig, values.missionnum);
+            m_jobs.SetMissionLimit(m_settings.missionnum);
+        }
+    }
+    UpdateOutputDirText();
+}
+
+SWindow* CMainDlg::FindInPage(const wchar_t* name) const {
+    auto* tabs = static_cast<STabCtrl*>(m_tabInfo);
+    SWindow* page = tabs ? tabs->GetCurPage() : nullptr;
+    return page ? page->FindChildByName(name) : FindChildByName(name);
+}
+
+int CMainDlg::AskTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
+                     const std::wstring& okText, const std::wstring& noText) {
+    SDlgTipChina tip(title, okText, noText);
+    for (const std::wstring& line : lines) tip.AddLine(line);
+    return static_cast<int>(tip.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow()));
+}

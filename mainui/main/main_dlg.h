@@ -1,0 +1,174 @@
+#pragma once
+
+// The main window (LAYOUT:XML_MAINWND with LAYOUT:PAGE_CONVERT): the session
+// tabs, the settings pane of the session (output format, output folder, GIF
+// level and size, "All settings"), "Clear All", the window buttons, the
+// menu commands and the close path. The caption and bottom bars are parts
+// whose handlers come through MainWindowSeams.
+//
+//   CMainDlg main(GetConfigIniPath(), seams);
+//   main.CreateMain();               // created, initialised, centred, shown
+//   app.Run(main.GetHwnd());         // ends with 0 once the user confirms the exit
+//
+// Settings: one copy of the settings store, read at construction, edited by
+// every control, written to the file when the window object goes (the
+// preferences are written at once). The work folders "temp" and "cache" are
+// emptied then too. UI thread only.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/jobs/job_owner.h"
+#include "app/settings/out_param_manager.h"
+#include "kit/wnd/event_map.h"
+#include "mainui/main/main_jobs.h"
+#include "mainui/main/main_seams.h"
+#include "kit/edit/srich_edit.h"
+#include "uiext/combo/scombobox_ex.h"
+#include "uiext/dialog/dlg_base_wnd.h"
+
+namespace kit {
+class SWindow;
+class SCtrlPart;
+}  // namespace kit
+
+// Messages of the main window.
+inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;  // wParam: the choice to return to
+
+// Menu commands the window handles (WM_COMMAND, notification 0).
+inline constexpr int kCmdPreferences = 7;
+inline constexpr int kCmdHideMain = 41;
+inline constexpr int kCmdShowMain = 42;
+inline constexpr int kCmdExit = 43;
+
+class CMainDlg : public kit::SDlgBaseWnd, public IJobOwner {
+public:
+    // Reads the settings from `configPath` (the file is created when missing).
+    CMainDlg(const std::wstring& configPath, MainWindowSeams seams);
+    // Saves the settings, empties the work folders, lets the bars' handlers
+    // go, then the jobs (the pool before the job manager).
+    ~CMainDlg() override;
+    CMainDlg(const CMainDlg&) = delete;
+    CMainDlg& operator=(const CMainDlg&) = delete;
+
+    // Creates the window, runs WM_INITDIALOG, centres and shows it.
+    kit::HWND CreateMain();
+
+    // Shows the session (kSessionVideo, else GIF) after the checks: nothing
+    // when it is shown already, a notice while jobs run, a question when
+    // the list has rows.
+    void SwitchSession(int type);
+    // The close request of every path (button, window system, menu): a
+    // notice while jobs run, else the exit question; yes ends the loop.
+    void RequestClose();
+
+    const OutParamManager& Settings() const { return m_settings; }
+    OutParamManager& Settings() { return m_settings; }
+
+    // IJobOwner
+    std::mutex& BatchLock() override { return m_batchLock; }
+    void PostBatchFinished(const BatchResult* record, int over) override;
+    void ReportJobResult(const BatchResult& record) override;
+
+    // clang-format off
+    EVENT_MAP_BEGIN()
+        EVENT_NAME_COMMAND(L"tag_video", OnTagVideo)
+        EVENT_NAME_COMMAND(L"tag_gif", OnTagGif)
+        EVENT_NAME_COMMAND(L"btn_close", RequestClose)
+        EVENT_NAME_COMMAND(L"btn_min", OnMinimize)
+        EVENT_NAME_COMMAND(L"btn_max", OnMaximize)
+        EVENT_NAME_COMMAND(L"btn_restore", OnRestore)
+        EVENT_NAME_COMMAND(L"btn_empty", OnClearAll)
+        EVENT_NAME_COMMAND(L"btn_allset", OnAllSettings)
+        EVENT_NAME_COMMAND(L"btn_video_outputdir", OnOpenOutputDir)
+        EVENT_NAME_COMMAND(L"set_high", OnGifLevelHigh)
+        EVENT_NAME_COMMAND(L"set_middle", OnGifLevelMiddle)
+        EVENT_NAME_COMMAND(L"set_low", OnGifLevelLow)
+        EVENT_NAME_COMMAND(L"set_keep", OnGifLevelKeep)
+        EVENT_NAME_COMMAND(L"btn_gif_add", OnGifScaleUp)
+        EVENT_NAME_COMMAND(L"btn_gif_cut", OnGifScaleDown)
+        EVENT_HANDLER(kit::EVT_CB_SELCHANGING, OnComboSelChanging)
+        EVENT_HANDLER(kit::EVT_RE_NOTIFY, OnEditNotify)
+        EVENT_HANDLER(kit::EVT_MOUSE_HOVER, OnHover)
+        EVENT_HANDLER(kit::EVT_MOUSE_LEAVE, OnLeave)
+    EVENT_MAP_END()
+
+    BEGIN_MSG_MAP_EX(CMainDlg)
+        MSG_WM_INITDIALOG(OnInitDialog)
+        MSG_WM_CLOSE(RequestClose)
+        MSG_WM_SIZE(OnSize)
+        MSG_WM_COMMAND(OnCommand)
+        MESSAGE_HANDLER_EX(WM_PICK_OUTPUT_DIR, OnPickOutputDir)
+        CHAIN_MSG_MAP(kit::SDlgBaseWnd)
+    END_MSG_MAP()
+    // clang-format on
+
+protected:
+    // The file list's rows; the list itself comes with file intake.
+    virtual int GetRowCount() const { return 0; }
+    virtual void RemoveAllRows() {}
+    // Whether compression jobs are registered.
+    virtual bool IsBusy() { return m_jobs.IsBusy(); }
+
+private:
+    kit::BOOL OnInitDialog(kit::HWND focus, kit::LPARAM param);
+    void OnSize(kit::UINT type, kit::CSize size);
+    void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
+    kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+
+    // Adds the part, loads its layout and gives it the handler the seam makes.
+    // Shows the session's page and settings, no questions asked.
+    void ShowSession(int type);
+    void InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,
+                  std::unique_ptr<kit::ISCtrlPartHandler>& handler);
+    void OnTagVideo() { SwitchSession(kSessionVideo); }
+    void OnTagGif() { SwitchSession(kSessionGif); }
+    void OnMinimize();
+    void OnMaximize();
+    void OnRestore();
+    void OnClearAll();
+    void OnAllSettings();
+    void OnPreferences();
+    void OnOpenOutputDir();
+
+    // Output format and folder (main_dlg_output.cpp).
+    void OnComboSelChanging(kit::EventArgs* evt);
+    void OnOutputFormatChosen(int sel);
+    void OnOutputDirChosen(int sel);
+    void ShowOutputDirChoice();
+    void UpdateOutputDirText();
+    void UpdateEmptyButton();
+    void UpdateModeLabel();
+    void OnHover(kit::EventArgs* evt);
+    void OnLeave(kit::EventArgs* evt);
+
+    // GIF level and size (main_dlg_output.cpp).
+    void SetGifLevel(int level);
+    void OnGifLevelHigh() { SetGifLevel(85); }
+    void OnGifLevelMiddle() { SetGifLevel(65); }
+    void OnGifLevelLow() { SetGifLevel(25); }
+    void OnGifLevelKeep() { SetGifLevel(0); }
+    void ShowGifLevel();
+    void OnGifScaleUp();
+    void OnGifScaleDown();
+    void SetGifScale(int value, bool writeText);
+    void UpdateGifSpin();
+    void OnEditNotify(kit::EventArgs* evt);
+
+    // A control of the current settings page (both pages hold some names).
+    kit::SWindow* FindInPage(const wchar_t* name) const;
+    int AskTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
+               const std::wstring& okText, const std::wstring& noText);
+
+    MainWindowSeams m_seams;
+    OutParamManager m_settings;
+    std::mutex m_batchLock;
+    // After the lock it takes, so that it goes (pool, then manager) first.
+    MainJobs m_jobs;
+    std::unique_ptr<kit::ISCtrlPartHandler> m_captionHandler;
+    std::unique_ptr<kit::ISCtrlPartHandler> m_bottomHandler;
+    kit::SWindow* m_tabInfo = nullptr;
+    std::wstring m_gifLastText;  // the GIF size text last accepted
+    int m_outputDirChoice = 0;   // the output folder choice before "Customize"
+};

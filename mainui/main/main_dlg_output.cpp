@@ -1,0 +1,258 @@
+// The main window's settings pane: output format and folder, the mode
+// label, the GIF level radios and the GIF size field with its spin buttons.
+
+#include <algorithm>
+
+#include "app/lang/tr.h"
+#include "app/output/app_folders.h"
+#include "base/files/folder_helpers.h"
+#include "kit/combo/scombo_box.h"
+#include "kit/edit/srich_edit.h"
+#include "kit/svc/platform_services.h"
+#include "kit/wnd/swindow.h"
+#include "mainui/main/gif_scale_rule.h"
+#include "mainui/main/main_dlg.h"
+#include "uiext/combo/scombobox_ex.h"
+#include "uiext/helpers/window_text.h"
+
+using namespace kit;
+
+namespace {
+
+// What the combo's text area leaves for the text.
+constexpr int kComboTextMargin = 40;
+
+// The text with its middle replaced by "..." so that it fits `width` pixels
+// in the window's font.
+std::wstring EllipsizeToWidth(SWindow* window, const std::wstring& text, int width) {
+    if (ShareCode::MeasureWindowText(window, text).cx <= width) return text;
+    size_t low = 0;
+    size_t high = text.size();
+    while (low < high) {
+        const size_t keep = (low + high + 1) / 2;
+        const std::wstring candidate =
+            text.substr(0, keep / 2) + L"..." + text.substr(text.size() - (keep - keep / 2));
+        if (ShareCode::MeasureWindowText(window, candidate).cx <= width) {
+            low = keep;
+        } else {
+            high = keep - 1;
+        }
+    }
+    return text.substr(0, low / 2) + L"..." + text.substr(text.size() - (low - low / 2));
+}
+
+// "%d" becomes the number, "%%" a percent sign.
+std::wstring FormatPercent(const std::wstring& format, int value) {
+    std::wstring out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == L'%' && i + 1 < format.size()) {
+            if (format[i + 1] == L'd') {
+                out += std::to_wstring(value);
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == L'%') {
+                out += L'%';
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+void SetTextMuted(SWindow* window, const std::wstring& text) {
+    SEventSet* events = window->GetEventSet();
+    const bool wasMuted = events->isMuted();
+    events->setMutedState(true);
+    window->SetWindowText(text);
+    events->setMutedState(wasMuted);
+}
+
+}  // namespace
+
+void CMainDlg::OnComboSelChanging(EventArgs* evt) {
+    auto* changing = static_cast<EventCBSelChanging*>(evt);
+    if (evt->NameFrom() == L"cmb_outformat") {
+        OnOutputFormatChosen(changing->nNewSel);
+    } else if (evt->NameFrom() == L"cbx_outdir") {
+        OnOutputDirChosen(changing->nNewSel);
+    }
+}
+
+void CMainDlg::OnOutputFormatChosen(int sel) {
+    m_settings.sessions[kSessionVideo].format = sel == 0 ? L"" : L"mp4";
+    if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(sel == 0, TRUE);
+}
+
+void CMainDlg::OnOutputDirChosen(int sel) {
+    SWindow* button = FindInPage(L"btn_video_outputdir");
+    switch (sel) {
+        case 0:
+            m_settings.needsourcedir = false;
+            m_outputDirChoice = 0;
+            if (button) button->SetVisible(TRUE, TRUE);
+            UpdateOutputDirText();
+            break;
+        case 1:
+            m_settings.needsourcedir = true;
+            m_outputDirChoice = 1;
+            if (button) button->SetVisible(FALSE, TRUE);
+            if (SWindow* combo = FindInPage(L"cbx_outdir")) combo->SetAttribute(L"tip", L"", FALSE);
+            break;
+        case 2:
+            // The picker runs after the drop-down has closed.
+            PostMessage(WM_PICK_OUTPUT_DIR, static_cast<WPARAM>(m_outputDirChoice));
+            if (button) button->SetVisible(TRUE, TRUE);
+            break;
+        default:
+            break;
+    }
+}
+
+LRESULT CMainDlg::OnPickOutputDir(UINT /*msg*/, WPARAM wParam, LPARAM /*lParam*/) {
+    auto* combo = static_cast<SComboBase*>(FindInPage(L"cbx_outdir"));
+    const std::vector<std::wstring> folders =
+        GetFileDialogs().OpenFolders(GetHwnd(), false, m_settings.output);
+    int sel = static_cast<int>(wParam) == 1 ? 1 : 0;
+    if (!folders.empty() && !folders.front().empty()) {
+        m_settings.output = folders.front();
+        m_settings.needsourcedir = false;
+        sel = 0;
+    }
+    m_outputDirChoice = sel;
+    if (combo) combo->SetCurSel(sel);
+    if (SWindow* button = FindInPage(L"btn_video_outputdir")) button->SetVisible(sel != 1, TRUE);
+    UpdateOutputDirText();
+    return 0;
+}
+
+void CMainDlg::ShowOutputDirChoice() {
+    const int sel = m_settings.needsourcedir ? 1 : 0;
+    m_outputDirChoice = sel;
+    if (auto* combo = static_cast<SComboBase*>(FindInPage(L"cbx_outdir"))) combo->SetCurSel(sel);
+    if (SWindow* button = FindInPage(L"btn_video_outputdir")) button->SetVisible(sel != 1, TRUE);
+}
+
+void CMainDlg::UpdateOutputDirText() {
+    auto* combo = static_cast<SComboBoxEx*>(FindInPage(L"cbx_outdir"));
+    if (!combo) return;
+    const int sel = combo->GetCurSel();
+    const std::wstring full = m_settings.createdir ? GetProductOutputDir(m_settings.output, false)
+                                                   : m_settings.output;
+    const int width = std::max(0, combo->GetClientRect().Width() - kComboTextMargin);
+    combo->DeleteString(0);
+    combo->InsertString(0, EllipsizeToWidth(combo, full, width));
+    combo->SetCurSel(sel);
+    combo->SetAttribute(L"tip", sel == 1 ? L"" : full, FALSE);
+}
+
+void CMainDlg::OnOpenOutputDir() {
+    const std::wstring folder = m_settings.createdir
+                                    ? GetProductOutputDir(m_settings.output, true)
+                                    : m_settings.output;
+    if (folder.empty() || ShareCode::CreateDirs(folder.c_str()) != 0) {
+        AskTip(Tr(L"提示"), {Tr(L"路径异常")}, Tr(L"确定"), Tr(L"取消"));
+        return;
+    }
+    GetShellOpen().OpenFolder(folder);
+}
+
+void CMainDlg::UpdateEmptyButton() {
+    const BOOL rows = GetRowCount() > 0;
+    if (SWindow* button = FindChildByName(L"btn_empty")) button->SetVisible(rows, TRUE);
+    if (SWindow* line = FindChildByName(L"clear_line")) line->SetVisible(rows, TRUE);
+}
+
+void CMainDlg::UpdateModeLabel() {
+    SWindow* label = FindChildByName(L"txt_showparam");
+    if (!label) return;
+    const CompressParam& video = m_settings.sessions[kSessionVideo];
+    std::wstring text;
+    switch (video.cmode) {
+        case 0:
+            text = FormatPercent(Tr(L"速度优先 %d%%"), video.compresslevel);
+            break;
+        case 1:
+            text = FormatPercent(Tr(L"平衡模式 %d%%"), video.compresslevel);
+            break;
+        case 2:
+            text = FormatPercent(Tr(L"画质优先 %d%%"), video.compresslevel);
+            break;
+        default:
+            break;
+    }
+    label->SetWindowText(text);
+}
+
+void CMainDlg::OnHover(EventArgs* evt) {
+    if (evt->NameFrom() != L"videotip") return;
+    SWindow* bubble = FindChildByName(L"txtvideotip");
+    if (!bubble) return;
+    bubble->SetAttribute(L"skin", L"img_tip_en", FALSE);
+    bubble->SetAttribute(L"pos", L"-242,-186", FALSE);
+    bubble->SetAttribute(L"size", L"178,61", FALSE);
+    bubble->SetVisible(TRUE, TRUE);
+}
+
+void CMainDlg::OnLeave(EventArgs* evt) {
+    if (evt->NameFrom() != L"videotip") return;
+    if (SWindow* bubble = FindChildByName(L"txtvideotip")) bubble->SetVisible(FALSE, TRUE);
+}
+
+void CMainDlg::SetGifLevel(int level) {
+    m_settings.sessions[kSessionGif].compresslevel = level;
+}
+
+void CMainDlg::ShowGifLevel() {
+    const int level = m_settings.sessions[kSessionGif].compresslevel;
+    const wchar_t* checked = level >= 76   ? L"set_high"
+                             : level >= 51 ? L"set_middle"
+                             : level >= 11 ? L"set_low"
+                                           : L"set_keep";
+    for (const wchar_t* name : {L"set_high", L"set_middle", L"set_low", L"set_keep"}) {
+        if (SWindow* radio = FindInPage(name)) radio->SetCheck(std::wstring(name) == checked);
+    }
+}
+
+void CMainDlg::OnGifScaleUp() {
+    SetGifScale(StepGifScale(m_settings.sessions[kSessionGif].pixscale, +1), true);
+}
+
+void CMainDlg::OnGifScaleDown() {
+    SetGifScale(StepGifScale(m_settings.sessions[kSessionGif].pixscale, -1), true);
+}
+
+void CMainDlg::SetGifScale(int value, bool writeText) {
+    value = std::clamp(value, kGifScaleMin, kGifScaleMax);
+    m_settings.sessions[kSessionGif].pixscale = value;
+    if (writeText) {
+        m_gifLastText = std::to_wstring(value);
+        if (SWindow* edit = FindInPage(L"edit_gif")) SetTextMuted(edit, m_gifLastText);
+    }
+    UpdateGifSpin();
+}
+
+void CMainDlg::UpdateGifSpin() {
+    const int value = m_settings.sessions[kSessionGif].pixscale;
+    if (SWindow* add = FindInPage(L"btn_gif_add")) add->EnableWindow(CanGrowGifScale(value), TRUE);
+    if (SWindow* cut = FindInPage(L"btn_gif_cut")) cut->EnableWindow(CanShrinkGifScale(value), TRUE);
+}
+
+void CMainDlg::OnEditNotify(EventArgs* evt) {
+    if (evt->NameFrom() != L"edit_gif") return;
+    const DWORD code = static_cast<EventRENotify*>(evt)->iNotify;
+    if (code != EN_CHANGE && code != EN_KILLFOCUS) return;
+    auto* edit = static_cast<SWindow*>(evt->Sender());
+    const GifScaleEdit result =
+        ApplyGifScaleEdit(edit->GetWindowText(), m_gifLastText, code == EN_KILLFOCUS);
+    m_gifLastText = result.accepted;
+    if (result.newText) SetTextMuted(edit, *result.newText);
+    if (result.caretToEnd) {
+        const auto end = static_cast<WPARAM>(edit->GetWindowText().size());
+        edit->SendSwndMessage(EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
+    if (result.value) SetGifScale(*result.value, false);
+    if (result.killFocus) edit->KillFocus();
+}

@@ -1,0 +1,144 @@
+#include "tests/mainui/main/main_window_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/output/app_folders.h"
+#include "app/startup/ui/program_controls.h"
+#include "app/uidefs/ui_tables.h"
+#include "kit/app/style_pool_mgr.h"
+#include "kit/ctrl/stab_ctrl.h"
+#include "kit/gfx/gfx_res.h"
+#include "kit/qt/qt_backend.h"
+#include "kit/skin/skin_pool.h"
+#include "uiext/combo/scombobox_ex.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+
+KIT_DECLARE_EMBEDDED_FILES(FhResources);
+
+namespace mainuitest {
+
+using namespace kit;
+using namespace kittest::qt;
+
+MainWindowFixture::MainWindowFixture() : m_previousUnit(SLayoutSize::GetDefaultUnit()) {
+    setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
+    setenv("XDG_DESKTOP_DIR", home.File("desktop").c_str(), 1);
+    EnsureAppDataDir();
+    SLayoutSize::SetDefaultUnit(LayoutUnit::dp);
+    SSkinPoolMgr::Instance().Reset();
+    SStylePoolMgr::Instance().Reset();
+    ClearFontCache();
+    screens = std::make_unique<FixedScreens>(
+        std::vector<ScreenInfo>{{L"screen", CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), 96, true}});
+    m_services = std::make_unique<SScopedPlatformServices>(SPlatformServices{
+        &clipboard, &boxes, &pickers, nullptr, &shell});
+    app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
+                                         &FhResources(), L"MainClsFHVIDEOCOMPRESSOR");
+    RegisterProgramControls(*app);
+    m_provider = CreateResProvider(RES_PE);
+    m_provider->Init(reinterpret_cast<WPARAM>(app->GetInstance()), 0);
+    app->InitXmlNamedID(NamedIdTable().data(), NamedIdCount(), TRUE);
+    app->AddResProvider(m_provider, UiRes().UIDEF.XML_INIT);
+    m_translation = std::make_unique<ProgramTranslation>(app->GetInstance());
+    LoadGlobalUiDefs(m_defs, app->GetInstance(), L"default");
+}
+
+MainWindowFixture::~MainWindowFixture() {
+    CMgrDlgRecall& registry = CMgrDlgRecall::Instance();
+    const std::vector<HWND> windows = registry.GetWindows();
+    for (const HWND window : windows) registry.RemoveWindow(window);
+    ProcessPending();
+    UnloadGlobalUiDefs(m_defs);
+    m_translation.reset();
+    app.reset();
+    m_services.reset();
+    SSkinPoolMgr::Instance().Reset();
+    SStylePoolMgr::Instance().Reset();
+    ClearFontCache();
+    SLayoutSize::SetDefaultUnit(m_previousUnit);
+}
+
+std::wstring MainWindowFixture::ConfigPath() const { return GetConfigIniPath(); }
+
+std::unique_ptr<TestMainDlg> MainWindowFixture::OpenMain(
+    const std::function<void(OutParamManager&)>& before) {
+    auto main = std::make_unique<TestMainDlg>(ConfigPath(), MainWindowSeams{});
+    if (before) before(main->Settings());
+    EXPECT_NE(main->CreateMain(), nullptr);
+    // The settings pane is on the list page, which files bring up.
+    if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(1);
+    ProcessPending();
+    return main;
+}
+
+CPoint MainWindowFixture::CentreOf(const SWindow* window) const {
+    return window ? window->GetWindowRect().CenterPoint() : CPoint(-1, -1);
+}
+
+SWindow* MainWindowFixture::InPage(CMainDlg& main, const wchar_t* name) {
+    auto* tabs = main.FindChildByName2<STabCtrl>(L"tab_info");
+    SWindow* page = tabs ? tabs->GetCurPage() : nullptr;
+    SWindow* found = page ? page->FindChildByName(name) : nullptr;
+    return found ? found : main.FindChildByName(name);
+}
+
+void MainWindowFixture::ClickNamed(CMainDlg& main, const wchar_t* name) {
+    SWindow* window = InPage(main, name);
+    ASSERT_NE(window, nullptr) << "no window named " << std::string(name, name + wcslen(name));
+    Click(main.GetHwnd(), CentreOf(window));
+    ProcessPending();
+}
+
+std::optional<TipSeen> MainWindowFixture::AnswerTip(const std::function<void()>& act, bool yes) {
+    TipSeen seen;
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            act();
+            return 0;
+        },
+        [&] {
+            HWND dialog = CMgrDlgRecall::Instance().GetOwnerWindow();
+            SHostWnd* tip = SHostWnd::FromHwnd(dialog);
+            if (!tip) return;
+            if (SWindow* title = tip->FindChildByName(L"title_name")) seen.title = title->GetWindowText();
+            if (SWindow* lines = tip->FindChildByName(L"wnd_tip")) {
+                std::function<void(SWindow*)> collect = [&](SWindow* w) {
+                    for (; w; w = w->GetNextSibling()) {
+                        if (!w->GetWindowText().empty()) seen.lines.push_back(w->GetWindowText());
+                        collect(w->GetFirstChild());
+                    }
+                };
+                collect(lines->GetFirstChild());
+            }
+            Click(dialog, CentreOf(tip->FindChildByName(yes ? L"btn_ok" : L"btn_no")));
+        });
+    EXPECT_FALSE(outcome.timedOut);
+    ProcessPending();
+    if (!outcome.scriptRan) return std::nullopt;
+    return seen;
+}
+
+void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int index) {
+    auto* combo = static_cast<SComboBoxEx*>(InPage(main, name));
+    ASSERT_NE(combo, nullptr);
+    bool opened = false;
+    const ModalOutcome outcome = RunModal([&] { return app->GetMsgLoop()->Run(); },
+                                          [&] {
+                                              Click(main.GetHwnd(), CentreOf(combo));
+                                              SDropDownWnd* dd = combo->GetDropDownWnd();
+                                              opened = dd != nullptr;
+                                              if (dd) {
+                                                  const int item = combo->GetListBox()->GetItemHeight();
+                                                  Click(dd->GetHwnd(),
+                                                        CPoint(60, 1 + index * item + item / 2));
+                                              }
+                                              ProcessPending();
+                                              app->GetMsgLoop()->Quit(0);
+                                          });
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(opened) << "the drop-down did not open";
+    ProcessPending();
+}
+
+}  // namespace mainuitest

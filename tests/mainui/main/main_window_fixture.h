@@ -1,0 +1,99 @@
+#pragma once
+
+// The main window as the program builds it, on the Qt backend's offscreen
+// platform: the program's resources, controls, translation and global
+// definitions; settings and work folders in a fresh folder per test; a
+// 1920 x 1080 screen; scripted pickers, a recording shell and a memory
+// clipboard. TestMainDlg stands in for the file list (rows, busy state).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/uidefs/program_translation.h"
+#include "app/uidefs/ui_def_loader.h"
+#include "kit/app/application.h"
+#include "kit/core/layout_size.h"
+#include "kit/svc/clipboard.h"
+#include "kit/svc/svc_doubles.h"
+#include "mainui/main/main_dlg.h"
+#include "tests/kit/qt/qt_test_support.h"
+#include "tests/support/test_media.h"
+
+namespace mainuitest {
+
+class TestMainDlg : public CMainDlg {
+public:
+    using CMainDlg::CMainDlg;
+    int rows = 0;
+    bool busy = false;
+    int removals = 0;
+
+protected:
+    int GetRowCount() const override { return rows; }
+    void RemoveAllRows() override {
+        rows = 0;
+        ++removals;
+    }
+    bool IsBusy() override { return busy; }
+};
+
+// What a tip dialog showed, and how it was answered.
+struct TipSeen {
+    std::wstring title;
+    std::vector<std::wstring> lines;
+};
+
+class MemoryClipboard : public kit::IClipboard {
+public:
+    std::wstring GetText() const override { return m_text; }
+    void SetText(const std::wstring& text) override { m_text = text; }
+
+private:
+    std::wstring m_text;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    MainWindowFixture();
+    ~MainWindowFixture() override;
+
+    std::wstring ConfigPath() const;
+    // A main window on the test's settings, created and shown on its list
+    // page. `before` runs on the settings between reading and creating.
+    std::unique_ptr<TestMainDlg> OpenMain(
+        const std::function<void(OutParamManager&)>& before = {});
+
+    kit::CPoint CentreOf(const kit::SWindow* window) const;
+    // A click on the named window of the current settings page (or the
+    // whole window when the page has none).
+    void ClickNamed(CMainDlg& main, const wchar_t* name);
+    kit::SWindow* InPage(CMainDlg& main, const wchar_t* name);
+
+    // Runs `act`; answers a tip dialog it opens with "btn_ok" (yes) or
+    // "btn_no". The tip's texts when one opened.
+    std::optional<TipSeen> AnswerTip(const std::function<void()>& act, bool yes);
+    // Picks item `index` of the page's combo through its drop-down.
+    void PickComboItem(CMainDlg& main, const wchar_t* name, int index);
+
+    fhtest::TempDir home;
+    std::unique_ptr<kittest::qt::FixedScreens> screens;
+    std::unique_ptr<kit::SApplication> app;
+    kit::SScriptedFileDialogs pickers;
+    kit::SRecordingShell shell;
+    kit::SScriptedMessageBoxes boxes;
+    MemoryClipboard clipboard;
+
+private:
+    std::unique_ptr<kit::SScopedPlatformServices> m_services;
+    std::unique_ptr<ProgramTranslation> m_translation;
+    GlobalUiDefs m_defs;
+    kit::SAutoRefPtr<kit::IResProvider> m_provider;
+    kit::LayoutUnit m_previousUnit;
+};
+
+}  // namespace mainuitest

@@ -1,0 +1,483 @@
+// The main window on the offscreen platform, driven through the real hit
+// test and typed keys: the session switch, the output folder choice, the
+// GIF level and size, and the close path with the settings written for the
+// next start.
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/output/app_folders.h"
+#include "kit/ctrl/stab_ctrl.h"
+#include "tests/mainui/main/gif_scale_cases.h"
+#include "tests/mainui/main/main_window_fixture.h"
+#include "uiext/combo/scombobox_ex.h"
+#include "uiext/part/sctrl_part.h"
+
+namespace mainuitest {
+namespace {
+
+using namespace kit;
+using namespace kittest::qt;
+
+int CurrentPage(CMainDlg& main) {
+    auto* tabs = main.FindChildByName2<STabCtrl>(L"tab_info");
+    return tabs ? tabs->GetCurSel() : -1;
+}
+
+class MainWindowTest : public MainWindowFixture {};
+
+TEST_F(MainWindowTest, SwitchingSessionsAsksWhatItMust) {
+    struct Case {
+        const char* what;
+        int start;
+        const wchar_t* tag;
+        int rows;
+        bool busy;
+        bool yes;
+        std::optional<std::wstring> firstLine;  // the tip's first line, when one shows
+        int session;
+        int rowsAfter;
+    };
+    const std::vector<Case> cases{
+        {"same tab does nothing", kSessionVideo, L"tag_video", 2, true, true, {}, kSessionVideo, 2},
+        {"empty list switches at once", kSessionVideo, L"tag_gif", 0, false, true, {}, kSessionGif, 0},
+        {"busy refuses", kSessionVideo, L"tag_gif", 2, true, true, L"Currently being compressed!",
+         kSessionVideo, 2},
+        {"rows, declined", kSessionGif, L"tag_video", 2, false, false,
+         L"Are you sure you want to clear\nthe current list and switch to Video Compressor?",
+         kSessionGif, 2},
+        {"rows, confirmed", kSessionVideo, L"tag_gif", 3, false, true,
+         L"Are you sure you want to clear\nthe current list and switch to GIF Compressor?",
+         kSessionGif, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto main = OpenMain([&](OutParamManager& s) { s.sessiontype = c.start; });
+        main->rows = c.rows;
+        main->busy = c.busy;
+        const std::optional<TipSeen> tip = AnswerTip([&] { ClickNamed(*main, c.tag); }, c.yes);
+        ASSERT_EQ(tip.has_value(), c.firstLine.has_value());
+        if (tip) {
+            ASSERT_FALSE(tip->lines.empty());
+            EXPECT_EQ(tip->lines.front(), *c.firstLine);
+            EXPECT_EQ(tip->title, L"Tips");
+        }
+        EXPECT_EQ(main->Settings().sessiontype, c.session);
+        EXPECT_EQ(main->rows, c.rowsAfter);
+        EXPECT_EQ(CurrentPage(*main), c.session == kSessionVideo ? 0 : 1);
+        EXPECT_EQ(main->FindChildByName(L"tag_video")->IsChecked(), c.session == kSessionVideo);
+        EXPECT_EQ(main->FindChildByName(L"tag_gif")->IsChecked(), c.session == kSessionGif);
+    }
+}
+
+TEST_F(MainWindowTest, TheGifLevelShowsAsItsRadio) {
+    const std::vector<std::pair<int, const wchar_t*>> cases{
+        {76, L"set_high"}, {75, L"set_middle"}, {51, L"set_middle"}, {50, L"set_low"},
+        {11, L"set_low"},  {10, L"set_keep"},   {0, L"set_keep"},
+    };
+    for (const auto& [level, radio] : cases) {
+        SCOPED_TRACE(level);
+        auto main = OpenMain([&](OutParamManager& s) {
+            s.sessiontype = kSessionGif;
+            s.sessions[kSessionGif].compresslevel = level;
+        });
+        for (const wchar_t* name : {L"set_high", L"set_middle", L"set_low", L"set_keep"}) {
+            EXPECT_EQ(InPage(*main, name)->IsChecked(), std::wstring(name) == radio)
+                << std::string(name, name + wcslen(name));
+        }
+    }
+    // A click stores its level.
+    auto main = OpenMain([](OutParamManager& s) { s.sessiontype = kSessionGif; });
+    const std::vector<std::pair<const wchar_t*, int>> clicks{
+        {L"set_keep", 0}, {L"set_low", 25}, {L"set_middle", 65}, {L"set_high", 85}};
+    for (const auto& [radio, level] : clicks) {
+        ClickNamed(*main, radio);
+        EXPECT_EQ(main->Settings().sessions[kSessionGif].compresslevel, level);
+    }
+}
+
+TEST_F(MainWindowTest, TheGifSizeFieldFollowsItsRule) {
+    for (const GifScaleCase& c : GifScaleCases()) {
+        SCOPED_TRACE(c.what);
+        auto main = OpenMain([](OutParamManager& s) {
+            s.sessiontype = kSessionGif;
+            s.sessions[kSessionGif].pixscale = 30;
+        });
+        SWindow* edit = InPage(*main, L"edit_gif");
+        ASSERT_EQ(edit->GetWindowText(), L"30");
+        ClickNamed(*main, L"edit_gif");
+        KeyClick(main->GetHwnd(), Qt::Key_A, Qt::ControlModifier);
+        switch (c.input) {
+            case GifScaleCase::Input::Type:
+                Type(main->GetHwnd(), c.text);
+                break;
+            case GifScaleCase::Input::Paste:
+                clipboard.SetText(c.text);
+                KeyClick(main->GetHwnd(), Qt::Key_V, Qt::ControlModifier);
+                break;
+            case GifScaleCase::Input::Erase:
+                KeyClick(main->GetHwnd(), Qt::Key_Backspace);
+                break;
+        }
+        ProcessPending();
+        const int pixscale = main->Settings().sessions[kSessionGif].pixscale;
+        EXPECT_TRUE(pixscale >= 10 && pixscale <= 100) << pixscale;
+        if (c.focusOut) edit->KillFocus();
+        ProcessPending();
+        EXPECT_EQ(edit->GetWindowText(), c.fieldAfter);
+        EXPECT_EQ(main->Settings().sessions[kSessionGif].pixscale, c.settingAfter);
+    }
+}
+
+TEST_F(MainWindowTest, TheSpinButtonsStopAtTheLimits) {
+    struct Case {
+        int start;
+        const wchar_t* button;
+        int after;
+        bool addEnabled;
+        bool cutEnabled;
+    };
+    for (const Case& c : std::vector<Case>{{99, L"btn_gif_add", 100, false, true},
+                                           {11, L"btn_gif_cut", 10, true, false},
+                                           {50, L"btn_gif_add", 51, true, true}}) {
+        SCOPED_TRACE(c.start);
+        auto main = OpenMain([&](OutParamManager& s) {
+            s.sessiontype = kSessionGif;
+            s.sessions[kSessionGif].pixscale = c.start;
+        });
+        ClickNamed(*main, c.button);
+        EXPECT_EQ(main->Settings().sessions[kSessionGif].pixscale, c.after);
+        EXPECT_EQ(InPage(*main, L"edit_gif")->GetWindowText(), std::to_wstring(c.after));
+        EXPECT_EQ(!InPage(*main, L"btn_gif_add")->IsDisabled(TRUE), c.addEnabled);
+        EXPECT_EQ(!InPage(*main, L"btn_gif_cut")->IsDisabled(TRUE), c.cutEnabled);
+    }
+}
+
+TEST_F(MainWindowTest, TheOutputFolderChoiceKeepsOrReturnsTheEarlierOne) {
+    const std::filesystem::path out = home.path() / "an output folder with a rather long name" /
+                                      "and a second level that is long as well" / "videos";
+    std::filesystem::create_directories(out);
+    const std::wstring outText = out.wstring();
+    struct Case {
+        const char* what;
+        bool startSameAsSource;
+        int pick;
+        std::optional<std::wstring> picked;  // the picker's answer; nothing: cancelled
+        int selAfter;
+        bool buttonShown;
+    };
+    const std::vector<Case> cases{
+        {"same as source", false, 1, {}, 1, false},
+        {"back to the file path", true, 0, {}, 0, true},
+        {"customise, cancelled, from the file path", false, 2, {}, 0, true},
+        {"customise, cancelled, from same as source", true, 2, {}, 1, false},
+        {"customise, chosen", true, 2, outText, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto main = OpenMain([&](OutParamManager& s) { s.needsourcedir = c.startSameAsSource; });
+        auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
+        EXPECT_EQ(combo->GetCurSel(), c.startSameAsSource ? 1 : 0);
+        const size_t calls = pickers.calls.size();
+        if (c.picked) pickers.Answer({*c.picked});
+        PickComboItem(*main, L"cbx_outdir", c.pick);
+        EXPECT_EQ(pickers.calls.size(), calls + (c.pick == 2 ? 1 : 0));
+        EXPECT_EQ(combo->GetCurSel(), c.selAfter);
+        EXPECT_EQ(main->Settings().needsourcedir, c.selAfter == 1);
+        EXPECT_EQ(InPage(*main, L"btn_video_outputdir")->IsVisible(FALSE), c.buttonShown);
+        if (c.picked) {
+            EXPECT_EQ(main->Settings().output, *c.picked);
+            const std::wstring shown = combo->GetLBText(0);
+            EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "not shortened";
+            EXPECT_EQ(combo->GetToolTipText(), *c.picked);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TheOutputFolderTextAndButtonFollowThePreferences) {
+    std::filesystem::create_directories(home.path() / "out");
+    const std::wstring out = (home.path() / "out").wstring();
+    auto main = OpenMain([&](OutParamManager& s) {
+        s.output = out;
+        s.createdir = true;
+    });
+    auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
+    EXPECT_EQ(combo->GetToolTipText(), out + L"/Fernhollow Video Compressor");
+
+    ClickNamed(*main, L"btn_video_outputdir");
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].target, out + L"/Fernhollow Video Compressor");
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "out" / "Fernhollow Video Compressor"));
+
+    // A folder that cannot be made: a notice, nothing opened.
+    main->Settings().createdir = false;
+    std::ofstream(home.File("a file")) << "x";
+    main->Settings().output = (home.path() / "a file" / "below").wstring();
+    const std::optional<TipSeen> tip =
+        AnswerTip([&] { ClickNamed(*main, L"btn_video_outputdir"); }, true);
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Invalid file path"});
+    EXPECT_EQ(shell.calls.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ClosingIsRefusedWhileBusyAndAskedOtherwise) {
+    struct Case {
+        const char* what;
+        bool busy;
+        bool yes;
+        std::wstring line;
+        int loopResult;  // 0: the exit ended the loop; 7: the test ended it
+    };
+    for (const Case& c : std::vector<Case>{
+             {"busy", true, true, L"Currently being converted", 7},
+             {"declined", false, false, L"Do you want to exit the program?", 7},
+             {"confirmed", false, true, L"Do you want to exit the program?", 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto main = OpenMain();
+        main->busy = c.busy;
+        const std::optional<TipSeen> tip =
+            AnswerTip([&] { main->SendMessage(WM_CLOSE); }, c.yes);
+        // The application's loop ends at once when the exit was confirmed.
+        const ModalOutcome outcome = RunModal([&] { return app->GetMsgLoop()->Run(); },
+                                              [&] {
+                                                  ProcessPending();
+                                                  app->GetMsgLoop()->Quit(7);
+                                              });
+        EXPECT_FALSE(outcome.timedOut);
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->lines.front(), c.line);
+        EXPECT_EQ(outcome.result, c.loopResult);
+        EXPECT_TRUE(main->IsWindowVisible());
+    }
+}
+
+TEST_F(MainWindowTest, EverySettingIsThereAgainAtTheNextStart) {
+    std::filesystem::create_directories(home.path() / "chosen");
+    const std::wstring chosen = (home.path() / "chosen").wstring();
+    // Work files from this run go; sub-folders stay.
+    std::filesystem::create_directories(std::filesystem::path(GetTempDirPath()) / "keep");
+    std::ofstream(std::filesystem::path(GetTempDirPath()) / "thumb.png") << "x";
+    std::ofstream(std::filesystem::path(GetCacheDirPath()) / "work.mp4") << "x";
+    {
+        auto main = OpenMain();
+        pickers.Answer({chosen});
+        PickComboItem(*main, L"cbx_outdir", 2);
+        PickComboItem(*main, L"cmb_outformat", 0);
+        EXPECT_TRUE(InPage(*main, L"videotip")->IsVisible(FALSE));
+        ClickNamed(*main, L"tag_gif");
+        ClickNamed(*main, L"set_keep");
+        ClickNamed(*main, L"edit_gif");
+        KeyClick(main->GetHwnd(), Qt::Key_A, Qt::ControlModifier);
+        Type(main->GetHwnd(), L"55");
+        PickComboItem(*main, L"cbx_outdir", 1);
+        ProcessPending();
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(GetTempDirPath()) / "thumb.png"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(GetCacheDirPath()) / "work.mp4"));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(GetTempDirPath()) / "keep"));
+
+    auto main = OpenMain();
+    const OutParamManager& s = main->Settings();
+    EXPECT_EQ(s.sessiontype, kSessionGif);
+    EXPECT_EQ(s.sessions.at(kSessionGif).compresslevel, 0);
+    EXPECT_EQ(s.sessions.at(kSessionGif).pixscale, 55);
+    EXPECT_EQ(s.sessions.at(kSessionVideo).format, L"");
+    EXPECT_EQ(s.output, chosen);
+    EXPECT_TRUE(s.needsourcedir);
+    EXPECT_TRUE(InPage(*main, L"set_keep")->IsChecked());
+    EXPECT_EQ(InPage(*main, L"edit_gif")->GetWindowText(), L"55");
+    EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"))->GetCurSel(), 1);
+    EXPECT_FALSE(InPage(*main, L"btn_video_outputdir")->IsVisible(FALSE));
+    ClickNamed(*main, L"tag_video");
+    EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cmb_outformat"))->GetCurSel(), 0);
+    EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"))->GetCurSel(), 1);
+}
+
+// The settings dialogs' seam: records what the window asks and answers as
+// the test says.
+class ScriptedDialogs : public IMainDialogs {
+public:
+    int answer = IDOK;
+    int32_t cmode = 2;
+    int32_t level = 55;
+    CommonSetValues prefs{1, false, true, false};
+    std::optional<CommonSetValues> shown;
+    int compressRuns = 0;
+
+    int RunCompressSettings(HWND, int32_t& cmodeInOut, int32_t& levelInOut) override {
+        ++compressRuns;
+        cmodeInOut = cmode;
+        levelInOut = level;
+        return answer;
+    }
+    int RunPreferences(HWND, CommonSetValues& values) override {
+        shown = values;
+        values = prefs;
+        return answer;
+    }
+};
+
+TEST_F(MainWindowTest, TheSettingsDialogsResultsAreAppliedOnlyWhenAccepted) {
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        dialogs->answer = answer;
+        TestMainDlg main(ConfigPath(), MainWindowSeams{{}, {}, dialogs});
+        main.Settings().HwEncoderFlag = false;
+        main.Settings().missionnum = 3;
+        main.Settings().createdir = false;
+        std::filesystem::create_directories(home.path() / "out");
+        main.Settings().output = (home.path() / "out").wstring();
+        main.Settings().sessions[kSessionVideo].cmode = 0;
+        main.Settings().sessions[kSessionVideo].compresslevel = 30;
+        ASSERT_NE(main.CreateMain(), nullptr);
+        main.FindChildByName2<STabCtrl>(L"tab_main")->SetCurSel(1);
+        ProcessPending();
+        EXPECT_EQ(InPage(main, L"txt_showparam")->GetWindowText(), L"Speed Priority 30%");
+
+        ClickNamed(main, L"btn_allset");
+        EXPECT_EQ(dialogs->compressRuns, 1);
+        EXPECT_EQ(InPage(main, L"txt_showparam")->GetWindowText(),
+                  answer == IDOK ? L"Quality Priority 55%" : L"Speed Priority 30%");
+
+        // Menu command 7, as the caption's menu sends it.
+        main.SendMessage(WM_COMMAND, kCmdPreferences);
+        ASSERT_TRUE(dialogs->shown.has_value());
+        EXPECT_EQ(dialogs->shown->missionnum, 3);
+        EXPECT_FALSE(dialogs->shown->hwAvailable);
+        // Accepted preferences are in the file at once, before any shut-down.
+        OutParamManager onDisk(ConfigPath());
+        EXPECT_EQ(onDisk.missionnum, answer == IDOK ? 1 : 2);
+        EXPECT_EQ(onDisk.createdir, answer == IDOK);
+        auto* combo = static_cast<SComboBoxEx*>(InPage(main, L"cbx_outdir"));
+        EXPECT_EQ(combo->GetToolTipText(), (home.path() / "out").wstring() +
+                                               (answer == IDOK ? L"/Fernhollow Video Compressor" : L""));
+    }
+}
+
+TEST_F(MainWindowTest, ClearAllAsksFirstAndShowsOnlyWithRows) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        TestMainDlg main(ConfigPath(), MainWindowSeams{});
+        main.rows = 2;
+        ASSERT_NE(main.CreateMain(), nullptr);
+        ProcessPending();
+        ASSERT_TRUE(main.FindChildByName(L"btn_empty")->IsVisible(TRUE));
+        EXPECT_TRUE(main.FindChildByName(L"clear_line")->IsVisible(TRUE));
+        const std::optional<TipSeen> tip = AnswerTip([&] { ClickNamed(main, L"btn_empty"); }, yes);
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Are you sure you want to remove all the items?"});
+        EXPECT_EQ(main.rows, yes ? 0 : 2);
+        EXPECT_EQ(main.FindChildByName(L"btn_empty")->IsVisible(TRUE), !yes);
+        EXPECT_EQ(main.FindChildByName(L"clear_line")->IsVisible(TRUE), !yes);
+    }
+}
+
+TEST_F(MainWindowTest, SameAsSourceFormatShowsItsTipOnHover) {
+    auto main = OpenMain();
+    SWindow* icon = InPage(*main, L"videotip");
+    SWindow* bubble = main->FindChildByName(L"txtvideotip");
+    EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"mp4");
+    EXPECT_FALSE(icon->IsVisible(FALSE));
+    PickComboItem(*main, L"cmb_outformat", 0);
+    EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"");
+    ASSERT_TRUE(icon->IsVisible(TRUE));
+    MouseMove(main->GetHwnd(), CentreOf(icon));
+    ProcessPending();
+    EXPECT_TRUE(bubble->IsVisible(FALSE));
+    MouseMove(main->GetHwnd(), CPoint(5, 300));
+    ProcessPending();
+    EXPECT_FALSE(bubble->IsVisible(FALSE));
+    PickComboItem(*main, L"cmb_outformat", 1);
+    EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"mp4");
+    EXPECT_FALSE(icon->IsVisible(FALSE));
+}
+
+// A bar's handler that records what reaches it.
+class RecordingPart : public ISCtrlPartHandler {
+public:
+    RecordingPart(SHostWnd* host, SCtrlPart* part, std::vector<std::wstring>* log)
+        : ISCtrlPartHandler(host, part), m_log(log) {}
+    void OnPartInit() override { m_log->push_back(L"init " + GetPart()->GetName()); }
+    void OnPartCommand(UINT, UINT id, LPARAM) override {
+        m_log->push_back(L"command " + std::to_wstring(id) + L" " + GetPart()->GetName());
+    }
+    LRESULT OnPartMessage(UINT, WPARAM, LPARAM) override { return 0; }
+    void OnPartCopyData(WPARAM, LPARAM) override {}
+
+private:
+    std::vector<std::wstring>* m_log;
+};
+
+TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
+    std::vector<std::wstring> log;
+    auto maker = [&](SHostWnd* host, SCtrlPart* part) -> std::unique_ptr<ISCtrlPartHandler> {
+        return std::make_unique<RecordingPart>(host, part, &log);
+    };
+    {
+        TestMainDlg main(ConfigPath(), MainWindowSeams{maker, maker, nullptr});
+        ASSERT_NE(main.CreateMain(), nullptr);
+        EXPECT_EQ(log, (std::vector<std::wstring>{L"init part_caption", L"init part_bottom"}));
+        // Without the bars' layouts the parts stay empty and the window works.
+        EXPECT_EQ(main.FindChildByName2<SCtrlPart>(L"part_caption")->GetSource(),
+                  L"LAYOUTGLOBAL:part_main_caption_ovs");
+        log.clear();
+        main.SendMessage(WM_COMMAND, kCmdHideMain);
+        EXPECT_FALSE(main.IsWindowVisible());
+        main.SendMessage(WM_COMMAND, kCmdShowMain);
+        EXPECT_TRUE(main.IsWindowVisible());
+        EXPECT_EQ(log, (std::vector<std::wstring>{L"command 41 part_caption", L"command 41 part_bottom",
+                                                  L"command 42 part_caption", L"command 42 part_bottom"}));
+    }
+    ProcessPending();
+}
+
+// A caption stand-in: the window buttons as the caption bar has them.
+class ButtonsPart : public RecordingPart {
+public:
+    using RecordingPart::RecordingPart;
+    void OnPartInit() override {
+        for (const wchar_t* xml : {L"<imgbtn name='btn_min' pos='0,0' size='30,30'/>",
+                                   L"<imgbtn name='btn_max' pos='40,0' size='30,30'/>",
+                                   L"<imgbtn name='btn_restore' pos='40,0' size='30,30' visible='0'/>",
+                                   L"<imgbtn name='btn_close' pos='80,0' size='30,30'/>"}) {
+            GetPart()->CreateChildrenFromXml(xml);
+        }
+    }
+};
+
+TEST_F(MainWindowTest, TheWindowButtonsFollowTheWindowState) {
+    std::vector<std::wstring> log;
+    auto caption = [&](SHostWnd* host, SCtrlPart* part) -> std::unique_ptr<ISCtrlPartHandler> {
+        return std::make_unique<ButtonsPart>(host, part, &log);
+    };
+    TestMainDlg main(ConfigPath(), MainWindowSeams{caption, {}, nullptr});
+    ASSERT_NE(main.CreateMain(), nullptr);
+    ProcessPending();
+    SWindow* maximize = main.FindChildByName(L"btn_max");
+    SWindow* restore = main.FindChildByName(L"btn_restore");
+    ASSERT_NE(maximize, nullptr);
+    ASSERT_NE(restore, nullptr);
+
+    Click(main.GetHwnd(), CentreOf(maximize));
+    ASSERT_TRUE(ProcessUntil([&] { return main.IsZoomed() != FALSE; }));
+    ProcessPending();
+    EXPECT_TRUE(restore->IsVisible(FALSE));
+    EXPECT_FALSE(maximize->IsVisible(FALSE));
+
+    Click(main.GetHwnd(), CentreOf(restore));
+    ASSERT_TRUE(ProcessUntil([&] { return main.IsZoomed() == FALSE; }));
+    ProcessPending();
+    EXPECT_FALSE(restore->IsVisible(FALSE));
+    EXPECT_TRUE(maximize->IsVisible(FALSE));
+
+    // The close button asks like every other close request.
+    const std::optional<TipSeen> tip =
+        AnswerTip([&] { Click(main.GetHwnd(), CentreOf(main.FindChildByName(L"btn_close"))); }, false);
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Do you want to exit the program?"});
+}
+
+}  // namespace
+}  // namespace mainuitest
