@@ -208,6 +208,7 @@ void SWkeWebkit::LoadUrl() {
     if (!m_view) return;
     StopLoadWatch();
     m_timedOut = false;
+    if (m_url.empty()) return;
     if (m_timeoutEnabled) StartLoadWatch();
     m_view->Load(m_url);
 }
