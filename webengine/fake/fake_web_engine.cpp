@@ -21,8 +21,14 @@ void FakeWebView::SetGeometry(int x_, int y_, int width_, int height_) {
     height = height_;
 }
 
+void FakeWebView::Stop() {
+    ++stops;
+    ++m_engine.stops;
+}
+
 void FakeWebView::Load(const std::wstring& url) {
     loads.push_back(url);
+    m_engine.loads.push_back(url);
     m_client->OnLoadBegin();
 }
 

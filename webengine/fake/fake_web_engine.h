@@ -28,7 +28,7 @@ public:
     void SetCaptionHeight(int pixels) override { captionHeight = pixels; }
     void SetBindings(const WebBindings& bindings) override { this->bindings = bindings; }
     void Load(const std::wstring& url) override;
-    void Stop() override { ++stops; }
+    void Stop() override;
     void RunScript(const std::wstring& script) override { scripts.push_back(script); }
     void SetFocus() override { ++focusCalls; }
     ViewSize ContentSize() const override { return contentSize; }
@@ -75,6 +75,9 @@ public:
     // When set, CreateView gives none.
     bool refuseViews = false;
     int viewsCreated = 0;
+    // Every view's loads and stops, kept after the views are gone.
+    std::vector<std::wstring> loads;
+    int stops = 0;
 
 private:
     friend class FakeWebView;
