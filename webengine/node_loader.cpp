@@ -20,6 +20,8 @@ struct NodeLibrary {
     IWebEngine* engine = nullptr;     // the library's
     IWebEngine* installed = nullptr;  // a test's
     bool installedSet = false;
+    // Chromium starts once per process: after a shutdown it cannot again.
+    bool shutDown = false;
     std::string error;
 };
 
@@ -69,6 +71,10 @@ std::string DefaultWebProfileFolder() {
 bool WkeInitialize(const std::string& libraryPath, const std::string& profileFolder) {
     NodeLibrary& node = Node();
     if (node.module) return node.engine != nullptr;
+    if (node.shutDown) {
+        node.error = "the engine runs once per process";
+        return false;
+    }
     node.module = platform::LoadLibrary(libraryPath);
     if (!node.module) return Fail("can't load " + libraryPath + ": " + platform::LastLibraryError());
     // Every export must be there, as each one is looked up by name.
@@ -94,7 +100,10 @@ bool WkeInitialize() {
 void WkeShutdown() {
     NodeLibrary& node = Node();
     if (!node.module) return;
-    if (node.engine && node.shutdown) node.shutdown();
+    if (node.engine && node.shutdown) {
+        node.shutdown();
+        node.shutDown = true;
+    }
     node.engine = nullptr;
     node.shutdown = nullptr;
     platform::FreeLibrary(node.module);

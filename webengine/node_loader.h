@@ -17,7 +17,8 @@ std::string DefaultNodeLibraryPath();
 std::string DefaultWebProfileFolder();
 
 // Loads the library and starts its engine; false (engine unavailable) with
-// the reason in WkeLastError when that fails. A second call does nothing.
+// the reason in WkeLastError when that fails. A second call does nothing;
+// after WkeShutdown the engine does not start again in this process.
 bool WkeInitialize(const std::string& libraryPath, const std::string& profileFolder);
 bool WkeInitialize();
 // Stops the engine and unloads the library (after every view is gone).

@@ -89,6 +89,15 @@ BOOL SDlgWke::OnInitDialog(HWND, LPARAM) {
     m_loading = FindChildByName(L"wnd_loading");
     m_error = FindChildByName(L"wnd_error");
     m_web = FindChildByName2<SWkeWebkit>(L"wke_test");
+    if (m_web) {
+        // A page may find its size only after it has loaded.
+        m_web->subscribeEvent(EventWkeNotify::EventID, [this](EventArgs* evt) {
+            if (static_cast<EventWkeNotify*>(evt)->code == WkeNotify_Painted && m_state == LoadState::Loaded) {
+                ShowLoaded();
+            }
+            return true;
+        });
+    }
     OnBaseInitDialog();
     ShowErrorView(false);
     ShowCaption(false);
