@@ -4,3 +4,6 @@ list(APPEND FH_MAINUI_SOURCES
   web/sdlg_wke.cpp
   web/wke_dlg_services.cpp
 )
+list(APPEND FH_MAINUI_SOURCES
+  web/advertise_ui.cpp
+)
