@@ -321,25 +321,28 @@ void SDlgWke::OnBtnContactService() {
 
 void SDlgWke::ShowErrorView(bool show) {
     if (m_error) m_error->SetVisible(show ? TRUE : FALSE, TRUE);
+    if (m_web) m_web->SetVisible(show ? FALSE : TRUE, TRUE);
     if (show) {
-        ResizeKeepingTopLeft(Scaled(kErrorViewSize), Scaled(kErrorViewSize));
+        // 160 x 160 with the padding, at any scale.
+        FitToContent(L"146,146");
         CenterWindow(GetOwner());
         SetCornerStyle(4);
     }
-    if (m_web) m_web->SetVisible(show ? FALSE : TRUE, TRUE);
 }
 
 void SDlgWke::ShowLoadingView(bool show) {
     if (m_loading) m_loading->SetVisible(show ? TRUE : FALSE, TRUE);
-    if (show) {
-        const CRect padding = RootPadding();
-        ResizeKeepingTopLeft(Scaled(kLoadingViewSize) + padding.left + padding.right,
-                             Scaled(kLoadingViewSize) + padding.top + padding.bottom);
-        if (m_web) m_web->SetAttribute(L"size", L"0,0", FALSE);
-    } else if (m_web) {
-        m_web->SetAttribute(L"size", L"-2,-2", FALSE);
-    }
+    if (m_web) m_web->SetAttribute(L"size", show ? L"0,0" : L"-2,-2", FALSE);
     m_loadingShown = show;
+    // 140 x 140 and the root's padding, at any scale.
+    if (show) FitToContent(L"140,140");
+}
+
+void SDlgWke::FitToContent(const wchar_t* rootSize) {
+    // In layout units, so that the window follows a change of scale.
+    if (m_root) m_root->SetAttribute(L"size", rootSize, FALSE);
+    GetHostAttr().SetAttribute(L"width", L"-1", FALSE);
+    GetHostAttr().SetAttribute(L"height", L"-1", FALSE);
     GetRoot()->RequestRelayout();
     UpdateLayout();
 }
@@ -358,8 +361,14 @@ void SDlgWke::SetCornerStyle(int corner) {
 }
 
 void SDlgWke::ResizeKeepingTopLeft(int width, int height) {
+    // A size of its own: later layouts keep it.
+    GetHostAttr().SetAttribute(L"width", std::to_wstring(width) + L"px", FALSE);
+    GetHostAttr().SetAttribute(L"height", std::to_wstring(height) + L"px", FALSE);
+    if (m_root) m_root->SetAttribute(L"size", L"-2,-2", FALSE);
     const CRect rect = GetWindowRect();
     SetWindowPos(nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    GetRoot()->RequestRelayout();
+    UpdateLayout();
 }
 
 CRect SDlgWke::RootPadding() const {

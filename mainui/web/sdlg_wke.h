@@ -109,6 +109,7 @@ private:
     void ShowCaption(bool show);
     void SetCornerStyle(int corner);
     void ResizeKeepingTopLeft(int width, int height);
+    void FitToContent(const wchar_t* rootSize);
     CRect RootPadding() const;
     int Scaled(int size) const;
 

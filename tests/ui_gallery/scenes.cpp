@@ -7,7 +7,8 @@ namespace uigallery {
 // One line per window, in gallery order: the function that adds its scenes
 // (defined in its scene_<window>.cpp).
 #define UI_GALLERY_WINDOWS(X) \
-    X(AddGlobalScenes)
+    X(AddGlobalScenes)          \
+    X(AddWebDialogScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)
