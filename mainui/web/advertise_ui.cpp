@@ -106,6 +106,11 @@ CBLLAdvertiseUI::CBLLAdvertiseUI(pelku::IBLLAdvertiseMgr* manager)
 }
 
 CBLLAdvertiseUI::~CBLLAdvertiseUI() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_relayWnd = nullptr;
+    }
+    if (SWkeWebkit* view = WebView()) view->SetBindings(webengine::WebBindings{}, nullptr);
     m_relay.reset();
     // The library is released last, after nothing can reach the bridge.
     m_loader.reset();
@@ -113,15 +118,28 @@ CBLLAdvertiseUI::~CBLLAdvertiseUI() {
 
 void CBLLAdvertiseUI::Init() {
     m_relay = std::make_unique<Relay>(*this);
+    {
+        std::lock_guard lock(m_mutex);
+        m_relayWnd = m_relay->GetHwnd();
+    }
     m_manager->RegisterUI(this);
 }
 
+void CBLLAdvertiseUI::SetWebView(SWkeWebkit* view) {
+    m_view = view ? view->GetSwnd() : 0;
+}
+
+SWkeWebkit* CBLLAdvertiseUI::WebView() const {
+    return m_view ? dynamic_cast<SWkeWebkit*>(SWindowMgr::GetWindow(m_view)) : nullptr;
+}
+
 bool CBLLAdvertiseUI::BindJsFunctions(void*) {
-    if (!m_view) return false;
+    SWkeWebkit* view = WebView();
+    if (!view) return false;
     webengine::WebBindings bindings;
     bindings.origin = webengine::OriginOf(m_adBase);
     if (!bindings.origin.empty()) bindings.functions = {L"adClick"};
-    m_view->SetBindings(bindings, [this](SWkeWebkit&, const std::wstring& name,
+    view->SetBindings(bindings, [this](SWkeWebkit&, const std::wstring& name,
                                           const std::vector<webengine::WebValue>& args) {
         if (name == L"adClick") OnAdClick(args);
     });
@@ -140,12 +158,12 @@ std::wstring CBLLAdvertiseUI::AdStatusScript(const std::wstring& status) {
 
 void CBLLAdvertiseUI::PushAdStatus(const std::wstring& status) {
     if (!m_mainWnd.load()) return;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_pending.size() >= kMaxPending) m_pending.pop_front();
-        m_pending.push_back(AdStatusScript(status));
-    }
-    if (m_relay) m_relay->PostMessage(kDeliverPending);
+    std::wstring script = AdStatusScript(status);
+    std::lock_guard lock(m_mutex);
+    if (!m_relayWnd) return;
+    if (m_pending.size() >= kMaxPending) m_pending.pop_front();
+    m_pending.push_back(std::move(script));
+    PostMessage(m_relayWnd, kDeliverPending, 0, 0);
 }
 
 void CBLLAdvertiseUI::Deliver() {

@@ -24,6 +24,7 @@
 
 #include "extlibs/pelku/advertise_export.h"
 #include "kit/msg/native_wnd.h"
+#include "kit/wnd/swindow.h"
 #include "platform/dynamic_library.h"
 #include "webengine/web_engine.h"
 
@@ -74,7 +75,7 @@ public:
     CBLLAdvertiseUI(const CBLLAdvertiseUI&) = delete;
     CBLLAdvertiseUI& operator=(const CBLLAdvertiseUI&) = delete;
 
-    void SetWebView(SWkeWebkit* view) { m_view = view; }
+    void SetWebView(SWkeWebkit* view);
     void SetMainWnd(HWND mainWnd) { m_mainWnd.store(mainWnd); }
     void SetHostUI(IBLLAdvertiseUI* host) { m_host = host; }
     // The advertisement base address: its origin is the only one whose
@@ -98,13 +99,16 @@ private:
 
     std::unique_ptr<CBLLAdvertiseMgrLoader> m_loader;
     pelku::IBLLAdvertiseMgr* m_manager = nullptr;
-    SWkeWebkit* m_view = nullptr;
+    SWkeWebkit* WebView() const;
+
+    SWND m_view = 0;  // by handle: the view may go before the bridge
     std::atomic<HWND> m_mainWnd{nullptr};
     IBLLAdvertiseUI* m_host = nullptr;
     std::wstring m_adBase;
     std::unique_ptr<Relay> m_relay;
     std::mutex m_mutex;
-    std::deque<std::wstring> m_pending;  // scripts waiting for the UI thread
+    HWND m_relayWnd = nullptr;            // under m_mutex; null once closing
+    std::deque<std::wstring> m_pending;  // under m_mutex: scripts waiting for the UI thread
 };
 
 }  // namespace kit
