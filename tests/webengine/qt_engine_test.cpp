@@ -18,6 +18,7 @@
 #include "kit/app/style_pool_mgr.h"
 #include "kit/core/layout_size.h"
 #include "kit/gfx/gfx_res.h"
+#include "kit/host/shost_wnd.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/skin/skin_pool.h"
 #include "kit/svc/clipboard.h"
@@ -225,10 +226,43 @@ public:
     void OnLoadProgress() override {}
     void OnLoadFinished(bool succeeded) override { results.push_back(succeeded); }
     void OnUrlChanged(const std::wstring&) override {}
-    void OnContentSizeChanged() override {}
+    void OnContentSizeChanged() override { ++sizeChanges; }
     void OnPageCall(const std::wstring&, const std::vector<webengine::WebValue>&, const std::wstring&) override {}
     std::vector<bool> results;
+    int sizeChanges = 0;
 };
+
+// The dialog sizes itself to the page: the size comes in view pixels, the
+// page's CSS pixels times the scale.
+TEST_F(RealEngine, ContentSizeInViewPixels) {
+    ASSERT_TRUE(g_profile->started);
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        return Page(R"(<html><body style="margin:0"><div style="width:380px;height:300px"></div></body></html>)");
+    });
+    SHostWnd host(L"LAYOUTGLOBAL:XML_WKEDLG");
+    ASSERT_TRUE(host.CreateEx(nullptr, WS_POPUP, 0, 0, 0, 400, 400));
+    host.ShowWindow(SW_SHOW);
+    for (int scale : {100, 200}) {
+        PlainClient client;
+        auto view = webengine::GetWebEngine()->CreateView(&client);
+        ASSERT_NE(view, nullptr);
+        view->SetHostWindow(host.GetHwnd());
+        // As the web dialog's view while the page loads: shown, no room.
+        view->SetGeometry(0, 0, 0, 0);
+        view->SetVisible(true);
+        view->SetScalePercent(scale);
+        view->Load(Wide(server.Url("/page")));
+        const webengine::ViewSize expected{380 * scale / 100, 300 * scale / 100};
+        kittest::RunUntil(
+            [&] {
+                const webengine::ViewSize size = view->ContentSize();
+                return !client.results.empty() && size.width == expected.width && size.height == expected.height;
+            },
+            10000);
+        EXPECT_EQ(view->ContentSize().width, expected.width) << scale;
+        EXPECT_EQ(view->ContentSize().height, expected.height) << scale;
+    }
+}
 
 constexpr char kUrlVariable[] = "FH_WEB_TEST_URL";
 

@@ -42,6 +42,11 @@ unsigned int ToArgb(COLORREF color) {
 
 SWkeWebkit::SWkeWebkit() : m_captionHeight(40, SLayoutSize::GetDefaultUnit()) {
     AddEvent(EventWkeNotify::EventID, EventWkeNotify::EventName());
+    // The native view shows and hides with the control.
+    subscribeEvent(EventSwndVisibleChanged::EventID, [this](EventArgs*) {
+        SyncView();
+        return false;
+    });
 }
 
 SWkeWebkit::~SWkeWebkit() {
@@ -100,8 +105,9 @@ void SWkeWebkit::DetachHostWindow() {
 }
 
 bool SWkeWebkit::VisibleInHost() const {
-    const CRect rect = GetWindowRect();
-    return IsVisible(TRUE) && rect.Width() > 0 && rect.Height() > 0;
+    // Shown even without room (size "0,0" while a page loads): the engine
+    // lays a page out only in a shown view.
+    return IsVisible(TRUE) != FALSE;
 }
 
 void SWkeWebkit::SyncView() {

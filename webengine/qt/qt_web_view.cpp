@@ -109,7 +109,8 @@ void QtWebView::SetHostWindow(platform::HWND host) {
 }
 
 void QtWebView::SetGeometry(int x, int y, int width, int height) {
-    if (m_viewGuard) m_view->setGeometry(x, y, width, height);
+    m_geometry = QRect(x, y, width, height);
+    UpdateShown();
 }
 
 void QtWebView::SetVisible(bool visible) {
@@ -120,7 +121,15 @@ void QtWebView::SetVisible(bool visible) {
 void QtWebView::UpdateShown() {
     if (!m_viewGuard) return;
     // Without a host the widget would become a window of its own.
-    m_view->setVisible(m_visible && m_hasHost);
+    const bool shown = m_visible && m_hasHost;
+    if (shown && m_geometry.isEmpty()) {
+        // The page lays itself out only in a shown view: one pixel, outside
+        // the host's client area, while the control has no room.
+        m_view->setGeometry(-1, -1, 1, 1);
+    } else {
+        m_view->setGeometry(m_geometry);
+    }
+    m_view->setVisible(shown);
 }
 
 void QtWebView::SetScalePercent(int percent) {

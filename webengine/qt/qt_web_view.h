@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -55,6 +56,7 @@ private:
     // tells whether the host has already deleted it.
     std::unique_ptr<QWebEngineView> m_view;
     QPointer<QWebEngineView> m_viewGuard;
+    QRect m_geometry;
     bool m_visible = false;
     bool m_hasHost = false;
     int m_captionHeight = 0;

@@ -181,8 +181,12 @@ TEST_F(WebView, ViewFollowsTheControlAndLeavesWithIt) {
     EXPECT_EQ(view->height, 200);
     EXPECT_EQ(view->visible, web->IsVisible(TRUE) != FALSE);
     web->SetVisible(FALSE, TRUE);
-    web->Move(CRect(10, 20, 320, 220));
     EXPECT_FALSE(view->visible);
+    // Shown without room: the engine still lays the page out.
+    web->SetVisible(TRUE, TRUE);
+    web->Move(CRect(10, 20, 10, 20));
+    EXPECT_TRUE(view->visible);
+    EXPECT_EQ(view->width, 0);
 
     view->SetContentSize(640, 480);
     EXPECT_EQ(web->GetContentSize(), CSize(640, 480));
