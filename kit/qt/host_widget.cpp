@@ -81,6 +81,8 @@ QtHostWidget::QtHostWidget(HWND hwnd, const HostFlags& flags)
     setMouseTracking(true);
     // Files dropped here go to the kit's drop targets (kit/qt/svc/qt_drop.h).
     setAcceptDrops(true);
+    // Lets a web view of another library find the host of a handle.
+    setProperty("kitHwnd", QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
     m_buffer = EmptyBuffer(size());
 }
 

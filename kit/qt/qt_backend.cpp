@@ -23,6 +23,9 @@ void QtBackend::PrepareEnvironment() {
     // A fixed factor would scale even with the automatic scaling off.
     unsetenv("QT_SCALE_FACTOR");
     unsetenv("QT_SCREEN_SCALE_FACTORS");
+    // The web engine loaded later (libnode.so) shares OpenGL contexts; Qt
+    // takes this only before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QtBackend::QtBackend()

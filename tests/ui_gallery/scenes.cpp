@@ -18,7 +18,8 @@ namespace uigallery {
     X(AddArtScenes)      \
     X(AddSettingsScenes) \
     X(AddBarScenes) \
-    X(AddMainScenes)
+    X(AddMainScenes) \
+    X(AddWebDialogScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)

@@ -1,0 +1,326 @@
+// The web engine library (libnode.so on Qt WebEngine) under the program's
+// web dialog, on real host windows of the offscreen platform, against a
+// loopback server: the bridge with its synchronous function, pop-ups, a
+// failing and a never-ending page, and cookies kept across engine runs.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/app/application.h"
+#include "kit/app/style_pool_mgr.h"
+#include "kit/core/layout_size.h"
+#include "kit/gfx/gfx_res.h"
+#include "kit/host/shost_wnd.h"
+#include "kit/qt/qt_backend.h"
+#include "kit/skin/skin_pool.h"
+#include "kit/svc/clipboard.h"
+#include "kit/svc/platform_services.h"
+#include "kit/svc/svc_doubles.h"
+#include "mainui/web/sdlg_wke.h"
+#include "platform/utf.h"
+#include "tests/base/net/http_test_server.h"
+#include "tests/kit/kit_modal_script.h"
+#include "tests/kit/kit_test_support.h"
+#include "tests/uiext/web/manual_load_timer.h"
+#include "webengine/node_loader.h"
+#include "webengine/web_engine.h"
+
+KIT_DECLARE_EMBEDDED_FILES(FhResources);
+
+namespace {
+
+using namespace kit;
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// A private folder of this run for the engine's profile.
+class ProfileFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // A step of another run (see CookiesOutliveTheProgram) uses its profile.
+        if (const char* given = std::getenv(kProfileVariable)) {
+            profile = given;
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "fh-web-XXXXXX").string();
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            root = pattern;
+            profile = root + "/FHVideoCompressor/webprofile";
+        }
+        started = webengine::WkeInitialize(FH_NODE_LIBRARY, profile);
+    }
+    void TearDown() override {
+        webengine::WkeShutdown();
+        if (!root.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+    static constexpr char kProfileVariable[] = "FH_WEB_TEST_PROFILE";
+    std::string root;
+    std::string profile;
+    bool started = false;
+};
+
+ProfileFolder* g_profile = static_cast<ProfileFolder*>(::testing::AddGlobalTestEnvironment(new ProfileFolder));
+
+struct Record {
+    std::vector<std::wstring> pageFails;
+};
+
+class LoopbackServices : public IWkeDlgServices {
+public:
+    LoopbackServices(Record& record, std::wstring base, std::wstring loginPath)
+        : m_record(record), m_base(std::move(base)), m_loginPath(std::move(loginPath)) {}
+    std::wstring LoginUrl() override { return m_base + m_loginPath; }
+    std::wstring UserCenterUrl() override { return {}; }
+    std::wstring AboutUrl() override { return {}; }
+    std::wstring RegisterUrl(const std::wstring&) override { return {}; }
+    std::wstring ApiBase() override { return m_base; }
+    std::wstring SystemInfo() override { return L"{\"os\":\"it's \\\\ \\\"x\\\"\"}"; }
+    void OpenCustomerService(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void ReportPageLoadFail(const std::wstring& url) override { m_record.pageFails.push_back(url); }
+
+private:
+    Record& m_record;
+    std::wstring m_base;
+    std::wstring m_loginPath;
+};
+
+class RecordingClipboard : public IClipboard {
+public:
+    std::wstring GetText() const override { return text; }
+    void SetText(const std::wstring& t) override { text = t; }
+    std::wstring text;
+};
+
+const char kLoginPage[] = R"(<!doctype html><html><body style="margin:0">
+<div style="width:380px;height:300px">login</div>
+<script>
+window.addEventListener('load', function () {
+  var popup = window.open('/popup');
+  jsCopyTextData(jsGetSystemInfo() + '|' + typeof fb_OpenUrl + '|' + (popup === null));
+  jsLoginDlgNotify(1, '');
+});
+</script></body></html>)";
+
+fhtest::HttpReply Page(const std::string& html) {
+    fhtest::HttpReply reply;
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    reply.body = html;
+    return reply;
+}
+
+class RealEngine : public ::testing::Test {
+protected:
+    RealEngine() : m_previousUnit(SLayoutSize::GetDefaultUnit()), m_services({&clipboard, nullptr, nullptr, nullptr, &shell}) {
+        SLayoutSize::SetDefaultUnit(LayoutUnit::dp);
+        SSkinPoolMgr::Instance().Reset();
+        SStylePoolMgr::Instance().Reset();
+        ClearFontCache();
+        app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(), &FhResources(),
+                                             L"MainClsFHVIDEOCOMPRESSOR");
+        m_program = CreateResProvider(RES_PE);
+        m_program->Init(reinterpret_cast<WPARAM>(&FhResources()), 0);
+        app->AddResProvider(m_program, L"uidef:xml_init");
+        RegisterWebControls(*app);
+        SDlgWke::ResetRegisterPagePath();
+    }
+    ~RealEngine() override {
+        kittest::RunUntil([] { return false; }, 50);
+        SSkinPoolMgr::Instance().Reset();
+        SStylePoolMgr::Instance().Reset();
+        ClearFontCache();
+        SLayoutSize::SetDefaultUnit(m_previousUnit);
+    }
+
+    std::unique_ptr<SDlgWke> Dialog(fhtest::LoopbackHttpServer& server, const std::string& loginPath) {
+        auto dlg = std::make_unique<SDlgWke>(
+            std::make_unique<LoopbackServices>(record, Wide(server.Url("/")), Wide(loginPath)));
+        dlg->SetMode(WkeDlgMode_Login);
+        return dlg;
+    }
+    INT_PTR Run(SDlgWke& dlg, const std::vector<std::function<bool()>>& steps) {
+        kittest::ModalScript script(60000);
+        for (const auto& step : steps) script.Then(step);
+        script.Start();
+        const INT_PTR result = dlg.DoModal(nullptr);
+        EXPECT_FALSE(script.TimedOut());
+        return result;
+    }
+
+    std::unique_ptr<SApplication> app;
+    Record record;
+    RecordingClipboard clipboard;
+    SRecordingShell shell;
+
+private:
+    LayoutUnit m_previousUnit;
+    SAutoRefPtr<IResProvider> m_program;
+    SScopedPlatformServices m_services;
+};
+
+TEST_F(RealEngine, ServicePageCallsTheBridgeAndOpensNoWindow) {
+    ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest& request) {
+        if (request.target == "/login") return Page(kLoginPage);
+        return Page("popup");
+    });
+    auto dlg = Dialog(server, "login");
+    EXPECT_EQ(Run(*dlg, {}), IDOK);
+    // The synchronous function's text arrives whole; a function of another
+    // mode is not there; window.open gives nothing.
+    EXPECT_EQ(clipboard.text, L"{\"os\":\"it's \\\\ \\\"x\\\"\"}|undefined|true");
+    for (const auto& request : server.Requests()) EXPECT_NE(request.target, "/popup");
+    EXPECT_TRUE(record.pageFails.empty());
+}
+
+TEST_F(RealEngine, MissingPageShowsTheErrorView) {
+    ASSERT_TRUE(g_profile->started);
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        fhtest::HttpReply reply = Page("<html><body>not here</body></html>");
+        reply.status = 404;
+        return reply;
+    });
+    auto dlg = Dialog(server, "missing");
+    EXPECT_EQ(Run(*dlg, {[&] { return dlg->IsErrorViewShown(); },
+                         [&] { return PostMessage(dlg->GetHwnd(), WM_CLOSE, 0, 0); }}),
+              IDCANCEL);
+    EXPECT_EQ(record.pageFails, std::vector<std::wstring>{Wide(server.Url("/missing"))});
+}
+
+TEST_F(RealEngine, PageThatNeverEndsTimesOut) {
+    ASSERT_TRUE(g_profile->started);
+    webtest::ManualLoadTimer clock;
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        fhtest::HttpReply reply = Page("late");
+        reply.delay = std::chrono::milliseconds(120000);
+        return reply;
+    });
+    auto dlg = Dialog(server, "hold");
+    EXPECT_EQ(Run(*dlg, {[&] { return server.RequestCount() > 0; },
+                         [&] {
+                             clock.Advance(31000);
+                             return true;
+                         },
+                         [&] { return dlg->IsErrorViewShown(); },
+                         [&] { return PostMessage(dlg->GetHwnd(), WM_CLOSE, 0, 0); }}),
+              IDCANCEL);
+    EXPECT_EQ(record.pageFails, std::vector<std::wstring>{Wide(server.Url("/hold"))});
+}
+
+// A view without a host: what the profile keeps.
+class PlainClient : public webengine::IWebViewClient {
+public:
+    void OnNewWindowBlocked(const std::wstring&) override {}
+    void OnLoadBegin() override {}
+    void OnLoadProgress() override {}
+    void OnLoadFinished(bool succeeded) override { results.push_back(succeeded); }
+    void OnUrlChanged(const std::wstring&) override {}
+    void OnContentSizeChanged() override { ++sizeChanges; }
+    void OnPageCall(const std::wstring&, const std::vector<webengine::WebValue>&, const std::wstring&) override {}
+    std::vector<bool> results;
+    int sizeChanges = 0;
+};
+
+// The dialog sizes itself to the page: the size comes in view pixels, the
+// page's CSS pixels times the scale.
+TEST_F(RealEngine, ContentSizeInViewPixels) {
+    ASSERT_TRUE(g_profile->started);
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        return Page(R"(<html><body style="margin:0"><div style="width:380px;height:300px"></div></body></html>)");
+    });
+    SHostWnd host(L"LAYOUTGLOBAL:XML_WKEDLG");
+    ASSERT_TRUE(host.CreateEx(nullptr, WS_POPUP, 0, 0, 0, 400, 400));
+    host.ShowWindow(SW_SHOW);
+    for (int scale : {100, 200}) {
+        PlainClient client;
+        auto view = webengine::GetWebEngine()->CreateView(&client);
+        ASSERT_NE(view, nullptr);
+        view->SetHostWindow(host.GetHwnd());
+        // As the web dialog's view while the page loads: shown, no room.
+        view->SetGeometry(0, 0, 0, 0);
+        view->SetVisible(true);
+        view->SetScalePercent(scale);
+        view->Load(Wide(server.Url("/page")));
+        const webengine::ViewSize expected{380 * scale / 100, 300 * scale / 100};
+        kittest::RunUntil(
+            [&] {
+                const webengine::ViewSize size = view->ContentSize();
+                return !client.results.empty() && size.width == expected.width && size.height == expected.height;
+            },
+            10000);
+        EXPECT_EQ(view->ContentSize().width, expected.width) << scale;
+        EXPECT_EQ(view->ContentSize().height, expected.height) << scale;
+    }
+}
+
+constexpr char kUrlVariable[] = "FH_WEB_TEST_URL";
+
+// Run only as a child of CookiesOutliveTheProgram: one load of the given
+// address in this run's engine, which ends with the run.
+TEST_F(RealEngine, LoadStep) {
+    const char* url = std::getenv(kUrlVariable);
+    if (!url) GTEST_SKIP() << "a step of CookiesOutliveTheProgram";
+    ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
+    PlainClient client;
+    auto view = webengine::GetWebEngine()->CreateView(&client);
+    ASSERT_NE(view, nullptr);
+    view->Load(Wide(url));
+    ASSERT_TRUE(kittest::RunUntil([&] { return !client.results.empty(); }, 30000));
+    EXPECT_TRUE(client.results.front());
+}
+
+// Runs LoadStep in a run of its own with the profile folder; true when it passed.
+bool RunLoadStep(const std::string& url) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv(ProfileFolder::kProfileVariable, g_profile->profile.c_str(), 1);
+        setenv(kUrlVariable, url.c_str(), 1);
+        execl("/proc/self/exe", "webengine_qt_test", "--gtest_filter=RealEngine.LoadStep", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(RealEngine, CookiesOutliveTheProgram) {
+    if (std::getenv(kUrlVariable)) GTEST_SKIP();
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest& request) {
+        fhtest::HttpReply reply = Page("<script>localStorage.setItem('k', 'v');</script>stored");
+        if (request.target == "/set") reply.headers.push_back({"Set-Cookie", "sid=abc; Max-Age=3600; Path=/"});
+        return reply;
+    });
+    // Two runs of the program on one profile folder; this run's engine
+    // keeps away from it meanwhile.
+    const std::string profile = g_profile->profile;
+    g_profile->profile = profile + "-runs";
+    ASSERT_TRUE(RunLoadStep(server.Url("/set")));
+    ASSERT_TRUE(RunLoadStep(server.Url("/check")));
+
+    std::string cookie = "none";
+    for (const auto& request : server.Requests()) {
+        if (request.target == "/check") cookie = request.Header("Cookie");
+    }
+    EXPECT_NE(cookie.find("sid=abc"), std::string::npos) << cookie;
+
+    struct stat info {};
+    ASSERT_EQ(stat(g_profile->profile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // Cookies and local storage in stores of their own.
+    EXPECT_TRUE(std::filesystem::is_regular_file(g_profile->profile + "/Cookies"));
+    EXPECT_TRUE(std::filesystem::is_directory(g_profile->profile + "/Local Storage"));
+    g_profile->profile = profile;
+}
+
+}  // namespace
