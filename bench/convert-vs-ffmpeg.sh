@@ -9,6 +9,8 @@
 #   RUNS=5     runs per side
 #   VBITRATE=4000000  video bit rate in bit/s
 #   WORK=...   folder for the clip and the outputs (default: BUILD_DIR/bench/work)
+#   PLANT=1    give the command line one x264 option the engine does not use
+#              (aq-strength=0.9), so that the parity check must fail
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +46,10 @@ ffmpeg_cmd=(ffmpeg -nostdin -nostats -loglevel error -y -probesize 100M -i "$src
             -map 0:v:0 -map 0:a:0 -sn -dn
             -c:v libx264 -preset medium -b:v "$((vbitrate / 1000))k" -g 250 -bf 2 -qcomp 0.5
             -pix_fmt yuv420p -c:a aac -b:a 128k -ar 44100 -ac 2 "$ffmpeg_out")
+if [ "${PLANT:-0}" = 1 ]; then
+  echo "PLANT=1: the command line gets -x264-params aq-strength=0.9; parity must fail" >&2
+  ffmpeg_cmd=("${ffmpeg_cmd[@]:0:${#ffmpeg_cmd[@]}-1}" -x264-params aq-strength=0.9 "$ffmpeg_out")
+fi
 
 # One timed run: appends "wall cpu" (seconds) to the side's file.
 timed() { # results_file command...
@@ -97,10 +103,13 @@ echo "median of paired ratios: wall $(median 1 "$pair_ratios")  cpu $(median 2 "
 status=0
 frames() { ffprobe -v error -count_packets -select_streams v:0 \
              -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
-# The option string x264 writes into its SEI, without the thread fields.
+# The option string x264 writes into its SEI: printable text up to the NUL
+# that ends it. An empty answer means the SEI was not found.
+x264_sei() { LC_ALL=C grep -a -o -m1 'x264 - core [[:print:]]*' "$1" || true; }
+# Its options, without the thread fields, one per line.
 x264_options() {
-  grep -a -o -m1 'x264 - core[^\x00]*' "$1" | sed 's/.*options: //' | tr ' ' '\n' |
-    grep -v -E '^(threads|lookahead_threads|sliced_threads)=' | tr '\n' ' '
+  sed -n 's/.* - options: //p' <<<"$1" | tr ' ' '\n' |
+    grep -v -E '^(threads|lookahead_threads|sliced_threads)=' || true
 }
 # The psnr filter reports at info level.
 psnr() { ffmpeg -nostdin -hide_banner -i "$1" -i "$src" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
@@ -111,13 +120,20 @@ ff_frames=$(frames "$ffmpeg_out")
 echo "frames: engine $ef  ffmpeg $ff_frames  source $(frames "$src")"
 [ "$ef" = "$ff_frames" ] || { echo "PARITY: frame counts differ" >&2; status=1; }
 
-eo=$(x264_options "$engine_out")
-fo=$(x264_options "$ffmpeg_out")
-if [ "$eo" = "$fo" ]; then
-  echo "x264 options: equal (threads aside)"
+es=$(x264_sei "$engine_out")
+fs=$(x264_sei "$ffmpeg_out")
+eo=$(x264_options "$es")
+fo=$(x264_options "$fs")
+if [ -z "$eo" ] || [ -z "$fo" ]; then
+  echo "PARITY: no x264 option string found (engine ${#eo} bytes, ffmpeg ${#fo} bytes)" >&2
+  status=1
+elif [ "$eo" = "$fo" ]; then
+  echo "x264 options: equal (threads aside), $(wc -l <<<"$eo") fields"
 else
   echo "PARITY: x264 options differ" >&2
-  diff <(tr ' ' '\n' <<<"$eo") <(tr ' ' '\n' <<<"$fo") >&2 || true
+  echo "engine: $es" >&2
+  echo "ffmpeg: $fs" >&2
+  diff <(echo "$eo") <(echo "$fo") >&2 || true
   status=1
 fi
 threads() { grep -a -o -m1 ' threads=[0-9]*' "$1" | cut -d= -f2; }
