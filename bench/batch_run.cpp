@@ -3,6 +3,8 @@
 // mission pool with the chosen settings, waits for the batch and prints one
 // line per row and a summary. Exit code 0 when every row succeeded.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +54,7 @@ struct Options {
     bool nextToSource = false;
     int subdir = -1;
     long stopAfterMs = -1;
+    bool reportMemory = false;
     std::vector<std::string> inputs;
 };
 
@@ -61,7 +64,7 @@ void Usage()
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
-        "                 FILE_OR_FOLDER...\n",
+        "                 [--report-memory] FILE_OR_FOLDER...\n",
         stderr);
 }
 
@@ -102,6 +105,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.out = argv[++i];
         } else if (arg == "--next-to-source") {
             options.nextToSource = true;
+        } else if (arg == "--report-memory") {
+            options.reportMemory = true;
         } else if (arg == "--stop-after-ms" && hasValue) {
             if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
                 std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
@@ -194,13 +199,45 @@ std::vector<std::wstring> CollectFiles(const Options& options)
     return files;
 }
 
+// The resident size of this process in KiB; -1 when it cannot be read.
+long ResidentKb()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return -1;
+    }
+    long kb = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return kb;
+}
+
+// The resident size of this process and the allocator's view of its heap:
+// "in use" is what the program holds, "free" what the allocator keeps.
+void ReportMemory(const char* when)
+{
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "%s rss_kb=%ld heap_in_use_kb=%zu heap_free_kb=%zu\n", when, ResidentKb(),
+                 (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024);
+}
+
 class BatchOwner final : public IJobOwner {
 public:
+    explicit BatchOwner(bool reportMemory) : reportMemory_(reportMemory) {}
     std::mutex& BatchLock() override { return batchLock_; }
     void PostBatchFinished(const BatchResult*, int) override
     {
         std::lock_guard lock(mutex_);
         ++posts_;
+        if (reportMemory_) {
+            const std::string when = "jobs_ended=" + std::to_string(posts_);
+            ReportMemory(when.c_str());
+        }
         changed_.notify_all();
     }
     void ReportJobResult(const BatchResult&) override {}
@@ -217,6 +254,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t posts_ = 0;
+    const bool reportMemory_;
 };
 
 }  // namespace
@@ -264,7 +302,7 @@ int main(int argc, char** argv)
 
     int exitCode = 1;
     {
-        BatchOwner owner;
+        BatchOwner owner(options.reportMemory);
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
         manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
@@ -314,6 +352,9 @@ int main(int argc, char** argv)
         exitCode = !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
+    }
+    if (options.reportMemory) {
+        ReportMemory("batch_ended");
     }
     DeleteFolderFiles(GetCacheDirPath());
     return exitCode;
