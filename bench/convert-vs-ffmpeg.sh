@@ -14,6 +14,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 vbitrate=${VBITRATE:-4000000}
@@ -51,22 +52,6 @@ if [ "${PLANT:-0}" = 1 ]; then
   ffmpeg_cmd=("${ffmpeg_cmd[@]:0:${#ffmpeg_cmd[@]}-1}" -x264-params aq-strength=0.9 "$ffmpeg_out")
 fi
 
-# One timed run: appends "wall cpu" (seconds) to the side's file.
-timed() { # results_file command...
-  local out=$1
-  shift
-  local t
-  t=$(mktemp)
-  /usr/bin/time -f "%e %U %S" -o "$t" "$@" >/dev/null
-  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$t" >> "$out"
-  rm -f "$t"
-}
-
-median() { # column file
-  sort -n -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 engine_times=$work/engine_times.txt
 ffmpeg_times=$work/ffmpeg_times.txt
 : > "$engine_times"
@@ -103,14 +88,6 @@ echo "median of paired ratios: wall $(median 1 "$pair_ratios")  cpu $(median 2 "
 status=0
 frames() { ffprobe -v error -count_packets -select_streams v:0 \
              -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
-# The option string x264 writes into its SEI: printable text up to the NUL
-# that ends it. An empty answer means the SEI was not found.
-x264_sei() { LC_ALL=C grep -a -o -m1 'x264 - core [[:print:]]*' "$1" || true; }
-# Its options, without the thread fields, one per line.
-x264_options() {
-  sed -n 's/.* - options: //p' <<<"$1" | tr ' ' '\n' |
-    grep -v -E '^(threads|lookahead_threads|sliced_threads)=' || true
-}
 # The psnr filter reports at info level.
 psnr() { ffmpeg -nostdin -hide_banner -i "$1" -i "$src" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
            grep -o 'average:[0-9.inf]*' | tail -n1 | cut -d: -f2; }
@@ -120,22 +97,7 @@ ff_frames=$(frames "$ffmpeg_out")
 echo "frames: engine $ef  ffmpeg $ff_frames  source $(frames "$src")"
 [ "$ef" = "$ff_frames" ] || { echo "PARITY: frame counts differ" >&2; status=1; }
 
-es=$(x264_sei "$engine_out")
-fs=$(x264_sei "$ffmpeg_out")
-eo=$(x264_options "$es")
-fo=$(x264_options "$fs")
-if [ -z "$eo" ] || [ -z "$fo" ]; then
-  echo "PARITY: no x264 option string found (engine ${#eo} bytes, ffmpeg ${#fo} bytes)" >&2
-  status=1
-elif [ "$eo" = "$fo" ]; then
-  echo "x264 options: equal (threads aside), $(wc -l <<<"$eo") fields"
-else
-  echo "PARITY: x264 options differ" >&2
-  echo "engine: $es" >&2
-  echo "ffmpeg: $fs" >&2
-  diff <(echo "$eo") <(echo "$fo") >&2 || true
-  status=1
-fi
+same_x264_options engine "$engine_out" ffmpeg "$ffmpeg_out" || status=1
 threads() { grep -a -o -m1 ' threads=[0-9]*' "$1" | cut -d= -f2; }
 echo "x264 threads: engine $(threads "$engine_out")  ffmpeg $(threads "$ffmpeg_out")"
 
