@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Resident size of the headless batch from job to job: N generated 1080p clips
-# through batch_run --report-memory, once with 1 job at a time and once with
+# through batch_run --report-jobs, once with 1 job at a time and once with
 # J. Each job end prints the resident size and the allocator's view of the
 # heap (in use by the program / kept free by the allocator); a heap in use
 # that grows from job to job is a leak, a resident size that grows while it
@@ -48,7 +48,7 @@ for j in 1 "$jobs"; do
   log=$work/memory_j$j.txt
   /usr/bin/time -f "peak_rss_kb=%M wall_s=%e" -o "$work/time_j$j.txt" \
     "$batch_run" --jobs "$j" --hw 0 --cmode "$cmode" --out "$out" --subdir 0 \
-    --report-memory "$work/in" 2> "$log" > /dev/null ||
+    --report-jobs "$work/in" 2> "$log" > /dev/null ||
     { echo "batch_run failed (jobs $j): see $log" >&2; exit 1; }
   grep -E '^(jobs_ended|batch_ended)' "$log" | awk -v j="$j" '
     { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] } }

@@ -44,13 +44,14 @@ export XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/home XDG_CACHE_HOME=$work/
 batch_out=$work/batch
 ffmpeg_out=$work/ffmpeg
 batch_cmd() { # jobs
-  "$batch_run" --jobs "$1" --hw 0 --cmode 1 --level 100 --out "$batch_out" --subdir 0 "$work/in"
+  "$batch_run" --jobs "$1" --hw 0 --cmode 1 --level 100 --out "$batch_out" --subdir 0 \
+    --report-jobs "$work/in" 2> "$work/batch_log.txt"
 }
 
 # The bit rate the batch gives x264 comes from the source's facts; a first run
 # reads it from its output, which the parity check compares later anyway.
 rm -rf "$batch_out"
-batch_cmd 1 >/dev/null 2>&1 || { echo "batch_run failed" >&2; exit 1; }
+batch_cmd 1 >/dev/null || { echo "batch_run failed: see $work/batch_log.txt" >&2; exit 1; }
 kbps=$(x264_sei "$batch_out/clip$(printf "%0${#n}d" 1).mp4" | grep -o ' bitrate=[0-9]*' | cut -d= -f2)
 [ -n "$kbps" ] || { echo "no x264 bit rate in the batch output" >&2; exit 1; }
 echo "video bit rate: $kbps kbit/s"
@@ -69,8 +70,14 @@ xargs_cmd() { # jobs
     xargs -d '\n' -P "$1" -n 2 bash -c 'ffmpeg_one "$0" "$1"'
 }
 
+# The batch's own time from the start of its jobs to the end of the last
+# one, without reading the files in (which the program does when files are
+# added, not when the batch starts): appended to RESULTS.phase.
+jobs_phase() { # results_file
+  grep '^jobs_ended=' "$work/batch_log.txt" | tail -n1 | sed 's/.* seconds=\([0-9.]*\).*/\1/' >> "$1.phase"
+}
 # Outputs are removed before each run and not timed.
-run_batch() { rm -rf "$batch_out"; timed "$1" bash -c 'batch_cmd "$0"' "$2"; }
+run_batch() { rm -rf "$batch_out"; timed "$1" bash -c 'batch_cmd "$0"' "$2"; jobs_phase "$1"; }
 run_xargs() { rm -rf "$ffmpeg_out"; mkdir -p "$ffmpeg_out"; timed "$1" bash -c 'xargs_cmd "$0"' "$2"; }
 export -f batch_cmd xargs_cmd
 export batch_run batch_out ffmpeg_out work
@@ -83,6 +90,7 @@ for j in $job_counts; do
   xt=$work/xargs_j$j.txt
   : > "$bt"
   : > "$xt"
+  : > "$bt.phase"
   # Alternating, and swapping which side goes first, spreads drifting
   # background load over both sides.
   for i in $(seq "$runs"); do
@@ -101,7 +109,9 @@ for j in $job_counts; do
   line="jobs $j: median wall s batch $bw xargs $xw ($(ratio "$bw" "$xw"));"
   line+=" cpu s batch $bc xargs $xc ($(ratio "$bc" "$xc"));"
   line+=" cpu use batch $(cpu_use "$bc" "$bw") xargs $(cpu_use "$xc" "$xw");"
-  line+=" median of paired ratios wall $(median 1 "$pairs") cpu $(median 2 "$pairs")"
+  line+=" median of paired ratios wall $(median 1 "$pairs") cpu $(median 2 "$pairs");"
+  paste -d' ' "$bt.phase" "$xt" | awk '{ printf "%.4f\n", $1 / $2 }' > "$pairs.phase"
+  line+=" jobs only: median s batch $(median 1 "$bt.phase"), median of paired ratios $(median 1 "$pairs.phase")"
   echo "$line" | tee -a "$summary"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

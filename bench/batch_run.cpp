@@ -54,7 +54,7 @@ struct Options {
     bool nextToSource = false;
     int subdir = -1;
     long stopAfterMs = -1;
-    bool reportMemory = false;
+    bool reportJobs = false;
     std::vector<std::string> inputs;
 };
 
@@ -64,7 +64,7 @@ void Usage()
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
-        "                 [--report-memory] FILE_OR_FOLDER...\n",
+        "                 [--report-jobs] FILE_OR_FOLDER...\n",
         stderr);
 }
 
@@ -105,8 +105,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.out = argv[++i];
         } else if (arg == "--next-to-source") {
             options.nextToSource = true;
-        } else if (arg == "--report-memory") {
-            options.reportMemory = true;
+        } else if (arg == "--report-jobs") {
+            options.reportJobs = true;
         } else if (arg == "--stop-after-ms" && hasValue) {
             if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
                 std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
@@ -217,26 +217,37 @@ long ResidentKb()
     return kb;
 }
 
-// The resident size of this process and the allocator's view of its heap:
-// "in use" is what the program holds, "free" what the allocator keeps.
-void ReportMemory(const char* when)
+// Seconds since the jobs were started, the resident size of this process and
+// the allocator's view of its heap: "in use" is what the program holds, "free"
+// what the allocator keeps.
+void ReportJobs(const char* when, std::chrono::steady_clock::time_point start)
 {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const struct mallinfo2 heap = mallinfo2();
-    std::fprintf(stderr, "%s rss_kb=%ld heap_in_use_kb=%zu heap_free_kb=%zu\n", when, ResidentKb(),
-                 (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024);
+    std::fprintf(stderr, "%s seconds=%.3f rss_kb=%ld heap_in_use_kb=%zu heap_free_kb=%zu\n", when,
+                 elapsed.count(), ResidentKb(), (heap.uordblks + heap.hblkhd) / 1024,
+                 heap.fordblks / 1024);
 }
 
 class BatchOwner final : public IJobOwner {
 public:
-    explicit BatchOwner(bool reportMemory) : reportMemory_(reportMemory) {}
+    explicit BatchOwner(bool reportJobs) : reportJobs_(reportJobs) {}
+    void Started()
+    {
+        start_ = std::chrono::steady_clock::now();
+        if (reportJobs_) {
+            ReportJobs("batch_started", start_);
+        }
+    }
+    std::chrono::steady_clock::time_point StartTime() const { return start_; }
     std::mutex& BatchLock() override { return batchLock_; }
     void PostBatchFinished(const BatchResult*, int) override
     {
         std::lock_guard lock(mutex_);
         ++posts_;
-        if (reportMemory_) {
+        if (reportJobs_) {
             const std::string when = "jobs_ended=" + std::to_string(posts_);
-            ReportMemory(when.c_str());
+            ReportJobs(when.c_str(), start_);
         }
         changed_.notify_all();
     }
@@ -254,7 +265,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t posts_ = 0;
-    const bool reportMemory_;
+    const bool reportJobs_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -301,11 +313,14 @@ int main(int argc, char** argv)
     }
 
     int exitCode = 1;
+    auto started = std::chrono::steady_clock::now();
     {
-        BatchOwner owner(options.reportMemory);
+        BatchOwner owner(options.reportJobs);
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
         manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
+        owner.Started();
+        started = owner.StartTime();
         for (const ItemFileList::Ptr& row : rows) {
             OutParamManager rowSettings = settings;
             rowSettings.sessions[settings.sessiontype] =
@@ -353,8 +368,8 @@ int main(int argc, char** argv)
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
     }
-    if (options.reportMemory) {
-        ReportMemory("batch_ended");
+    if (options.reportJobs) {
+        ReportJobs("batch_ended", started);
     }
     DeleteFolderFiles(GetCacheDirPath());
     return exitCode;

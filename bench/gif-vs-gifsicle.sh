@@ -11,6 +11,7 @@
 #   RUNS=3     runs per side and J
 #   SIZE=640x360  RATE=15  SECONDS_PER_GIF=10   the generated animation
 #   PIXSCALE=50  LEVEL=85   the GIF settings of the batch
+#   BATCH_RUN=...  another batch_run to measure (e.g. one built from an older commit)
 #   WORK=...   folder for the animations and the outputs (default: BUILD_DIR/bench/work-gif)
 set -euo pipefail
 
@@ -26,7 +27,7 @@ gif_seconds=${SECONDS_PER_GIF:-10}
 pixscale=${PIXSCALE:-50}
 level=${LEVEL:-85}
 work=${WORK:-$build/bench/work-gif}
-batch_run=$build/bench/batch_run
+batch_run=${BATCH_RUN:-$build/bench/batch_run}
 [ -x "$batch_run" ] || { echo "missing $batch_run: build the batch_run target" >&2; exit 1; }
 mkdir -p "$work/in" "$work/home"
 
@@ -70,7 +71,7 @@ batch_out=$work/batch
 gifsicle_out=$work/gifsicle
 batch_cmd() { # jobs
   "$batch_run" --session gif --jobs "$1" --pixscale "$pixscale" --level "$level" \
-    --out "$batch_out" --subdir 0 "$work/in"
+    --out "$batch_out" --subdir 0 --report-jobs "$work/in" 2> "$work/batch_log.txt"
 }
 gifsicle_one() { # in out
   # shellcheck disable=SC2086 # split on purpose
@@ -83,7 +84,13 @@ xargs_cmd() { # jobs
 export -f batch_cmd gifsicle_one xargs_cmd
 export batch_run batch_out gifsicle_out work pixscale level gif_before gif_after
 
-run_batch() { rm -rf "$batch_out"; timed "$1" bash -c 'batch_cmd "$0" 2>/dev/null' "$2"; }
+# The batch's own time from the start of its jobs to the end of the last
+# one, without reading the files in (which the program does when files are
+# added, not when the batch starts): appended to RESULTS.phase.
+jobs_phase() { # results_file
+  grep '^jobs_ended=' "$work/batch_log.txt" | tail -n1 | sed 's/.* seconds=\([0-9.]*\).*/\1/' >> "$1.phase"
+}
+run_batch() { rm -rf "$batch_out"; timed "$1" bash -c 'batch_cmd "$0"' "$2"; jobs_phase "$1"; }
 run_xargs() { rm -rf "$gifsicle_out"; mkdir -p "$gifsicle_out"; timed "$1" bash -c 'xargs_cmd "$0" 2>/dev/null' "$2"; }
 
 echo "machine: $(nproc) CPUs; $n animations $size ${rate} fps ${gif_seconds} s; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -92,6 +99,7 @@ for j in $job_counts; do
   xt=$work/xargs_j$j.txt
   : > "$bt"
   : > "$xt"
+  : > "$bt.phase"
   for i in $(seq "$runs"); do
     if [ $((i % 2)) -eq 1 ]; then
       run_batch "$bt" "$j"
@@ -108,7 +116,9 @@ for j in $job_counts; do
   line="jobs $j: median wall s batch $bw xargs $xw ($(ratio "$bw" "$xw"));"
   line+=" cpu s batch $bc xargs $xc ($(ratio "$bc" "$xc"));"
   line+=" cpu use batch $(cpu_use "$bc" "$bw") xargs $(cpu_use "$xc" "$xw");"
-  line+=" median of paired ratios wall $(median 1 "$pairs") cpu $(median 2 "$pairs")"
+  line+=" median of paired ratios wall $(median 1 "$pairs") cpu $(median 2 "$pairs");"
+  paste -d' ' "$bt.phase" "$xt" | awk '{ printf "%.4f\n", $1 / $2 }' > "$pairs.phase"
+  line+=" jobs only: median s batch $(median 1 "$bt.phase"), median of paired ratios $(median 1 "$pairs.phase")"
   echo "$line"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
