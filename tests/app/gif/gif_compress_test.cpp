@@ -266,7 +266,7 @@ TEST_F(GifCompressTest, RunsGoSideBySideAndStopOnlyTheirOwn) {
     std::mutex mutex;
     std::condition_variable changed;
     int reported = 0;
-    bool allInProgress = false;
+    bool waitedInVain = false;
     RecordingHandler handlers[kRuns];
     for (int i = 0; i < kRuns; ++i) {
         handlers[i].answer = [&, i](int report) {
@@ -274,9 +274,10 @@ TEST_F(GifCompressTest, RunsGoSideBySideAndStopOnlyTheirOwn) {
                 std::unique_lock lock(mutex);
                 ++reported;
                 changed.notify_all();
-                allInProgress =
-                    changed.wait_for(lock, std::chrono::seconds(60), [&] { return reported == kRuns; }) ||
-                    allInProgress;
+                const auto allReported = [&] { return reported == kRuns; };
+                if (!changed.wait_for(lock, std::chrono::seconds(60), allReported)) {
+                    waitedInVain = true;
+                }
             }
             return i == kStopped;
         };
@@ -296,7 +297,7 @@ TEST_F(GifCompressTest, RunsGoSideBySideAndStopOnlyTheirOwn) {
     for (std::thread& worker : workers) {
         worker.join();
     }
-    EXPECT_TRUE(allInProgress) << "only " << reported << " runs were in progress at once";
+    EXPECT_FALSE(waitedInVain) << "a run waited for the others to start: runs did not overlap";
     const std::string expected = DirectOutput(source, Settings(50, 85));
     for (int i = 0; i < kRuns; ++i) {
         SCOPED_TRACE(i);
