@@ -6,6 +6,8 @@
 // the configuration is fetched and every finished job sends its usage event
 // when the service's log switch is on.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -63,6 +65,7 @@ struct Options {
     bool nextToSource = false;
     int subdir = -1;
     long stopAfterMs = -1;
+    bool reportJobs = false;
     std::vector<std::string> inputs;
 };
 
@@ -72,7 +75,7 @@ void Usage()
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
-        "                 FILE_OR_FOLDER...\n",
+        "                 [--report-jobs] FILE_OR_FOLDER...\n",
         stderr);
 }
 
@@ -113,6 +116,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.out = argv[++i];
         } else if (arg == "--next-to-source") {
             options.nextToSource = true;
+        } else if (arg == "--report-jobs") {
+            options.reportJobs = true;
         } else if (arg == "--stop-after-ms" && hasValue) {
             if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
                 std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
@@ -257,14 +262,57 @@ bool StartOnlineServices()
     return true;
 }
 
+// The resident size of this process in KiB; -1 when it cannot be read.
+long ResidentKb()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return -1;
+    }
+    long kb = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return kb;
+}
+
+// Seconds since the jobs were started, the resident size of this process and
+// the allocator's view of its heap: "in use" is what the program holds, "free"
+// what the allocator keeps.
+void ReportJobs(const char* when, std::chrono::steady_clock::time_point start)
+{
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "%s seconds=%.3f rss_kb=%ld heap_in_use_kb=%zu heap_free_kb=%zu\n", when,
+                 elapsed.count(), ResidentKb(), (heap.uordblks + heap.hblkhd) / 1024,
+                 heap.fordblks / 1024);
+}
+
 class BatchOwner final : public IJobOwner {
 public:
-    BatchOwner(bool online, int32_t session) : online_(online), session_(session) {}
+    BatchOwner(bool online, int32_t session, bool reportJobs)
+        : online_(online), session_(session), reportJobs_(reportJobs) {}
+    void Started()
+    {
+        start_ = std::chrono::steady_clock::now();
+        if (reportJobs_) {
+            ReportJobs("batch_started", start_);
+        }
+    }
+    std::chrono::steady_clock::time_point StartTime() const { return start_; }
     std::mutex& BatchLock() override { return batchLock_; }
     void PostBatchFinished(const BatchResult*, int) override
     {
         std::lock_guard lock(mutex_);
         ++posts_;
+        if (reportJobs_) {
+            const std::string when = "jobs_ended=" + std::to_string(posts_);
+            ReportJobs(when.c_str(), start_);
+        }
         changed_.notify_all();
     }
     // Only queues: the service's logger sends on its own thread.
@@ -289,6 +337,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t posts_ = 0;
+    const bool reportJobs_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -338,11 +388,14 @@ int main(int argc, char** argv)
 
     const bool online = StartOnlineServices();
     int exitCode = 1;
+    auto started = std::chrono::steady_clock::now();
     {
-        BatchOwner owner(online, options.session);
+        BatchOwner owner(online, options.session, options.reportJobs);
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
         manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
+        owner.Started();
+        started = owner.StartTime();
         for (const ItemFileList::Ptr& row : rows) {
             OutParamManager rowSettings = settings;
             rowSettings.sessions[settings.sessiontype] =
@@ -390,6 +443,9 @@ int main(int argc, char** argv)
         exitCode = !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
+    }
+    if (options.reportJobs) {
+        ReportJobs("batch_ended", started);
     }
     // Stops the logger first: queued usage events leave within its bound.
     CBLLUserMgr::ReleaseInstance();

@@ -9,9 +9,12 @@
 #   RUNS=5     runs per side
 #   VBITRATE=4000000  video bit rate in bit/s
 #   WORK=...   folder for the clip and the outputs (default: BUILD_DIR/bench/work)
+#   PLANT=1    give the command line one x264 option the engine does not use
+#              (aq-strength=0.9), so that the parity check must fail
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 vbitrate=${VBITRATE:-4000000}
@@ -44,22 +47,10 @@ ffmpeg_cmd=(ffmpeg -nostdin -nostats -loglevel error -y -probesize 100M -i "$src
             -map 0:v:0 -map 0:a:0 -sn -dn
             -c:v libx264 -preset medium -b:v "$((vbitrate / 1000))k" -g 250 -bf 2 -qcomp 0.5
             -pix_fmt yuv420p -c:a aac -b:a 128k -ar 44100 -ac 2 "$ffmpeg_out")
-
-# One timed run: appends "wall cpu" (seconds) to the side's file.
-timed() { # results_file command...
-  local out=$1
-  shift
-  local t
-  t=$(mktemp)
-  /usr/bin/time -f "%e %U %S" -o "$t" "$@" >/dev/null
-  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$t" >> "$out"
-  rm -f "$t"
-}
-
-median() { # column file
-  sort -n -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+if [ "${PLANT:-0}" = 1 ]; then
+  echo "PLANT=1: the command line gets -x264-params aq-strength=0.9; parity must fail" >&2
+  ffmpeg_cmd=("${ffmpeg_cmd[@]:0:${#ffmpeg_cmd[@]}-1}" -x264-params aq-strength=0.9 "$ffmpeg_out")
+fi
 
 engine_times=$work/engine_times.txt
 ffmpeg_times=$work/ffmpeg_times.txt
@@ -97,11 +88,6 @@ echo "median of paired ratios: wall $(median 1 "$pair_ratios")  cpu $(median 2 "
 status=0
 frames() { ffprobe -v error -count_packets -select_streams v:0 \
              -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
-# The option string x264 writes into its SEI, without the thread fields.
-x264_options() {
-  grep -a -o -m1 'x264 - core[^\x00]*' "$1" | sed 's/.*options: //' | tr ' ' '\n' |
-    grep -v -E '^(threads|lookahead_threads|sliced_threads)=' | tr '\n' ' '
-}
 # The psnr filter reports at info level.
 psnr() { ffmpeg -nostdin -hide_banner -i "$1" -i "$src" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
            grep -o 'average:[0-9.inf]*' | tail -n1 | cut -d: -f2; }
@@ -111,15 +97,7 @@ ff_frames=$(frames "$ffmpeg_out")
 echo "frames: engine $ef  ffmpeg $ff_frames  source $(frames "$src")"
 [ "$ef" = "$ff_frames" ] || { echo "PARITY: frame counts differ" >&2; status=1; }
 
-eo=$(x264_options "$engine_out")
-fo=$(x264_options "$ffmpeg_out")
-if [ "$eo" = "$fo" ]; then
-  echo "x264 options: equal (threads aside)"
-else
-  echo "PARITY: x264 options differ" >&2
-  diff <(tr ' ' '\n' <<<"$eo") <(tr ' ' '\n' <<<"$fo") >&2 || true
-  status=1
-fi
+same_x264_options engine "$engine_out" ffmpeg "$ffmpeg_out" || status=1
 threads() { grep -a -o -m1 ' threads=[0-9]*' "$1" | cut -d= -f2; }
 echo "x264 threads: engine $(threads "$engine_out")  ffmpeg $(threads "$ffmpeg_out")"
 

@@ -1,7 +1,6 @@
 #include "app/gif/gif_compress.h"
 
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "app/gif/gifsicle_runner.h"
@@ -9,21 +8,6 @@
 #include "platform/utf.h"
 
 namespace {
-
-std::mutex g_optimiserMutex;
-bool g_optimiserBusy = false;
-
-// Clears the busy flag however the run ends.
-class OptimiserClaim {
-public:
-    OptimiserClaim() = default;
-    ~OptimiserClaim() {
-        std::lock_guard lock(g_optimiserMutex);
-        g_optimiserBusy = false;
-    }
-    OptimiserClaim(const OptimiserClaim&) = delete;
-    OptimiserClaim& operator=(const OptimiserClaim&) = delete;
-};
 
 bool IsAbsolute(const std::string& path) {
     return !path.empty() && path.front() == '/';
@@ -71,14 +55,6 @@ int RunGifsicle(IProgressHandler* handler, const GifSource& source, const std::w
 
 bool TryGifCompress(IProgressHandler* handler, const GifSource& source,
                     const std::wstring& outputPath, const CompressParam& settings, int* result) {
-    {
-        std::lock_guard lock(g_optimiserMutex);
-        if (g_optimiserBusy) {
-            return false;
-        }
-        g_optimiserBusy = true;
-    }
-    OptimiserClaim claim;
     const int value = RunGifsicle(handler, source, outputPath, settings);
     if (result != nullptr) {
         *result = value;

@@ -1,8 +1,9 @@
 #pragma once
 
 // GIF compression of one row: the optimiser's command line from the row's
-// facts and settings, run through GifsicleMain, one run at a time in the
-// whole process.
+// facts and settings, run through GifsicleMain. Every run is a child process
+// of its own that shares nothing with the others, so runs go side by side;
+// how many run at once is the mission pool's jobs-at-a-time limit.
 
 #include <cstdint>
 #include <string>
@@ -25,13 +26,11 @@ int GifProgressThunk(void* ctx, uint64_t done, uint64_t total);
 // Compresses the source into `outputPath` (the reserved output file, which
 // the optimiser overwrites) and returns GifsicleMain's result: 0 success,
 // 1 failure or stop. Both paths must be absolute, so no name can ever read
-// as an option. Call only while holding the optimiser (TryGifCompress).
+// as an option.
 int RunGifsicle(IProgressHandler* handler, const GifSource& source, const std::wstring& outputPath,
                 const CompressParam& settings);
 
-// False, with `result` untouched, while another run holds the optimiser.
-// Otherwise claims it, stores RunGifsicle's result in `result`, releases it
-// and returns true. The lock is held only to test and set the busy flag,
-// never during the run.
+// Runs RunGifsicle, stores its result in `result` and returns true. It never
+// waits for other runs, and never refuses because of them.
 bool TryGifCompress(IProgressHandler* handler, const GifSource& source,
                     const std::wstring& outputPath, const CompressParam& settings, int* result);

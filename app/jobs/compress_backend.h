@@ -21,8 +21,8 @@ public:
     virtual int CompressVideo(const ItemFileList& row, const std::wstring& output,
                               const CompressParam& settings, IProgressHandler& progress,
                               std::wstring& errorText) = 0;
-    // False when another GIF compression is running (try again later);
-    // otherwise true with `result` 0 for success.
+    // True once it ran, with `result` 0 for success; false when it could
+    // not run at all, which fails the row. GIF runs never wait for each other.
     virtual bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
                                 const CompressParam& settings, IProgressHandler& progress,
                                 int& result) = 0;

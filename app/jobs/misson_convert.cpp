@@ -19,8 +19,6 @@ using namespace std::chrono_literals;
 
 // A row whose analysis has not ended yet is looked at again after this.
 constexpr auto kAnalysisRetry = 100ms;
-// Only one GIF compression runs at a time; the others ask again after this.
-constexpr auto kGifRetry = 500ms;
 
 }  // namespace
 
@@ -111,12 +109,12 @@ void MissonConvert::Compress(ItemFileList& row)
     }
 
     if (sessionType_ == kSessionGif) {
+        // Started at once: every optimiser run is a process of its own, and
+        // the pool already bounds how many jobs run together. A backend that
+        // did not run has not compressed the row either.
         int result = 0;
-        bool ran = false;
-        while (!cancel_ && !(ran = backend_->TryCompressGif(row, reserved, settings_, *this, result))) {
-            std::this_thread::sleep_for(kGifRetry);
-        }
-        if (ran && result != 0 && !cancel_) {
+        const bool ran = backend_->TryCompressGif(row, reserved, settings_, *this, result);
+        if ((!ran || result != 0) && !cancel_) {
             Fail(row, Tr(L"错误信息：GIF压缩失败"));
         }
         return;

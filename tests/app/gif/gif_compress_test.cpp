@@ -257,46 +257,60 @@ TEST_F(GifCompressTest, FailuresGiveOneAndNeverReachTheEnd) {
     }
 }
 
-TEST_F(GifCompressTest, SecondCompressionIsRefusedWhileTheFirstRuns) {
+// Runs go side by side: each one holds at its first report until every run
+// has reported, which only happens when all of them are in progress at once.
+// A stop of one of them leaves the others alone.
+TEST_F(GifCompressTest, RunsGoSideBySideAndStopOnlyTheirOwn) {
+    constexpr int kRuns = 3;
+    constexpr int kStopped = 1;
     std::mutex mutex;
     std::condition_variable changed;
-    bool firstRunning = false;
-    bool release = false;
-    RecordingHandler first;
-    first.answer = [&](int) {
-        std::unique_lock lock(mutex);
-        firstRunning = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-        return false;
-    };
+    int reported = 0;
+    bool waitedInVain = false;
+    RecordingHandler handlers[kRuns];
+    for (int i = 0; i < kRuns; ++i) {
+        handlers[i].answer = [&, i](int report) {
+            if (report == 1) {
+                std::unique_lock lock(mutex);
+                ++reported;
+                changed.notify_all();
+                const auto allReported = [&] { return reported == kRuns; };
+                if (!changed.wait_for(lock, std::chrono::seconds(60), allReported)) {
+                    waitedInVain = true;
+                }
+            }
+            return i == kStopped;
+        };
+    }
     const GifSource source = Source(dir.File("anim.gif"));
-    const std::string out1 = Reserve("one.gif");
-    int firstResult = -5;
-    bool firstRan = false;
-    std::thread worker([&] {
-        firstRan = TryGifCompress(&first, source, Utf8ToWide(out1), Settings(50, 85), &firstResult);
-    });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return firstRunning; }));
+    std::string outputs[kRuns];
+    int results[kRuns] = {-5, -5, -5};
+    bool ran[kRuns] = {};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kRuns; ++i) {
+        outputs[i] = Reserve("out-" + std::to_string(i) + ".gif");
+        workers.emplace_back([&, i] {
+            ran[i] = TryGifCompress(&handlers[i], source, Utf8ToWide(outputs[i]), Settings(50, 85),
+                                    &results[i]);
+        });
     }
-    const std::string out2 = Reserve("two.gif");
-    int secondResult = 42;
-    EXPECT_FALSE(
-        TryGifCompress(nullptr, source, Utf8ToWide(out2), Settings(50, 85), &secondResult));
-    EXPECT_EQ(secondResult, 42);  // untouched
-    {
-        std::lock_guard lock(mutex);
-        release = true;
+    for (std::thread& worker : workers) {
+        worker.join();
     }
-    changed.notify_all();
-    worker.join();
-    EXPECT_TRUE(firstRan);
-    EXPECT_EQ(firstResult, 0);
-    EXPECT_TRUE(TryGifCompress(nullptr, source, Utf8ToWide(out2), Settings(50, 85), &secondResult));
-    EXPECT_EQ(secondResult, 0);
-    EXPECT_EQ(giftest::ReadFile(out1), giftest::ReadFile(out2));
+    EXPECT_FALSE(waitedInVain) << "a run waited for the others to start: runs did not overlap";
+    const std::string expected = DirectOutput(source, Settings(50, 85));
+    for (int i = 0; i < kRuns; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(ran[i]);
+        if (i == kStopped) {
+            EXPECT_EQ(results[i], 1);
+        } else {
+            EXPECT_EQ(results[i], 0);
+            EXPECT_EQ(giftest::ReadFile(outputs[i]), expected);
+            ExpectMonotoneEndingAtOne(handlers[i]);
+        }
+    }
+    EXPECT_TRUE(NoChildLeft());
 }
 
 TEST(GifsicleMain, RefusesUnusableCommandLines) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -85,14 +86,11 @@ std::pair<StreamFacts, StreamFacts> Probe(const std::string& path)
     return {video, audio};
 }
 
-// The real compressors, with the times at which each GIF run reported.
-class TimingBackend final : public ICompressBackend {
+// The real compressors. Each GIF run is recorded at its first report and held
+// there until the wanted number of runs have been in progress at once (or
+// 20 s have passed), so a test sees through events whether runs overlap.
+class GatedBackend final : public ICompressBackend {
 public:
-    struct Span {
-        std::chrono::steady_clock::time_point first;
-        std::chrono::steady_clock::time_point last;
-    };
-
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
                       std::wstring& errorText) override
@@ -104,51 +102,78 @@ public:
                         const CompressParam& settings, IProgressHandler& progress,
                         int& result) override
     {
-        Recorder recorder(progress);
+        Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
         const bool ran = real_->TryCompressGif(row, output, settings, recorder, result);
-        if (ran && recorder.seen) {
-            std::lock_guard lock(mutex_);
-            spans_.push_back({recorder.first, recorder.last});
+        std::lock_guard lock(mutex_);
+        if (recorder.started) {
+            --inProgress_;
         }
         return ran;
     }
 
-    std::vector<Span> Spans()
+    // From now on a run waits at its first report until `count` runs were
+    // in progress together.
+    void GateAt(int count)
     {
         std::lock_guard lock(mutex_);
-        return spans_;
+        gate_ = count;
+    }
+    int MostAtOnce()
+    {
+        std::lock_guard lock(mutex_);
+        return mostAtOnce_;
+    }
+    // Titles in the order their runs first reported.
+    std::vector<std::wstring> Starts()
+    {
+        std::lock_guard lock(mutex_);
+        return starts_;
     }
 
 private:
+    void Started(const std::wstring& title)
+    {
+        std::unique_lock lock(mutex_);
+        starts_.push_back(title);
+        mostAtOnce_ = std::max(mostAtOnce_, ++inProgress_);
+        changed_.notify_all();
+        changed_.wait_for(lock, 20s, [&] { return mostAtOnce_ >= gate_; });
+    }
+
     struct Recorder final : IProgressHandler {
-        explicit Recorder(IProgressHandler& inner) : inner_(inner) {}
+        Recorder(GatedBackend& owner, IProgressHandler& inner, std::wstring title)
+            : owner_(owner), inner_(inner), title_(std::move(title))
+        {
+        }
         bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override
         {
             return inner_.OnReadProgress(path, done, total);
         }
         bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override
         {
-            const auto now = std::chrono::steady_clock::now();
-            if (!seen) {
-                first = now;
-                seen = true;
+            if (!started) {
+                started = true;
+                owner_.Started(title_);
             }
-            last = now;
             return inner_.OnProgress(path, done, total);
         }
         void OnMergeStep(int inputIndex, int nextState) override
         {
             inner_.OnMergeStep(inputIndex, nextState);
         }
+        GatedBackend& owner_;
         IProgressHandler& inner_;
-        bool seen = false;
-        std::chrono::steady_clock::time_point first;
-        std::chrono::steady_clock::time_point last;
+        std::wstring title_;
+        bool started = false;
     };
 
     std::shared_ptr<ICompressBackend> real_ = MakeCompressBackend();
     std::mutex mutex_;
-    std::vector<Span> spans_;
+    std::condition_variable changed_;
+    int gate_ = 0;
+    int inProgress_ = 0;
+    int mostAtOnce_ = 0;
+    std::vector<std::wstring> starts_;
 };
 
 class BatchE2eTest : public ::testing::Test {
@@ -170,7 +195,7 @@ protected:
         fs::create_directories(WideToUtf8(settings_.output));
         settings_.output = GetProductOutputDir(settings_.output, true);
         productDir_ = WideToUtf8(settings_.output);
-        backend_ = std::make_shared<TimingBackend>();
+        backend_ = std::make_shared<GatedBackend>();
         manager_ = std::make_unique<MissionManager>(&owner_, backend_);
         manager_->SetMaxRunning(settings_.missionnum);
     }
@@ -240,7 +265,7 @@ protected:
     std::string productDir_;
     OutParamManager settings_;
     jobtest::RecordingOwner owner_;
-    std::shared_ptr<TimingBackend> backend_;
+    std::shared_ptr<GatedBackend> backend_;
     std::unique_ptr<MissionManager> manager_;
     std::mutex listMutex_;
     FileAnalyQueue analysis_;
@@ -320,7 +345,9 @@ TEST_F(BatchE2eTest, VideoBatchNamesCountsAndEncodes)
     EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
 }
 
-TEST_F(BatchE2eTest, GifSessionRunsTheOptimiserOneAtATime)
+// GIF rows run side by side up to the jobs-at-a-time limit and start in
+// queue order: the first three overlap, the fourth waits for a free slot.
+TEST_F(BatchE2eTest, GifSessionRunsSideBySideInQueueOrder)
 {
     settings_.sessiontype = kSessionGif;
     settings_.missionnum = 3;
@@ -328,28 +355,35 @@ TEST_F(BatchE2eTest, GifSessionRunsTheOptimiserOneAtATime)
     settings_.sessions[kSessionGif].pixscale = 50;
     settings_.sessions[kSessionGif].compresslevel = 85;
     AddFiles({Copy("animated.gif", "one.gif"), Copy("animated.gif", "two.gif"),
+              Copy("animated.gif", "three.gif"), Copy("animated.gif", "four.gif"),
               Copy("row_160x120_30fps.mp4", "clip.mp4")},
              kSessionGif);
-    ASSERT_EQ(rows_.size(), 2u);
+    ASSERT_EQ(rows_.size(), 4u);
+    backend_->GateAt(3);
     for (const auto& row : rows_) {
         Start(row.get());
     }
     manager_->SetMaxRunning(3);
-    ASSERT_TRUE(owner_.WaitForPosts(2, 120s));
-    EXPECT_EQ(owner_.Posts(), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(owner_.WaitForPosts(4, 120s));
+    EXPECT_EQ(owner_.Posts(), (std::vector<int>{0, 0, 0, 1}));
 
-    EXPECT_EQ(manager_->GetBatchResult().succeeded, 2);
-    for (const char* name : {"one.gif", "two.gif"}) {
+    EXPECT_EQ(backend_->MostAtOnce(), 3);
+    auto starts = backend_->Starts();
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_EQ(starts.back(), L"four");
+    starts.pop_back();
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::wstring>{L"one", L"three", L"two"}));
+
+    EXPECT_EQ(manager_->GetBatchResult().succeeded, 4);
+    const std::string first = jobtest::ReadFile(productDir_ + "/one.gif");
+    for (const char* name : {"one.gif", "two.gif", "three.gif", "four.gif"}) {
         const auto [video, audio] = Probe(productDir_ + "/" + fs::path(name).string());
         EXPECT_EQ(video.codec, "gif") << name;
         EXPECT_EQ(video.width, 80) << name;
         EXPECT_EQ(video.height, 60) << name;
+        EXPECT_EQ(jobtest::ReadFile(productDir_ + "/" + name), first) << name;
     }
-    auto spans = backend_->Spans();
-    ASSERT_EQ(spans.size(), 2u);
-    std::sort(spans.begin(), spans.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    EXPECT_LT(spans[0].last, spans[1].first) << "two optimiser runs overlapped";
 }
 
 TEST_F(BatchE2eTest, StoppedAndFailingRows)
