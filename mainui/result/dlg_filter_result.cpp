@@ -20,21 +20,25 @@ BOOL SDlgFilterResult::OnInitDialog(HWND, LPARAM) {
     m_adapter->SetRows(GroupFilterMessages(m_messages));
     if (auto* list = FindChildByName2<SListView>(L"lv_filter")) list->SetAdapter(m_adapter);
     if (m_export) {
-        SWindow* header = FindChildByName(L"dlg_header");
         if (m_failed != 0 && m_succeeded != 0) {
-            if (header) {
-                header->SetWindowText(ShareCode::StringFormat(
-                    Tr(L"导出完成！成功%d个，失败%d个，失败原因如下"), m_succeeded, m_failed));
-            }
-            if (SWindow* ok = FindChildByName(L"btn_ok")) {
-                ok->SetWindowText(Tr(L"前往导出文件夹"));
-            }
-        } else if (header) {
-            header->SetWindowText(Tr(L"导出失败，失败原因如下"));
+            SetText(L"dlg_header",
+                    ShareCode::StringFormat(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下"),
+                                            m_succeeded, m_failed));
+            SetText(L"btn_ok", Tr(L"前往导出文件夹"));
+        } else {
+            SetText(L"dlg_header", Tr(L"导出失败，失败原因如下"));
         }
     }
     OnBaseInitDialog();
     return TRUE;
+}
+
+void SDlgFilterResult::SetText(const wchar_t* name, const std::wstring& text) {
+    if (SWindow* window = FindChildByName(name)) {
+        window->SetWindowText(text);
+        // Both take the size of their text.
+        window->RequestRelayout();
+    }
 }
 
 void SDlgFilterResult::OnOK() {

@@ -57,6 +57,7 @@ private:
     void OnOK();
     void OnClose();
     void OnCustomerService();
+    void SetText(const wchar_t* name, const std::wstring& text);
 
     kit::SAutoRefPtr<LVAdapterFilterData> m_adapter;
     int m_failed;
