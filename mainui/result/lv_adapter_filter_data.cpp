@@ -2,6 +2,7 @@
 
 #include "app/lang/tr.h"
 #include "kit/edit/srich_edit.h"
+#include "kit/list/sitem_panel.h"
 #include "uiext/helpers/window_text.h"
 
 using namespace kit;
@@ -67,6 +68,13 @@ void LVAdapterFilterData::BindItemView(int position, SWindow* pItem, SXmlNode xm
 }
 
 bool LVAdapterFilterData::OnRowStateChanged(EventSwndStateChanged* evt) {
-    if (evt->CheckState(WndState_Hover)) NotifyChanged();
+    if (!evt->CheckState(WndState_Hover)) return false;
+    // Only this row's look changes: the list binds it again where it is. A
+    // data-set change would make the list forget the measured row heights
+    // and move the rows of a scrolled list under the mouse.
+    const auto* panel = dynamic_cast<const SItemPanel*>(evt->Sender());
+    if (panel && panel->GetItemIndex() >= 0 && panel->GetItemIndex() < GetItemCount()) {
+        notifyItemDataChanged(static_cast<int>(panel->GetItemIndex()));
+    }
     return false;
 }

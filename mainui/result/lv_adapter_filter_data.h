@@ -10,8 +10,9 @@
 //   2 path row under mouse  "itemtext2"  (the same, another colour),
 //                                          "text2Height"
 // Heights are layout units (34, 26, 26 when the template gives none),
-// scaled with the row. A row whose hover changes asks the list to bind
-// again, so it takes the panel of its other view type.
+// scaled with the row. A row panel whose hover changes asks the list to
+// bind that row again (item changed), so it takes the panel of its other
+// view type in place.
 //
 //   auto adapter = SAutoRefPtr<LVAdapterFilterData>::Adopt(new LVAdapterFilterData());
 //   adapter->SetRows(GroupFilterMessages(messages));

@@ -1,6 +1,6 @@
-// The filter list's adapter without a list: which view type a row takes,
-// how tall it is, what a bound row shows, and which changes reach the
-// list's observer (counted).
+// The filter list's adapter: which view type a row takes, how tall it is,
+// what a bound row shows, and which changes reach the list's observers
+// (counted).
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "kit/edit/srich_edit.h"
+#include "kit/list/sitem_panel.h"
+#include "kit/list/slist_view.h"
 #include "kit/res/xml.h"
 #include "mainui/result/lv_adapter_filter_data.h"
 #include "platform/utf.h"
+#include "tests/mainui/result/result_gallery.h"
 #include "tests/mainui/settings/settings_fixture.h"
 
 namespace {
@@ -23,12 +26,16 @@ class CountingObserver : public TObjRefImpl<ILvDataSetObserver> {
 public:
     void OnChanged() override { ++changed; }
     void OnInvalidated() override { ++invalidated; }
-    void OnItemChanged(int) override { ++itemChanged; }
+    void OnItemChanged(int position) override {
+        ++itemChanged;
+        lastItem = position;
+    }
     int Total() const { return changed + invalidated + itemChanged; }
 
     int changed = 0;
     int invalidated = 0;
     int itemChanged = 0;
+    int lastItem = -1;
 };
 
 constexpr wchar_t kTemplate[] =
@@ -136,41 +143,61 @@ TEST_F(FilterAdapter, BoundRowsShowTheirText) {
     }
 }
 
-// The observer hears of new rows only when asked, and of a bound row once
-// per change of its hover; other state changes and a second bind of the
-// same row add nothing.
+// The observer hears of new rows only when asked, and of a bound row panel
+// once per change of its hover, as that row alone; other state changes, a
+// second bind and a panel that shows no row add nothing.
 TEST_F(FilterAdapter, ObserverHearsOfHoverChangesOnly) {
+    auto dlg = resultgallery::OpenFilterResult({}, false, 0, 0);
+    ASSERT_NE(dlg, nullptr);
+    auto* list = dlg->FindChildByName2<SListView>(L"lv_filter");
     SXmlDoc doc;
     ASSERT_TRUE(doc.LoadString(kTemplate));
     auto adapter = MakeAdapter({});
     auto observer = SAutoRefPtr<CountingObserver>::Adopt(new CountingObserver());
     adapter->RegisterDataSetObserver(observer);
 
-    adapter->SetRows({{true, L"R"}, {false, L"/a"}});
+    adapter->SetRows({{true, L"R"}, {false, L"/a"}, {false, L"/b"}});
     EXPECT_EQ(observer->Total(), 0) << "setting rows alone tells nobody";
     adapter->NotifyChanged();
     EXPECT_EQ(observer->changed, 1);
 
-    auto row = SAutoRefPtr<SWindow>::Adopt(new SWindow());
-    adapter->BindItemView(1, row, doc.RootElement());
-    adapter->BindItemView(1, row, doc.RootElement());  // subscribed once
+    // Row panels as the list makes them, bound to rows 0, 2 and none.
+    std::vector<SAutoRefPtr<SItemPanel>> panels;
+    for (const long row : {0L, 2L, -1L}) {
+        panels.push_back(SItemPanel::Create(list, SXmlNode(), list));
+        panels.back()->SetItemIndex(row);
+        adapter->BindItemView(row < 0 ? 1 : static_cast<int>(row), panels.back(),
+                              doc.RootElement());
+        adapter->BindItemView(row < 0 ? 1 : static_cast<int>(row), panels.back(),
+                              doc.RootElement());
+    }
+    panels[2]->SetItemIndex(-1);
     struct Step {
+        size_t panel;
         DWORD add, remove;
-        int changed;  // total OnChanged after the step
+        int itemChanged;  // total after the step
+        int lastItem;
     };
     const Step steps[] = {
-        {WndState_Hover, 0, 2},
-        {WndState_Check, 0, 2},
-        {0, WndState_Check, 2},
-        {0, WndState_Hover, 3},
-        {WndState_Hover | WndState_Check, 0, 4},
+        {1, WndState_Hover, 0, 1, 2},
+        {1, WndState_Check, 0, 1, 2},
+        {1, 0, WndState_Check, 1, 2},
+        {1, 0, WndState_Hover, 2, 2},
+        {0, WndState_Hover | WndState_Check, 0, 3, 0},
+        {2, WndState_Hover, 0, 3, 0},
     };
-    for (const Step& s : steps) {
-        row->ModifyState(s.add, s.remove);
-        EXPECT_EQ(observer->changed, s.changed);
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << "panel " << st.panel << " +" << st.add << " -" << st.remove);
+        panels[st.panel]->ModifyState(st.add, st.remove);
+        EXPECT_EQ(observer->itemChanged, st.itemChanged);
+        EXPECT_EQ(observer->lastItem, st.lastItem);
     }
-    EXPECT_EQ(observer->invalidated + observer->itemChanged, 0);
+    EXPECT_EQ(observer->changed, 1);
+    EXPECT_EQ(observer->invalidated, 0);
     adapter->UnregisterDataSetObserver(observer);
+    for (const auto& panel : panels) panel->SendSwndMessage(WM_DESTROY);
+    dlg->DestroyWindow();
 }
 
 }  // namespace

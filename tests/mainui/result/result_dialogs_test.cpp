@@ -171,6 +171,30 @@ TEST_F(ResultDialogs, HoveredPathRowChangesColour) {
     EXPECT_EQ(result, 1);
 }
 
+// Hovering rows of a list scrolled to its end keeps every row where it is.
+TEST_F(ResultDialogs, HoverAfterScrollingKeepsTheRowsInPlace) {
+    SDlgFilterResult dlg(resultgallery::RejectedWhileAdding(), false, 0, 0);
+    const int result = RunDialog(dlg, [&](SDlgBase& d) {
+        SListView& list = *ListOf(d);
+        const int last = list.GetAdapter()->GetItemCount() - 1;
+        list.EnsureVisible(last);
+        ProcessPending();
+        const int first = list.GetFirstVisibleItem();
+        for (const int row : {last - 2, last, last - 3}) {
+            SCOPED_TRACE(row);
+            const CPoint at = list.GetItemPanel(row)->GetWindowRect().CenterPoint();
+            const std::wstring text = RowText(list, row);
+            MouseMove(d.GetHwnd(), at);
+            ProcessPending();
+            EXPECT_EQ(list.GetFirstVisibleItem(), first);
+            EXPECT_EQ(list.HitTest(at), row);
+            EXPECT_EQ(RowText(list, row), text);
+        }
+        d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(result, 1);
+}
+
 // "Customer Service" asks the caller and leaves the dialog open; only OK
 // (click or Enter) and the close button end it.
 TEST_F(ResultDialogs, FilterResultEndsOnlyByOkOrClose) {
