@@ -19,7 +19,8 @@ namespace uigallery {
     X(AddSettingsScenes) \
     X(AddBarScenes) \
     X(AddMainScenes) \
-    X(AddWebDialogScenes)
+    X(AddWebDialogScenes) \
+    X(AddResultScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)

@@ -1,0 +1,54 @@
+#include "mainui/result/dlg_filter_result.h"
+
+#include "app/lang/tr.h"
+#include "base/text/text_format.h"
+#include "kit/list/slist_view.h"
+
+using namespace kit;
+
+SDlgFilterResult::SDlgFilterResult(std::vector<std::wstring> messages, bool exportFlag, int failed,
+                                   int succeeded, std::function<void()> openCustomerService)
+    : SDlgBase(L"LAYOUT:XML_FILTERRESULT"),
+      m_adapter(SAutoRefPtr<LVAdapterFilterData>::Adopt(new LVAdapterFilterData())),
+      m_failed(failed),
+      m_succeeded(succeeded),
+      m_export(exportFlag),
+      m_messages(std::move(messages)),
+      m_openCustomerService(std::move(openCustomerService)) {}
+
+BOOL SDlgFilterResult::OnInitDialog(HWND, LPARAM) {
+    m_adapter->SetRows(GroupFilterMessages(m_messages));
+    if (auto* list = FindChildByName2<SListView>(L"lv_filter")) list->SetAdapter(m_adapter);
+    if (m_export) {
+        if (m_failed != 0 && m_succeeded != 0) {
+            SetText(L"dlg_header",
+                    ShareCode::StringFormat(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下"),
+                                            m_succeeded, m_failed));
+            SetText(L"btn_ok", Tr(L"前往导出文件夹"));
+        } else {
+            SetText(L"dlg_header", Tr(L"导出失败，失败原因如下"));
+        }
+    }
+    OnBaseInitDialog();
+    return TRUE;
+}
+
+void SDlgFilterResult::SetText(const wchar_t* name, const std::wstring& text) {
+    if (SWindow* window = FindChildByName(name)) {
+        window->SetWindowText(text);
+        // Both take the size of their text.
+        window->RequestRelayout();
+    }
+}
+
+void SDlgFilterResult::OnOK() {
+    EndDialog(IDOK);
+}
+
+void SDlgFilterResult::OnClose() {
+    EndDialog(IDCLOSE);
+}
+
+void SDlgFilterResult::OnCustomerService() {
+    if (m_openCustomerService) m_openCustomerService();
+}
