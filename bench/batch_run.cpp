@@ -2,6 +2,7 @@
 // files (folders walked recursively) as analysed rows, starts them all on the
 // mission pool with the chosen settings, waits for the batch and prints one
 // line per row and a summary. Exit code 0 when every row succeeded.
+// SIGINT and SIGTERM stop the batch as the stop button does.
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -23,6 +27,7 @@
 #include "app/jobs/mission_manager.h"
 #include "app/jobs/row_param.h"
 #include "app/output/app_folders.h"
+#include "app/output/pending_output.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
@@ -181,7 +186,8 @@ std::vector<std::wstring> CollectFiles(const Options& options)
             std::vector<std::wstring> found;
             for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error)) {
-                if (it->is_regular_file(error)) {
+                if (it->is_regular_file(error) &&
+                    !IsWorkFileName(it->path().filename().string())) {
                     found.push_back(Utf8ToWide(it->path().string()));
                 }
             }
@@ -205,11 +211,27 @@ public:
     }
     void ReportJobResult(const BatchResult&) override {}
 
-    // Waits for `count` job ends, or for `timeout` when it is given.
+    void RequestStop()
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits for `count` job ends, a stop request or the time-out: true when
+    // the jobs ended.
     bool WaitForEnds(size_t count, std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return posts_ >= count; });
+        changed_.wait_for(lock, timeout, [&] { return posts_ >= count || stopRequested_; });
+        return posts_ >= count;
+    }
+
+    // Waits for `count` job ends, whatever else happens.
+    void WaitForAllEnds(size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return posts_ >= count; });
     }
 
 private:
@@ -217,6 +239,38 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t posts_ = 0;
+    bool stopRequested_ = false;
+};
+
+// Turns SIGINT and SIGTERM into a stop request on a thread of its own. Made
+// before any other thread, so that every thread inherits the blocked signals.
+class SignalWatcher {
+public:
+    explicit SignalWatcher(BatchOwner& owner)
+    {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGUSR1);  // ends the watcher
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        thread_ = std::thread([this, &owner] {
+            int signal = 0;
+            while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR1) {
+                owner.RequestStop();
+            }
+        });
+    }
+    ~SignalWatcher()
+    {
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+private:
+    sigset_t signals_{};
+    std::thread thread_;
 };
 
 }  // namespace
@@ -228,6 +282,8 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
+    BatchOwner owner;
+    const SignalWatcher watcher(owner);
     // The engine's own chatter is not this tool's output.
     av_log_set_level(AV_LOG_ERROR);
     EnsureAppDataDir();
@@ -238,6 +294,7 @@ int main(int argc, char** argv)
     if (!settings.needsourcedir) {
         std::error_code error;
         fs::create_directories(fs::path(WideToUtf8(settings.output)), error);
+        RemoveStaleWorkFiles(settings.output);
     }
 
     std::mutex listMutex;
@@ -264,7 +321,6 @@ int main(int argc, char** argv)
 
     int exitCode = 1;
     {
-        BatchOwner owner;
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
         manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
@@ -274,15 +330,17 @@ int main(int argc, char** argv)
                 MakeRowParam(*row, settings.sessions[settings.sessiontype]);
             manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
         }
-        if (options.stopAfterMs >= 0 &&
-            !owner.WaitForEnds(rows.size(), std::chrono::milliseconds(options.stopAfterMs))) {
+        const auto timeout = options.stopAfterMs >= 0
+                                 ? std::chrono::milliseconds(options.stopAfterMs)
+                                 : std::chrono::milliseconds(std::chrono::hours(24 * 365));
+        if (!owner.WaitForEnds(rows.size(), timeout)) {
             for (const ItemFileList::Ptr& row : rows) {
                 if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
                     manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, settings);
                 }
             }
         }
-        owner.WaitForEnds(rows.size(), std::chrono::hours(24));
+        owner.WaitForAllEnds(rows.size());
 
         std::map<std::wstring, std::wstring> errors;
         manager.TakeErrors(errors);

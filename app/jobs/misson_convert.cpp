@@ -1,13 +1,16 @@
 #include "app/jobs/misson_convert.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "app/jobs/mission_manager.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
+#include "app/output/pending_output.h"
 #include "app/output/unique_file.h"
 #include "base/text/text_format.h"
+#include "platform/utf.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -21,6 +24,14 @@ using namespace std::chrono_literals;
 constexpr auto kAnalysisRetry = 100ms;
 // Only one GIF compression runs at a time; the others ask again after this.
 constexpr auto kGifRetry = 500ms;
+
+// ": <the system's reason>" for an errno.
+std::wstring SystemReason(int error)
+{
+    char buffer[256] = {};
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return L"\uFF1A" + platform::Utf8ToWide(text != nullptr ? text : "");
+}
 
 }  // namespace
 
@@ -98,34 +109,47 @@ void MissonConvert::Run()
 
 void MissonConvert::Compress(ItemFileList& row)
 {
-    const std::wstring reserved = CreateUniqueFile(GetDirOfPath(outputPath_),
-                                                   GetFileTitle(outputPath_), GetFileExt(outputPath_));
-    row.SetText(ItemFileList::OutputPath, reserved);
-    if (reserved.empty()) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"无法创建输出文件"));
+    // A folder removed since the batch began is made again.
+    const std::wstring dir = GetDirOfPath(outputPath_);
+    CreateDirectoryTree(dir);
+    PendingOutput output;
+    if (const int error = output.Reserve(dir, GetFileTitle(outputPath_), GetFileExt(outputPath_));
+        error != 0) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"无法创建输出文件") + SystemReason(error));
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        reservedPath_ = reserved;
-    }
+    row.SetText(ItemFileList::OutputPath, output.FinalPath());
 
+    if (!Encode(row, output.WorkPath()) || cancel_) {
+        return;  // the work file goes with `output`
+    }
+    if (const int error = output.Commit(); error != 0) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"无法保存输出文件") + SystemReason(error));
+        return;
+    }
+    row.SetText(ItemFileList::OutputPath, output.FinalPath());
+    std::lock_guard lock(mutex_);
+    reservedPath_ = output.FinalPath();
+}
+
+bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath)
+{
     if (sessionType_ == kSessionGif) {
         int result = 0;
         bool ran = false;
-        while (!cancel_ && !(ran = backend_->TryCompressGif(row, reserved, settings_, *this, result))) {
+        while (!cancel_ && !(ran = backend_->TryCompressGif(row, workPath, settings_, *this, result))) {
             std::this_thread::sleep_for(kGifRetry);
         }
         if (ran && result != 0 && !cancel_) {
             Fail(row, Tr(L"错误信息：GIF压缩失败"));
         }
-        return;
+        return ran && result == 0;
     }
 
     std::wstring text;
-    const int result = backend_->CompressVideo(row, reserved, settings_, *this, text);
+    const int result = backend_->CompressVideo(row, workPath, settings_, *this, text);
     if (result == 0) {
-        return;
+        return true;
     }
     if (!cancel_) {
         if (text.empty()) {
@@ -137,6 +161,7 @@ void MissonConvert::Compress(ItemFileList& row)
         // Stopped, but the engine had failed on its own as well.
         row.SetState(ItemFileList::ROW_FAILED);
     }
+    return false;
 }
 
 void MissonConvert::Fail(ItemFileList& row, const std::wstring& text)

@@ -1,0 +1,184 @@
+// The headless batch driver as a user runs it: a separate process, stopped
+// by signals and killed outright.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "app/output/pending_output.h"
+#include "job_test_support.h"
+#include "support/test_media.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string BatchRunPath()
+{
+    const char* path = std::getenv("FH_BATCH_RUN");
+    return path != nullptr ? path : "";
+}
+
+// True when the file opens as media and gives at least one packet.
+bool Plays(const fs::path& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return false;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        raw, [](AVFormatContext* context) { avformat_close_input(&context); });
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return false;
+    }
+    AVPacket* packet = av_packet_alloc();
+    const bool read = av_read_frame(input.get(), packet) >= 0;
+    av_packet_free(&packet);
+    return read;
+}
+
+// Starts batch_run with its standard output in `log`.
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log)
+{
+    std::vector<std::string> words = {BatchRunPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+int WaitStatus(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Waits until a job has written into a work file in `dir`.
+bool WaitForWork(const fs::path& dir)
+{
+    for (int i = 0; i < 6000; ++i) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir, error)) {
+            if (IsWorkFileName(entry.path().filename().string()) &&
+                entry.file_size(error) > 4096) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        jobtest::UseTemporaryDataHome();
+        av_log_set_level(AV_LOG_QUIET);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(BatchRunPath().empty());
+        fs::create_directories(in_);
+        // Long enough that a signal always finds the jobs running.
+        const std::string command =
+            "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=30:duration=40 "
+            "-f lavfi -i sine=duration=40 -c:v libx264 -preset ultrafast -c:a aac '" +
+            (in_ / "a.mp4").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::copy_file(in_ / "a.mp4", in_ / "b.mp4");
+        source_ = jobtest::ReadFile((in_ / "a.mp4").string());
+    }
+
+    fhtest::TempDir dir_;
+    fs::path in_ = dir_.path() / "in";
+    std::string source_;
+};
+
+TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill)
+{
+    struct Case {
+        int signal;
+        bool stopsCleanly;
+    };
+    for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGKILL, false}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const fs::path out = dir_.path() / ("out" + std::to_string(c.signal));
+        fs::create_directories(out);
+        const fs::path log = dir_.path() / "log.txt";
+        const pid_t pid =
+            Spawn({"--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()}, log);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForWork(out));
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        const int status = WaitStatus(pid);
+
+        if (c.stopsCleanly) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            const std::string printed = jobtest::ReadFile(log.string());
+            EXPECT_NE(printed.find("cancelled=2"), std::string::npos) << printed;
+            EXPECT_TRUE(fs::is_empty(out));
+        }
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(IsWorkFileName(name) || Plays(entry.path())) << name;
+        }
+    }
+
+    // The next run in the folder of the killed one takes the real name and
+    // clears what the killed run left.
+    const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL));
+    const fs::path shortIn = dir_.path() / "short";
+    fs::create_directories(shortIn);
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), shortIn / "a.mp4");
+    const pid_t pid = Spawn({"--out", killed.string(), "--subdir", "0", shortIn.string()},
+                            dir_.path() / "log.txt");
+    ASSERT_GT(pid, 0);
+    const int status = WaitStatus(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(killed)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"a.mp4"});
+    EXPECT_TRUE(Plays(killed / "a.mp4"));
+
+    EXPECT_EQ(jobtest::ReadFile((in_ / "a.mp4").string()), source_);
+    EXPECT_EQ(jobtest::ReadFile((in_ / "b.mp4").string()), source_);
+}
+
+}  // namespace
