@@ -1,0 +1,208 @@
+// Unfriendly inputs, each made at test time and a few KB, through the real
+// analysis, job manager and engine: the row ends as it should, says why when
+// it fails, leaves nothing under a real output name unless it succeeded, and
+// never touches the source.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include "app/jobs/mission_manager.h"
+#include "app/jobs/row_param.h"
+#include "app/rows/file_analy_queue.h"
+#include "base/threads/thread_pool.h"
+#include "job_test_support.h"
+#include "platform/utf.h"
+#include "support/test_media.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Utf8ToWide;
+using platform::WideToUtf8;
+using namespace std::chrono_literals;
+
+void Sh(const std::string& command)
+{
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y " + command).c_str()), 0) << command;
+}
+
+// The facts a case checks of an output.
+struct OutputFacts {
+    bool opened = false;
+    std::string container;
+    std::string videoCodec;
+    std::string audioCodec;
+    int width = 0;
+    int height = 0;
+    int sampleRate = 0;
+    double frameRate = 0;
+    int64_t videoPackets = 0;
+};
+
+OutputFacts ReadFacts(const fs::path& path)
+{
+    OutputFacts facts;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return facts;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        raw, [](AVFormatContext* context) { avformat_close_input(&context); });
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return facts;
+    }
+    facts.opened = true;
+    facts.container = input->iformat->name;
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVStream* stream = input->streams[video];
+        facts.videoCodec = avcodec_get_name(stream->codecpar->codec_id);
+        facts.width = stream->codecpar->width;
+        facts.height = stream->codecpar->height;
+        facts.frameRate = av_q2d(stream->avg_frame_rate);
+    }
+    if (audio >= 0) {
+        const AVStream* stream = input->streams[audio];
+        facts.audioCodec = avcodec_get_name(stream->codecpar->codec_id);
+        facts.sampleRate = stream->codecpar->sample_rate;
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input.get(), packet) >= 0) {
+        facts.videoPackets += packet->stream_index == video ? 1 : 0;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return facts;
+}
+
+// Overwrites the file's bytes from `offset` after the first Matroska cluster
+// to its end: the headers stay, every frame is gone.
+void WipeClusters(const fs::path& path, size_t offset)
+{
+    std::string bytes = jobtest::ReadFile(path.string());
+    const size_t cluster = bytes.find("\x1F\x43\xB6\x75");
+    ASSERT_NE(cluster, std::string::npos);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(cluster + offset), bytes.end(), 'Z');
+    jobtest::WriteFile(path.string(), bytes);
+}
+
+enum class End { Done, Failed, Skipped };
+
+struct HostileCase {
+    std::string label;
+    // Makes the source in the folder and gives its path.
+    std::function<fs::path(const fs::path& dir)> make;
+    End end = End::Done;
+    // Part of the row's error text (failed) or skip reason (skipped).
+    std::string error;
+    // Checks the output of a row that succeeded.
+    std::function<void(const OutputFacts& facts)> check;
+    bool keepFormat = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.label; }
+
+class HostileInputTest : public ::testing::TestWithParam<HostileCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        jobtest::UseTemporaryDataHome();
+        av_log_set_level(AV_LOG_QUIET);
+    }
+
+    static void TearDownTestSuite() { ShareCode::ThreadPoolF::Release(); }
+
+    fhtest::TempDir dir_;
+};
+
+TEST_P(HostileInputTest, EndsAsItShould)
+{
+    const HostileCase& c = GetParam();
+    const fs::path in = dir_.path() / "in";
+    const fs::path out = dir_.path() / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    const fs::path source = c.make(in);
+    ASSERT_FALSE(HasFatalFailure());
+    const bool regular = fs::is_regular_file(source);
+    const std::string before = regular ? jobtest::ReadFile(source.string()) : std::string();
+
+    std::mutex listMutex;
+    FileAnalyQueue analysis;
+    ItemFileList::Ptr row = ItemFileList::Create(Utf8ToWide(source.string()), &listMutex, false);
+    analysis.AnalyzeNow(row.get());
+    if (c.end == End::Skipped) {
+        EXPECT_NE(row->AnalyResult(), ItemFileList::ITEM_USABLE);
+        EXPECT_NE(WideToUtf8(row->ErrorText()).find(c.error), std::string::npos)
+            << WideToUtf8(row->ErrorText());
+    } else {
+        ASSERT_EQ(row->AnalyResult(), ItemFileList::ITEM_USABLE);
+        OutParamManager settings = jobtest::VideoSettings(out.string());
+        if (c.keepFormat) {
+            settings.sessions[kSessionVideo].format = L"";
+        }
+        jobtest::RecordingOwner owner;
+        {
+            MissionManager manager(&owner);
+            manager.SetMaxRunning(1);
+            OutParamManager rowSettings = settings;
+            rowSettings.sessions[kSessionVideo] =
+                MakeRowParam(*row, settings.sessions[kSessionVideo]);
+            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
+            ASSERT_TRUE(owner.WaitForPosts(1, 240s));
+            std::map<std::wstring, std::wstring> errors;
+            manager.TakeErrors(errors);
+            const std::string error = WideToUtf8(errors[row->Text(ItemFileList::SourcePath)]);
+            const fs::path output = WideToUtf8(row->Text(ItemFileList::OutputPath));
+            if (c.end == End::Done) {
+                EXPECT_EQ(row->State(), ItemFileList::ROW_DONE) << error;
+                const OutputFacts facts = ReadFacts(output);
+                EXPECT_TRUE(facts.opened) << output;
+                if (c.check && facts.opened) {
+                    c.check(facts);
+                }
+            } else {
+                EXPECT_NE(row->State() & ItemFileList::ROW_FAILED, 0);
+                EXPECT_NE(error.find(c.error), std::string::npos) << error;
+                EXPECT_TRUE(fs::is_empty(out)) << "a failed row left a file";
+            }
+        }
+    }
+    if (regular) {
+        EXPECT_EQ(jobtest::ReadFile(source.string()), before) << "the source changed";
+    }
+}
+
+const HostileCase kCases[] = {
+    {.label = "frames_gone_gives_no_empty_file",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "damaged.mkv";
+             Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
+                "ultrafast '" + path.string() + "'");
+             WipeClusters(path, 20);
+             return path;
+         },
+     .end = End::Failed,
+     .error = "输出中没有任何数据"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInputTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& tested) { return tested.param.label; });
+
+}  // namespace
