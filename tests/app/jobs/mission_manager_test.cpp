@@ -184,6 +184,31 @@ TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput)
     EXPECT_EQ(owner_.Posts(), (std::vector<int>{0}));
 }
 
+TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch)
+{
+    ItemFileList* a = AddRow("a.mp4");
+    ItemFileList* b = AddRow("b.mp4");
+    backend_->Hold(true);
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(backend_->WaitForStarts(1));
+    fs::remove_all(out_);
+    backend_->Hold(false);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    // The running job's output went with the folder: no success for it.
+    EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+    std::map<std::wstring, std::wstring> errors;
+    manager_->TakeErrors(errors);
+    EXPECT_NE(errors[a->Text(ItemFileList::SourcePath)].find(L"No such file or directory"),
+              std::wstring::npos);
+
+    // A later job makes the folder again.
+    manager_->SwitchMission(b, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(2));
+    EXPECT_EQ(b->State(), ItemFileList::ROW_DONE);
+    EXPECT_EQ(jobtest::ReadFile(OutFile("b.mp4")), "compressed");
+    EXPECT_EQ(manager_->GetBatchResult().succeeded, 1);
+}
+
 TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs)
 {
     ItemFileList* done = AddRow("done.mp4");
