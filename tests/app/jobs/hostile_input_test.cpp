@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -101,6 +102,41 @@ void WipeClusters(const fs::path& path, size_t offset)
     jobtest::WriteFile(path.string(), bytes);
 }
 
+// The mean PSNR of the output's pictures against the source's.
+double Psnr(const fs::path& output, const fs::path& source)
+{
+    const std::string command = "ffmpeg -nostdin -hide_banner -i '" + output.string() +
+                                "' -i '" + source.string() +
+                                "' -lavfi '[0:v][1:v]scale2ref[a][b];[a][b]psnr' -f null - 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    std::string text;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        text += buffer;
+    }
+    const size_t at = text.rfind("average:");
+    return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + 8, nullptr);
+}
+
+// A test card held still for 6 s at 30 fps: a few kbit/s of source.
+fs::path MakeSlide(const fs::path& dir)
+{
+    const fs::path card = dir / "card.png";
+    const fs::path path = dir / "slide.mp4";
+    Sh("-f lavfi -i testsrc=size=1280x720:rate=1 -frames:v 1 '" + card.string() + "'");
+    Sh("-loop 1 -framerate 30 -t 6 -i '" + card.string() +
+       "' -c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v 27k '" + path.string() + "'");
+    fs::remove(card);
+    return path;
+}
+
+void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs::path& source)
+{
+    EXPECT_EQ(facts.width, 1280);
+    // A flat grey picture scores about 12 dB against the card.
+    EXPECT_GT(Psnr(output, source), 25.0);
+}
+
 enum class End { Done, Failed, Skipped };
 
 struct HostileCase {
@@ -111,8 +147,10 @@ struct HostileCase {
     // Part of the row's error text (failed) or skip reason (skipped).
     std::string error;
     // Checks the output of a row that succeeded.
-    std::function<void(const OutputFacts& facts)> check;
+    std::function<void(const OutputFacts& facts, const fs::path& output, const fs::path& source)>
+        check;
     bool keepFormat = false;
+    int cmode = 0;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.label; }
@@ -156,6 +194,7 @@ TEST_P(HostileInputTest, EndsAsItShould)
         if (c.keepFormat) {
             settings.sessions[kSessionVideo].format = L"";
         }
+        settings.sessions[kSessionVideo].cmode = c.cmode;
         jobtest::RecordingOwner owner;
         {
             MissionManager manager(&owner);
@@ -174,7 +213,7 @@ TEST_P(HostileInputTest, EndsAsItShould)
                 const OutputFacts facts = ReadFacts(output);
                 EXPECT_TRUE(facts.opened) << output;
                 if (c.check && facts.opened) {
-                    c.check(facts);
+                    c.check(facts, output, source);
                 }
             } else {
                 EXPECT_NE(row->State() & ItemFileList::ROW_FAILED, 0);
@@ -200,6 +239,9 @@ const HostileCase kCases[] = {
          },
      .end = End::Failed,
      .error = "输出中没有任何数据"},
+    {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
+    {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
+    {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInputTest, ::testing::ValuesIn(kCases),
