@@ -1,7 +1,8 @@
 // Drives the application core headlessly, the way the main window does: adds
 // files (folders walked recursively) as analysed rows, starts them all on the
 // mission pool with the chosen settings, waits for the batch and prints one
-// line per row and a summary. Exit code 0 when every row succeeded.
+// line per row and a summary. Exit code 0 when every input became a row and
+// every row succeeded.
 // SIGINT and SIGTERM stop the batch as the stop button does.
 
 #include <algorithm>
@@ -301,9 +302,11 @@ int main(int argc, char** argv)
     FileAnalyQueue analysis;
     std::vector<ItemFileList::Ptr> rows;
     std::set<std::wstring> added;
+    int skipped = 0;
     for (const std::wstring& path : CollectFiles(options)) {
         if (!Accepts(options.session, path)) {
             std::fprintf(stderr, "skipped (type): %s\n", WideToUtf8(path).c_str());
+            ++skipped;
             continue;
         }
         if (!added.insert(path).second) {
@@ -313,7 +316,9 @@ int main(int argc, char** argv)
         ItemFileList::Ptr row = ItemFileList::Create(path, &listMutex, settings.needsourcedir);
         analysis.AnalyzeNow(row.get());
         if (row->AnalyResult() != ItemFileList::ITEM_USABLE) {
-            std::fprintf(stderr, "skipped (unusable): %s\n", WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (%s): %s\n", WideToUtf8(row->ErrorText()).c_str(),
+                         WideToUtf8(path).c_str());
+            ++skipped;
             continue;
         }
         rows.push_back(std::move(row));
@@ -369,7 +374,7 @@ int main(int argc, char** argv)
         const BatchResult result = manager.GetBatchResult();
         std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,
                     result.succeeded, failed, cancelled);
-        exitCode = !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
+        exitCode = skipped == 0 && !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
     }

@@ -1,5 +1,7 @@
 #include "app/jobs/misson_convert.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -109,6 +111,13 @@ void MissonConvert::Run()
 
 void MissonConvert::Compress(ItemFileList& row)
 {
+    // Replaced by a FIFO or a device since the analysis: opening it could block.
+    struct stat source {};
+    if (::stat(platform::WideToUtf8(row.Text(ItemFileList::ProbedPath)).c_str(), &source) == 0 &&
+        !S_ISREG(source.st_mode)) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"不是普通文件"));
+        return;
+    }
     // A folder removed since the batch began is made again.
     const std::wstring dir = GetDirOfPath(outputPath_);
     CreateDirectoryTree(dir);

@@ -239,6 +239,43 @@ const HostileCase kCases[] = {
          },
      .end = End::Failed,
      .error = "输出中没有任何数据"},
+    {.label = "fifo_is_refused_without_blocking",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "pipe.mp4";
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+     .end = End::Skipped,
+     .error = "不是普通文件"},
+    {.label = "empty_file",
+     .make =
+         [](const fs::path& dir) {
+             jobtest::WriteFile((dir / "empty.mp4").string(), "");
+             return dir / "empty.mp4";
+         },
+     .end = End::Skipped,
+     .error = "文件为空"},
+    {.label = "text_named_as_video",
+     .make =
+         [](const fs::path& dir) {
+             jobtest::WriteFile((dir / "note.mp4").string(), "this is not a video\n");
+             return dir / "note.mp4";
+         },
+     .end = End::Skipped,
+     .error = "不是可识别的媒体文件"},
+    {.label = "sound_only",
+     .make =
+         [](const fs::path& dir) {
+             Sh("-f lavfi -i sine=duration=1 -c:a aac '" + (dir / "sound.mp4").string() + "'");
+             return dir / "sound.mp4";
+         },
+     .end = End::Skipped,
+     .error = "文件中没有视频流"},
+    {.label = "missing_file",
+     .make = [](const fs::path& dir) { return dir / "gone.mp4"; },
+     .end = End::Skipped,
+     .error = "文件不存在"},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
     {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},
