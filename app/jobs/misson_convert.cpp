@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/gif/gifsicle_runner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
@@ -150,7 +151,9 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath)
             std::this_thread::sleep_for(kGifRetry);
         }
         if (ran && result != 0 && !cancel_) {
-            Fail(row, Tr(L"错误信息：GIF压缩失败"));
+            const std::string reason = TakeGifsicleFailure();
+            Fail(row, Tr(L"错误信息：GIF压缩失败") +
+                          (reason.empty() ? std::wstring() : L"\uFF1A" + platform::Utf8ToWide(reason)));
         }
         return ran && result == 0;
     }

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "app/gif/gifsicle_runner.h"
 #include "app/jobs/mission_manager.h"
 #include "base/threads/thread_pool.h"
 #include "job_test_support.h"
@@ -286,6 +290,62 @@ TEST_F(MissionManagerTest, UnusableRowFailsAtOnce)
     manager_->TakeErrors(errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_FALSE(errors.begin()->second.empty());
+}
+
+TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OutParamManager&)> change;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"folder is a file",
+         [&](OutParamManager& settings) {
+             jobtest::WriteFile(dir_.File("plain"), "x");
+             settings.output = platform::Utf8ToWide(dir_.File("plain"));
+         },
+         L"Not a directory"},
+        {"folder name too long",
+         [&](OutParamManager& settings) {
+             settings.output = platform::Utf8ToWide(dir_.File(std::string(300, 'd')));
+         },
+         L"File name too long"},
+    };
+    size_t posts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutParamManager settings = settings_;
+        c.change(settings);
+        ItemFileList* row = AddRow("a.mp4");
+        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings);
+        ASSERT_TRUE(owner_.WaitForPosts(++posts));
+        std::map<std::wstring, std::wstring> errors;
+        manager_->TakeErrors(errors);
+        const std::wstring text = errors[row->Text(ItemFileList::SourcePath)];
+        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
+        EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
+    }
+}
+
+TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage)
+{
+    const std::string fake = dir_.File("fake-gifsicle");
+    jobtest::WriteFile(fake, "#!/bin/sh\necho 'gifsicle: a.gif: file not in GIF format' >&2\nexit 1\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string real = GetGifsiclePath();
+    SetGifsiclePath(fake);
+    MissionManager manager(&owner_);
+    settings_.sessiontype = kSessionGif;
+    ItemFileList* row = AddRow("a.gif");
+    manager.SwitchMission(row, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    SetGifsiclePath(real);
+    std::map<std::wstring, std::wstring> errors;
+    manager.TakeErrors(errors);
+    EXPECT_EQ(errors[row->Text(ItemFileList::SourcePath)],
+              L"错误信息：GIF压缩失败：gifsicle: a.gif: file not in GIF format");
+    EXPECT_TRUE(fs::is_empty(out_));
 }
 
 }  // namespace
