@@ -81,11 +81,17 @@ bool ParseInt(const char* text, long& value)
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
-    const std::map<std::string, int*> numbers = {
-        {"--level", &options.level},       {"--cmode", &options.cmode},
-        {"--hw", &options.hw},             {"--keep-format", &options.keepFormat},
-        {"--pixscale", &options.pixscale}, {"--jobs", &options.jobs},
-        {"--subdir", &options.subdir},
+    struct Number {
+        int* target;
+        int low;  // the program's own limits
+        int high;
+    };
+    // The level's lower limit depends on the session, checked at the end.
+    const std::map<std::string, Number> numbers = {
+        {"--level", {&options.level, 0, 100}},     {"--cmode", {&options.cmode, 0, 2}},
+        {"--hw", {&options.hw, 0, 1}},             {"--keep-format", {&options.keepFormat, 0, 1}},
+        {"--pixscale", {&options.pixscale, 10, 100}}, {"--jobs", {&options.jobs, 1, 3}},
+        {"--subdir", {&options.subdir, 0, 1}},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -96,7 +102,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "batch_run: %s needs a number\n", arg.c_str());
                 return false;
             }
-            *number->second = static_cast<int>(value);
+            const Number& limits = number->second;
+            if (value < limits.low || value > limits.high) {
+                std::fprintf(stderr, "batch_run: %s must be %d..%d\n", arg.c_str(), limits.low,
+                             limits.high);
+                return false;
+            }
+            *limits.target = static_cast<int>(value);
         } else if (arg == "--session" && hasValue) {
             const std::string session = argv[++i];
             if (session != "video" && session != "gif") {
@@ -123,19 +135,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
     if (options.inputs.empty() || (!options.out.empty() && options.nextToSource)) {
         return false;
     }
+    // Level 0 is the GIF session's "keep the colours"; a video level starts at 10.
+    if (options.level >= 0 && options.level < 10 &&
+        !(options.session == kSessionGif && options.level == 0)) {
+        std::fputs("batch_run: --level must be 10..100 (or 0 for gif)\n", stderr);
+        return false;
+    }
     return true;
 }
 
-// The settings the main window would hold: the stored ones, then the options.
+// The settings the main window would hold: the stored ones exactly as the
+// program reads them at its start (the file made when missing, loaded and
+// validated), then the options.
 OutParamManager MakeSettings(const Options& options)
 {
-    const std::wstring config = GetConfigIniPath();
-    std::error_code error;
-    OutParamManager settings;
-    if (fs::exists(fs::path(WideToUtf8(config)), error)) {
-        settings = OutParamManager(config);
-        settings.Load();
-    }
+    OutParamManager settings(GetConfigIniPath());
+    settings.Load();
     settings.sessiontype = options.session;
     CompressParam& session = settings.sessions[options.session];
     if (options.level >= 0) {

@@ -56,8 +56,10 @@ bool Plays(const fs::path& path)
     return read;
 }
 
-// Starts batch_run with its standard output in `log`.
-pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log)
+// Starts batch_run with its standard output in `log` (and its errors in
+// `log` + ".err"), in the folder `cwd` when given.
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log,
+            const fs::path& cwd = {})
 {
     std::vector<std::string> words = {BatchRunPath()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -70,6 +72,12 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string errors = log.string() + ".err";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    }
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -98,6 +106,72 @@ bool WaitForWork(const fs::path& dir)
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// Runs batch_run to its end: its exit status, or -1 when it did not exit.
+int RunBatch(const std::vector<std::string>& arguments, const fs::path& log, const fs::path& cwd = {})
+{
+    const pid_t pid = Spawn(arguments, log, cwd);
+    if (pid <= 0) {
+        return -1;
+    }
+    const int status = WaitStatus(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused)
+{
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path log = dir.path() / "log.txt";
+    const std::string input = fhtest::MediaPath("animated.gif");
+    const std::vector<std::vector<std::string>> refused = {
+        {"--level", "5"},    {"--level", "101"},       {"--level", "0"},
+        {"--pixscale", "0"}, {"--pixscale", "101"},    {"--cmode", "3"},
+        {"--jobs", "0"},     {"--jobs", "4"},          {"--hw", "2"},
+        {"--subdir", "-1"},  {"--keep-format", "7"},   {"--level", "3x"},
+        {"--level", "99999999999"},
+    };
+    for (std::vector<std::string> arguments : refused) {
+        const std::string option = arguments[0] + " " + arguments[1];
+        arguments.insert(arguments.end(), {"--out", dir.File("out"), input});
+        EXPECT_EQ(RunBatch(arguments, log), 2) << option;
+        EXPECT_NE(jobtest::ReadFile(log.string() + ".err").find(arguments[0]), std::string::npos)
+            << option;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+}
+
+TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings)
+{
+    fhtest::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    const fs::path cwd = home.path() / "cwd";
+    fs::create_directories(cwd);
+    const fs::path log = home.path() / "log.txt";
+    ASSERT_EQ(RunBatch({"--session", "gif", fhtest::MediaPath("animated.gif")}, log, cwd), 0)
+        << jobtest::ReadFile(log.string()) << jobtest::ReadFile(log.string() + ".err");
+
+    // Written where the program would write it, at the source's size.
+    EXPECT_TRUE(fs::is_empty(cwd));
+    const std::string printed = jobtest::ReadFile(log.string());
+    const size_t at = printed.find(" out=");
+    ASSERT_NE(at, std::string::npos) << printed;
+    const std::string output = printed.substr(at + 5, printed.find(" error=", at) - at - 5);
+    EXPECT_EQ(output.rfind(home.path().string(), 0), 0u) << output;
+    AVFormatContext* raw = nullptr;
+    ASSERT_EQ(avformat_open_input(&raw, output.c_str(), nullptr, nullptr), 0) << output;
+    avformat_find_stream_info(raw, nullptr);
+    EXPECT_EQ(raw->streams[0]->codecpar->width, 160);
+    EXPECT_EQ(raw->streams[0]->codecpar->height, 120);
+    avformat_close_input(&raw);
+    bool configMade = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        configMade = configMade || entry.path().filename() == "config.ini";
+    }
+    EXPECT_TRUE(configMade);
 }
 
 class BatchRunTest : public ::testing::Test {
