@@ -61,14 +61,42 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
-void Usage()
+void Usage(std::FILE* stream)
 {
     std::fputs(
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
-        "                 FILE_OR_FOLDER...\n",
-        stderr);
+        "                 [--] FILE_OR_FOLDER...\n"
+        "Prints one line per row and a summary; in names, a backslash, a line end\n"
+        "and a tab are written as \\\\, \\n and \\t. Exit code 0 when every input\n"
+        "became a row and every row succeeded, 1 otherwise, 2 for bad options.\n",
+        stream);
+}
+
+// One line per row whatever a name holds.
+std::string Escaped(const std::wstring& text)
+{
+    std::string out;
+    for (const char c : WideToUtf8(text)) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
 }
 
 bool ParseInt(const char* text, long& value)
@@ -79,7 +107,9 @@ bool ParseInt(const char* text, long& value)
     return errno == 0 && end != text && *end == '\0';
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+enum class Parsed { Run, Help, Bad };
+
+Parsed ParseOptions(int argc, char** argv, Options& options)
 {
     struct Number {
         int* target;
@@ -93,27 +123,34 @@ bool ParseOptions(int argc, char** argv, Options& options)
         {"--pixscale", {&options.pixscale, 10, 100}}, {"--jobs", {&options.jobs, 1, 3}},
         {"--subdir", {&options.subdir, 0, 1}},
     };
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         long value = 0;
-        if (const auto number = numbers.find(arg); number != numbers.end()) {
+        if (optionsEnded) {
+            options.inputs.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return Parsed::Help;
+        } else if (const auto number = numbers.find(arg); number != numbers.end()) {
             if (!hasValue || !ParseInt(argv[++i], value)) {
                 std::fprintf(stderr, "batch_run: %s needs a number\n", arg.c_str());
-                return false;
+                return Parsed::Bad;
             }
             const Number& limits = number->second;
             if (value < limits.low || value > limits.high) {
                 std::fprintf(stderr, "batch_run: %s must be %d..%d\n", arg.c_str(), limits.low,
                              limits.high);
-                return false;
+                return Parsed::Bad;
             }
             *limits.target = static_cast<int>(value);
         } else if (arg == "--session" && hasValue) {
             const std::string session = argv[++i];
             if (session != "video" && session != "gif") {
                 std::fprintf(stderr, "batch_run: unknown session %s\n", session.c_str());
-                return false;
+                return Parsed::Bad;
             }
             options.session = session == "gif" ? kSessionGif : kSessionVideo;
         } else if (arg == "--out" && hasValue) {
@@ -123,25 +160,25 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--stop-after-ms" && hasValue) {
             if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
                 std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
-                return false;
+                return Parsed::Bad;
             }
         } else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr, "batch_run: unknown option %s\n", arg.c_str());
-            return false;
+            return Parsed::Bad;
         } else {
             options.inputs.push_back(arg);
         }
     }
     if (options.inputs.empty() || (!options.out.empty() && options.nextToSource)) {
-        return false;
+        return Parsed::Bad;
     }
     // Level 0 is the GIF session's "keep the colours"; a video level starts at 10.
     if (options.level >= 0 && options.level < 10 &&
         !(options.session == kSessionGif && options.level == 0)) {
         std::fputs("batch_run: --level must be 10..100 (or 0 for gif)\n", stderr);
-        return false;
+        return Parsed::Bad;
     }
-    return true;
+    return Parsed::Run;
 }
 
 // The settings the main window would hold: the stored ones exactly as the
@@ -294,9 +331,15 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        Usage();
-        return 2;
+    switch (ParseOptions(argc, argv, options)) {
+        case Parsed::Help:
+            Usage(stdout);
+            return 0;
+        case Parsed::Bad:
+            Usage(stderr);
+            return 2;
+        case Parsed::Run:
+            break;
     }
     BatchOwner owner;
     const SignalWatcher watcher(owner);
@@ -320,19 +363,19 @@ int main(int argc, char** argv)
     int skipped = 0;
     for (const std::wstring& path : CollectFiles(options)) {
         if (!Accepts(options.session, path)) {
-            std::fprintf(stderr, "skipped (type): %s\n", WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (type): %s\n", Escaped(path).c_str());
             ++skipped;
             continue;
         }
         if (!added.insert(path).second) {
-            std::fprintf(stderr, "skipped (already added): %s\n", WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (already added): %s\n", Escaped(path).c_str());
             continue;
         }
         ItemFileList::Ptr row = ItemFileList::Create(path, &listMutex, settings.needsourcedir);
         analysis.AnalyzeNow(row.get());
         if (row->AnalyResult() != ItemFileList::ITEM_USABLE) {
-            std::fprintf(stderr, "skipped (%s): %s\n", WideToUtf8(row->ErrorText()).c_str(),
-                         WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (%s): %s\n", Escaped(row->ErrorText()).c_str(),
+                         Escaped(path).c_str());
             ++skipped;
             continue;
         }
@@ -380,11 +423,13 @@ int main(int argc, char** argv)
                           ? 1
                           : 0;
             succeeded += state == ItemFileList::ROW_DONE ? 1 : 0;
+            // Only a finished output is named.
+            const std::wstring output =
+                state == ItemFileList::ROW_DONE ? row.Text(ItemFileList::OutputPath) : L"";
             std::printf("row=%zu state=%d progress=%lld src=%s out=%s error=%s\n", i, state,
                         static_cast<long long>(row.Progress()),
-                        WideToUtf8(row.Text(ItemFileList::SourcePath)).c_str(),
-                        WideToUtf8(row.Text(ItemFileList::OutputPath)).c_str(),
-                        WideToUtf8(row.ErrorText()).c_str());
+                        Escaped(row.Text(ItemFileList::SourcePath)).c_str(),
+                        Escaped(output).c_str(), Escaped(row.ErrorText()).c_str());
         }
         const BatchResult result = manager.GetBatchResult();
         std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,

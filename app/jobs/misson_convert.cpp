@@ -242,7 +242,12 @@ void MissonConvert::FinishItem()
     if ((before & ItemFileList::ROW_FAILED) != 0) {
         state |= ItemFileList::ROW_FAILED;
     }
-    row_->SetProgress(cancel_ ? 0 : 100);
+    // A failed row keeps the progress it reached.
+    if (cancel_) {
+        row_->SetProgress(0);
+    } else if ((before & ItemFileList::ROW_FAILED) == 0) {
+        row_->SetProgress(100);
+    }
     row_->SetState(state);
 }
 

@@ -50,7 +50,8 @@ public:
     // good (the row forgotten when `detach`); false when it runs or ran, and
     // the row gets ROW_STOP_REQUESTED.
     bool Cancel(bool detach);
-    // The row's final state and progress at the end of the job.
+    // The row's final state and progress at the end of the job: 100 when
+    // done, 0 when cancelled; a failed row keeps the progress it reached.
     void FinishItem();
     // Makes a job cancelled while queued ready again with new settings and
     // the row's new planned path. False when the job is in any other state.

@@ -174,6 +174,47 @@ TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings)
     EXPECT_TRUE(configMade);
 }
 
+TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
+{
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in);
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "line\nend\ttab.mp4");
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "--dashes.mp4");
+    const std::string damaged = (in / "damaged.mkv").string();
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 "
+                           "-c:v libx264 -preset ultrafast '" + damaged + "'").c_str()),
+              0);
+    jobtest::WipeClusters(damaged);
+    const fs::path log = dir.path() / "log.txt";
+    EXPECT_EQ(RunBatch({"--out", dir.File("out"), "--subdir", "0", "--",
+                        (in / "line\nend\ttab.mp4").string(), damaged, "--dashes.mp4"},
+                       log, in),
+              1);
+
+    const std::string printed = jobtest::ReadFile(log.string());
+    std::vector<std::string> lines;
+    for (size_t start = 0, end = 0; start < printed.size(); start = end + 1) {
+        end = printed.find('\n', start);
+        lines.push_back(printed.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 4u) << printed;
+    EXPECT_NE(lines[0].find("src=" + in.string() + "/line\\nend\\ttab.mp4 out=" +
+                            dir.File("out") + "/line\\nend\\ttab.mp4 error="),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "line\nend\ttab.mp4"));
+    EXPECT_NE(lines[1].find("state=12 "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("progress=100"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" out= error="), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("/--dashes.mp4 out="), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "finished=3 succeeded=2 failed=1 cancelled=0");
+
+    ASSERT_EQ(RunBatch({"--help"}, log), 0);
+    EXPECT_EQ(jobtest::ReadFile(log.string()).rfind("usage: batch_run", 0), 0u);
+}
+
 class BatchRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

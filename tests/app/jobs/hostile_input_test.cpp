@@ -91,17 +91,6 @@ OutputFacts ReadFacts(const fs::path& path)
     return facts;
 }
 
-// Overwrites the file's bytes from `offset` after the first Matroska cluster
-// to its end: the headers stay, every frame is gone.
-void WipeClusters(const fs::path& path, size_t offset)
-{
-    std::string bytes = jobtest::ReadFile(path.string());
-    const size_t cluster = bytes.find("\x1F\x43\xB6\x75");
-    ASSERT_NE(cluster, std::string::npos);
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(cluster + offset), bytes.end(), 'Z');
-    jobtest::WriteFile(path.string(), bytes);
-}
-
 // The mean PSNR of the output's pictures against the source's.
 double Psnr(const fs::path& output, const fs::path& source)
 {
@@ -234,7 +223,7 @@ const HostileCase kCases[] = {
              const fs::path path = dir / "damaged.mkv";
              Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
                 "ultrafast '" + path.string() + "'");
-             WipeClusters(path, 20);
+             jobtest::WipeClusters(path.string());
              return path;
          },
      .end = End::Failed,
