@@ -34,10 +34,23 @@ std::string JoinNative(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
+size_t NativeLength(const std::wstring& text) { return platform::WideToUtf8(text).size(); }
+
+// "<name>.<ext>" or "<name>(<index>).<ext>", the name cut short at a
+// character boundary where the work file's name would not fit the file
+// system's limit.
 std::wstring CandidateName(const std::wstring& name, const std::wstring& ext, int index)
 {
-    return index == 0 ? ShareCode::StringFormat(L"%s.%s", name, ext)
-                      : ShareCode::StringFormat(L"%s(%d).%s", name, index, ext);
+    const std::wstring tail = (index == 0 ? std::wstring() : ShareCode::StringFormat(L"(%d)", index)) +
+                              L"." + ext;
+    const size_t fixed = sizeof(kWorkPrefix) - 1 + NativeLength(tail);
+    std::wstring base = name;
+    size_t length = NativeLength(base);
+    while (!base.empty() && length + fixed > NAME_MAX) {
+        length -= NativeLength(base.substr(base.size() - 1));
+        base.pop_back();
+    }
+    return base + tail;
 }
 
 bool Exists(const std::string& path)

@@ -23,6 +23,8 @@ public:
 
     // Reserves "<dir>/<name>.<ext>", else "<dir>/<name>(1).<ext>", "(2)", ...:
     // a name is taken when the file or another job's work file for it exists.
+    // A name too long for the file system is cut short at a character
+    // boundary, so that it fits with its number and extension.
     // Returns 0, or the errno that stopped the search (missing folder, no
     // access, name too long).
     int Reserve(const std::wstring& dir, const std::wstring& name, const std::wstring& ext);

@@ -265,6 +265,20 @@ const HostileCase kCases[] = {
      .make = [](const fs::path& dir) { return dir / "gone.mp4"; },
      .end = End::Skipped,
      .error = "文件不存在"},
+    {.label = "name_of_255_bytes",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / (std::string(252, 'n') + ".ts");
+             Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
+                "ultrafast '" + path.string() + "'");
+             return path;
+         },
+     .check =
+         [](const OutputFacts& facts, const fs::path& output, const fs::path&) {
+             EXPECT_EQ(facts.container.find("mp4"), 4u) << facts.container;  // "mov,mp4,..."
+             EXPECT_LE(output.filename().string().size(), 255u);
+             EXPECT_EQ(output.extension(), ".mp4");
+         }},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
     {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},

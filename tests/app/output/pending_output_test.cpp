@@ -123,19 +123,52 @@ TEST_F(PendingOutputTest, ReservationErrorsCarryTheReason)
     WriteFile(temp.path() / "plain", "x");
     struct Case {
         std::wstring dir;
-        std::wstring name;
+        std::wstring ext;
         int error;
     };
     const Case cases[] = {
-        {dir + L"/missing", L"a", ENOENT},
-        {dir + L"/plain", L"a", ENOTDIR},
-        {dir, std::wstring(300, L'n'), ENAMETOOLONG},
+        {dir + L"/missing", L"mp4", ENOENT},
+        {dir + L"/plain", L"mp4", ENOTDIR},
+        {dir, std::wstring(300, L'x'), ENAMETOOLONG},  // no name could make it fit
     };
     for (const Case& c : cases) {
         PendingOutput output;
-        EXPECT_EQ(output.Reserve(c.dir, c.name, L"mp4"), c.error) << platform::WideToUtf8(c.dir);
+        EXPECT_EQ(output.Reserve(c.dir, L"a", c.ext), c.error) << platform::WideToUtf8(c.dir);
     }
     EXPECT_EQ(Names(temp.path()), std::set<std::string>{"plain"});
+}
+
+TEST_F(PendingOutputTest, LongNamesAreCutAtACharacterBoundaryToFit)
+{
+    struct Case {
+        const char* label;
+        std::wstring name;
+        std::wstring ext;
+    };
+    const Case cases[] = {
+        // A 255-byte ".ts" name whose output is ".mp4".
+        {"ascii", std::wstring(252, L'n'), L"mp4"},
+        {"two-byte characters", std::wstring(140, L'\u00E9'), L"mp4"},
+        {"three-byte characters", std::wstring(90, L'\u89C6'), L"mkv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PendingOutput first;
+        PendingOutput second;  // gets the "(1)" suffix as well
+        ASSERT_EQ(first.Reserve(dir, c.name, c.ext), 0);
+        ASSERT_EQ(second.Reserve(dir, c.name, c.ext), 0);
+        for (PendingOutput* output : {&first, &second}) {
+            const std::string name = Native(output->FinalPath()).filename().string();
+            EXPECT_LE(Native(output->WorkPath()).filename().string().size(), 255u);
+            // Whole characters only: the name reads back as the same text.
+            EXPECT_EQ(platform::WideToUtf8(platform::Utf8ToWide(name)), name);
+            EXPECT_EQ(c.name.rfind(platform::Utf8ToWide(name).substr(0, 10), 0), 0u);
+            WriteFile(Native(output->WorkPath()), "data");
+            ASSERT_EQ(output->Commit(), 0);
+            EXPECT_TRUE(fs::exists(Native(output->FinalPath())));
+        }
+        EXPECT_NE(Native(second.FinalPath()).filename().string().find("(1)."), std::string::npos);
+    }
 }
 
 }  // namespace
