@@ -74,11 +74,12 @@ void Usage(std::FILE* stream)
         stream);
 }
 
-// One line per row whatever a name holds.
+// One line per row whatever a name holds; bytes of a name that are not
+// UTF-8 show as U+FFFD.
 std::string Escaped(const std::wstring& text)
 {
     std::string out;
-    for (const char c : WideToUtf8(text)) {
+    for (const char c : WideToUtf8(platform::ForDisplay(text))) {
         switch (c) {
             case '\\':
                 out += "\\\\";

@@ -156,7 +156,7 @@ std::unique_ptr<MCMediaInfo> MCMediaInfoReader::Open(const char* utf8Path) {
     demuxer = std::make_unique<MCDeMuxerBase>(&running);
     demuxer->SetMediaInfoLib(MediaInfo());
     if (utf8Path == nullptr) return nullptr;
-    path = MCUtf8ToWide(utf8Path);
+    path = MCPathToWide(utf8Path);
     if (demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
     return BuildMediaInfo();
 }
@@ -173,7 +173,7 @@ void MCMediaInfoReader::Close() {
 std::unique_ptr<MCMediaInfo> MCMediaInfoReader::BuildMediaInfo(const MCDeMuxerBase& demuxer,
                                                                const MediaInfoLib& lib) {
     auto info = std::make_unique<MCMediaInfo>();
-    info->path = MCUtf8ToWide(demuxer.Path());
+    info->path = MCPathToWide(demuxer.Path());
     info->fileSize = FileSize(demuxer.Path());
     AVFormatContext* context = demuxer.FormatContext();
     if (context == nullptr) return nullptr;

@@ -279,6 +279,18 @@ const HostileCase kCases[] = {
              EXPECT_LE(output.filename().string().size(), 255u);
              EXPECT_EQ(output.extension(), ".mp4");
          }},
+    {.label = "latin1_name",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "caf\xE9.mp4";
+             Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
+                "ultrafast '" + path.string() + "'");
+             return path;
+         },
+     .check =
+         [](const OutputFacts&, const fs::path& output, const fs::path&) {
+             EXPECT_EQ(output.filename().string(), "caf\xE9.mp4");
+         }},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
     {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},
