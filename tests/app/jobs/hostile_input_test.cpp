@@ -291,6 +291,21 @@ const HostileCase kCases[] = {
          [](const OutputFacts&, const fs::path& output, const fs::path&) {
              EXPECT_EQ(output.filename().string(), "caf\xE9.mp4");
          }},
+    {.label = "starts_at_10_hours",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "late.mp4";
+             Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=3 -f lavfi -i sine=duration=3 "
+                "-c:v libx264 -preset ultrafast -c:a aac -output_ts_offset 36000 '" +
+                path.string() + "'");
+             return path;
+         },
+     .check =
+         [](const OutputFacts& facts, const fs::path&, const fs::path&) {
+             EXPECT_EQ(facts.videoCodec, "h264");
+             EXPECT_NEAR(static_cast<double>(facts.videoPackets), 30.0, 2.0);
+             EXPECT_EQ(facts.audioCodec, "aac");
+         }},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
     {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},
