@@ -306,6 +306,16 @@ const HostileCase kCases[] = {
              EXPECT_NEAR(static_cast<double>(facts.videoPackets), 30.0, 2.0);
              EXPECT_EQ(facts.audioCodec, "aac");
          }},
+    {.label = "one_pixel_picture",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "dot.mp4";
+             Sh("-f lavfi -i color=c=red:size=16x16:rate=10:duration=1,scale=1:1 -c:v libx264 "
+                "-preset ultrafast -pix_fmt yuv444p '" + path.string() + "'");
+             return path;
+         },
+     .end = End::Failed,
+     .error = "画面太小"},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
     {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},
