@@ -75,6 +75,30 @@ void ApplyExtensionRules(const ExtensionRule (&rules)[N], const char* extensions
     }
 }
 
+// When the container's own choice has no encoder in this FFmpeg (3gp's
+// AMR-NB in Debian's build), the first of these the container takes.
+constexpr AVCodecID kAudioFallbacks[] = {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3, AV_CODEC_ID_MP2,
+                                         AV_CODEC_ID_AC3, AV_CODEC_ID_PCM_S16LE};
+constexpr AVCodecID kVideoFallbacks[] = {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4,
+                                         AV_CODEC_ID_MPEG2VIDEO};
+
+template <size_t N>
+void UseEncodableCodec(const AVOutputFormat* format, const AVCodecID (&fallbacks)[N], int* codec) {
+    if (codec == nullptr || *codec == AV_CODEC_ID_NONE) return;
+    if (avcodec_find_encoder(static_cast<AVCodecID>(*codec)) != nullptr) return;
+    for (const AVCodecID fallback : fallbacks) {
+        if (avcodec_find_encoder(fallback) != nullptr &&
+            avformat_query_codec(format, fallback, FF_COMPLIANCE_NORMAL) == 1) {
+            av_log(nullptr, AV_LOG_WARNING,
+                   "No %s encoder in this FFmpeg: the %s output gets %s instead.\n",
+                   avcodec_get_name(static_cast<AVCodecID>(*codec)), format->name,
+                   avcodec_get_name(fallback));
+            *codec = fallback;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void MCMuxerBase::OutputCloser::operator()(AVFormatContext* context) const {
@@ -228,6 +252,8 @@ void MCMuxerBase::GetDefaultCodecs(int* video, int* audio, int* textSubtitle,
     ApplyExtensionRules(kTextSubtitleRules, format->extensions, textSubtitle);
     ApplyExtensionRules(kBitmapSubtitleRules, format->extensions, bitmapSubtitle);
     ApplyExtensionRules(kAudioRules, format->extensions, audio);
+    UseEncodableCodec(format, kAudioFallbacks, audio);
+    UseEncodableCodec(format, kVideoFallbacks, video);
 }
 
 bool IsVideoFormatSupported(const char* extension) {

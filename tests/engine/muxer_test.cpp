@@ -170,8 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"mkv", "o.mkv", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, AV_CODEC_ID_ASS,
                     AV_CODEC_ID_DVD_SUBTITLE},
         DefaultCase{"mov", "o.mov", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, AV_CODEC_ID_MOV_TEXT, kNone},
-        DefaultCase{"3gp", "o.3gp", AV_CODEC_ID_H263, AV_CODEC_ID_AMR_NB, AV_CODEC_ID_MOV_TEXT,
-                    kNone},
+        // 3gp's own AMR-NB when this FFmpeg can encode it, else AAC.
+        DefaultCase{"3gp", "o.3gp", AV_CODEC_ID_H263,
+                    avcodec_find_encoder(AV_CODEC_ID_AMR_NB) != nullptr ? AV_CODEC_ID_AMR_NB
+                                                                        : AV_CODEC_ID_AAC,
+                    AV_CODEC_ID_MOV_TEXT, kNone},
         DefaultCase{"avi", "o.avi", AV_CODEC_ID_H264, AV_CODEC_ID_MP3, kNone, kNone},
         DefaultCase{"flv", "o.flv", AV_CODEC_ID_H264, AV_CODEC_ID_MP3, kNone, kNone},
         DefaultCase{"ts", "o.ts", AV_CODEC_ID_H264, AV_CODEC_ID_MP2, kNone, kNone},

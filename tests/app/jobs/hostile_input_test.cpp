@@ -316,6 +316,22 @@ const HostileCase kCases[] = {
          },
      .end = End::Failed,
      .error = "画面太小"},
+    {.label = "keep_format_3gp",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "phone.3gp";
+             Sh("-f lavfi -i testsrc2=size=176x144:rate=15:duration=1 -f lavfi -i "
+                "sine=duration=1:sample_rate=8000 -c:v h263 -c:a aac -ar 8000 -ac 1 '" +
+                path.string() + "'");
+             return path;
+         },
+     .check =
+         [](const OutputFacts& facts, const fs::path& output, const fs::path&) {
+             EXPECT_EQ(output.extension(), ".3gp");
+             EXPECT_EQ(facts.videoCodec, "h264");
+             EXPECT_EQ(facts.audioCodec, "aac");
+         },
+     .keepFormat = true},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
     {.label = "still_slide_quality", .make = MakeSlide, .check = KeepsThePicture, .cmode = 2},
