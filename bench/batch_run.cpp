@@ -24,6 +24,7 @@
 
 #include "app/formats/supported_formats.h"
 #include "app/jobs/batch_result.h"
+#include "app/jobs/engine_log.h"
 #include "app/jobs/job_owner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/jobs/row_param.h"
@@ -35,10 +36,6 @@
 #include "app/settings/out_param_manager.h"
 #include "base/threads/thread_pool.h"
 #include "platform/utf.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -344,8 +341,8 @@ int main(int argc, char** argv)
     }
     BatchOwner owner;
     const SignalWatcher watcher(owner);
-    // The engine's own chatter is not this tool's output.
-    av_log_set_level(AV_LOG_ERROR);
+    // The engine's own chatter is not this tool's output: it goes to the log.
+    RouteEngineLog();
     EnsureAppDataDir();
     OutParamManager settings = MakeSettings(options);
     if (!settings.needsourcedir && settings.createdir) {
