@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
@@ -124,6 +126,129 @@ void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs:
     EXPECT_EQ(facts.width, 1280);
     // A flat grey picture scores about 12 dB against the card.
     EXPECT_GT(Psnr(output, source), 25.0);
+}
+
+// Sample `i` of the first channel, -1..1 (0 for formats the sources here
+// never decode to).
+double FirstChannelSample(const AVFrame& frame, int i)
+{
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const int step = av_sample_fmt_is_planar(format) != 0 ? 1 : frame.ch_layout.nb_channels;
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_FLT:
+            return reinterpret_cast<const float*>(frame.data[0])[i * step];
+        case AV_SAMPLE_FMT_S16:
+            return reinterpret_cast<const int16_t*>(frame.data[0])[i * step] / 32768.0;
+        default:
+            return 0.0;
+    }
+}
+
+// Seconds from the first bright picture to the first loud sample; NaN when
+// either is missing.
+double FlashToBeep(const fs::path& path)
+{
+    const double missing = std::nan("");
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return missing;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        raw, [](AVFormatContext* context) { avformat_close_input(&context); });
+    avformat_find_stream_info(input.get(), nullptr);
+    using CodecPtr = std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)>;
+    const auto open = [&](int index) {
+        CodecPtr codec(nullptr, [](AVCodecContext* c) { avcodec_free_context(&c); });
+        if (index < 0) {
+            return codec;
+        }
+        const AVCodecParameters* parameters = input->streams[index]->codecpar;
+        codec.reset(avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id)));
+        avcodec_parameters_to_context(codec.get(), parameters);
+        codec->pkt_timebase = input->streams[index]->time_base;
+        if (avcodec_open2(codec.get(), nullptr, nullptr) < 0) {
+            codec.reset();
+        }
+        return codec;
+    };
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    CodecPtr videoCodec = open(video);
+    CodecPtr audioCodec = open(audio);
+    if (!videoCodec || !audioCodec) {
+        return missing;
+    }
+    double flash = missing;
+    double beep = missing;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const auto take = [&](AVCodecContext* codec, bool isVideo) {
+        const AVRational base = input->streams[isVideo ? video : audio]->time_base;
+        while (avcodec_receive_frame(codec, frame) >= 0) {
+            const double at = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                                  ? missing
+                                  : static_cast<double>(frame->best_effort_timestamp) * av_q2d(base);
+            if (isVideo && std::isnan(flash)) {
+                int64_t sum = 0;
+                for (int y = 0; y < frame->height; ++y) {
+                    for (int x = 0; x < frame->width; ++x) {
+                        sum += frame->data[0][y * frame->linesize[0] + x];
+                    }
+                }
+                if (sum > int64_t{100} * frame->width * frame->height) {
+                    flash = at;
+                }
+            } else if (!isVideo && std::isnan(beep)) {
+                for (int i = 0; i < frame->nb_samples && std::isnan(beep); ++i) {
+                    if (std::fabs(FirstChannelSample(*frame, i)) > 0.3) {
+                        beep = at + static_cast<double>(i) / frame->sample_rate;
+                    }
+                }
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(input.get(), packet) >= 0) {
+        if (packet->stream_index == video || packet->stream_index == audio) {
+            const bool isVideo = packet->stream_index == video;
+            AVCodecContext* codec = isVideo ? videoCodec.get() : audioCodec.get();
+            if (avcodec_send_packet(codec, packet) >= 0) {
+                take(codec, isVideo);
+            }
+        }
+        av_packet_unref(packet);
+    }
+    for (AVCodecContext* codec : {videoCodec.get(), audioCodec.get()}) {
+        avcodec_send_packet(codec, nullptr);
+        take(codec, codec == videoCodec.get());
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    return beep - flash;
+}
+
+// A white flash at 1 s and a beep at 1 s, the pictures starting 0.2 s after
+// the sound, in the container of `name` with the given codecs.
+std::function<fs::path(const fs::path&)> FlashAndBeep(std::string name, std::string codecs)
+{
+    return [name, codecs](const fs::path& dir) {
+        const fs::path path = dir / name;
+        Sh("-itsoffset 0.2 -f lavfi -i \"color=c=black:size=160x120:rate=25:duration=2.8,"
+           "drawbox=c=white:t=fill:enable='between(t,0.8,0.9)'\" "
+           "-f lavfi -i \"aevalsrc='if(between(t,1.0,1.1),sin(2*PI*1000*t),0)':s=44100:d=3\" " +
+           codecs + " '" + path.string() + "'");
+        return path;
+    };
+}
+
+void KeepsTheSync(const OutputFacts&, const fs::path& output, const fs::path& source)
+{
+    const double before = FlashToBeep(source);
+    const double after = FlashToBeep(output);
+    ASSERT_FALSE(std::isnan(before));
+    ASSERT_FALSE(std::isnan(after));
+    // Within one output picture (level 30 thins 25 fps to 18).
+    EXPECT_NEAR(after, before, 0.05) << "source " << before << " s, output " << after << " s";
 }
 
 enum class End { Done, Failed, Skipped };
@@ -331,6 +456,16 @@ const HostileCase kCases[] = {
              EXPECT_EQ(facts.videoCodec, "h264");
              EXPECT_EQ(facts.audioCodec, "aac");
          },
+     .keepFormat = true},
+    {.label = "sync_asf",
+     .make = FlashAndBeep("sync.wmv", "-c:v wmv2 -c:a wmav2"),
+     .check = KeepsTheSync},
+    {.label = "sync_matroska",
+     .make = FlashAndBeep("sync.mkv", "-c:v libx264 -preset ultrafast -c:a aac"),
+     .check = KeepsTheSync},
+    {.label = "sync_mpeg_ts",
+     .make = FlashAndBeep("sync.ts", "-c:v libx264 -preset ultrafast -c:a aac"),
+     .check = KeepsTheSync,
      .keepFormat = true},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
