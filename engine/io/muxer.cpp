@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 extern "C" {
@@ -179,8 +180,18 @@ void MCMuxerBase::ApplyVideoRules(AVStream* stream) const {
     if (stream == nullptr || name == nullptr) return;
     const AVRational timeBase = stream->time_base;
     if (Is(name, "mxf")) {
-        const int rate = timeBase.num != 0 ? timeBase.den / timeBase.num : 0;
-        stream->time_base = rate <= 30 ? AVRational{1, 30} : AVRational{1, 60};
+        // MXF carries only a few edit rates: the first that is not slower
+        // than the stream's, so a 25 fps source stays 25 fps.
+        constexpr int kMxfRates[] = {24, 25, 30, 50, 60};
+        const double rate = timeBase.num != 0 ? static_cast<double>(timeBase.den) / timeBase.num : 0;
+        int chosen = kMxfRates[std::size(kMxfRates) - 1];
+        for (const int candidate : kMxfRates) {
+            if (candidate + 0.01 >= rate) {
+                chosen = candidate;
+                break;
+            }
+        }
+        stream->time_base = AVRational{1, chosen};
     } else if (Is(name, "mp3") || Is(name, "flac")) {
         stream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
     } else if (Is(name, "asf")) {

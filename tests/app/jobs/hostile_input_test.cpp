@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ struct OutputFacts {
     int sampleRate = 0;
     double frameRate = 0;
     int64_t videoPackets = 0;
+    bool monotonic = true;            // every stream's dts rises
 };
 
 OutputFacts ReadFacts(const fs::path& path)
@@ -85,8 +87,16 @@ OutputFacts ReadFacts(const fs::path& path)
         facts.sampleRate = stream->codecpar->sample_rate;
     }
     AVPacket* packet = av_packet_alloc();
+    std::map<int, int64_t> lastDts;
     while (av_read_frame(input.get(), packet) >= 0) {
         facts.videoPackets += packet->stream_index == video ? 1 : 0;
+        if (packet->dts != AV_NOPTS_VALUE) {
+            const auto last = lastDts.find(packet->stream_index);
+            if (last != lastDts.end() && packet->dts <= last->second) {
+                facts.monotonic = false;
+            }
+            lastDts[packet->stream_index] = packet->dts;
+        }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
@@ -119,6 +129,24 @@ fs::path MakeSlide(const fs::path& dir)
        "' -c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v 27k '" + path.string() + "'");
     fs::remove(card);
     return path;
+}
+
+// Two seconds of pictures with mono AAC at 44.1 kHz.
+std::function<fs::path(const fs::path&)> MonoAac(std::string name)
+{
+    return [name](const fs::path& dir) {
+        const fs::path path = dir / name;
+        Sh("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
+           "sine=duration=2:sample_rate=44100 -ac 1 -c:v libx264 -preset ultrafast -c:a aac '" +
+           path.string() + "'");
+        return path;
+    };
+}
+
+void KeepsTheSampleRate(const OutputFacts& facts, const fs::path&, const fs::path&)
+{
+    EXPECT_EQ(facts.sampleRate, 44100);  // the settings' rate
+    EXPECT_TRUE(facts.monotonic);
 }
 
 void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs::path& source)
@@ -466,6 +494,31 @@ const HostileCase kCases[] = {
     {.label = "sync_mpeg_ts",
      .make = FlashAndBeep("sync.ts", "-c:v libx264 -preset ultrafast -c:a aac"),
      .check = KeepsTheSync,
+     .keepFormat = true},
+    {.label = "keep_format_mxf",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "studio.mxf";
+             Sh("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
+                "sine=duration=2:sample_rate=48000 -c:v mpeg2video -c:a pcm_s16le '" +
+                path.string() + "'");
+             return path;
+         },
+     .check =
+         [](const OutputFacts& facts, const fs::path& output, const fs::path&) {
+             EXPECT_EQ(output.extension(), ".mxf");
+             EXPECT_DOUBLE_EQ(facts.frameRate, 25.0);
+             EXPECT_NEAR(static_cast<double>(facts.videoPackets), 50.0, 1.0);
+             EXPECT_TRUE(facts.monotonic);
+         },
+     .keepFormat = true},
+    {.label = "keep_format_ts_mono_aac",
+     .make = MonoAac("mono.ts"),
+     .check = KeepsTheSampleRate,
+     .keepFormat = true},
+    {.label = "keep_format_m2ts_mono_aac",
+     .make = MonoAac("mono.m2ts"),
+     .check = KeepsTheSampleRate,
      .keepFormat = true},
     {.label = "still_slide_speed", .make = MakeSlide, .check = KeepsThePicture, .cmode = 0},
     {.label = "still_slide_balanced", .make = MakeSlide, .check = KeepsThePicture, .cmode = 1},
