@@ -5,21 +5,23 @@
 // every row succeeded.
 // SIGINT and SIGTERM stop the batch as the stop button does.
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
-#include <pthread.h>
-#include <thread>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/formats/supported_formats.h"
@@ -269,12 +271,17 @@ public:
         changed_.notify_all();
     }
 
-    // Waits for `count` job ends, a stop request or the time-out: true when
-    // the jobs ended.
-    bool WaitForEnds(size_t count, std::chrono::milliseconds timeout)
+    // Waits for `count` job ends, a stop request or the time-out when one is
+    // given: true when the jobs ended.
+    bool WaitForEnds(size_t count, std::optional<std::chrono::milliseconds> timeout)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, timeout, [&] { return posts_ >= count || stopRequested_; });
+        const auto over = [&] { return posts_ >= count || stopRequested_; };
+        if (timeout) {
+            changed_.wait_for(lock, *timeout, over);
+        } else {
+            changed_.wait(lock, over);
+        }
         return posts_ >= count;
     }
 
@@ -391,9 +398,11 @@ int main(int argc, char** argv)
                 MakeRowParam(*row, settings.sessions[settings.sessiontype]);
             manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
         }
-        const auto timeout = options.stopAfterMs >= 0
-                                 ? std::chrono::milliseconds(options.stopAfterMs)
-                                 : std::chrono::milliseconds(std::chrono::hours(24 * 365));
+        std::optional<std::chrono::milliseconds> timeout;
+        if (options.stopAfterMs >= 0) {
+            timeout = std::chrono::milliseconds(options.stopAfterMs);
+        }
+        // Stopped by the time-out or a signal: the rows stop as by the stop button.
         if (!owner.WaitForEnds(rows.size(), timeout)) {
             for (const ItemFileList::Ptr& row : rows) {
                 if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
@@ -432,7 +441,8 @@ int main(int argc, char** argv)
         const BatchResult result = manager.GetBatchResult();
         std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,
                     result.succeeded, failed, cancelled);
-        exitCode = skipped == 0 && !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
+        const bool allDone = !rows.empty() && succeeded == static_cast<int>(rows.size());
+        exitCode = skipped == 0 && allDone ? 0 : 1;
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
     }
