@@ -147,13 +147,18 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath)
     if (sessionType_ == kSessionGif) {
         int result = 0;
         bool ran = false;
-        while (!cancel_ && !(ran = backend_->TryCompressGif(row, workPath, settings_, *this, result))) {
+        while (!cancel_ &&
+               !(ran = backend_->TryCompressGif(row, workPath, settings_, *this, result))) {
             std::this_thread::sleep_for(kGifRetry);
         }
         if (ran && result != 0 && !cancel_) {
+            // gifsicle's own words, when it gave any.
             const std::string reason = TakeGifsicleFailure();
-            Fail(row, Tr(L"错误信息：GIF压缩失败") +
-                          (reason.empty() ? std::wstring() : L"\uFF1A" + platform::Utf8ToWide(reason)));
+            std::wstring text = Tr(L"错误信息：GIF压缩失败");
+            if (!reason.empty()) {
+                text += L"\uFF1A" + platform::Utf8ToWide(reason);
+            }
+            Fail(row, text);
         }
         return ran && result == 0;
     }

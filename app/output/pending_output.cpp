@@ -41,8 +41,9 @@ size_t NativeLength(const std::wstring& text) { return platform::WideToUtf8(text
 // system's limit.
 std::wstring CandidateName(const std::wstring& name, const std::wstring& ext, int index)
 {
-    const std::wstring tail = (index == 0 ? std::wstring() : ShareCode::StringFormat(L"(%d)", index)) +
-                              L"." + ext;
+    const std::wstring number =
+        index == 0 ? std::wstring() : ShareCode::StringFormat(L"(%d)", index);
+    const std::wstring tail = number + L"." + ext;
     const size_t fixed = sizeof(kWorkPrefix) - 1 + NativeLength(tail);
     std::wstring base = name;
     size_t length = NativeLength(base);

@@ -50,7 +50,8 @@ void FitMp2(int64_t* bitRate, int* sampleRate) {
     const Mp2Version& own = *sampleRate >= 32000 ? kMp2Mpeg1 : kMp2Mpeg2;
     const auto kbits = static_cast<int>(*bitRate / 1000);
     if (own.Lists(kbits)) return;
-    const int* entry = std::find_if(own.first, own.last, [kbits](int value) { return value >= kbits; });
+    const int* entry =
+        std::find_if(own.first, own.last, [kbits](int value) { return value >= kbits; });
     *bitRate = int64_t{entry != own.last ? *entry : *(own.last - 1)} * 1000;
     if (!own.HoldsRate(*sampleRate)) *sampleRate = own.highestSampleRate;
 }

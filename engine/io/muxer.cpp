@@ -183,7 +183,8 @@ void MCMuxerBase::ApplyVideoRules(AVStream* stream) const {
         // MXF carries only a few edit rates: the first that is not slower
         // than the stream's, so a 25 fps source stays 25 fps.
         constexpr int kMxfRates[] = {24, 25, 30, 50, 60};
-        const double rate = timeBase.num != 0 ? static_cast<double>(timeBase.den) / timeBase.num : 0;
+        const double rate =
+            timeBase.num != 0 ? static_cast<double>(timeBase.den) / timeBase.num : 0.0;
         int chosen = kMxfRates[std::size(kMxfRates) - 1];
         for (const int candidate : kMxfRates) {
             if (candidate + 0.01 >= rate) {

@@ -109,7 +109,8 @@ bool WaitForWork(const fs::path& dir)
 }
 
 // Runs batch_run to its end: its exit status, or -1 when it did not exit.
-int RunBatch(const std::vector<std::string>& arguments, const fs::path& log, const fs::path& cwd = {})
+int RunBatch(const std::vector<std::string>& arguments, const fs::path& log,
+             const fs::path& cwd = {})
 {
     const pid_t pid = Spawn(arguments, log, cwd);
     if (pid <= 0) {
@@ -183,9 +184,9 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "line\nend\ttab.mp4");
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "--dashes.mp4");
     const std::string damaged = (in / "damaged.mkv").string();
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 "
-                           "-c:v libx264 -preset ultrafast '" + damaged + "'").c_str()),
-              0);
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:"
+                             "duration=1 -c:v libx264 -preset ultrafast '" + damaged + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
     jobtest::WipeClusters(damaged);
     const fs::path log = dir.path() / "log.txt";
     EXPECT_EQ(RunBatch({"--out", dir.File("out"), "--subdir", "0", "--",

@@ -213,9 +213,9 @@ double FlashToBeep(const fs::path& path)
     const auto take = [&](AVCodecContext* codec, bool isVideo) {
         const AVRational base = input->streams[isVideo ? video : audio]->time_base;
         while (avcodec_receive_frame(codec, frame) >= 0) {
-            const double at = frame->best_effort_timestamp == AV_NOPTS_VALUE
-                                  ? missing
-                                  : static_cast<double>(frame->best_effort_timestamp) * av_q2d(base);
+            const int64_t stamp = frame->best_effort_timestamp;
+            const double at =
+                stamp == AV_NOPTS_VALUE ? missing : static_cast<double>(stamp) * av_q2d(base);
             if (isVideo && std::isnan(flash)) {
                 int64_t sum = 0;
                 for (int y = 0; y < frame->height; ++y) {
@@ -526,6 +526,8 @@ const HostileCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInputTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& tested) { return tested.param.label; });
+                         [](const ::testing::TestParamInfo<HostileCase>& tested) {
+                             return tested.param.label;
+                         });
 
 }  // namespace

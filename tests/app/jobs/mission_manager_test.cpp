@@ -323,7 +323,8 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason)
         std::map<std::wstring, std::wstring> errors;
         manager_->TakeErrors(errors);
         const std::wstring text = errors[row->Text(ItemFileList::SourcePath)];
-        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
+        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos)
+            << platform::WideToUtf8(text);
         EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
     }
 }
@@ -331,7 +332,8 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason)
 TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage)
 {
     const std::string fake = dir_.File("fake-gifsicle");
-    jobtest::WriteFile(fake, "#!/bin/sh\necho 'gifsicle: a.gif: file not in GIF format' >&2\nexit 1\n");
+    jobtest::WriteFile(fake,
+                       "#!/bin/sh\necho 'gifsicle: a.gif: file not in GIF format' >&2\nexit 1\n");
     fs::permissions(fake, fs::perms::owner_all);
     const std::string real = GetGifsiclePath();
     SetGifsiclePath(fake);
