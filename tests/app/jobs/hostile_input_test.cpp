@@ -381,6 +381,17 @@ const HostileCase kCases[] = {
          },
      .end = End::Failed,
      .error = "输出中没有任何数据"},
+    {.label = "video_stream_without_pictures",
+     .make =
+         [](const fs::path& dir) {
+             const fs::path path = dir / "silent_film.mkv";
+             Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=2 -f lavfi -i "
+                "sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac -bsf:v noise=drop=1 '" +
+                path.string() + "'");
+             return path;
+         },
+     .end = End::Failed,
+     .error = "输出中没有视频画面"},
     {.label = "fifo_is_refused_without_blocking",
      .make =
          [](const fs::path& dir) {
