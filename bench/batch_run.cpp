@@ -1,34 +1,42 @@
 // Drives the application core headlessly, the way the main window does: adds
 // files (folders walked recursively) as analysed rows, starts them all on the
 // mission pool with the chosen settings, waits for the batch and prints one
-// line per row and a summary. Exit code 0 when every row succeeded.
+// line per row and a summary. Exit code 0 when every input became a row and
+// every row succeeded.
+// SIGINT and SIGTERM stop the batch as the stop button does.
 // With FH_SERVICE_BASE set, the online services start as in the program:
 // the configuration is fetched and every finished job sends its usage event
 // when the service's log switch is on.
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/formats/supported_formats.h"
 #include "app/jobs/batch_result.h"
+#include "app/jobs/engine_log.h"
 #include "app/jobs/job_owner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/jobs/row_param.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
+#include "app/output/pending_output.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
@@ -40,10 +48,6 @@
 #include "online/usage_event.h"
 #include "online/user_mgr.h"
 #include "platform/utf.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
@@ -69,14 +73,43 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
-void Usage()
+void Usage(std::FILE* stream)
 {
     std::fputs(
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
-        "                 [--report-jobs] FILE_OR_FOLDER...\n",
-        stderr);
+        "                 [--report-jobs] [--] FILE_OR_FOLDER...\n"
+        "Prints one line per row and a summary; in names, a backslash, a line end\n"
+        "and a tab are written as \\\\, \\n and \\t. Exit code 0 when every input\n"
+        "became a row and every row succeeded, 1 otherwise, 2 for bad options.\n",
+        stream);
+}
+
+// One line per row whatever a name holds; bytes of a name that are not
+// UTF-8 show as U+FFFD.
+std::string Escaped(const std::wstring& text)
+{
+    std::string out;
+    for (const char c : WideToUtf8(platform::ForDisplay(text))) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
 }
 
 bool ParseInt(const char* text, long& value)
@@ -87,29 +120,50 @@ bool ParseInt(const char* text, long& value)
     return errno == 0 && end != text && *end == '\0';
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+enum class Parsed { Run, Help, Bad };
+
+Parsed ParseOptions(int argc, char** argv, Options& options)
 {
-    const std::map<std::string, int*> numbers = {
-        {"--level", &options.level},       {"--cmode", &options.cmode},
-        {"--hw", &options.hw},             {"--keep-format", &options.keepFormat},
-        {"--pixscale", &options.pixscale}, {"--jobs", &options.jobs},
-        {"--subdir", &options.subdir},
+    struct Number {
+        int* target;
+        int low;  // the program's own limits
+        int high;
     };
+    // The level's lower limit depends on the session, checked at the end.
+    const std::map<std::string, Number> numbers = {
+        {"--level", {&options.level, 0, 100}},     {"--cmode", {&options.cmode, 0, 2}},
+        {"--hw", {&options.hw, 0, 1}},             {"--keep-format", {&options.keepFormat, 0, 1}},
+        {"--pixscale", {&options.pixscale, 10, 100}}, {"--jobs", {&options.jobs, 1, 3}},
+        {"--subdir", {&options.subdir, 0, 1}},
+    };
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         long value = 0;
-        if (const auto number = numbers.find(arg); number != numbers.end()) {
+        if (optionsEnded) {
+            options.inputs.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return Parsed::Help;
+        } else if (const auto number = numbers.find(arg); number != numbers.end()) {
             if (!hasValue || !ParseInt(argv[++i], value)) {
                 std::fprintf(stderr, "batch_run: %s needs a number\n", arg.c_str());
-                return false;
+                return Parsed::Bad;
             }
-            *number->second = static_cast<int>(value);
+            const Number& limits = number->second;
+            if (value < limits.low || value > limits.high) {
+                std::fprintf(stderr, "batch_run: %s must be %d..%d\n", arg.c_str(), limits.low,
+                             limits.high);
+                return Parsed::Bad;
+            }
+            *limits.target = static_cast<int>(value);
         } else if (arg == "--session" && hasValue) {
             const std::string session = argv[++i];
             if (session != "video" && session != "gif") {
                 std::fprintf(stderr, "batch_run: unknown session %s\n", session.c_str());
-                return false;
+                return Parsed::Bad;
             }
             options.session = session == "gif" ? kSessionGif : kSessionVideo;
         } else if (arg == "--out" && hasValue) {
@@ -121,31 +175,34 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--stop-after-ms" && hasValue) {
             if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
                 std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
-                return false;
+                return Parsed::Bad;
             }
         } else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr, "batch_run: unknown option %s\n", arg.c_str());
-            return false;
+            return Parsed::Bad;
         } else {
             options.inputs.push_back(arg);
         }
     }
     if (options.inputs.empty() || (!options.out.empty() && options.nextToSource)) {
-        return false;
+        return Parsed::Bad;
     }
-    return true;
+    // Level 0 is the GIF session's "keep the colours"; a video level starts at 10.
+    if (options.level >= 0 && options.level < 10 &&
+        !(options.session == kSessionGif && options.level == 0)) {
+        std::fputs("batch_run: --level must be 10..100 (or 0 for gif)\n", stderr);
+        return Parsed::Bad;
+    }
+    return Parsed::Run;
 }
 
-// The settings the main window would hold: the stored ones, then the options.
+// The settings the main window would hold: the stored ones exactly as the
+// program reads them at its start (the file made when missing, loaded and
+// validated), then the options.
 OutParamManager MakeSettings(const Options& options)
 {
-    const std::wstring config = GetConfigIniPath();
-    std::error_code error;
-    OutParamManager settings;
-    if (fs::exists(fs::path(WideToUtf8(config)), error)) {
-        settings = OutParamManager(config);
-        settings.Load();
-    }
+    OutParamManager settings(GetConfigIniPath());
+    settings.Load();
     settings.sessiontype = options.session;
     CompressParam& session = settings.sessions[options.session];
     if (options.level >= 0) {
@@ -197,7 +254,8 @@ std::vector<std::wstring> CollectFiles(const Options& options)
             std::vector<std::wstring> found;
             for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error)) {
-                if (it->is_regular_file(error)) {
+                if (it->is_regular_file(error) &&
+                    !IsWorkFileName(it->path().filename().string())) {
                     found.push_back(Utf8ToWide(it->path().string()));
                 }
             }
@@ -294,8 +352,9 @@ void ReportJobs(const char* when, std::chrono::steady_clock::time_point start)
 
 class BatchOwner final : public IJobOwner {
 public:
-    BatchOwner(bool online, int32_t session, bool reportJobs)
-        : online_(online), session_(session), reportJobs_(reportJobs) {}
+    BatchOwner(int32_t session, bool reportJobs) : session_(session), reportJobs_(reportJobs) {}
+    // Set before the first job starts.
+    void SetOnline(bool online) { online_ = online; }
     void Started()
     {
         start_ = std::chrono::steady_clock::now();
@@ -323,15 +382,36 @@ public:
         }
     }
 
-    // Waits for `count` job ends, or for `timeout` when it is given.
-    bool WaitForEnds(size_t count, std::chrono::milliseconds timeout)
+    void RequestStop()
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits for `count` job ends, a stop request or the time-out when one is
+    // given: true when the jobs ended.
+    bool WaitForEnds(size_t count, std::optional<std::chrono::milliseconds> timeout)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return posts_ >= count; });
+        const auto over = [&] { return posts_ >= count || stopRequested_; };
+        if (timeout) {
+            changed_.wait_for(lock, *timeout, over);
+        } else {
+            changed_.wait(lock, over);
+        }
+        return posts_ >= count;
+    }
+
+    // Waits for `count` job ends, whatever else happens.
+    void WaitForAllEnds(size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return posts_ >= count; });
     }
 
 private:
-    const bool online_;
+    bool online_ = false;
     const int32_t session_;
     std::mutex batchLock_;
     std::mutex mutex_;
@@ -339,6 +419,38 @@ private:
     size_t posts_ = 0;
     const bool reportJobs_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool stopRequested_ = false;
+};
+
+// Turns SIGINT and SIGTERM into a stop request on a thread of its own. Made
+// before any other thread, so that every thread inherits the blocked signals.
+class SignalWatcher {
+public:
+    explicit SignalWatcher(BatchOwner& owner)
+    {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGUSR1);  // ends the watcher
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        thread_ = std::thread([this, &owner] {
+            int signal = 0;
+            while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR1) {
+                owner.RequestStop();
+            }
+        });
+    }
+    ~SignalWatcher()
+    {
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+private:
+    sigset_t signals_{};
+    std::thread thread_;
 };
 
 }  // namespace
@@ -346,12 +458,20 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        Usage();
-        return 2;
+    switch (ParseOptions(argc, argv, options)) {
+        case Parsed::Help:
+            Usage(stdout);
+            return 0;
+        case Parsed::Bad:
+            Usage(stderr);
+            return 2;
+        case Parsed::Run:
+            break;
     }
-    // The engine's own chatter is not this tool's output.
-    av_log_set_level(AV_LOG_ERROR);
+    BatchOwner owner(options.session, options.reportJobs);
+    const SignalWatcher watcher(owner);
+    // The engine's own chatter is not this tool's output: it goes to the log.
+    RouteEngineLog();
     // Texts come out in English, as in the program.
     const ProgramTranslation translation(&FhResources());
     EnsureAppDataDir();
@@ -362,35 +482,39 @@ int main(int argc, char** argv)
     if (!settings.needsourcedir) {
         std::error_code error;
         fs::create_directories(fs::path(WideToUtf8(settings.output)), error);
+        RemoveStaleWorkFiles(settings.output);
     }
 
     std::mutex listMutex;
     FileAnalyQueue analysis;
     std::vector<ItemFileList::Ptr> rows;
     std::set<std::wstring> added;
+    int skipped = 0;
     for (const std::wstring& path : CollectFiles(options)) {
         if (!Accepts(options.session, path)) {
-            std::fprintf(stderr, "skipped (type): %s\n", WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (type): %s\n", Escaped(path).c_str());
+            ++skipped;
             continue;
         }
         if (!added.insert(path).second) {
-            std::fprintf(stderr, "skipped (already added): %s\n", WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (already added): %s\n", Escaped(path).c_str());
             continue;
         }
         ItemFileList::Ptr row = ItemFileList::Create(path, &listMutex, settings.needsourcedir);
         analysis.AnalyzeNow(row.get());
         if (row->AnalyResult() != ItemFileList::ITEM_USABLE) {
-            std::fprintf(stderr, "skipped (unusable): %s\n", WideToUtf8(path).c_str());
+            std::fprintf(stderr, "skipped (%s): %s\n", Escaped(row->ErrorText()).c_str(),
+                         Escaped(path).c_str());
+            ++skipped;
             continue;
         }
         rows.push_back(std::move(row));
     }
 
-    const bool online = StartOnlineServices();
+    owner.SetOnline(StartOnlineServices());
     int exitCode = 1;
     auto started = std::chrono::steady_clock::now();
     {
-        BatchOwner owner(online, options.session, options.reportJobs);
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
         manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
@@ -402,15 +526,19 @@ int main(int argc, char** argv)
                 MakeRowParam(*row, settings.sessions[settings.sessiontype]);
             manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
         }
-        if (options.stopAfterMs >= 0 &&
-            !owner.WaitForEnds(rows.size(), std::chrono::milliseconds(options.stopAfterMs))) {
+        std::optional<std::chrono::milliseconds> timeout;
+        if (options.stopAfterMs >= 0) {
+            timeout = std::chrono::milliseconds(options.stopAfterMs);
+        }
+        // Stopped by the time-out or a signal: the rows stop as by the stop button.
+        if (!owner.WaitForEnds(rows.size(), timeout)) {
             for (const ItemFileList::Ptr& row : rows) {
                 if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
                     manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, settings);
                 }
             }
         }
-        owner.WaitForEnds(rows.size(), std::chrono::hours(24));
+        owner.WaitForAllEnds(rows.size());
 
         std::map<std::wstring, std::wstring> errors;
         manager.TakeErrors(errors);
@@ -430,17 +558,21 @@ int main(int argc, char** argv)
                           ? 1
                           : 0;
             succeeded += state == ItemFileList::ROW_DONE ? 1 : 0;
+            // Only a finished output is named.
+            const std::wstring output =
+                state == ItemFileList::ROW_DONE ? row.Text(ItemFileList::OutputPath) : L"";
             std::printf("row=%zu state=%d progress=%lld src=%s out=%s error=%s\n", i, state,
                         static_cast<long long>(row.Progress()),
-                        WideToUtf8(row.Text(ItemFileList::SourcePath)).c_str(),
-                        WideToUtf8(row.Text(ItemFileList::OutputPath)).c_str(),
+                        Escaped(row.Text(ItemFileList::SourcePath)).c_str(),
+                        Escaped(output).c_str(),
                         // Fixed texts (a paused row's) are stored as written.
-                        WideToUtf8(Tr(row.ErrorText())).c_str());
+                        Escaped(Tr(row.ErrorText())).c_str());
         }
         const BatchResult result = manager.GetBatchResult();
         std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,
                     result.succeeded, failed, cancelled);
-        exitCode = !rows.empty() && succeeded == static_cast<int>(rows.size()) ? 0 : 1;
+        const bool allDone = !rows.empty() && succeeded == static_cast<int>(rows.size());
+        exitCode = skipped == 0 && allDone ? 0 : 1;
         // Every job has reported: the pool holds none of the manager's jobs.
         ShareCode::ThreadPoolF::Release();
     }

@@ -175,6 +175,40 @@ std::wstring MCUtf8ToWide(std::string_view utf8) {
     return out;
 }
 
+std::wstring MCPathToWide(std::string_view path) {
+    std::wstring out;
+    out.reserve(path.size());
+    size_t i = 0;
+    while (i < path.size()) {
+        const auto b0 = static_cast<unsigned char>(path[i]);
+        int extra = 0;
+        char32_t c = b0;
+        char32_t min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1, c = b0 & 0x1F, min = 0x80;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2, c = b0 & 0x0F, min = 0x800;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3, c = b0 & 0x07, min = 0x10000;
+        }
+        bool ok = b0 < 0x80 || extra > 0;
+        size_t j = i + 1;
+        for (int k = 0; ok && k < extra; ++k, ++j) {
+            ok = j < path.size() && IsContinuation(static_cast<unsigned char>(path[j]));
+            if (ok) c = (c << 6) | (static_cast<unsigned char>(path[j]) & 0x3F);
+        }
+        ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (!ok) {
+            out += static_cast<wchar_t>(0xDC00 + b0);
+            ++i;
+            continue;
+        }
+        out += static_cast<wchar_t>(c);
+        i = j;
+    }
+    return out;
+}
+
 std::string MCWideToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());

@@ -14,6 +14,10 @@
 
 std::wstring MCUtf8ToWide(std::string_view utf8);
 std::string MCWideToUtf8(std::wstring_view text);
+// A file path as wide text without loss: each byte that is not part of valid
+// UTF-8 becomes U+DC80..U+DCFF, the way the program's own conversions carry
+// such names, so the path names the same file when converted back.
+std::wstring MCPathToWide(std::string_view path);
 
 // Legacy code page ("OEM"). Characters it cannot hold become '?'.
 std::wstring OemToWide(std::string_view oem);

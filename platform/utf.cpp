@@ -5,7 +5,12 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// Bytes 0x80..0xFF that are not UTF-8 are carried as U+DC80..U+DCFF.
+constexpr char32_t kEscapedByteBase = 0xDC00;
+
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+bool IsEscapedByte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
 bool IsScalar(char32_t c) { return c <= 0x10FFFF && !IsSurrogate(c); }
 
@@ -53,14 +58,10 @@ std::wstring Utf8ToWide(std::string_view text)
             extra = 2, c = b0 & 0x0F, min = 0x800;
         } else if (b0 >= 0xF0 && b0 <= 0xF4) {
             extra = 3, c = b0 & 0x07, min = 0x10000;
-        } else {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-            continue;
         }
         size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k, ++j) {
+        bool ok = extra > 0;
+        for (int k = 0; ok && k < extra; ++k, ++j) {
             if (j >= n || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) {
                 ok = false;
                 break;
@@ -68,9 +69,9 @@ std::wstring Utf8ToWide(std::string_view text)
             c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
         }
         if (!ok || c < min || !IsScalar(c)) {
-            // One replacement per maximal bad prefix, then resync on the next byte.
-            out += static_cast<wchar_t>(kReplacement);
-            i = ok ? j : std::max(j, i + 1);
+            // The byte itself, carried losslessly; decoding resumes at the next one.
+            out += static_cast<wchar_t>(kEscapedByteBase + b0);
+            ++i;
             continue;
         }
         out += static_cast<wchar_t>(c);
@@ -83,7 +84,31 @@ std::string WideToUtf8(std::wstring_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t wc : text) AppendUtf8(out, static_cast<char32_t>(wc));
+    for (wchar_t wc : text) {
+        const auto c = static_cast<char32_t>(wc);
+        if (IsEscapedByte(c)) {
+            out += static_cast<char>(c - kEscapedByteBase);
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+bool HasEscapedBytes(std::wstring_view text)
+{
+    for (wchar_t wc : text) {
+        if (IsEscapedByte(static_cast<char32_t>(wc))) return true;
+    }
+    return false;
+}
+
+std::wstring ForDisplay(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (wchar_t& wc : out) {
+        if (IsEscapedByte(static_cast<char32_t>(wc))) wc = static_cast<wchar_t>(kReplacement);
+    }
     return out;
 }
 

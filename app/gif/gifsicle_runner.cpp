@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "base/system/debug_sink.h"
 #include "base/system/process_runner.h"
@@ -225,8 +226,26 @@ uint64_t GifProgressEstimate(double elapsedSeconds, double expectedSeconds) {
     return std::min(kGifEstimateCeiling - 1, static_cast<uint64_t>(std::floor(value)));
 }
 
+namespace {
+
+thread_local std::string t_lastFailure;
+
+// The last line gifsicle wrote, without its program prefix and line end.
+std::string LastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+}  // namespace
+
+std::string TakeGifsicleFailure() {
+    return std::exchange(t_lastFailure, std::string());
+}
+
 int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& args,
                  double expectedSeconds) {
+    t_lastFailure.clear();
     if (!ArgumentsUsable(args)) {
         return 1;
     }
@@ -234,6 +253,7 @@ int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& ar
     OptimiserChild child;
     if (const int error = child.Start(program, args); error != 0) {
         Debug("cannot start " + program + ": " + std::strerror(error));
+        t_lastFailure = "cannot start " + program + ": " + std::strerror(error);
         return 1;
     }
 
@@ -267,6 +287,8 @@ int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& ar
     child.DrainRemainingErrors();
     if (!child.ExitedCleanly()) {
         Debug(program + " failed (" + child.Describe() + "): " + child.ErrorTail());
+        t_lastFailure = LastLine(child.ErrorTail());
+        if (t_lastFailure.empty()) t_lastFailure = "gifsicle " + child.Describe();
         return 1;
     }
     if (reports) {

@@ -36,6 +36,10 @@ constexpr uint64_t kGifEstimateCeiling = 950;
 int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& args,
                  double expectedSeconds = 0);
 
+// Why the calling thread's last GifsicleMain failed (gifsicle's own last
+// error line), then "" until the next failure.
+std::string TakeGifsicleFailure();
+
 // The optimiser program: FH_GIFSICLE_PATH of the build (/usr/bin/gifsicle by
 // default) until replaced.
 std::string GetGifsiclePath();

@@ -1,8 +1,10 @@
 #include "app/jobs/media_compress.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "app/lang/tr.h"
+#include "app/output/path_pieces.h"
 #include "engine/format_queries.h"
 #include "engine/pipeline/task_runner.h"
 #include "platform/utf.h"
@@ -46,6 +48,13 @@ void SetEncoderMode(int32_t cmode, std::map<std::string, std::string>& options)
     }
 }
 
+// MXF holds only a few fixed picture rates.
+bool IsFixedRateContainer(std::wstring ext)
+{
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::towlower);
+    return ext == L"mxf";
+}
+
 }  // namespace
 
 MCConvertParam BuildConvertParam(const ItemFileList::Facts& facts, const CompressParam& settings)
@@ -74,7 +83,11 @@ MediaCompress::~MediaCompress() = default;
 int MediaCompress::Compress(const ItemFileList& row, const std::wstring& outputPath,
                             const CompressParam& settings)
 {
-    const MCConvertParam param = BuildConvertParam(row.GetFacts(), settings);
+    MCConvertParam param = BuildConvertParam(row.GetFacts(), settings);
+    if (IsFixedRateContainer(GetFileExt(outputPath))) {
+        // Its few edit rates would turn thinned pictures into another rate.
+        param.frameRateFactor = 1.0;
+    }
     runner_ = std::make_unique<MCTaskRunner>();
     runner_->SetListener(this);
     return runner_->Convert(platform::WideToUtf8(row.Text(ItemFileList::ProbedPath)),

@@ -1,13 +1,19 @@
 #include "app/jobs/misson_convert.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "app/gif/gifsicle_runner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
+#include "app/output/pending_output.h"
 #include "app/output/unique_file.h"
 #include "base/text/text_format.h"
+#include "platform/utf.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -19,6 +25,14 @@ using namespace std::chrono_literals;
 
 // A row whose analysis has not ended yet is looked at again after this.
 constexpr auto kAnalysisRetry = 100ms;
+
+// ": <the system's reason>" for an errno.
+std::wstring SystemReason(int error)
+{
+    char buffer[256] = {};
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return L"\uFF1A" + platform::Utf8ToWide(text != nullptr ? text : "");
+}
 
 }  // namespace
 
@@ -96,34 +110,60 @@ void MissonConvert::Run()
 
 void MissonConvert::Compress(ItemFileList& row)
 {
-    const std::wstring reserved = CreateUniqueFile(GetDirOfPath(outputPath_),
-                                                   GetFileTitle(outputPath_), GetFileExt(outputPath_));
-    row.SetText(ItemFileList::OutputPath, reserved);
-    if (reserved.empty()) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"无法创建输出文件"));
+    // Replaced by a FIFO or a device since the analysis: opening it could block.
+    struct stat source {};
+    if (::stat(platform::WideToUtf8(row.Text(ItemFileList::ProbedPath)).c_str(), &source) == 0 &&
+        !S_ISREG(source.st_mode)) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"不是普通文件"));
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        reservedPath_ = reserved;
+    // A folder removed since the batch began is made again.
+    const std::wstring dir = GetDirOfPath(outputPath_);
+    CreateDirectoryTree(dir);
+    PendingOutput output;
+    if (const int error = output.Reserve(dir, GetFileTitle(outputPath_), GetFileExt(outputPath_));
+        error != 0) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"无法创建输出文件") + SystemReason(error));
+        return;
     }
+    row.SetText(ItemFileList::OutputPath, output.FinalPath());
 
+    if (!Encode(row, output.WorkPath()) || cancel_) {
+        return;  // the work file goes with `output`
+    }
+    if (const int error = output.Commit(); error != 0) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"无法保存输出文件") + SystemReason(error));
+        return;
+    }
+    row.SetText(ItemFileList::OutputPath, output.FinalPath());
+    std::lock_guard lock(mutex_);
+    reservedPath_ = output.FinalPath();
+}
+
+bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath)
+{
     if (sessionType_ == kSessionGif) {
         // Started at once: every optimiser run is a process of its own, and
         // the pool already bounds how many jobs run together. A backend that
         // did not run has not compressed the row either.
         int result = 0;
-        const bool ran = backend_->TryCompressGif(row, reserved, settings_, *this, result);
+        const bool ran = backend_->TryCompressGif(row, workPath, settings_, *this, result);
         if ((!ran || result != 0) && !cancel_) {
-            Fail(row, Tr(L"错误信息：GIF压缩失败"));
+            // gifsicle's own words, when it gave any.
+            const std::string reason = ran ? TakeGifsicleFailure() : std::string();
+            std::wstring text = Tr(L"错误信息：GIF压缩失败");
+            if (!reason.empty()) {
+                text += L"\uFF1A" + platform::Utf8ToWide(reason);
+            }
+            Fail(row, text);
         }
-        return;
+        return ran && result == 0;
     }
 
     std::wstring text;
-    const int result = backend_->CompressVideo(row, reserved, settings_, *this, text);
+    const int result = backend_->CompressVideo(row, workPath, settings_, *this, text);
     if (result == 0) {
-        return;
+        return true;
     }
     if (!cancel_) {
         if (text.empty()) {
@@ -135,6 +175,7 @@ void MissonConvert::Compress(ItemFileList& row)
         // Stopped, but the engine had failed on its own as well.
         row.SetState(ItemFileList::ROW_FAILED);
     }
+    return false;
 }
 
 void MissonConvert::Fail(ItemFileList& row, const std::wstring& text)
@@ -203,7 +244,12 @@ void MissonConvert::FinishItem()
     if ((before & ItemFileList::ROW_FAILED) != 0) {
         state |= ItemFileList::ROW_FAILED;
     }
-    row_->SetProgress(cancel_ ? 0 : 100);
+    // A failed row keeps the progress it reached.
+    if (cancel_) {
+        row_->SetProgress(0);
+    } else if ((before & ItemFileList::ROW_FAILED) == 0) {
+        row_->SetProgress(100);
+    }
     row_->SetState(state);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // One compression job: a pool worker reserves a unique output name for the
-// row and compresses it with a copy of the settings taken at the start.
+// row and compresses it with a copy of the settings taken at the start, into
+// a work file that takes the reserved name only when the job succeeds.
 // Progress and stop go through the row's atomics and the cancel flag.
 //
 // The manager owns the job; the job never deletes itself. Its mutex is taken
@@ -49,7 +50,8 @@ public:
     // good (the row forgotten when `detach`); false when it runs or ran, and
     // the row gets ROW_STOP_REQUESTED.
     bool Cancel(bool detach);
-    // The row's final state and progress at the end of the job.
+    // The row's final state and progress at the end of the job: 100 when
+    // done, 0 when cancelled; a failed row keeps the progress it reached.
     void FinishItem();
     // Makes a job cancelled while queued ready again with new settings and
     // the row's new planned path. False when the job is in any other state.
@@ -59,7 +61,7 @@ public:
     // Ended without cancel and without failure.
     bool Succeeded() const;
     std::wstring ErrorText() const;
-    // The output file this job created; "" when it created none.
+    // The output file this job put in place; "" when it put none.
     std::wstring ReservedPath() const;
     int32_t SessionType() const;
     CompressParam Settings() const;
@@ -68,6 +70,8 @@ private:
     void Prepare(const OutParamManager& settings);
     // The compression itself, without the job mutex.
     void Compress(ItemFileList& row);
+    // Writes the output into `workPath`; false when it failed or was stopped.
+    bool Encode(ItemFileList& row, const std::wstring& workPath);
     void Fail(ItemFileList& row, const std::wstring& text);
 
     std::wstring errorText_;
@@ -80,6 +84,6 @@ private:
     CompressParam settings_;
     int32_t sessionType_ = kSessionVideo;
     std::wstring outputPath_;    // the planned path
-    std::wstring reservedPath_;  // the file Run created
+    std::wstring reservedPath_;  // the output Run put in place
     std::shared_ptr<ICompressBackend> backend_;
 };

@@ -1,6 +1,7 @@
 list(APPEND FH_APPCORE_SOURCES
   output/app_folders.cpp
   output/path_pieces.cpp
+  output/pending_output.cpp
   output/size_text.cpp
   output/unique_file.cpp
 )

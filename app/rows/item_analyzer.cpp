@@ -1,5 +1,9 @@
 #include "app/rows/item_analyzer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -7,6 +11,7 @@
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"
 #include "engine/info/media_info_reader.h"
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
 
 namespace fs = std::filesystem;
@@ -83,20 +88,55 @@ int ItemAnalyzer::Analyze(const std::wstring& path) {
     // A new analysis replaces whatever the last one left.
     info_.reset();
     DiscardWorkCopy();
-    if (path.empty()) return ANALY_ERR_OPEN;
+    refusal_ = Refusal::None;
+    errno_ = 0;
+    if (path.empty()) {
+        refusal_ = Refusal::Missing;
+        return ANALY_ERR_OPEN;
+    }
+    const bool cache = IsSpecialFormat(path);
+    refusal_ = CheckSource(platform::WideToUtf8(path), cache, errno_);
+    if (refusal_ != Refusal::None) return ANALY_ERR_OPEN;
 
     std::wstring probe = path;
-    if (IsSpecialFormat(path)) {
+    if (cache) {
         const int converted = ConvertToWorkCopy(path);
-        if (converted != ANALY_OK) return converted;
+        if (converted != ANALY_OK) {
+            refusal_ = Refusal::NotConverted;
+            return converted;
+        }
         probe = workCopy_;
     }
 
     std::unique_ptr<MCMediaInfo> info;
     if (services_.openMedia) info = services_.openMedia(platform::WideToUtf8(probe));
-    if (!info) return ANALY_ERR_OPEN;
+    if (!info) {
+        std::error_code ec;
+        const bool empty = fs::file_size(NativePath(probe), ec) == 0 && !ec;
+        refusal_ = empty ? Refusal::Empty : Refusal::NotMedia;
+        return ANALY_ERR_OPEN;
+    }
     info_ = std::move(info);
     return ANALY_OK;
+}
+
+ItemAnalyzer::Refusal ItemAnalyzer::CheckSource(const std::string& path, bool folderAllowed,
+                                                int& error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = errno;
+        return error == ENOENT || error == ENOTDIR ? Refusal::Missing : Refusal::Unreadable;
+    }
+    // Download caches may be folders; the converter reads them itself.
+    if (folderAllowed && S_ISDIR(info.st_mode)) return Refusal::None;
+    // A FIFO, socket or device could block its reader forever.
+    if (!S_ISREG(info.st_mode)) return Refusal::NotAFile;
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        error = errno;
+        return Refusal::Unreadable;
+    }
+    return Refusal::None;
 }
 
 int ItemAnalyzer::ConvertToWorkCopy(const std::wstring& path) {

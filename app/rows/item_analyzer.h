@@ -58,8 +58,15 @@ public:
     // Like StopConvert, for good: the row's owner has let it go.
     void Abandon();
 
-    // ANALY_OK with the facts kept, ANALY_ERR_OPEN or ANALY_ERR_CONVERT.
+    // Why the last analysis gave no facts.
+    enum class Refusal { None, Missing, NotAFile, Empty, Unreadable, NotMedia, NotConverted };
+
+    // ANALY_OK with the facts kept, ANALY_ERR_OPEN or ANALY_ERR_CONVERT. Only
+    // a regular file is opened, so a FIFO or a device never blocks it.
     int Analyze(const std::wstring& path);
+    Refusal LastRefusal() const { return refusal_; }
+    // The system's error behind Refusal::Unreadable.
+    int LastErrno() const { return errno_; }
 
     // The facts of the last successful analysis; null before one.
     const MCMediaInfo* MediaInfo() const { return info_.get(); }
@@ -71,9 +78,14 @@ public:
 private:
     bool StopWanted() const { return stopRequested_ || abandoned_; }
     int ConvertToWorkCopy(const std::wstring& path);
+    // Refusal::None for a regular file this process may read (or a folder,
+    // when allowed).
+    static Refusal CheckSource(const std::string& path, bool folderAllowed, int& error);
     void DiscardWorkCopy();
 
     std::unique_ptr<MCMediaInfo> info_;
+    Refusal refusal_ = Refusal::None;
+    int errno_ = 0;
     IInfoAnalyCallBack* row_;
     AnalyServices services_;
     // Guards the converter pointer and the stop flags against StopConvert.

@@ -1,12 +1,14 @@
 #include "app/rows/item_file_list.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 #include <utility>
 
 #include "app/formats/supported_formats.h"
+#include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "app/output/size_text.h"
 #include "base/text/text_format.h"
@@ -32,6 +34,34 @@ int64_t TruncateToInt64(double value) {
     if (!(value > -kLimit)) return -static_cast<int64_t>(kLimit);
     if (!(value < kLimit)) return static_cast<int64_t>(kLimit);
     return static_cast<int64_t>(value);
+}
+
+// ": <the system's reason>" for an errno.
+std::wstring SystemReason(int error) {
+    char buffer[256] = {};
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return L"\uFF1A" + platform::Utf8ToWide(text != nullptr ? text : "");
+}
+
+std::wstring RefusalText(ItemAnalyzer::Refusal refusal, int error) {
+    using Refusal = ItemAnalyzer::Refusal;
+    switch (refusal) {
+        case Refusal::Missing:
+            return Tr(L"文件不存在");
+        case Refusal::NotAFile:
+            return Tr(L"不是普通文件");
+        case Refusal::Empty:
+            return Tr(L"文件为空");
+        case Refusal::Unreadable:
+            return Tr(L"无法读取文件") + SystemReason(error);
+        case Refusal::NotMedia:
+            return Tr(L"不是可识别的媒体文件");
+        case Refusal::NotConverted:
+            return Tr(L"缓存文件转换失败");
+        case Refusal::None:
+            break;
+    }
+    return {};
 }
 
 // A lock on the file list's mutex, or none when the row has no list.
@@ -87,6 +117,11 @@ void ItemFileList::OnAnalyResult(int code) {
             }
             analyResult_ = JudgeResult(code, isGif);
             analysed_ = true;
+            if (analyResult_ != ITEM_USABLE) {
+                const std::wstring reason = SkipReason(code);
+                const std::lock_guard<std::mutex> dataLock(dataMutex_);
+                errorText_ = Tr(L"错误信息：") + reason;
+            }
         } else {
             deleteNow = true;
         }
@@ -139,6 +174,16 @@ int32_t ItemFileList::JudgeResult(int code, bool isGif) const {
     const std::lock_guard<std::mutex> lock(dataMutex_);
     if (!facts_.hasVideo) return ITEM_UNUSABLE;
     return isGif || facts_.videoBitRate > 0 ? ITEM_USABLE : ITEM_UNUSABLE;
+}
+
+std::wstring ItemFileList::SkipReason(int code) const {
+    if (code != ItemAnalyzer::ANALY_OK) {
+        const std::wstring text = RefusalText(analyzer_.LastRefusal(), analyzer_.LastErrno());
+        return text.empty() ? Tr(L"不是可识别的媒体文件") : text;
+    }
+    const std::lock_guard<std::mutex> lock(dataMutex_);
+    if (!facts_.hasVideo) return Tr(L"文件中没有视频流");
+    return Tr(L"无法确定视频码率");
 }
 
 void ItemFileList::Release() {

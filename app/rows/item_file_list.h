@@ -93,6 +93,7 @@ public:
 
     std::wstring Text(TextIndex index) const;
     void SetText(TextIndex index, const std::wstring& text);
+    // The failure of the last job, or why the analysis found the row unusable.
     std::wstring ErrorText() const;
     void SetErrorText(const std::wstring& text);
 
@@ -141,6 +142,8 @@ private:
     // Called by the analysis front before it runs the analysis.
     void BeginAnalysis(bool clearAnalysed);
     int32_t JudgeResult(int code, bool isGif) const;
+    // Why an analysis with this code left the row unusable.
+    std::wstring SkipReason(int code) const;
     bool FillFromMediaInfo(const MCMediaInfo& info);
 
     mutable std::mutex dataMutex_;  // texts, error text and facts

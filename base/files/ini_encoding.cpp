@@ -34,8 +34,8 @@ DecodedIni DecodeIniBytes(std::string_view bytes) {
     }
     decoded.text = platform::Utf8ToWide(bytes);
     decoded.encoding = IniEncoding::Utf8;
-    // Invalid sequences decode to U+FFFD, so they do not survive the trip back.
-    decoded.rewritable = platform::WideToUtf8(decoded.text) == bytes;
+    // A file that is not UTF-8 (a legacy code page) is read but never rewritten.
+    decoded.rewritable = !platform::HasEscapedBytes(decoded.text);
     return decoded;
 }
 

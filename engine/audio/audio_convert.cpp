@@ -65,6 +65,9 @@ int MCAudioConvertBase::InitConvert(const AVCodecContext* decoder, const AVCodec
     const AVRational inputBase{1, std::max(inRate_, 1)};
     nextPts_ = av_rescale_q(nextPts_, nextPtsTimeBase_, inputBase);
     if (startPts != -1) nextPts_ = startPts;
+    // Only the first start of a whole conversion has a lead-in to keep.
+    leading_ = !initialised_ && startPts == -1;
+    initialised_ = true;
     nextPtsTimeBase_ = inputBase;
     ClearPending();
     flushRequested_ = false;
@@ -141,13 +144,19 @@ int MCAudioConvertBase::SendFrameConvert(AVFrame* frame) {
         if (frame->pts != AV_NOPTS_VALUE) {
             const int64_t gap = frame->pts - nextPts_;
             const int64_t limit = std::min<int64_t>(INT_MAX, int64_t{inRate_} * kMaxGapSeconds);
-            if (gap > 0 && gap * 10 > inRate_ && gap < limit) {
+            // Sound that starts after the timeline does (a decoder that
+            // drops its first frames, a stream that starts later) keeps its
+            // start however short the lead-in: stamped at 0 it would run
+            // ahead of the pictures for the whole file.
+            const bool fill = leading_ ? gap > 0 : gap * 10 > inRate_;
+            if (fill && gap < limit) {
                 silencePts_ = nextPts_;
                 pendingSilence_ = gap;
                 nextPts_ += gap;
             }
         }
         frame->pts = nextPts_;
+        leading_ = false;
     } else if (frame->pts == AV_NOPTS_VALUE) {
         frame->pts = nextPts_;
     }

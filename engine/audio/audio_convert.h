@@ -64,7 +64,8 @@ public:
     int ConfigureFilter(MCAudioEffectParam settings);
     // Inserts `samples` silent samples at the expected timestamp.
     int SendSilence(int samples);
-    // When on, a timestamp gap of more than 100 ms is filled with silence and
+    // When on, a timestamp gap of more than 100 ms (before the first frame of
+    // a conversion: of any length) is filled with silence and
     // frames are stamped back to back.
     void SetFillGaps(bool on) { fillGaps_ = on; }
     bool FillGaps() const { return fillGaps_; }
@@ -96,6 +97,8 @@ private:
 
     MCAudioEffectParam settings_;
     bool fillGaps_ = false;
+    bool initialised_ = false;
+    bool leading_ = false;  // the next frame is the first of the conversion
     AVRational nextPtsTimeBase_{0, 1};
     uint64_t inLayout_ = 0;  // native channel mask, 0 when not known
     int inFormat_ = -1;

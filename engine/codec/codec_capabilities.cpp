@@ -42,21 +42,18 @@ struct Mp2Version {
 constexpr Mp2Version kMp2Mpeg1{std::begin(kMp2Mpeg1Rates), std::end(kMp2Mpeg1Rates), 32000, 48000};
 constexpr Mp2Version kMp2Mpeg2{std::begin(kMp2Mpeg2Rates), std::end(kMp2Mpeg2Rates), 16000, 24000};
 
+// The sample rate the caller asks for wins over the bit rate: the bit rate
+// becomes one its MPEG version lists (the next one up, else the highest); a
+// sample rate above both versions becomes MPEG-1's highest.
 void FitMp2(int64_t* bitRate, int* sampleRate) {
     *bitRate = std::min<int64_t>(*bitRate, 384000);
     const Mp2Version& own = *sampleRate >= 32000 ? kMp2Mpeg1 : kMp2Mpeg2;
-    const Mp2Version& other = &own == &kMp2Mpeg1 ? kMp2Mpeg2 : kMp2Mpeg1;
     const auto kbits = static_cast<int>(*bitRate / 1000);
-    const Mp2Version* chosen = &own;
-    if (!own.Lists(kbits)) {
-        chosen = &other;
-        if (!other.Lists(kbits)) {
-            const int* entry = std::find_if(other.first, other.last,
-                                            [kbits](int value) { return value >= kbits; });
-            *bitRate = int64_t{entry != other.last ? *entry : *(other.last - 1)} * 1000;
-        }
-    }
-    if (!chosen->HoldsRate(*sampleRate)) *sampleRate = chosen->highestSampleRate;
+    if (own.Lists(kbits)) return;
+    const int* entry =
+        std::find_if(own.first, own.last, [kbits](int value) { return value >= kbits; });
+    *bitRate = int64_t{entry != own.last ? *entry : *(own.last - 1)} * 1000;
+    if (!own.HoldsRate(*sampleRate)) *sampleRate = own.highestSampleRate;
 }
 
 void FitMp3(int64_t bitRate, int* sampleRate) {

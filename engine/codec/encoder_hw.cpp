@@ -6,6 +6,7 @@
 #include "engine/codec/encoder_tuning.h"
 #include "engine/codec/hw_presets.h"
 #include "engine/codec/hw_probes.h"
+#include "engine/log_scope.h"
 
 std::vector<std::string> GetHwEncoderNames(int codecId) {
     switch (codecId) {
@@ -48,7 +49,11 @@ int MCEnCoderHw::TryHardware(const std::string& name, const AVCodecParameters* p
     result = openOptions.CopyFrom(*options);
     if (result < 0) return result;
     TuneHwEncoderContext(this, context.get(), options);
-    result = avcodec_open2(context.get(), encoder, options);
+    {
+        // A missing device or driver is an expected answer here, not news.
+        const MCQuietLogScope quiet;
+        result = avcodec_open2(context.get(), encoder, options);
+    }
     if (result < 0) return result;
     codecContext = std::move(context);
     return 0;

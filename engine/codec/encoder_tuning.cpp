@@ -16,6 +16,8 @@ extern "C" {
 
 namespace {
 
+constexpr int kMaxX264Quantiser = 51;
+
 int CrfNumber(const std::string& crf) {
     return static_cast<int>(std::strtol(crf.c_str(), nullptr, 10));
 }
@@ -86,6 +88,12 @@ void TuneVideo(AVCodecContext* c, AVDictionary** options) {
             c->max_b_frames = 2;
             c->has_b_frames = 1;
             c->qcompress = 0.5f;
+            // x264 reaches quantisers past the standard's 51 when the bit
+            // rate is far too low, where a still picture collapses to flat
+            // grey: the output rather grows past the target.
+            if (crf.empty() && c->qmax < 0 && std::strcmp(c->codec->name, "libx264") == 0) {
+                c->qmax = kMaxX264Quantiser;
+            }
             break;
         case AV_CODEC_ID_THEORA:
             if (!crf.empty()) {

@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "engine/log_scope.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/buffer.h>
@@ -23,6 +25,7 @@ bool IsAmfRuntimeUsable() {
 
 bool IsHwDeviceAvailable(AVHWDeviceType type) {
     AVBufferRef* device = nullptr;
+    const MCQuietLogScope quiet;
     const int result = av_hwdevice_ctx_create(&device, type, nullptr, nullptr, 0);
     av_buffer_unref(&device);
     return result >= 0;

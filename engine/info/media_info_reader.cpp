@@ -1,5 +1,6 @@
 #include "engine/info/media_info_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -156,7 +157,7 @@ std::unique_ptr<MCMediaInfo> MCMediaInfoReader::Open(const char* utf8Path) {
     demuxer = std::make_unique<MCDeMuxerBase>(&running);
     demuxer->SetMediaInfoLib(MediaInfo());
     if (utf8Path == nullptr) return nullptr;
-    path = MCUtf8ToWide(utf8Path);
+    path = MCPathToWide(utf8Path);
     if (demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
     return BuildMediaInfo();
 }
@@ -170,10 +171,28 @@ void MCMediaInfoReader::Close() {
     demuxer.reset();
 }
 
+namespace {
+
+// Some containers count an empty lead-in as part of their length (an mp4 whose
+// edit list starts at 10 h holds 3 s of content but says 10 h 3 s): the
+// length is then the content after the start.
+void SkipEmptyLeadIn(MCMediaInfo& info, int64_t startTime) {
+    if (startTime == AV_NOPTS_VALUE || startTime <= 0) return;
+    const double start = static_cast<double>(startTime) / 1000000.0;
+    const double content = std::max(info.video.duration, info.audio.duration);
+    constexpr double kSlack = 0.5;
+    if (content > 0.0 && info.duration > content + kSlack &&
+        info.duration + kSlack >= start + content) {
+        info.duration -= start;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<MCMediaInfo> MCMediaInfoReader::BuildMediaInfo(const MCDeMuxerBase& demuxer,
                                                                const MediaInfoLib& lib) {
     auto info = std::make_unique<MCMediaInfo>();
-    info->path = MCUtf8ToWide(demuxer.Path());
+    info->path = MCPathToWide(demuxer.Path());
     info->fileSize = FileSize(demuxer.Path());
     AVFormatContext* context = demuxer.FormatContext();
     if (context == nullptr) return nullptr;
@@ -216,6 +235,7 @@ std::unique_ptr<MCMediaInfo> MCMediaInfoReader::BuildMediaInfo(const MCDeMuxerBa
         }
     }
 
+    SkipEmptyLeadIn(*info, context->start_time);
     ApplyFallbacks(*info, context->bit_rate, mainAudio >= 0, mainVideo >= 0, lib);
 
     const bool usableAudio =

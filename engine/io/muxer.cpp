@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 extern "C" {
@@ -70,6 +71,30 @@ void ApplyExtensionRules(const ExtensionRule (&rules)[N], const char* extensions
     for (const ExtensionRule& rule : rules) {
         if (std::strcmp(rule.extensions, extensions) == 0) {
             *codec = rule.codec;
+            return;
+        }
+    }
+}
+
+// When the container's own choice has no encoder in this FFmpeg (3gp's
+// AMR-NB in Debian's build), the first of these the container takes.
+constexpr AVCodecID kAudioFallbacks[] = {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3, AV_CODEC_ID_MP2,
+                                         AV_CODEC_ID_AC3, AV_CODEC_ID_PCM_S16LE};
+constexpr AVCodecID kVideoFallbacks[] = {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4,
+                                         AV_CODEC_ID_MPEG2VIDEO};
+
+template <size_t N>
+void UseEncodableCodec(const AVOutputFormat* format, const AVCodecID (&fallbacks)[N], int* codec) {
+    if (codec == nullptr || *codec == AV_CODEC_ID_NONE) return;
+    if (avcodec_find_encoder(static_cast<AVCodecID>(*codec)) != nullptr) return;
+    for (const AVCodecID fallback : fallbacks) {
+        if (avcodec_find_encoder(fallback) != nullptr &&
+            avformat_query_codec(format, fallback, FF_COMPLIANCE_NORMAL) == 1) {
+            av_log(nullptr, AV_LOG_WARNING,
+                   "No %s encoder in this FFmpeg: the %s output gets %s instead.\n",
+                   avcodec_get_name(static_cast<AVCodecID>(*codec)), format->name,
+                   avcodec_get_name(fallback));
+            *codec = fallback;
             return;
         }
     }
@@ -155,8 +180,19 @@ void MCMuxerBase::ApplyVideoRules(AVStream* stream) const {
     if (stream == nullptr || name == nullptr) return;
     const AVRational timeBase = stream->time_base;
     if (Is(name, "mxf")) {
-        const int rate = timeBase.num != 0 ? timeBase.den / timeBase.num : 0;
-        stream->time_base = rate <= 30 ? AVRational{1, 30} : AVRational{1, 60};
+        // MXF carries only a few edit rates: the first that is not slower
+        // than the stream's, so a 25 fps source stays 25 fps.
+        constexpr int kMxfRates[] = {24, 25, 30, 50, 60};
+        const double rate =
+            timeBase.num != 0 ? static_cast<double>(timeBase.den) / timeBase.num : 0.0;
+        int chosen = kMxfRates[std::size(kMxfRates) - 1];
+        for (const int candidate : kMxfRates) {
+            if (candidate + 0.01 >= rate) {
+                chosen = candidate;
+                break;
+            }
+        }
+        stream->time_base = AVRational{1, chosen};
     } else if (Is(name, "mp3") || Is(name, "flac")) {
         stream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
     } else if (Is(name, "asf")) {
@@ -228,6 +264,8 @@ void MCMuxerBase::GetDefaultCodecs(int* video, int* audio, int* textSubtitle,
     ApplyExtensionRules(kTextSubtitleRules, format->extensions, textSubtitle);
     ApplyExtensionRules(kBitmapSubtitleRules, format->extensions, bitmapSubtitle);
     ApplyExtensionRules(kAudioRules, format->extensions, audio);
+    UseEncodableCodec(format, kAudioFallbacks, audio);
+    UseEncodableCodec(format, kVideoFallbacks, video);
 }
 
 bool IsVideoFormatSupported(const char* extension) {

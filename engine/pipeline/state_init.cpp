@@ -203,6 +203,15 @@ int StateInit::OpenKind(StateMachine& machine, WorkingEffect& work, int kind, in
             param.width = size.width;
             param.height = size.height;
         }
+        // Every encoder but GIF's works on even sizes: a 1-pixel side would
+        // become 0 and fail with a meaningless "invalid argument".
+        const int codec = param.codecIds[position] != 0 ? param.codecIds[position] : defaultCodec;
+        if (codec != AV_CODEC_ID_GIF && (param.width < 2 || param.height < 2) &&
+            machine.error.code == 0) {
+            const int code = RecordStateFailure(machine, nullptr, AVERROR(EINVAL), kWhere);
+            machine.error.message = "画面太小：视频至少需要 2×2 像素";
+            return code;
+        }
     }
 
     const AVRational rate = AdjustFrameRate(in, guessed);

@@ -71,6 +71,7 @@ public:
     std::array<BsfPtr, kMCStreamKinds> bsfs;  // only video ever gets one
     std::array<bool, kMCStreamKinds> bsfActive{};
     std::array<bool, kMCStreamKinds> streamCopy{};
+    std::array<int64_t, kMCStreamKinds> packetsWritten{};  // by the Mux state
     std::unique_ptr<MCIImageConvert> videoConverter;
     std::unique_ptr<MCIAudioConvert> audioConverter;
 

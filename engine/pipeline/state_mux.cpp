@@ -61,6 +61,7 @@ int StateMux::StateHandle(StateMachine& machine) {
             result = av_packet_ref(&out->attached_pic, packet);
         }
         if (result >= 0) result = machine.muxer->WritePacket(packet);
+        if (result >= 0) ++machine.packetsWritten[kind];
     }
     if (!machine.param.copyErrorsFatal && copied && result != AVERROR(ENOSPC)) result = 0;
 

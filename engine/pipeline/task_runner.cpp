@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/pipeline/cut_hook.h"
 #include "engine/pipeline/pad_audio_hook.h"
 #include "engine/pipeline/up_end_hook.h"
+#include "engine/codec/stream_helpers.h"
 #include "engine/text_helpers.h"
 
 namespace {
@@ -76,12 +77,32 @@ int MCTaskRunner::Convert(const std::string& src, const std::string& dst,
         auto upEndHook = std::make_unique<UpEndHook>();
         upEndHook->runner = this;
         RunWith(std::move(upEndHook));
+        RequireContent();
         return Finish(src, log.get());
     }
     auto convertHook = std::make_unique<ConvertHook>();
     convertHook->runner = this;
     RunWith(std::move(convertHook));
+    RequireContent();
     return Finish(src, log.get());
+}
+
+void MCTaskRunner::RequireContent() {
+    if (machine->error.code != 0 || !runFlag || !machine->ReachedEnd() || !machine->outputCreated) {
+        return;
+    }
+    const auto& written = machine->packetsWritten;
+    const AVStream* video = machine->outStreams[AVMEDIA_TYPE_VIDEO];
+    const char* missing = nullptr;
+    if (std::all_of(written.begin(), written.end(), [](int64_t count) { return count == 0; })) {
+        missing = "输出中没有任何数据：源文件没有可读取的内容";
+    } else if (video != nullptr && !IsAttachedPicture(video) && written[AVMEDIA_TYPE_VIDEO] == 0) {
+        missing = "输出中没有视频画面：源文件的视频无法解码";
+    }
+    if (missing == nullptr) return;
+    // Damaged inputs can end "cleanly" with nothing decoded: no conversion.
+    SetMCError(&machine->error, AVERROR(ENODATA), "MCTaskRunner::Convert");
+    machine->error.message = missing;
 }
 
 int MCTaskRunner::Cut(const std::string& src, const std::string& dst, const MCConvertParam& param,

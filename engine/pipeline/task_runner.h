@@ -78,6 +78,9 @@ private:
     void RunWith(std::unique_ptr<IStateMachineHook> next);
     int Finish(const std::string& src, std::FILE* log);
     void RemoveOutput();
+    // Fails a finished conversion that wrote no packet, or no picture of a
+    // source with video.
+    void RequireContent();
 
     StateFactory states_;  // empty: each operation's own states
     std::unique_ptr<IStateMachineHook> hook;

@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{"default_low_rate_raised", kNothing,
                   AV_CODEC_ID_AAC, 7350, 1, {}, 64000, 8000, 1, {}},
         AudioCase{"explicit_mp2_fitted", [](MCConvertParam& p) { p.audioBitRate = 100; },
-                  AV_CODEC_ID_MP2, 44100, 2, {}, 112000, 24000, 2, {}},
+                  AV_CODEC_ID_MP2, 44100, 2, {}, 112000, 44100, 2, {}},
         AudioCase{"explicit_ac3_fitted", [](MCConvertParam& p) { p.audioBitRate = 32; },
                   AV_CODEC_ID_AC3, 48000, 6, {}, 32000, 32000, 4, {}},
         AudioCase{"flac_default_level", kNothing,

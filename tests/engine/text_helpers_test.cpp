@@ -77,6 +77,14 @@ TEST(Utf8Wide, InvalidWideCharactersBecomeReplacement) {
     EXPECT_EQ(MCWideToUtf8(bad), "a\uFFFD\uFFFD");
 }
 
+TEST(Utf8Wide, PathsKeepBytesThatAreNotUtf8) {
+    // Each such byte stands for itself, so the program's own conversion
+    // gives back the same path.
+    EXPECT_EQ(MCPathToWide("/in/caf\xE9 \xE8\xA7\x86.mp4"), L"/in/caf\xDCE9 \u89C6.mp4");
+    EXPECT_EQ(MCPathToWide("\xE8\xA7"), L"\xDCE8\xDCA7");
+    EXPECT_EQ(MCPathToWide("\xED\xA0\x80"), L"\xDCED\xDCA0\xDC80");
+}
+
 TEST(OemCodePage, RoundTripsChineseText) {
     const std::wstring text = L"视频 标题 ABC 🎬";
     const std::string oem = WideToOem(text);

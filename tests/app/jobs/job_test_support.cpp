@@ -1,5 +1,6 @@
 #include "job_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,18 @@ std::string ReadFile(const std::string& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+void WipeClusters(const std::string& path)
+{
+    std::string bytes = ReadFile(path);
+    const size_t cluster = bytes.find("\x1F\x43\xB6\x75");
+    if (cluster == std::string::npos) {
+        return;
+    }
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(cluster + 20, bytes.size())),
+              bytes.end(), 'Z');
+    WriteFile(path, bytes);
 }
 
 void RecordingOwner::PostBatchFinished(const BatchResult*, int over)

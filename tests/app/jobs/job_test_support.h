@@ -33,6 +33,10 @@ OutParamManager VideoSettings(const std::string& outputDir);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+// Overwrites a Matroska file from just after the start of its first cluster
+// to its end: the headers stay, every frame is gone.
+void WipeClusters(const std::string& path);
+
 class RecordingOwner final : public IJobOwner {
 public:
     std::mutex& BatchLock() override { return batchLock_; }

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "app/gif/gifsicle_runner.h"
 #include "app/jobs/mission_manager.h"
 #include "base/threads/thread_pool.h"
 #include "job_test_support.h"
@@ -184,6 +188,31 @@ TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput)
     EXPECT_EQ(owner_.Posts(), (std::vector<int>{0}));
 }
 
+TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch)
+{
+    ItemFileList* a = AddRow("a.mp4");
+    ItemFileList* b = AddRow("b.mp4");
+    backend_->Hold(true);
+    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(backend_->WaitForStarts(1));
+    fs::remove_all(out_);
+    backend_->Hold(false);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    // The running job's output went with the folder: no success for it.
+    EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+    std::map<std::wstring, std::wstring> errors;
+    manager_->TakeErrors(errors);
+    EXPECT_NE(errors[a->Text(ItemFileList::SourcePath)].find(L"No such file or directory"),
+              std::wstring::npos);
+
+    // A later job makes the folder again.
+    manager_->SwitchMission(b, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(2));
+    EXPECT_EQ(b->State(), ItemFileList::ROW_DONE);
+    EXPECT_EQ(jobtest::ReadFile(OutFile("b.mp4")), "compressed");
+    EXPECT_EQ(manager_->GetBatchResult().succeeded, 1);
+}
+
 TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs)
 {
     ItemFileList* done = AddRow("done.mp4");
@@ -261,6 +290,64 @@ TEST_F(MissionManagerTest, UnusableRowFailsAtOnce)
     manager_->TakeErrors(errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_FALSE(errors.begin()->second.empty());
+}
+
+TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OutParamManager&)> change;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"folder is a file",
+         [&](OutParamManager& settings) {
+             jobtest::WriteFile(dir_.File("plain"), "x");
+             settings.output = platform::Utf8ToWide(dir_.File("plain"));
+         },
+         L"Not a directory"},
+        {"folder name too long",
+         [&](OutParamManager& settings) {
+             settings.output = platform::Utf8ToWide(dir_.File(std::string(300, 'd')));
+         },
+         L"File name too long"},
+    };
+    size_t posts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutParamManager settings = settings_;
+        c.change(settings);
+        ItemFileList* row = AddRow("a.mp4");
+        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings);
+        ASSERT_TRUE(owner_.WaitForPosts(++posts));
+        std::map<std::wstring, std::wstring> errors;
+        manager_->TakeErrors(errors);
+        const std::wstring text = errors[row->Text(ItemFileList::SourcePath)];
+        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos)
+            << platform::WideToUtf8(text);
+        EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
+    }
+}
+
+TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage)
+{
+    const std::string fake = dir_.File("fake-gifsicle");
+    jobtest::WriteFile(fake,
+                       "#!/bin/sh\necho 'gifsicle: a.gif: file not in GIF format' >&2\nexit 1\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string real = GetGifsiclePath();
+    SetGifsiclePath(fake);
+    MissionManager manager(&owner_);
+    settings_.sessiontype = kSessionGif;
+    ItemFileList* row = AddRow("a.gif");
+    manager.SwitchMission(row, ItemFileList::ROW_READY, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(1));
+    SetGifsiclePath(real);
+    std::map<std::wstring, std::wstring> errors;
+    manager.TakeErrors(errors);
+    EXPECT_EQ(errors[row->Text(ItemFileList::SourcePath)],
+              L"错误信息：GIF压缩失败：gifsicle: a.gif: file not in GIF format");
+    EXPECT_TRUE(fs::is_empty(out_));
 }
 
 }  // namespace

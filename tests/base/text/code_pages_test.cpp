@@ -41,14 +41,15 @@ TEST(CodePagesTest, InputsEndAtTheirFirstZero) {
     EXPECT_EQ(ToUtf8(std::wstring(L"x\0y", 3)), "x");
 }
 
-TEST(CodePagesTest, InvalidUtf8BecomesReplacementCharacter) {
+TEST(CodePagesTest, InvalidUtf8IsCarriedLosslessly) {
     std::wstring wide;
     ASSERT_TRUE(
         Utf82Unicode("a\xFF"
                      "b",
                      wide));
-    EXPECT_EQ(wide, L"a\uFFFDb");
-    EXPECT_EQ(Utf8ToWide("\xC3"), L"\uFFFD");
+    EXPECT_EQ(wide, L"a\xDCFF" L"b");
+    EXPECT_EQ(Utf8ToWide("\xC3"), L"\xDCC3");
+    EXPECT_EQ(WideToUtf8(Utf8ToWide("a\xFF")), "a\xFF");
 }
 
 TEST(CodePagesTest, AnsiIsUtf8WithLegacyChineseFallback) {
@@ -57,9 +58,9 @@ TEST(CodePagesTest, AnsiIsUtf8WithLegacyChineseFallback) {
     EXPECT_EQ(wide, L"中文");
     ASSERT_TRUE(Acsi2WideByte(kGbkChinese, wide));
     EXPECT_EQ(wide, L"中文");
-    // Neither UTF-8 nor GB18030: replaced, never refused.
+    // Neither UTF-8 nor GB18030: carried as escaped bytes, never refused.
     ASSERT_TRUE(Acsi2WideByte("a\xFF", wide));
-    EXPECT_EQ(wide, L"a\uFFFD");
+    EXPECT_EQ(wide, L"a\xDCFF");
 
     std::string utf8;
     ASSERT_TRUE(Acsi2Utf8(kGbkChinese, utf8));
@@ -124,7 +125,7 @@ TEST(ExceptionWhatTest, ReadsMessageAsAnsiOrUtf8) {
     EXPECT_EQ(ExceptionWhat(std::runtime_error("中文")), L"中文");
     EXPECT_EQ(ExceptionWhat(std::runtime_error(kGbkChinese)), L"中文");
     EXPECT_EQ(ExceptionWhatUtf8(std::runtime_error("中文")), L"中文");
-    EXPECT_EQ(ExceptionWhatUtf8(std::runtime_error(kGbkChinese)), L"\uFFFD\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(ExceptionWhatUtf8(std::runtime_error(kGbkChinese)), L"\xDCD6\xDCD0\xDCCE\xDCC4");
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "app/output/pending_output.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "app/output/path_pieces.h"
+#include "base/text/text_format.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr int kMaxNameIndex = 65535;
+// Work files are hidden and keep the final name's extension, which tells the
+// writer the container.
+constexpr char kWorkPrefix[] = ".fvc-part.";
+constexpr char kStagingName[] = ".fvc-part.~XXXXXX";
+
+std::string Native(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+std::string JoinNative(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '/') {
+        return dir + name;
+    }
+    return dir + "/" + name;
+}
+
+size_t NativeLength(const std::wstring& text) { return platform::WideToUtf8(text).size(); }
+
+// "<name>.<ext>" or "<name>(<index>).<ext>", the name cut short at a
+// character boundary where the work file's name would not fit the file
+// system's limit.
+std::wstring CandidateName(const std::wstring& name, const std::wstring& ext, int index)
+{
+    const std::wstring number =
+        index == 0 ? std::wstring() : ShareCode::StringFormat(L"(%d)", index);
+    const std::wstring tail = number + L"." + ext;
+    const size_t fixed = sizeof(kWorkPrefix) - 1 + NativeLength(tail);
+    std::wstring base = name;
+    size_t length = NativeLength(base);
+    while (!base.empty() && length + fixed > NAME_MAX) {
+        length -= NativeLength(base.substr(base.size() - 1));
+        base.pop_back();
+    }
+    return base + tail;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// Moves `from` to `to` unless `to` exists: 0 or an errno (EEXIST when taken).
+int MoveNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // File systems without the flag: a hard link fails just as atomically.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(from.c_str());
+    return 0;
+}
+
+}  // namespace
+
+PendingOutput::~PendingOutput()
+{
+    Discard();
+}
+
+int PendingOutput::Reserve(const std::wstring& dir, const std::wstring& name,
+                           const std::wstring& ext)
+{
+    Discard();
+    dir_ = dir;
+    name_ = name;
+    ext_ = ext;
+    RemoveStaleWorkFiles(dir);
+    const std::string nativeDir = Native(dir);
+    for (int i = 0; i < kMaxNameIndex; ++i) {
+        const std::wstring candidate = CandidateName(name, ext, i);
+        const int created = CreateWork(nativeDir, Native(candidate));
+        if (created == EEXIST) {
+            continue;
+        }
+        if (created != 0) {
+            return created;
+        }
+        index_ = i;
+        finalPath_ = JoinPath(dir, candidate);
+        return 0;
+    }
+    return EEXIST;
+}
+
+int PendingOutput::CreateWork(const std::string& dir, const std::string& finalName)
+{
+    // The work file is locked before it gets its name, so nobody ever sees
+    // it unlocked while its job lives.
+    std::string staging = JoinNative(dir, kStagingName);
+    platform::UniqueFd fd(::mkostemp(staging.data(), O_CLOEXEC));
+    if (!fd.Valid()) {
+        return errno;
+    }
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(staging.c_str());
+        return error;
+    }
+    const std::string workName = kWorkPrefix + finalName;
+    if (workName.size() > NAME_MAX) {
+        ::unlink(staging.c_str());
+        return ENAMETOOLONG;
+    }
+    const std::string work = JoinNative(dir, workName);
+    const int moved = MoveNoReplace(staging, work);
+    if (moved != 0) {
+        ::unlink(staging.c_str());
+        return moved;
+    }
+    if (Exists(JoinNative(dir, finalName))) {
+        ::unlink(work.c_str());
+        return EEXIST;
+    }
+    lock_ = std::move(fd);
+    workPath_ = platform::Utf8ToWide(work);
+    return 0;
+}
+
+int PendingOutput::Commit()
+{
+    if (!lock_.Valid()) {
+        return EINVAL;
+    }
+    const std::string work = Native(workPath_);
+    struct stat info {};
+    if (::stat(work.c_str(), &info) != 0) {
+        const int error = errno;
+        Discard();
+        return error;
+    }
+    if (info.st_size == 0) {
+        Discard();
+        return ENODATA;
+    }
+    const std::string dir = Native(dir_);
+    for (int i = index_; i < kMaxNameIndex; ++i) {
+        const std::wstring candidate = CandidateName(name_, ext_, i);
+        const std::string target = JoinNative(dir, Native(candidate));
+        // Another job's work file holds that name for it.
+        if (i != index_ && Exists(JoinNative(dir, kWorkPrefix + Native(candidate)))) {
+            continue;
+        }
+        const int moved = MoveNoReplace(work, target);
+        if (moved == EEXIST) {
+            continue;
+        }
+        if (moved != 0) {
+            Discard();
+            return moved;
+        }
+        finalPath_ = JoinPath(dir_, candidate);
+        workPath_.clear();
+        lock_.Reset();
+        return 0;
+    }
+    Discard();
+    return EEXIST;
+}
+
+void PendingOutput::Discard()
+{
+    if (!workPath_.empty()) {
+        ::unlink(Native(workPath_).c_str());
+        workPath_.clear();
+    }
+    lock_.Reset();
+}
+
+bool IsWorkFileName(const std::string& fileName)
+{
+    constexpr size_t kPrefixLength = sizeof(kWorkPrefix) - 1;
+    return fileName.size() > kPrefixLength && fileName.compare(0, kPrefixLength, kWorkPrefix) == 0;
+}
+
+void RemoveStaleWorkFiles(const std::wstring& dir)
+{
+    const std::string nativeDir = Native(dir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(nativeDir.c_str()), &::closedir);
+    if (!folder) {
+        return;
+    }
+    const int dirFd = ::dirfd(folder.get());
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (!IsWorkFileName(entry->d_name)) {
+            continue;
+        }
+        // Never blocks, not even on a FIFO that happens to have the name.
+        platform::UniqueFd fd(
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {};
+        if (!fd.Valid() || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Only the file that was checked: the name may have moved on meanwhile.
+        struct stat named {};
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// An output file that appears under its real name only once it is whole.
+//
+// The job writes into a hidden work file next to the reserved name and the
+// work file is moved into place on success. Whoever ends the job, however it
+// ends (failure, stop, crash, kill), leaves no half-written file under a real
+// output name. The work file is locked while its owner lives; a folder's
+// work files that nobody holds are leftovers of a killed run, and are removed
+// before the next reservation in that folder.
+
+#include <string>
+
+#include "platform/unique_fd.h"
+
+class PendingOutput {
+public:
+    PendingOutput() = default;
+    // Removes the work file unless it was committed.
+    ~PendingOutput();
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+
+    // Reserves "<dir>/<name>.<ext>", else "<dir>/<name>(1).<ext>", "(2)", ...:
+    // a name is taken when the file or another job's work file for it exists.
+    // A name too long for the file system is cut short at a character
+    // boundary, so that it fits with its number and extension.
+    // Returns 0, or the errno that stopped the search (missing folder, no
+    // access, name too long).
+    int Reserve(const std::wstring& dir, const std::wstring& name, const std::wstring& ext);
+
+    // The name the output gets; the file to write meanwhile.
+    const std::wstring& FinalPath() const { return finalPath_; }
+    const std::wstring& WorkPath() const { return workPath_; }
+
+    // Moves a non-empty work file into place. Should a file have taken the
+    // reserved name meanwhile, the next free name is used (FinalPath tells
+    // which). Returns 0, ENODATA for an empty work file, or the errno of the
+    // failure; the work file is removed whenever this fails.
+    int Commit();
+
+private:
+    void Discard();
+    // Makes the work file for `finalPath`, locked: 0, EEXIST or an errno.
+    int CreateWork(const std::string& dir, const std::string& finalName);
+
+    std::wstring dir_;
+    std::wstring name_;
+    std::wstring ext_;
+    int index_ = 0;
+    std::wstring finalPath_;
+    std::wstring workPath_;
+    platform::UniqueFd lock_;
+};
+
+// Removes the work files in the folder that no live job holds.
+void RemoveStaleWorkFiles(const std::wstring& dir);
+
+// True for the name of a work file (leftovers are recognised by it).
+bool IsWorkFileName(const std::string& fileName);

@@ -1,0 +1,300 @@
+// The headless batch driver as a user runs it: a separate process, stopped
+// by signals and killed outright.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "app/output/pending_output.h"
+#include "job_test_support.h"
+#include "support/test_media.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string BatchRunPath()
+{
+    const char* path = std::getenv("FH_BATCH_RUN");
+    return path != nullptr ? path : "";
+}
+
+// True when the file opens as media and gives at least one packet.
+bool Plays(const fs::path& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return false;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        raw, [](AVFormatContext* context) { avformat_close_input(&context); });
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return false;
+    }
+    AVPacket* packet = av_packet_alloc();
+    const bool read = av_read_frame(input.get(), packet) >= 0;
+    av_packet_free(&packet);
+    return read;
+}
+
+// Starts batch_run with its standard output in `log` (and its errors in
+// `log` + ".err"), in the folder `cwd` when given.
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log,
+            const fs::path& cwd = {})
+{
+    std::vector<std::string> words = {BatchRunPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string errors = log.string() + ".err";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    }
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+int WaitStatus(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Waits until a job has written into a work file in `dir`.
+bool WaitForWork(const fs::path& dir)
+{
+    for (int i = 0; i < 6000; ++i) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir, error)) {
+            if (IsWorkFileName(entry.path().filename().string()) &&
+                entry.file_size(error) > 4096) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// Runs batch_run to its end: its exit status, or -1 when it did not exit.
+int RunBatch(const std::vector<std::string>& arguments, const fs::path& log,
+             const fs::path& cwd = {})
+{
+    const pid_t pid = Spawn(arguments, log, cwd);
+    if (pid <= 0) {
+        return -1;
+    }
+    const int status = WaitStatus(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused)
+{
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path log = dir.path() / "log.txt";
+    const std::string input = fhtest::MediaPath("animated.gif");
+    const std::vector<std::vector<std::string>> refused = {
+        {"--level", "5"},    {"--level", "101"},       {"--level", "0"},
+        {"--pixscale", "0"}, {"--pixscale", "101"},    {"--cmode", "3"},
+        {"--jobs", "0"},     {"--jobs", "4"},          {"--hw", "2"},
+        {"--subdir", "-1"},  {"--keep-format", "7"},   {"--level", "3x"},
+        {"--level", "99999999999"},
+    };
+    for (std::vector<std::string> arguments : refused) {
+        const std::string option = arguments[0] + " " + arguments[1];
+        arguments.insert(arguments.end(), {"--out", dir.File("out"), input});
+        EXPECT_EQ(RunBatch(arguments, log), 2) << option;
+        EXPECT_NE(jobtest::ReadFile(log.string() + ".err").find(arguments[0]), std::string::npos)
+            << option;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+}
+
+TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings)
+{
+    fhtest::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    const fs::path cwd = home.path() / "cwd";
+    fs::create_directories(cwd);
+    const fs::path log = home.path() / "log.txt";
+    ASSERT_EQ(RunBatch({"--session", "gif", fhtest::MediaPath("animated.gif")}, log, cwd), 0)
+        << jobtest::ReadFile(log.string()) << jobtest::ReadFile(log.string() + ".err");
+
+    // Written where the program would write it, at the source's size.
+    EXPECT_TRUE(fs::is_empty(cwd));
+    const std::string printed = jobtest::ReadFile(log.string());
+    const size_t at = printed.find(" out=");
+    ASSERT_NE(at, std::string::npos) << printed;
+    const std::string output = printed.substr(at + 5, printed.find(" error=", at) - at - 5);
+    EXPECT_EQ(output.rfind(home.path().string(), 0), 0u) << output;
+    AVFormatContext* raw = nullptr;
+    ASSERT_EQ(avformat_open_input(&raw, output.c_str(), nullptr, nullptr), 0) << output;
+    avformat_find_stream_info(raw, nullptr);
+    EXPECT_EQ(raw->streams[0]->codecpar->width, 160);
+    EXPECT_EQ(raw->streams[0]->codecpar->height, 120);
+    avformat_close_input(&raw);
+    bool configMade = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        configMade = configMade || entry.path().filename() == "config.ini";
+    }
+    EXPECT_TRUE(configMade);
+}
+
+TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
+{
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in);
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "line\nend\ttab.mp4");
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "--dashes.mp4");
+    const std::string damaged = (in / "damaged.mkv").string();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:"
+                             "duration=1 -c:v libx264 -preset ultrafast '" + damaged + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    jobtest::WipeClusters(damaged);
+    const fs::path log = dir.path() / "log.txt";
+    EXPECT_EQ(RunBatch({"--out", dir.File("out"), "--subdir", "0", "--",
+                        (in / "line\nend\ttab.mp4").string(), damaged, "--dashes.mp4"},
+                       log, in),
+              1);
+
+    const std::string printed = jobtest::ReadFile(log.string());
+    std::vector<std::string> lines;
+    for (size_t start = 0, end = 0; start < printed.size(); start = end + 1) {
+        end = printed.find('\n', start);
+        lines.push_back(printed.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 4u) << printed;
+    EXPECT_NE(lines[0].find("src=" + in.string() + "/line\\nend\\ttab.mp4 out=" +
+                            dir.File("out") + "/line\\nend\\ttab.mp4 error="),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "line\nend\ttab.mp4"));
+    EXPECT_NE(lines[1].find("state=12 "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("progress=100"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" out= error="), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("/--dashes.mp4 out="), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "finished=3 succeeded=2 failed=1 cancelled=0");
+
+    ASSERT_EQ(RunBatch({"--help"}, log), 0);
+    EXPECT_EQ(jobtest::ReadFile(log.string()).rfind("usage: batch_run", 0), 0u);
+}
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        jobtest::UseTemporaryDataHome();
+        av_log_set_level(AV_LOG_QUIET);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(BatchRunPath().empty());
+        fs::create_directories(in_);
+        // Long enough that a signal always finds the jobs running.
+        const std::string command =
+            "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=30:duration=40 "
+            "-f lavfi -i sine=duration=40 -c:v libx264 -preset ultrafast -c:a aac '" +
+            (in_ / "a.mp4").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::copy_file(in_ / "a.mp4", in_ / "b.mp4");
+        source_ = jobtest::ReadFile((in_ / "a.mp4").string());
+    }
+
+    fhtest::TempDir dir_;
+    fs::path in_ = dir_.path() / "in";
+    std::string source_;
+};
+
+TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill)
+{
+    struct Case {
+        int signal;
+        bool stopsCleanly;
+    };
+    for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGKILL, false}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const fs::path out = dir_.path() / ("out" + std::to_string(c.signal));
+        fs::create_directories(out);
+        const fs::path log = dir_.path() / "log.txt";
+        const pid_t pid =
+            Spawn({"--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()}, log);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForWork(out));
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        const int status = WaitStatus(pid);
+
+        if (c.stopsCleanly) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            const std::string printed = jobtest::ReadFile(log.string());
+            EXPECT_NE(printed.find("cancelled=2"), std::string::npos) << printed;
+            EXPECT_TRUE(fs::is_empty(out));
+        }
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(IsWorkFileName(name) || Plays(entry.path())) << name;
+        }
+    }
+
+    // The next run in the folder of the killed one takes the real name and
+    // clears what the killed run left.
+    const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL));
+    const fs::path shortIn = dir_.path() / "short";
+    fs::create_directories(shortIn);
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), shortIn / "a.mp4");
+    const pid_t pid = Spawn({"--out", killed.string(), "--subdir", "0", shortIn.string()},
+                            dir_.path() / "log.txt");
+    ASSERT_GT(pid, 0);
+    const int status = WaitStatus(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(killed)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"a.mp4"});
+    EXPECT_TRUE(Plays(killed / "a.mp4"));
+
+    EXPECT_EQ(jobtest::ReadFile((in_ / "a.mp4").string()), source_);
+    EXPECT_EQ(jobtest::ReadFile((in_ / "b.mp4").string()), source_);
+}
+
+}  // namespace
