@@ -480,7 +480,9 @@ TEST_F(FileAdapterTest, RecommendedFolderDialogResults) {
         EXPECT_EQ(tip.okText, L"更换到推荐目录");
         EXPECT_EQ(tip.noText, L"继续处理");
         EXPECT_EQ(setup.Adapter().IsBusy(), c.starts);
-        EXPECT_EQ(setup.Adapter().Row(0)->State() == kRunning, c.starts);
+        EXPECT_EQ(setup.Adapter().Row(0)->State() == kRunning, c.starts)
+            << setup.Adapter().Row(0)->State() << " " << c.createdir
+            << platform::WideToUtf8(setup.Adapter().Row(0)->ErrorText());
         ASSERT_FALSE(setup.created.empty());
         EXPECT_EQ(setup.created.back(),
                   c.createdir && c.answer != 1 ? GetProductOutputDir(out, false) : c.createdLast);

@@ -92,6 +92,8 @@ ListSetup::ListSetup(SMCListViewEx* list, std::shared_ptr<ICompressBackend> back
     services.createFolderTree = [this](const std::wstring& folder) {
         if (!folderCreatable) return false;
         created.push_back(folder);
+        std::error_code error;
+        std::filesystem::create_directories(platform::WideToUtf8(folder), error);
         return true;
     };
     services.desktopDir = [this] { return platform::Utf8ToWide(dir.File("desktop")); };
