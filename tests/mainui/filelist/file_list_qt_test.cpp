@@ -30,6 +30,8 @@ protected:
         app->RegisterWindowClass<SHeaderCtrlEx>();
     }
     ~FileListQt() override {
+        // The list lets its adapter go before the rows and their owner do.
+        if (list) list->SetAdapter(nullptr);
         setup.reset();
         if (host) host->DestroyWindow();
         host.reset();

@@ -18,31 +18,31 @@ const wchar_t* const kListXml = LR"(
   <template itemHeight="92" colorBkgnd="#FFFFFF">
     <window name="col1" trCtx="lv_convert" pos="0,0,-0,-0">
       <img name="img_lv" pos="12,11" size="124,70" skin="skin_lv_thumb" keepAspect="1" colorBkgnd="#F2F3F5"/>
-      <text name="videoname" pos="150,10,-250,30" class="ft-wryh-14--ct-333333" dotted="1"/>
-      <window name="win_videoinfo" pos="150,34,-250,70">
+      <text name="videoname" pos="150,10,-280,30" class="ft-wryh-14--ct-333333" align="left" dotted="1"/>
+      <window name="win_videoinfo" pos="150,34,-280,70">
         <text name="videoformat" pos="0,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videotime" pos="[14,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videodpi" pos="[14,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videocannel" pos="0,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videobitrate" pos="[14,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videotime" pos="[12,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videodpi" pos="0,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videocannel" pos="[12,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videobitrate" pos="[12,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
       </window>
-      <window name="win_gifinfo" pos="150,34,-250,70" visible="0">
+      <window name="win_gifinfo" pos="150,34,-280,70" visible="0">
         <text name="videoformat" pos="0,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videotime" pos="[14,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videotime" pos="[12,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
         <text name="videoframe" pos="0,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videowidth" pos="[14,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
-        <text name="videohigh" pos="[14,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videowidth" pos="[12,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
+        <text name="videohigh" pos="[12,18" size="-1,18" class="ft-wryh-12--ct-828282"/>
       </window>
       <text name="videosize" pos="150,70" size="-1,18" class="ft-wryh-12--ct-333333"/>
       <text name="img_arrow" pos="[8,70" size="-1,18" class="ft-wryh-12--ct-828282" text="→"/>
       <text name="videotosize" pos="[8,70" size="-1,18" class="ft-wryh-12--ct-009BFF"/>
-      <window name="win_lvprogresswin" pos="-240,36" size="128,20" visible="0">
-        <progress name="videoprogress" pos="0,7" size="76,6" bkgndSkin="skin_progress_empty" posSkin="skin_progress_pos" min="0" max="100"/>
+      <window name="win_lvprogresswin" pos="-270,36" size="150,20" visible="0">
+        <progress name="videoprogress" pos="0,7" size="70,6" bkgndSkin="skin_progress_empty" posSkin="skin_progress_pos" min="0" max="100"/>
         <text name="progressvalue" pos="[6,1" size="-1,18" class="ft-wryh-12--ct-8A8F8D"/>
         <imgbtn name="btn_errortip" pos="[4,2" size="16,16" skin="skin_btn_errortip" visible="0"/>
       </window>
-      <text name="video_wait" pos="-240,37" size="-1,18" class="ft-wryh-12--ct-8A8F8D" text="待处理"/>
-      <imgbtn name="btn_videostatus" pos="-112,34" size="24,24" skin="skin_btn_start" cursor="hand"/>
+      <text name="video_wait" pos="-270,37" size="-1,18" class="ft-wryh-12--ct-8A8F8D" text="待处理"/>
+      <imgbtn name="btn_videostatus" pos="-108,34" size="24,24" skin="skin_btn_start" cursor="hand"/>
       <imgbtn name="btn_compressset" pos="[2,34" size="24,24" skin="skin_btn_allset" cursor="hand"/>
       <imgbtn name="btn_openlvfile" pos="[2,34" size="24,24" skin="skin_btn_openlvfile" cursor="hand"/>
       <imgbtn name="btn_lvremove" pos="[2,34" size="24,24" skin="skin_btn_lvremove" cursor="hand"/>
