@@ -345,6 +345,44 @@ TEST(FileAdapterRules, RecommendedBitrate) {
     }
 }
 
+TEST_F(FileAdapterTest, RowSettingsApplyToTheirRowOnly) {
+    AddVideos({"a", "b"});  // 1920 x 1080 at 2000 kbit/s
+    int64_t offered = 0;
+    bool removeMeanwhile = false;
+    setup.rowSettings = [&](int32_t session, const ItemFileList&, const CompressParam& p,
+                                   int64_t recommended, RowSettingsResult& result) {
+        offered = recommended;
+        result.param = p;
+        result.param.compresslevel = session == kSessionGif ? 25 : 70;
+        result.param.cmode = 1;
+        result.param.pixscale = 40;
+        result.bitrate = 1400000;
+        result.estimate = 3 * 1024 * 1024;
+        if (removeMeanwhile) setup.Adapter().RemoveItem(0);
+        return true;
+    };
+    setup.Adapter().OnRowSettings(1);
+    EXPECT_EQ(offered, 1400000);  // 70 % of a source below w x h
+    EXPECT_EQ(setup.Adapter().Param(1)->compresslevel, 70);
+    EXPECT_EQ(setup.Adapter().Param(1)->cmode, 1);
+    EXPECT_EQ(setup.Adapter().Param(1)->bitrate, 1400);
+    EXPECT_EQ(setup.Adapter().Param(1)->sizetext, L"3.00MB");
+    EXPECT_EQ(setup.Adapter().Param(0)->compresslevel, 50);
+
+    setup.owner.settings.sessiontype = kSessionGif;
+    setup.Adapter().OnRowSettings(0);
+    EXPECT_EQ(setup.Adapter().Param(0)->compresslevel, 25);
+    EXPECT_EQ(setup.Adapter().Param(0)->pixscale, 40);
+    EXPECT_EQ(setup.Adapter().Param(0)->cmode, 0);
+
+    // The row went while its dialog was open: nothing lands on its successor.
+    removeMeanwhile = true;
+    setup.Adapter().SetItemParams(10, -1, -1, -1, -1, false, 1);
+    setup.Adapter().OnRowSettings(0);
+    ASSERT_EQ(setup.Adapter().GetItemCount(), 1);
+    EXPECT_EQ(setup.Adapter().Param(0)->compresslevel, 10);
+}
+
 // --- start checks ---
 
 TEST_F(FileAdapterTest, FreeSpaceThresholdsPerSession) {

@@ -98,8 +98,11 @@ ListSetup::ListSetup(SMCListViewEx* list, std::shared_ptr<ICompressBackend> back
     };
     services.desktopDir = [this] { return platform::Utf8ToWide(dir.File("desktop")); };
     services.revealFile = [this](const std::wstring& path) { revealed.push_back(path); };
-    services.editRowSettings = [](int32_t, const ItemFileList&, const CompressParam&, int64_t,
-                                  RowSettingsResult&) { return false; };
+    services.editRowSettings = [this](int32_t session, const ItemFileList& row,
+                                      const CompressParam& param, int64_t recommended,
+                                      RowSettingsResult& result) {
+        return rowSettings && rowSettings(session, row, param, recommended, result);
+    };
     auto facts = media;
     services.analysis.createConverter = [] {
         return AnalyServices::ConverterPtr(nullptr, nullptr);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +103,10 @@ public:
     std::vector<std::wstring> created;   // folders the list created
     std::vector<std::wstring> revealed;  // files shown in the file manager
     bool folderCreatable = true;
+    // The row settings dialogs' answer; none: cancelled.
+    std::function<bool(int32_t, const ItemFileList&, const CompressParam&, int64_t,
+                       RowSettingsResult&)>
+        rowSettings;
     std::wstring mostFreeDrive = L"/big/";
     // The facts each path reads as.
     std::shared_ptr<std::map<std::string, MCMediaInfo>> media =
