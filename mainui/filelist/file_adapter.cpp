@@ -8,8 +8,8 @@
 #include "app/output/size_text.h"
 #include "base/files/drive_list.h"
 #include "base/text/text_format.h"
-#include "kit/skin/skin_imglist.h"
 #include "kit/ctrl/simage_wnd.h"
+#include "kit/skin/skin_imglist.h"
 #include "mainui/filelist/row_view.h"
 
 using namespace kit;
@@ -60,8 +60,8 @@ void FileAdapter::BindItemView(int position, SWindow* item, SXmlNode xmlTemplate
     if (position < 0 || position >= GetItemCount()) return;
     if (item->GetChildrenCount() == 0) item->InitFromXml(xmlTemplate);
     item->SetUserData(static_cast<ULONG_PTR>(position));
-    for (const wchar_t* name : {rowpanel::kRemove, rowpanel::kOpenFolder, rowpanel::kStartStop,
-                                rowpanel::kSettings}) {
+    for (const wchar_t* name :
+         {rowpanel::kRemove, rowpanel::kOpenFolder, rowpanel::kStartStop, rowpanel::kSettings}) {
         // The same member subscribes once however often the panel is bound.
         if (SWindow* button = item->FindChildByName(name)) {
             button->subscribeEvent(EVT_CMD, Subscriber(&FileAdapter::OnRowButton, this));
@@ -131,9 +131,8 @@ bool FileAdapter::MoveItems(int target, std::vector<int>& selection) {
 
 bool FileAdapter::AddFile(const std::wstring& path, int& code, ItemFileList*& row,
                           IVoAnalyCallBack* callback) {
-    ItemFileList::Ptr created = ItemFileList::Create(path, &m_listMutex,
-                                                     m_owner->Settings().needsourcedir,
-                                                     m_services.analysis);
+    ItemFileList::Ptr created = ItemFileList::Create(
+        path, &m_listMutex, m_owner->Settings().needsourcedir, m_services.analysis);
     {
         const std::lock_guard<std::mutex> lock(m_addMutex);
         auto found = m_paths.find(path);
@@ -326,11 +325,11 @@ bool FileAdapter::StartAll() {
         // Without a drive to recommend there is nothing to offer.
         if (!root.empty()) {
             const std::wstring recommended = GetProductOutputDir(root, false);
-            const int answer = AskTip(
-                L"磁盘空间不足",
-                {Tr(L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至"),
-                 recommended},
-                Tr(L"更换到推荐目录"), Tr(L"继续处理"));
+            const int answer =
+                AskTip(L"磁盘空间不足",
+                       {Tr(L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至"),
+                        recommended},
+                       Tr(L"更换到推荐目录"), Tr(L"继续处理"));
             if (answer == 8) return false;
             if (answer == 1) {
                 savedOutput = settings.output;
@@ -423,8 +422,8 @@ int FileAdapter::SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int
         if (bitrate > 0) {
             p.bitrate = bitrate / 1000;
         } else if (all && bitrate == -2 && i < m_rows.size()) {
-            p.bitrate = static_cast<int64_t>(p.compresslevel) *
-                        m_rows[i]->GetFacts().videoBitRate / 100;
+            p.bitrate =
+                static_cast<int64_t>(p.compresslevel) * m_rows[i]->GetFacts().videoBitRate / 100;
         }
         if (pixscale > 9 && session == kSessionGif) p.pixscale = pixscale;
         if (all && keepFormat >= 0 && session == kSessionVideo) {
@@ -444,8 +443,7 @@ int FileAdapter::SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int
 void FileAdapter::UpdateEstimates(int64_t size, int index) {
     if (index == -1) {
         for (size_t i = 0; i < m_params.size() && i < m_rows.size(); ++i) {
-            FormatFileSize(EstimateBytes(m_rows[i]->GetFacts(), m_params[i]),
-                           m_params[i].sizetext);
+            FormatFileSize(EstimateBytes(m_rows[i]->GetFacts(), m_params[i]), m_params[i].sizetext);
         }
     } else if (index >= 0 && static_cast<size_t>(index) < m_params.size()) {
         FormatFileSize(size < 0 ? 0 : size, m_params[static_cast<size_t>(index)].sizetext);
@@ -562,8 +560,8 @@ bool FileAdapter::OnRowSettings(int i) {
         SetItemParams(result.param.compresslevel, -1, -1, result.param.pixscale, -1, false, i);
         notifyItemDataChanged(i);
     } else {
-        SetItemParams(result.param.compresslevel, result.param.cmode, result.bitrate, -1, -1,
-                      false, i);
+        SetItemParams(result.param.compresslevel, result.param.cmode, result.bitrate, -1, -1, false,
+                      i);
         UpdateEstimates(result.estimate, i);
     }
     return false;
@@ -610,13 +608,12 @@ bool FileAdapter::RefreshChangedRows() {
 }
 
 ItemFileList* FileAdapter::Row(int i) const {
-    return i >= 0 && i < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(i)]
-                                                          : nullptr;
+    return i >= 0 && i < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(i)] : nullptr;
 }
 
 const CompressParam* FileAdapter::Param(int i) const {
     return i >= 0 && i < static_cast<int>(m_params.size()) ? &m_params[static_cast<size_t>(i)]
-                                                            : nullptr;
+                                                           : nullptr;
 }
 
 std::wstring FileAdapter::GetItemFolder(int i) const {

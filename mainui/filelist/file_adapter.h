@@ -149,7 +149,7 @@ private:
     std::vector<CompressParam> m_params;
     // What the refresh saw last, per row: state and progress.
     std::vector<std::pair<int32_t, int64_t>> m_seen;
-    std::mutex m_listMutex;  // thumbnails
+    std::mutex m_listMutex;         // thumbnails
     mutable std::mutex m_addMutex;  // path map and added rows
     std::map<std::wstring, bool> m_paths;
     std::vector<ItemFileList*> m_added;

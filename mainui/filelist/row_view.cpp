@@ -103,8 +103,8 @@ RowView MakeRowView(const ItemFileList& row, const CompressParam* param, int32_t
         view.bitrate =
             Tr(L"比特率：") + ShareCode::StringFormat(L"%lld", facts.videoBitRate) + L"kbps";
         if (param) {
-            view.toSize = Tr(L"预估大小：") +
-                          (param->sizetext.empty() ? view.size : param->sizetext);
+            view.toSize =
+                Tr(L"预估大小：") + (param->sizetext.empty() ? view.size : param->sizetext);
         }
     }
     const int64_t progress = row.Progress();
@@ -145,8 +145,8 @@ void ApplyRowView(SWindow* panel, const RowView& view) {
         SetAttr(bar, L"value", std::to_wstring(view.progress));
     }
     if (SWindow* value = panel->FindChildByName(kProgressValue)) {
-        value->SetWindowText(view.progressText);
         SetAttr(value, L"class", view.progressClass);
+        value->SetWindowText(view.progressText);
     }
     if (SWindow* status = panel->FindChildByName(kStartStop)) {
         if (!view.statusSkin.empty()) {

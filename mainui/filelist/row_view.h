@@ -48,7 +48,7 @@ struct RowView {
     bool gif = false;  // which info block shows
     // Texts, labels translated, values as they are.
     std::wstring name, size, format, time;
-    std::wstring frames, width, height;                // GIF block
+    std::wstring frames, width, height;                  // GIF block
     std::wstring channels, resolution, bitrate, toSize;  // video block
     // Progress area: the bar and its value, or "Pending".
     bool progressShown = false;

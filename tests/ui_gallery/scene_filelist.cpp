@@ -17,11 +17,11 @@ SceneWindows MakeFileList(bool gif, int scale) {
     if (!list) return windows;
     panel->SetScale(scale);
     // The list lets its adapter go before the rows and their owner do.
-    std::shared_ptr<filelisttest::ListSetup> setup(
-        new filelisttest::ListSetup(list), [list](filelisttest::ListSetup* gone) {
-            list->SetAdapter(nullptr);
-            delete gone;
-        });
+    std::shared_ptr<filelisttest::ListSetup> setup(new filelisttest::ListSetup(list),
+                                                   [list](filelisttest::ListSetup* gone) {
+                                                       list->SetAdapter(nullptr);
+                                                       delete gone;
+                                                   });
     list->SetAdapter(&setup->Adapter());
     filelisttest::ShowEveryState(*setup, gif);
     windows.keep.push_back(setup);

@@ -101,14 +101,14 @@ TEST_F(FileAdapterTest, RowViewFollowsTheFirstMatchingStateBit) {
          L"skin_btn_start", L"开始", true, false, false},
         {kCancelled | kFailed, false, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D",
          L"skin_btn_start", L"开始", true, false, false},
-        {kStopping | kStopRequested, false, L"skin_progress_pos", L"40%",
-         L"ft-wryh-12--ct-8A8F8D", L"skin_btn_start", L"开始", false, false, false},
+        {kStopping | kStopRequested, false, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D",
+         L"skin_btn_start", L"开始", false, false, false},
         {kDone | kFailed, true, L"progress_fail", L"失败", L"ft-wryh-12--ct-FE5656",
          L"skin_btn_recover", L"重试", true, false, true},
         {kFailed, true, L"progress_fail", L"失败", L"ft-wryh-12--ct-FE5656", L"skin_btn_recover",
          L"重试", true, false, true},
-        {kDone, true, L"skin_progress_pos", L"成功", L"ft-wryh-12--ct-009BFF",
-         L"skin_btn_recover", L"重试", true, true, false},
+        {kDone, true, L"skin_progress_pos", L"成功", L"ft-wryh-12--ct-009BFF", L"skin_btn_recover",
+         L"重试", true, true, false},
         {kReady, false, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D", L"skin_btn_start",
          L"开始", true, false, false},
         {kRunning, true, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D", L"skin_btn_end",
@@ -266,12 +266,9 @@ TEST_F(FileAdapterTest, MoveItemsCarriesTheEntries) {
         int target;
         std::vector<std::wstring> order;
     } cases[] = {
-        {1, 3, {L"A", L"C", L"B", L"D"}},
-        {1, 2, {L"A", L"C", L"B", L"D"}},
-        {2, 1, {L"A", L"C", L"B", L"D"}},
-        {0, 1, {L"B", L"A", L"C", L"D"}},
-        {3, 0, {L"D", L"A", L"B", L"C"}},
-        {0, 9, {L"B", L"C", L"D", L"A"}},
+        {1, 3, {L"A", L"C", L"B", L"D"}}, {1, 2, {L"A", L"C", L"B", L"D"}},
+        {2, 1, {L"A", L"C", L"B", L"D"}}, {0, 1, {L"B", L"A", L"C", L"D"}},
+        {3, 0, {L"D", L"A", L"B", L"C"}}, {0, 9, {L"B", L"C", L"D", L"A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from * 10 + c.target);
@@ -350,7 +347,7 @@ TEST_F(FileAdapterTest, RowSettingsApplyToTheirRowOnly) {
     int64_t offered = 0;
     bool removeMeanwhile = false;
     setup.rowSettings = [&](int32_t session, const ItemFileList&, const CompressParam& p,
-                                   int64_t recommended, RowSettingsResult& result) {
+                            int64_t recommended, RowSettingsResult& result) {
         offered = recommended;
         result.param = p;
         result.param.compresslevel = session == kSessionGif ? 25 : 70;
@@ -426,9 +423,9 @@ TEST_F(FileAdapterTest, SpaceIsJudgedWhereTheOutputGoes) {
         bool withRow;
         bool room;
     } cases[] = {
-        {true, false, source, true, false},   {true, false, source, false, true},
+        {true, false, source, true, false},         {true, false, source, false, true},
         {true, false, settings.output, true, true}, {false, true, product, false, false},
-        {false, false, product, false, true}, {false, false, settings.output, true, false},
+        {false, false, product, false, true},       {false, false, settings.output, true, false},
     };
     for (const auto& c : cases) {
         settings.needsourcedir = c.nextToSource;

@@ -119,7 +119,8 @@ TEST_F(FileListQt, RowButtonsActOnTheRowClicked) {
     EXPECT_EQ(setup->Adapter().Row(0)->State(), ItemFileList::ROW_READY);
     kittest::qt::ProcessPending();
     EXPECT_TRUE(Child(1, L"btn_errortip")->IsVisible(TRUE));
-    EXPECT_EQ(Child(1, L"btn_errortip")->GetToolTipText(), L"Error Message: Insufficient disk space.");
+    EXPECT_EQ(Child(1, L"btn_errortip")->GetToolTipText(),
+              L"Error Message: Insufficient disk space.");
 
     // Open folder is disabled on a row that did not end well.
     ClickRowButton(1, L"btn_openlvfile");

@@ -12,7 +12,8 @@ using namespace kit;
 
 // The list of the main window's PAGE_CONVERT with its row template. The
 // header is hidden; its one column spans the row.
-const wchar_t* const kListXml = LR"(
+const wchar_t* const kListXml =
+    LR"(
 <mclistviewex name="lv_convert" pos="0,0,-0,-0" headerHeight="0" canSwapItem="0" colorBkgnd="#FFFFFF" vscrollshow="1" hscrollshow="0">
   <header2 matchParent="1" visible="0"><items><item width="1"/></items></header2>
   <template itemHeight="92" colorBkgnd="#FFFFFF">
@@ -179,7 +180,7 @@ const std::vector<int32_t>& GalleryStates() {
 void ShowEveryState(ListSetup& setup, bool gif) {
     setup.owner.settings.sessiontype = gif ? kSessionGif : kSessionVideo;
     const char* names[] = {"Holiday by the sea", "Interview take 2", "Concert encore",
-                           "Drone flight", "Birthday party", "Cooking class",
+                           "Drone flight",       "Birthday party",   "Cooking class",
                            "Broken upload"};
     std::vector<SourceFacts> sources;
     for (size_t i = 0; i < GalleryStates().size(); ++i) {
