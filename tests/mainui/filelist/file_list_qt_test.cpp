@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "kit/ctrl/simage_wnd.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/list/sitem_panel.h"
 #include "mainui/filelist/file_adapter.h"
@@ -96,6 +97,11 @@ TEST_F(FileListQt, PanelsShowTheirRowsState) {
     EXPECT_FALSE(Child(2, L"win_gifinfo")->IsVisible(TRUE));
     EXPECT_EQ(Child(1, L"videodpi")->GetWindowText(), L"Resolution: 1920\u00D71080");
     EXPECT_EQ(list->GetItemPanel(3)->GetUserData(), 3u);
+    // Thumbnails where rows have one; none on a panel of a row without.
+    auto* thumb = static_cast<SImageWnd*>(Child(0, L"img_lv"));
+    ASSERT_NE(thumb->GetSkin(), nullptr);
+    EXPECT_EQ(thumb->GetSkin()->GetSkinSize(), CSize(195, 110));
+    EXPECT_EQ(static_cast<SImageWnd*>(Child(1, L"img_lv"))->GetSkin(), nullptr);
 }
 
 TEST_F(FileListQt, RowButtonsActOnTheRowClicked) {

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "app/output/size_text.h"
+#include "kit/app/application.h"
+#include "kit/gfx/render_factory.h"
 #include "platform/utf.h"
 
 namespace filelisttest {
@@ -177,6 +179,30 @@ const std::vector<int32_t>& GalleryStates() {
     return states;
 }
 
+std::shared_ptr<RowThumbnail> MakeThumbnail(int seed) {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!app || !app->GetRenderFactory()) return nullptr;
+    // A first frame of 195 x 110: sky over sea, a sun placed by the seed.
+    constexpr int kWidth = 195;
+    constexpr int kHeight = 110;
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth * kHeight));
+    const int sunX = 30 + (seed * 37) % 130;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t colour = y < 62 ? 0xFF000000u | (0x6Au + y) << 16 | (0xA8u + y) << 8 | 0xE8u
+                                     : 0xFF1E5A8Cu + static_cast<uint32_t>((y - 62) / 4);
+            const int dx = x - sunX;
+            const int dy = y - 30;
+            if (dx * dx + dy * dy < 144) colour = 0xFFFFD34Eu;
+            pixels[static_cast<size_t>(y * kWidth + x)] = colour;
+        }
+    }
+    auto thumb = std::make_shared<RowThumbnail>();
+    thumb->image = app->GetRenderFactory()->CreateBitmap();
+    if (!thumb->image || thumb->image->Init(kWidth, kHeight, pixels.data()) != S_OK) return nullptr;
+    return thumb;
+}
+
 void ShowEveryState(ListSetup& setup, bool gif) {
     setup.owner.settings.sessiontype = gif ? kSessionGif : kSessionVideo;
     const char* names[] = {"Holiday by the sea", "Interview take 2", "Concert encore",
@@ -200,6 +226,10 @@ void ShowEveryState(ListSetup& setup, bool gif) {
     for (size_t i = 0; i < GalleryStates().size(); ++i) {
         ItemFileList* row = setup.Adapter().Row(static_cast<int>(i));
         row->SetState(GalleryStates()[i]);
+        if (i != 1) {
+            const std::lock_guard<std::mutex> lock(setup.Adapter().ListMutex());
+            row->SetThumbnail(MakeThumbnail(static_cast<int>(i)));
+        }
         if (i == 2) row->SetProgress(45);
         if (i == 4) row->SetProgress(70);
         if (GalleryStates()[i] & ItemFileList::ROW_FAILED) {

@@ -120,7 +120,11 @@ kit::SMCListViewEx* CreateFileList(kit::SWindow* parent);
 // The states a gallery list shows, one row each, in this order: pending,
 // queued, running at 45 %, stopped, stopping, done, failed.
 const std::vector<int32_t>& GalleryStates();
-// Fills `setup` (video or GIF session) with one row per gallery state.
+// A thumbnail as the add dialog makes it (195 x 110); null without an
+// application.
+std::shared_ptr<RowThumbnail> MakeThumbnail(int seed);
+// Fills `setup` (video or GIF session) with one row per gallery state;
+// every row but the queued one has a thumbnail.
 void ShowEveryState(ListSetup& setup, bool gif);
 
 }  // namespace filelisttest
