@@ -20,7 +20,8 @@ namespace uigallery {
     X(AddBarScenes) \
     X(AddMainScenes) \
     X(AddWebDialogScenes) \
-    X(AddResultScenes)
+    X(AddResultScenes) \
+    X(AddFileListScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)

@@ -1,0 +1,158 @@
+#pragma once
+
+// FileAdapter: the adapter and controller of the main window's file list
+// "lv_convert". It owns the rows, one CompressParam per row at the same
+// index, the job manager and the analysis front; maps each row to its panel
+// (row_view.h) and runs the row buttons: start/stop/restart with the
+// output-folder and free-space checks, settings, open folder, remove.
+// Everything of the window itself goes through IFileListOwner.
+//
+// Threads: AddFile and RemoveRow of added rows run on the add dialog's
+// worker; added rows wait aside (not shown, not counted) until the UI
+// thread commits them together with their parameters (CommitAdded) or
+// drops them (DiscardAdded). Everything else runs on the UI thread.
+//
+// Every change of the row count notifies the list at once, and every row
+// handler checks its row index, so a panel never acts on a row that moved.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/jobs/mission_manager.h"
+#include "app/rows/file_analy_queue.h"
+#include "app/rows/item_file_list.h"
+#include "app/settings/compress_param.h"
+#include "app/settings/out_param_manager.h"
+#include "mainui/filelist/file_list_owner.h"
+#include "mainui/filelist/file_list_services.h"
+#include "uiext/list/smc_list_view_ex.h"
+
+class IVoAnalyCallBack;
+
+// The thumbnail a row carries (ItemFileList::Thumbnail): made by the add
+// dialog's worker, read by the row view under the list mutex.
+struct RowThumbnail {
+    kit::SAutoRefPtr<kit::IBitmap> image;
+};
+
+class FileAdapter : public kit::SMcAdapterBaseEx {
+public:
+    // Result codes of AddFile.
+    static constexpr int kAddUsable = 0;
+    static constexpr int kAddUnusable = 1;
+    static constexpr int kAddDuplicate = 2;
+    static constexpr int kAddConvertFailed = 3;
+
+    // `list` may be null (no view: nothing is selected or shown).
+    FileAdapter(kit::SMCListViewEx* list, IFileListOwner* owner,
+                FileListServices services = FileListServices::System());
+    ~FileAdapter() override;
+    FileAdapter(const FileAdapter&) = delete;
+    FileAdapter& operator=(const FileAdapter&) = delete;
+
+    // --- the list's adapter ---
+    int GetItemCount() override { return static_cast<int>(m_rows.size()); }
+    void BindItemView(int position, kit::SWindow* item, kit::SXmlNode xmlTemplate) override;
+    std::wstring GetColumnName(int iCol) const override;
+    // Moves the selected rows (and their parameters) to `target`.
+    bool MoveItems(int target, std::vector<int>& selection) override;
+
+    // --- adding (add dialog) ---
+    // Worker: a new row for `path` unless it is listed (code 2, no row);
+    // analysed now; kept aside whatever its code. True.
+    bool AddFile(const std::wstring& path, int& code, ItemFileList*& row,
+                 IVoAnalyCallBack* callback);
+    // Any thread: forgets an added row (codes 1 and 3); UI thread also a listed one.
+    void RemoveRow(ItemFileList* row);
+    // UI thread, after the dialog: the rows kept aside, in order.
+    std::vector<ItemFileList*> AddedRows() const;
+    // Lists the rows kept aside, each with its entry of `params` (same
+    // order, same count; rows without one are dropped), then selects the
+    // last row and shows the list page.
+    void CommitAdded(const std::vector<CompressParam>& params);
+    // Drops the rows kept aside (a dialog ended without confirmation).
+    void DiscardAdded();
+    void LockList() { m_listMutex.lock(); }
+    void UnlockList() { m_listMutex.unlock(); }
+    std::mutex& ListMutex() { return m_listMutex; }
+    void StopCurrentAnalysis() { m_analysis.StopCurrent(); }
+
+    // --- removing ---
+    // Removes row i and its entry (nothing past the end); the list is told.
+    void RemoveItem(int i);
+    void RemoveItemByPath(const std::wstring& path);
+    // Refused with a tip while any job is held.
+    void RemoveAll();
+
+    // --- jobs ---
+    bool StartAll();
+    bool CancelAll();
+    // At close: clears the analysis and stops the running rows.
+    void StopAll();
+    bool IsBusy() { return !m_missions.IsIdle(); }
+    void SetMissionLimit(int32_t count) { m_missions.SetMaxRunning(count); }
+    void ApplyErrorTexts();
+    BatchResult GetBatchResult() const { return m_missions.GetBatchResult(); }
+    // The window's settings with the session record of row i and, with
+    // createdir (outputs not next to sources), the product sub-folder.
+    OutParamManager GetJobParams(int i) const;
+
+    // --- settings of rows ---
+    // Level, mode, bit rate (bit/s; -2: level x row rate), pixscale, keep
+    // format flag, remove flag, row or -1 for all; -1 leaves a value alone.
+    int SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int32_t pixscale,
+                      int32_t keepFormat, bool remove, int index);
+    // -1: every row's estimate from its entry; else `size` bytes for one row.
+    void UpdateEstimates(int64_t size, int index);
+
+    // --- free space ---
+    bool HasEnoughSpace(uint64_t freeBytes) const;
+    // The drive the row's output goes to (or the batch's, with no row).
+    bool CheckOutputSpace(const ItemFileList* row) const;
+
+    // --- row buttons (by row index; out of range does nothing) ---
+    bool OnRowStartStop(int i);
+    bool OnRowSettings(int i);
+    bool OnRowOpenDir(int i);
+    bool OnRowRemove(int i);
+
+    // The one-second refresh: tells the list about the rows whose state or
+    // progress changed since the last call. False when there are no rows.
+    bool RefreshChangedRows();
+    void NotifyChanged() { notifyDataSetChanged(); }
+
+    ItemFileList* Row(int i) const;
+    const CompressParam* Param(int i) const;
+    std::wstring GetItemFolder(int i) const;
+    // The recommended bit rate (bit/s) of a row of w x h at `videoKbps`.
+    static int64_t RecommendedBitrate(int32_t width, int32_t height, int64_t videoKbps);
+
+private:
+    bool OnRowButton(kit::EventArgs* evt);
+    // The tip for an output folder that cannot be made; OK resets it to
+    // the product folder on the desktop.
+    void OfferDefaultFolder();
+    int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,
+               const std::wstring& okText, const std::wstring& noText);
+    int32_t Session() const { return m_owner->Settings().sessiontype; }
+    // Removes the row object at i from every place; false while its job holds on.
+    bool DropRow(size_t i);
+    void ShowThumbnail(kit::SWindow* panel, const ItemFileList& row);
+
+    kit::SMCListViewEx* m_list;
+    IFileListOwner* m_owner;
+    FileListServices m_services;
+    std::vector<ItemFileList*> m_rows;  // released, never deleted, by the list
+    std::vector<CompressParam> m_params;
+    // What the refresh saw last, per row: state and progress.
+    std::vector<std::pair<int32_t, int64_t>> m_seen;
+    std::mutex m_listMutex;         // thumbnails
+    mutable std::mutex m_addMutex;  // path map and added rows
+    std::map<std::wstring, bool> m_paths;
+    std::vector<ItemFileList*> m_added;
+    FileAnalyQueue m_analysis;
+    MissionManager m_missions;
+};
