@@ -17,7 +17,8 @@ namespace uigallery {
     X(AddStarScenes)     \
     X(AddArtScenes)      \
     X(AddSettingsScenes) \
-    X(AddBarScenes)
+    X(AddBarScenes)      \
+    X(AddAnalysisScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)
