@@ -75,8 +75,8 @@ void AnalyFileWorker::AddPath(const std::wstring& path) {
         m_result.errors.push_back(DuplicateText(path));
         return;
     }
-    ItemFileList::Ptr row = ItemFileList::Create(path, m_request.listMutex,
-                                                 m_request.needSourceDir, m_request.services);
+    ItemFileList::Ptr row = ItemFileList::Create(path, m_request.listMutex, m_request.needSourceDir,
+                                                 m_request.services);
     m_analysis.AnalyzeNow(row.get());
     switch (row->AnalyResult()) {
         case ItemFileList::ITEM_USABLE:

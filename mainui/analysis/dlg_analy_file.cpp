@@ -79,12 +79,15 @@ void SDlgAnalyFile::OnCancel() {
     if (m_worker) m_worker->Cancel();
 }
 
+void SDlgAnalyFile::TakeWorkerResult() {
+    m_worker->Join();
+    m_result = m_worker->TakeResult();
+    m_accepted = static_cast<int>(m_result.rows.size());
+    m_worker.reset();
+}
+
 void SDlgAnalyFile::Finish() {
-    if (m_worker) {
-        m_worker->Join();
-        m_result = m_worker->TakeResult();
-        m_worker.reset();
-    }
+    if (m_worker) TakeWorkerResult();
     KillTimer(TIMER_ANALY_DONE);
     KillTimer(TIMER_ANALY_TICK);
     if (auto* bar = FindChildByName2<SProgress>(L"progress_analy")) bar->SetValue(100);
@@ -94,9 +97,7 @@ void SDlgAnalyFile::Finish() {
 void SDlgAnalyFile::EndDialog(INT_PTR code) {
     if (m_worker) {
         m_worker->Cancel();
-        m_worker->Join();
-        m_result = m_worker->TakeResult();
-        m_worker.reset();
+        TakeWorkerResult();
         KillTimer(TIMER_ANALY_DONE);
         KillTimer(TIMER_ANALY_TICK);
     }

@@ -38,7 +38,7 @@ public:
     ~SDlgAnalyFile() override;
 
     // After the run.
-    int GetAccepted() const { return static_cast<int>(m_result.rows.size()); }
+    int GetAccepted() const { return m_accepted; }
     const std::vector<std::wstring>& GetErrors() const { return m_result.errors; }
     std::vector<ItemFileList::Ptr> TakeRows() { return std::move(m_result.rows); }
 
@@ -65,9 +65,11 @@ private:
     void OnTick();
     void OnCancel();
     void Finish();
+    void TakeWorkerResult();
 
     AnalyFileRequest m_request;  // handed to the worker at WM_INITDIALOG
     std::wstring m_thumbFolder;
     std::unique_ptr<AnalyFileWorker> m_worker;
     AnalyFileResult m_result;
+    int m_accepted = 0;
 };

@@ -54,9 +54,9 @@ TEST_F(AnalysisDialog, CounterShowsThePathBeingDoneInTheWidthOfTheCount) {
         int bar;
     };
     const Case cases[] = {
-        {1, 1, L"1/1", 0},        {5, 1, L"1/5", 0},        {5, 5, L"5/5", 80},
-        {20, 1, L"01/20", 0},     {20, 8, L"08/20", 35},    {20, 20, L"20/20", 95},
-        {100, 1, L"001/100", 0},  {100, 100, L"100/100", 99},
+        {1, 1, L"1/1", 0},       {5, 1, L"1/5", 0},          {5, 5, L"5/5", 80},
+        {20, 1, L"01/20", 0},    {20, 8, L"08/20", 35},      {20, 20, L"20/20", 95},
+        {100, 1, L"001/100", 0}, {100, 100, L"100/100", 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::WideToUtf8(c.counter));
@@ -85,7 +85,6 @@ TEST_F(AnalysisDialog, CounterShowsThePathBeingDoneInTheWidthOfTheCount) {
         EXPECT_TRUE(dlg.GetErrors().empty());
     }
 }
-
 
 // Each path turned away is listed with its reason and path, in path order:
 // a type the session does not take, a path listed already or earlier in the

@@ -178,7 +178,8 @@ void ClickClose(const SHostWnd& host, const wchar_t* className) {
             kittest::qt::Click(host.GetHwnd(), w->GetWindowRect().CenterPoint());
             return;
         }
-        for (const SWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling()) pending.push_back(c);
+        for (const SWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling())
+            pending.push_back(c);
     }
     ADD_FAILURE() << "no visible btn_close of class " << platform::WideToUtf8(className);
 }

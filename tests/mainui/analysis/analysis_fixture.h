@@ -68,7 +68,8 @@ protected:
     std::wstring Stub(const std::string& name) const;
 
     // Runs the dialog modally; the script plays the user inside the run.
-    int Run(SDlgAnalyFile& dlg, const std::function<void()>& script = [] {});
+    int Run(
+        SDlgAnalyFile& dlg, const std::function<void()>& script = [] {});
 
     std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
     fhtest::TempDir temp;

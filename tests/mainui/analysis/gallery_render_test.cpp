@@ -68,10 +68,10 @@ TEST_F(AnalysisGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
                 EXPECT_EQ(image.size(), at100 * 2);
             }
             if (keep) {
-                SaveHostPng(host->GetHwnd(), (std::filesystem::path(keep) /
-                                              (std::string("analyfile-") + s.name + "-" +
-                                               std::to_string(dpi) + ".png"))
-                                                 .string());
+                SaveHostPng(host->GetHwnd(),
+                            (std::filesystem::path(keep) / (std::string("analyfile-") + s.name +
+                                                            "-" + std::to_string(dpi) + ".png"))
+                                .string());
             }
             host->DestroyWindow();
         }

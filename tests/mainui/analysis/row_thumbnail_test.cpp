@@ -2,6 +2,8 @@
 // height: higher pictures shrink in proportion, lower ones stay as they are
 // (they used to be dropped), unreadable sources give an empty picture.
 
+#include "mainui/analysis/row_thumbnail.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 
 #include "kit/qt/qt_backend.h"
 #include "mainui/analysis/analy_texts.h"
-#include "mainui/analysis/row_thumbnail.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
 
@@ -20,10 +21,12 @@ using namespace kit;
 std::string Still(const fhtest::TempDir& dir, int width, int height) {
     const std::string path =
         dir.File("still_" + std::to_string(width) + "x" + std::to_string(height) + ".mp4");
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" +
-                                std::to_string(width) + "x" + std::to_string(height) +
-                                ":rate=1:duration=1 -frames:v 1 -c:v libx264 -preset ultrafast "
-                                "-pix_fmt yuv420p '" + path + "'";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+        std::to_string(height) +
+        ":rate=1:duration=1 -frames:v 1 -c:v libx264 -preset ultrafast "
+        "-pix_fmt yuv420p '" +
+        path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return path;
 }
@@ -80,8 +83,8 @@ TEST(AnalyPercent, AddsTheFileBeingDoneToTheFilesDone) {
     };
     const Case cases[] = {
         {50, 100, 2, 4, 62},  // the third of four at half
-        {0, 100, 3, 4, 75},   {100, 100, 3, 4, 100}, {7, 0, 1, 2, 50},
-        {7, -3, 1, 2, 50},    {50, 100, 0, 0, 0},    {2, 3, 0, 1, 66},
+        {0, 100, 3, 4, 75},  {100, 100, 3, 4, 100}, {7, 0, 1, 2, 50},
+        {7, -3, 1, 2, 50},   {50, 100, 0, 0, 0},    {2, 3, 0, 1, 66},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << "/" << c.total << " after " << c.processed
