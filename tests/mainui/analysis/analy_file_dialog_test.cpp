@@ -86,6 +86,29 @@ TEST_F(AnalysisDialog, CounterShowsThePathBeingDoneInTheWidthOfTheCount) {
     }
 }
 
+// Paths turned away move the counter and the bar on like the others.
+TEST_F(AnalysisDialog, RejectedPathsMoveTheCounterOn) {
+    SDlgAnalyFile dlg(HeldRequest({L"/in/notes.txt", L"/in/b.mp4", L"/in/b.mp4", L"/in/c.mp4"}));
+    std::wstring counter, name;
+    int bar = -1;
+    const int result = Run(dlg, [&] {
+        gate->Allow(1);
+        ASSERT_TRUE(gate->WaitArrived(2));
+        Tick(dlg);
+        counter = TextOf(dlg, L"txt_filenum");
+        name = TextOf(dlg, L"txt_filename");
+        bar = BarOf(dlg);
+        gate->Allow(1);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(counter, L"4/4");
+    EXPECT_EQ(name, L"c.mp4");
+    EXPECT_EQ(bar, 75);
+    EXPECT_EQ(dlg.GetErrors(), (std::vector<std::wstring>{L"Invalid file format\n/in/notes.txt",
+                                                          L"File already exists\n/in/b.mp4"}));
+    EXPECT_EQ(dlg.GetAccepted(), 2);
+}
+
 // Each path turned away is listed with its reason and path, in path order:
 // a type the session does not take, a path listed already or earlier in the
 // batch, and the three reasons an analysed file cannot be compressed. The
