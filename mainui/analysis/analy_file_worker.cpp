@@ -67,6 +67,9 @@ bool AnalyFileWorker::AcceptsType(const std::wstring& path) const {
 }
 
 void AnalyFileWorker::AddPath(const std::wstring& path) {
+    // A cancel that came before this path began skips it: a stop only
+    // reaches a conversion that runs.
+    if (m_cancel) return;
     if (!AcceptsType(path)) {
         m_result.errors.push_back(RejectedTypeText(path));
         return;
