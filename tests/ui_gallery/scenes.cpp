@@ -21,7 +21,8 @@ namespace uigallery {
     X(AddMainScenes) \
     X(AddWebDialogScenes) \
     X(AddResultScenes) \
-    X(AddFileListScenes)
+    X(AddFileListScenes) \
+    X(AddAnalysisScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)

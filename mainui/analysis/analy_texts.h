@@ -1,0 +1,28 @@
+#pragma once
+
+// The texts of the add dialog: its counter, its overall percent and the
+// reasons it gives for the paths it turns away (translated, context "text";
+// Tr is safe on the worker thread).
+
+#include <cstddef>
+#include <string>
+
+#include "app/rows/item_file_list.h"
+
+// "%0<d>d/<n>" filled with `index` (1-based), d = the digits of n:
+// 1 of 20 -> "01/20", 1 of 5 -> "1/5", 1 of 100 -> "001/100".
+std::wstring AnalyCounterText(size_t index, size_t count);
+
+// The share of a file's own progress that `current` of `total` is, 0..100;
+// 0 for a total of 0 or less.
+int AnalyFilePercent(int current, int total);
+// filePercent / count + processed * 100 / count, integer divisions; 0 for no
+// paths. 4 paths, the third at 50 % -> 62.
+int AnalyPercent(int filePercent, int processed, size_t count);
+
+// Each reason is followed by a line break and the path.
+std::wstring RejectedTypeText(const std::wstring& path);
+std::wstring DuplicateText(const std::wstring& path);
+// Why an analysed row cannot be compressed: no known duration; or a picture
+// of some size that still gives no usable rate; or no picture at all.
+std::wstring UnusableReason(const ItemFileList::Facts& facts);

@@ -1,0 +1,260 @@
+// The add dialog run as the program runs it: a modal window whose worker
+// analyses the paths while the user watches the counter and the bar, and
+// may cancel with either button or Esc.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/output/app_folders.h"
+#include "app/output/path_pieces.h"
+#include "mainui/analysis/row_thumbnail.h"
+#include "platform/utf.h"
+#include "tests/kit/qt/qt_test_support.h"
+#include "tests/mainui/analysis/analysis_fixture.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+
+namespace {
+
+using namespace kit;
+using analysistest::AnalysisDialog;
+using analysistest::BarOf;
+using analysistest::ClickClose;
+using analysistest::TextOf;
+using analysistest::Tick;
+
+std::vector<std::wstring> Clips(int count) {
+    std::vector<std::wstring> paths;
+    for (int i = 1; i <= count; ++i) paths.push_back(L"/in/clip_" + std::to_wstring(i) + L".mp4");
+    return paths;
+}
+
+struct ThumbSize {
+    int width;
+    int height;
+    bool operator==(const ThumbSize&) const = default;
+};
+
+ThumbSize SizeOf(const ItemFileList& row) {
+    const IBitmap* picture = RowThumbnail(row);
+    return picture ? ThumbSize{picture->Width(), picture->Height()} : ThumbSize{-1, -1};
+}
+
+// While the worker waits at a path, the tick shows that path's number in
+// the width of the count, its name, and the share of the paths done.
+TEST_F(AnalysisDialog, CounterShowsThePathBeingDoneInTheWidthOfTheCount) {
+    struct Case {
+        int count;
+        int at;
+        std::wstring counter;
+        int bar;
+    };
+    const Case cases[] = {
+        {1, 1, L"1/1", 0},       {5, 1, L"1/5", 0},          {5, 5, L"5/5", 80},
+        {20, 1, L"01/20", 0},    {20, 8, L"08/20", 35},      {20, 20, L"20/20", 95},
+        {100, 1, L"001/100", 0}, {100, 100, L"100/100", 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.counter));
+        gate = std::make_shared<analysistest::WorkerGate>();
+        SDlgAnalyFile dlg(HeldRequest(Clips(c.count)));
+        std::wstring opened, counter, name;
+        int bar = -1;
+        const int result = Run(dlg, [&] {
+            opened = TextOf(dlg, L"txt_filenum");
+            gate->Allow(c.at - 1);
+            ASSERT_TRUE(gate->WaitArrived(c.at));
+            Tick(dlg);
+            counter = TextOf(dlg, L"txt_filenum");
+            name = TextOf(dlg, L"txt_filename");
+            bar = BarOf(dlg);
+            gate->Allow(c.count);
+        });
+        EXPECT_EQ(result, 1);
+        if (c.at == 1) {
+            EXPECT_EQ(opened, c.counter);  // before any tick
+        }
+        EXPECT_EQ(counter, c.counter);
+        EXPECT_EQ(name, L"clip_" + std::to_wstring(c.at) + L".mp4");
+        EXPECT_EQ(bar, c.bar);
+        EXPECT_EQ(dlg.GetAccepted(), c.count);
+        EXPECT_TRUE(dlg.GetErrors().empty());
+    }
+}
+
+// Paths turned away move the counter and the bar on like the others.
+TEST_F(AnalysisDialog, RejectedPathsMoveTheCounterOn) {
+    SDlgAnalyFile dlg(HeldRequest({L"/in/notes.txt", L"/in/b.mp4", L"/in/b.mp4", L"/in/c.mp4"}));
+    std::wstring counter, name;
+    int bar = -1;
+    const int result = Run(dlg, [&] {
+        gate->Allow(1);
+        ASSERT_TRUE(gate->WaitArrived(2));
+        Tick(dlg);
+        counter = TextOf(dlg, L"txt_filenum");
+        name = TextOf(dlg, L"txt_filename");
+        bar = BarOf(dlg);
+        gate->Allow(1);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(counter, L"4/4");
+    EXPECT_EQ(name, L"c.mp4");
+    EXPECT_EQ(bar, 75);
+    EXPECT_EQ(dlg.GetErrors(), (std::vector<std::wstring>{L"Invalid file format\n/in/notes.txt",
+                                                          L"File already exists\n/in/b.mp4"}));
+    EXPECT_EQ(dlg.GetAccepted(), 2);
+}
+
+// Each path turned away is listed with its reason and path, in path order:
+// a type the session does not take, a path listed already or earlier in the
+// batch, and the three reasons an analysed file cannot be compressed. The
+// one usable file becomes a row with its thumbnail; no PNG stays behind.
+TEST_F(AnalysisDialog, RejectionsCarryTheirReasonAndPath) {
+    const std::wstring notes = Stub("notes.txt");
+    const std::wstring listed = Medium("row_160x120_30fps.mp4", "listed.mp4");
+    const std::wstring good = Medium("row_160x120_30fps.mp4", "good.mp4");
+    const std::wstring broken = Medium("row_random_bytes.mp4", "broken.mp4");
+    const std::wstring sound = Medium("row_audio_only.m4a", "sound.mp4");
+    const std::wstring noRate = Stub("norate.mp4");
+
+    AnalyFileRequest request;
+    request.paths = {notes, listed, good, good, broken, sound, noRate};
+    request.listedPaths = {listed};
+    request.services = LoggedServices();
+    // A picture with a size whose rate comes out as nothing.
+    const std::string noRateUtf8 = platform::WideToUtf8(noRate);
+    request.services.openMedia = [this, noRateUtf8](const std::string& path) {
+        if (path != noRateUtf8) return gate->OpenLogged(path);
+        auto info = std::make_unique<MCMediaInfo>();
+        info->path = platform::Utf8ToWide(path);
+        info->duration = 10.0;
+        info->hasVideo = true;
+        info->video.width = 640;
+        info->video.height = 360;
+        return info;
+    };
+    SDlgAnalyFile dlg(std::move(request));
+    EXPECT_EQ(Run(dlg), 1);
+
+    const std::vector<std::wstring> expected = {
+        L"Invalid file format\n" + notes,
+        L"File already exists\n" + listed,
+        L"File already exists\n" + good,
+        L"Compression information lost!\n" + broken,
+        L"The file does not contain a compressible video streaming!\n" + sound,
+        L"Unknown error.\n" + noRate,
+    };
+    EXPECT_EQ(dlg.GetErrors(), expected);
+    std::vector<ItemFileList::Ptr> rows = dlg.TakeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->Text(ItemFileList::SourcePath), good);
+    EXPECT_EQ(SizeOf(*rows[0]), (ThumbSize{146, 110}));
+
+    const std::filesystem::path thumbs = platform::WideToUtf8(GetTempDirPath());
+    EXPECT_TRUE(std::filesystem::is_empty(thumbs));
+}
+
+// The GIF session compares the extension in lower case: ".GIF" is taken,
+// ".mp4" is not; a session of neither kind takes nothing.
+TEST_F(AnalysisDialog, GifSessionTakesGifInAnyCase) {
+    const std::wstring gif = Medium("animated.gif", "ANIM.GIF");
+    const std::wstring clip = Medium("row_160x120_30fps.mp4", "clip.mp4");
+    struct Case {
+        int32_t session;
+        std::vector<std::wstring> rows;
+        std::vector<std::wstring> errors;
+    };
+    const Case cases[] = {
+        {2, {gif}, {L"Invalid file format\n" + clip}},
+        {3, {}, {L"Invalid file format\n" + gif, L"Invalid file format\n" + clip}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        AnalyFileRequest request;
+        request.paths = {gif, clip};
+        request.sessionType = c.session;
+        SDlgAnalyFile dlg(std::move(request));
+        EXPECT_EQ(Run(dlg), 1);
+        EXPECT_EQ(dlg.GetErrors(), c.errors);
+        std::vector<std::wstring> sources;
+        for (const ItemFileList::Ptr& row : dlg.TakeRows()) {
+            sources.push_back(row->Text(ItemFileList::SourcePath));
+            EXPECT_EQ(SizeOf(*row), (ThumbSize{146, 110}));
+        }
+        EXPECT_EQ(sources, c.rows);
+    }
+}
+
+// Cancel, by either button or Esc, while a download cache is converted:
+// that file ends without a message, the rest are never read, the dialog
+// still ends with 1 and keeps the rows accepted before. The bar showed the
+// third of four paths half done.
+TEST_F(AnalysisDialog, CancelEndsTheFileBeingDoneAndSkipsTheRest) {
+    const std::pair<const char*, std::function<void(SDlgAnalyFile&)>> ways[] = {
+        {"caption close", [](SDlgAnalyFile& d) { ClickClose(d, L"imgbtn"); }},
+        {"Cancel button", [](SDlgAnalyFile& d) { ClickClose(d, L"button"); }},
+        {"Esc", [](SDlgAnalyFile& d) { kittest::qt::KeyClick(d.GetHwnd(), Qt::Key_Escape); }},
+    };
+    const std::wstring first = Medium("row_160x120_30fps.mp4", "first.mp4");
+    const std::wstring second = Medium("row_160x120_30fps.mp4", "second.mp4");
+    const std::wstring cache = Stub("third.kux");
+    const std::wstring skipped = Medium("row_160x120_30fps.mp4", "fourth.mp4");
+    for (const auto& [what, cancel] : ways) {
+        SCOPED_TRACE(what);
+        gate = std::make_shared<analysistest::WorkerGate>();
+        AnalyFileRequest request;
+        request.paths = {first, second, cache, skipped};
+        request.services = LoggedServices();
+        SDlgAnalyFile dlg(std::move(request));
+        std::wstring counter, name;
+        int bar = -1;
+        const int result = Run(dlg, [&] {
+            ASSERT_TRUE(gate->WaitConverting());
+            Tick(dlg);
+            counter = TextOf(dlg, L"txt_filenum");
+            name = TextOf(dlg, L"txt_filename");
+            bar = BarOf(dlg);
+            cancel(dlg);
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(counter, L"3/4");
+        EXPECT_EQ(name, L"third.kux");
+        EXPECT_EQ(bar, 62);
+        EXPECT_GE(gate->Stops(), 1);
+        EXPECT_TRUE(dlg.GetErrors().empty());
+        EXPECT_EQ(dlg.GetAccepted(), 2);
+        std::vector<std::wstring> sources;
+        for (const ItemFileList::Ptr& row : dlg.TakeRows()) {
+            sources.push_back(row->Text(ItemFileList::SourcePath));
+        }
+        EXPECT_EQ(sources, (std::vector<std::wstring>{first, second}));
+        const std::vector<std::string> opened = gate->Opened();
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), platform::WideToUtf8(skipped)), 0);
+    }
+}
+
+// Ended by the dialog registry while a cache is converted, the dialog stops
+// the conversion and waits for its worker before it returns: nothing runs
+// on after it.
+TEST_F(AnalysisDialog, RecallStopsAndJoinsTheWorker) {
+    const std::wstring cache = Stub("first.kux");
+    const std::wstring next = Medium("row_160x120_30fps.mp4", "next.mp4");
+    AnalyFileRequest request;
+    request.paths = {cache, next};
+    request.services = LoggedServices();
+    SDlgAnalyFile dlg(std::move(request));
+    const int result = Run(dlg, [&] {
+        ASSERT_TRUE(gate->WaitConverting());
+        CMgrDlgRecall::Instance().RecallAll();
+    });
+    EXPECT_EQ(result, IDRECALL);
+    EXPECT_GE(gate->Stops(), 1);
+    EXPECT_TRUE(gate->Opened().empty());
+    EXPECT_EQ(dlg.GetAccepted(), 0);
+}
+
+}  // namespace
