@@ -15,17 +15,6 @@
 
 using namespace kit;
 
-namespace {
-
-// The bars' layouts and window buttons come with the bars; a missing layout
-// leaves its part empty.
-constexpr wchar_t kCaptionSource[] = L"LAYOUTGLOBAL:" L"part_main_caption_ovs";
-constexpr wchar_t kBottomSource[] = L"LAYOUTGLOBAL:" L"part_main_bottom_ovs";
-constexpr wchar_t kButtonMax[] = L"btn_max";
-constexpr wchar_t kButtonRestore[] = L"btn_restore";
-
-}  // namespace
-
 CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
     : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"),
       m_seams(std::move(seams)),
@@ -57,8 +46,10 @@ HWND CMainDlg::CreateMain() {
 BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     SetMsgHandled(FALSE);
     CMgrDlgRecall::Instance().AddWindow(GetHwnd(), true);
-    InitPart(L"part_caption", kCaptionSource, m_seams.captionHandler, m_captionHandler);
-    InitPart(L"part_bottom", kBottomSource, m_seams.bottomHandler, m_bottomHandler);
+    InitPart(L"part_caption", L"LAYOUTGLOBAL:part_main_caption_ovs", m_seams.captionHandler,
+             m_captionHandler);
+    InitPart(L"part_bottom", L"LAYOUTGLOBAL:part_main_bottom_ovs", m_seams.bottomHandler,
+             m_bottomHandler);
     m_tabInfo = FindChildByName(L"tab_info");
     ShowSession(m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo);
     m_jobs.SetMissionLimit(m_settings.missionnum);
@@ -99,7 +90,7 @@ void CMainDlg::ShowSession(int type) {
     if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo)) tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
     if (type == kSessionGif) {
         ShowGifLevel();
-        SetGifScale(m_settings.sessions[kSessionGif].pixscale, true);
+        SetGifScale(m_settings.sessions[kSessionGif].pixscale);
     } else {
         const bool keepSource = m_settings.sessions[kSessionVideo].format.empty();
         if (auto* format = static_cast<SComboBase*>(FindInPage(L"cmb_outformat"))) {
@@ -135,8 +126,8 @@ void CMainDlg::ReportJobResult(const BatchResult& /*record*/) {
 
 void CMainDlg::OnSize(UINT type, CSize /*size*/) {
     SetMsgHandled(FALSE);
-    SWindow* restore = FindChildByName(kButtonRestore);
-    SWindow* maximize = FindChildByName(kButtonMax);
+    SWindow* restore = FindChildByName(L"btn_restore");
+    SWindow* maximize = FindChildByName(L"btn_max");
     if (type == SIZE_MAXIMIZED) {
         if (restore) restore->SetVisible(TRUE, TRUE);
         if (maximize) maximize->SetVisible(FALSE, TRUE);

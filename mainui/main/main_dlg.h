@@ -152,8 +152,11 @@ private:
     void ShowGifLevel();
     void OnGifScaleUp();
     void OnGifScaleDown();
-    void SetGifScale(int value, bool writeText);
-    void UpdateGifSpin();
+    void StepGifScale(int delta);
+    // Stores the size (held to 10..100) and shows it in the field.
+    void SetGifScale(int32_t value);
+    // The spin buttons as the field's value allows.
+    void UpdateGifSpin(int32_t shown);
     void OnEditNotify(kit::EventArgs* evt);
 
     // A control of the current settings page (both pages hold some names).
