@@ -112,7 +112,10 @@ void CMainDlg::RequestClose() {
                Tr(L"确认"), Tr(L"取消"));
         return;
     }
-    if (AskTip(Tr(L"提示"), {Tr(L"是否关闭客户端？")}, Tr(L"确认"), Tr(L"取消")) != IDOK) return;
+    if (!m_updateAccepted &&
+        AskTip(Tr(L"提示"), {Tr(L"是否关闭客户端？")}, Tr(L"确认"), Tr(L"取消")) != IDOK) {
+        return;
+    }
     PostQuitMessage(0);
 }
 

@@ -62,6 +62,12 @@ public:
     // The close request of every path (button, window system, menu): a
     // notice while jobs run, else the exit question; yes ends the loop.
     void RequestClose();
+    // The updater was started: the next close request asks no question.
+    void AcceptUpdate() { m_updateAccepted = true; }
+    // Whether compression jobs are registered.
+    bool IsCompressing() { return IsBusy(); }
+    // The most jobs that run at once, as last applied.
+    int32_t GetMissionLimit() const { return m_jobs.GetMissionLimit(); }
 
     const OutParamManager& Settings() const { return m_settings; }
     OutParamManager& Settings() { return m_settings; }
@@ -174,4 +180,5 @@ private:
     kit::SWindow* m_tabInfo = nullptr;
     std::wstring m_gifLastText;  // the GIF size text last accepted
     int m_outputDirChoice = 0;   // the output folder choice before "Customize"
+    bool m_updateAccepted = false;
 };

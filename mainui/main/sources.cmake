@@ -2,4 +2,6 @@ list(APPEND FH_MAINUI_SOURCES
   main/main_jobs.cpp
   main/main_dlg.cpp
   main/main_dlg_output.cpp
+  main/main_dialogs.cpp
+  main/main_bars.cpp
 )

@@ -19,6 +19,7 @@
 #include "kit/qt/qt_backend.h"
 #include "kit/res/res_provider.h"
 #include "kit/svc/single_instance.h"
+#include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
 #include "uiext/tooltip/mgr_tooltip.h"
 
@@ -100,7 +101,11 @@ int RunProgram(int argc, char** argv) {
 
     int result = 0;
     {
-        CMainDlg mainDlg(configPath, MainWindowSeams{});
+        // The account service's values join the installed addresses once it
+        // runs; until then the bars are offline.
+        MainServices services;
+        services.config = LoadInstalledServiceConfig();
+        CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
         if (!mainDlg.CreateMain()) {
             LogLine(L"the main window could not be created");
             result = 1;
