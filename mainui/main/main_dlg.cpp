@@ -15,6 +15,18 @@
 
 using namespace kit;
 
+namespace {
+
+// Lays out the window's children and theirs, top down.
+void RelayoutTree(SWindow* window) {
+    window->UpdateChildrenPosition();
+    for (SWindow* child = window->GetFirstChild(); child; child = child->GetNextSibling()) {
+        RelayoutTree(child);
+    }
+}
+
+}  // namespace
+
 CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
     : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"),
       m_seams(std::move(seams)),
@@ -64,7 +76,10 @@ void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHa
     part->SetAttribute(L"src", source, FALSE);
     if (!maker) return;
     handler = maker(this, part);
-    if (handler) part->SetPartHandler(handler.get());
+    if (!handler) return;
+    part->SetPartHandler(handler.get());
+    // The handler has filled in texts whose size the layout has not seen.
+    RelayoutTree(part);
 }
 
 void CMainDlg::SwitchSession(int type) {

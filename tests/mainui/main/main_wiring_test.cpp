@@ -233,9 +233,14 @@ TEST_F(MainWiringTest, PreferencesFromTheCaptionMenuAreWrittenAndLimitTheJobs) {
 TEST_F(MainWiringTest, TheBarsSitOnTheMainWindow) {
     auto main = OpenWired();
     ProcessPending();
-    EXPECT_EQ(main->FindChildByName(L"text_title")->GetWindowText(), L"Fernhollow Video Compressor");
-    EXPECT_EQ(main->FindChildByName(L"version")->GetWindowText(), L"Version: v2.6.7");
-    EXPECT_TRUE(main->FindChildByName(L"version")->IsVisible(TRUE));
+    // The texts the bars set are laid out too, not only held.
+    for (const auto& [name, text] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+             {L"text_title", L"Fernhollow Video Compressor"}, {L"version", L"Version: v2.6.7"}}) {
+        const SWindow* label = main->FindChildByName(name);
+        EXPECT_EQ(label->GetWindowText(), text);
+        EXPECT_TRUE(label->IsVisible(TRUE));
+        EXPECT_GT(label->GetWindowRect().Width(), 80) << std::string(name, name + wcslen(name));
+    }
     // Offline: no update button, no login.
     EXPECT_FALSE(main->FindChildByName(L"btn_update")->IsVisible(TRUE));
     EXPECT_FALSE(main->FindChildByName(L"btn_sign")->IsVisible(TRUE));
