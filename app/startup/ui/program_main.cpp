@@ -8,6 +8,7 @@
 
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
+#include "app/startup/startup_pipe.h"
 #include "app/startup/ui/program_controls.h"
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
@@ -106,7 +107,16 @@ int RunProgram(int argc, char** argv) {
         MainServices services;
         services.config = LoadInstalledServiceConfig();
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
-        if (!mainDlg.CreateMain()) {
+        // A splash client's progress; the account service's start and user
+        // sync come between 30 and 60 once it runs.
+        StartupPipe& startup = GetStartupPipe();
+        startup.SendState("加载中...");
+        startup.SendProgress(30);
+        startup.SendProgress(60);
+        const bool created = mainDlg.CreateMain() != nullptr;
+        startup.SendProgress(100);
+        startup.SendExit();
+        if (!created) {
             LogLine(L"the main window could not be created");
             result = 1;
         } else {

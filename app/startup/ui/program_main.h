@@ -6,7 +6,8 @@
 //   the Qt backend, the kit application with every control, its resources,
 //   named ids and UI definition, the translation, the global UI definitions,
 //   the main window with its caption and bottom bars and its settings
-//   dialogs, and its message loop;
+//   dialogs (start-up progress on the start-up pipe meanwhile), and its
+//   message loop;
 //   shut-down: the main window (settings saved, work folders emptied, jobs
 //   ended), the global definitions, the translation, the application.
 // Crash catching, the account service and the web engine have their places
