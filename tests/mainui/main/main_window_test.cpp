@@ -425,7 +425,7 @@ TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
         TestMainDlg main(ConfigPath(), MainWindowSeams{maker, maker, nullptr});
         ASSERT_NE(main.CreateMain(), nullptr);
         EXPECT_EQ(log, (std::vector<std::wstring>{L"init part_caption", L"init part_bottom"}));
-        // Without the bars' layouts the parts stay empty and the window works.
+        // The parts load the bars' layouts.
         EXPECT_EQ(main.FindChildByName2<SCtrlPart>(L"part_caption")->GetSource(),
                   L"LAYOUTGLOBAL:part_main_caption_ovs");
         log.clear();
