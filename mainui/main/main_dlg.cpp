@@ -17,12 +17,13 @@ using namespace kit;
 
 namespace {
 
-// The bars' layouts and window buttons come with the bars; a missing layout
-// leaves its part empty.
-constexpr wchar_t kCaptionSource[] = L"LAYOUTGLOBAL:" L"part_main_caption_ovs";
-constexpr wchar_t kBottomSource[] = L"LAYOUTGLOBAL:" L"part_main_bottom_ovs";
-constexpr wchar_t kButtonMax[] = L"btn_max";
-constexpr wchar_t kButtonRestore[] = L"btn_restore";
+// Lays out the window's children and theirs, top down.
+void RelayoutTree(SWindow* window) {
+    window->UpdateChildrenPosition();
+    for (SWindow* child = window->GetFirstChild(); child; child = child->GetNextSibling()) {
+        RelayoutTree(child);
+    }
+}
 
 }  // namespace
 
@@ -57,8 +58,10 @@ HWND CMainDlg::CreateMain() {
 BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     SetMsgHandled(FALSE);
     CMgrDlgRecall::Instance().AddWindow(GetHwnd(), true);
-    InitPart(L"part_caption", kCaptionSource, m_seams.captionHandler, m_captionHandler);
-    InitPart(L"part_bottom", kBottomSource, m_seams.bottomHandler, m_bottomHandler);
+    InitPart(L"part_caption", L"LAYOUTGLOBAL:part_main_caption_ovs", m_seams.captionHandler,
+             m_captionHandler);
+    InitPart(L"part_bottom", L"LAYOUTGLOBAL:part_main_bottom_ovs", m_seams.bottomHandler,
+             m_bottomHandler);
     m_tabInfo = FindChildByName(L"tab_info");
     ShowSession(m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo);
     m_jobs.SetMissionLimit(m_settings.missionnum);
@@ -73,7 +76,10 @@ void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHa
     part->SetAttribute(L"src", source, FALSE);
     if (!maker) return;
     handler = maker(this, part);
-    if (handler) part->SetPartHandler(handler.get());
+    if (!handler) return;
+    part->SetPartHandler(handler.get());
+    // The handler has filled in texts whose size the layout has not seen.
+    RelayoutTree(part);
 }
 
 void CMainDlg::SwitchSession(int type) {
@@ -99,7 +105,7 @@ void CMainDlg::ShowSession(int type) {
     if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo)) tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
     if (type == kSessionGif) {
         ShowGifLevel();
-        SetGifScale(m_settings.sessions[kSessionGif].pixscale, true);
+        SetGifScale(m_settings.sessions[kSessionGif].pixscale);
     } else {
         const bool keepSource = m_settings.sessions[kSessionVideo].format.empty();
         if (auto* format = static_cast<SComboBase*>(FindInPage(L"cmb_outformat"))) {
@@ -121,7 +127,10 @@ void CMainDlg::RequestClose() {
                Tr(L"确认"), Tr(L"取消"));
         return;
     }
-    if (AskTip(Tr(L"提示"), {Tr(L"是否关闭客户端？")}, Tr(L"确认"), Tr(L"取消")) != IDOK) return;
+    if (!m_updateAccepted &&
+        AskTip(Tr(L"提示"), {Tr(L"是否关闭客户端？")}, Tr(L"确认"), Tr(L"取消")) != IDOK) {
+        return;
+    }
     PostQuitMessage(0);
 }
 
@@ -135,8 +144,8 @@ void CMainDlg::ReportJobResult(const BatchResult& /*record*/) {
 
 void CMainDlg::OnSize(UINT type, CSize /*size*/) {
     SetMsgHandled(FALSE);
-    SWindow* restore = FindChildByName(kButtonRestore);
-    SWindow* maximize = FindChildByName(kButtonMax);
+    SWindow* restore = FindChildByName(L"btn_restore");
+    SWindow* maximize = FindChildByName(L"btn_max");
     if (type == SIZE_MAXIMIZED) {
         if (restore) restore->SetVisible(TRUE, TRUE);
         if (maximize) maximize->SetVisible(FALSE, TRUE);

@@ -62,6 +62,12 @@ public:
     // The close request of every path (button, window system, menu): a
     // notice while jobs run, else the exit question; yes ends the loop.
     void RequestClose();
+    // The updater was started: the next close request asks no question.
+    void AcceptUpdate() { m_updateAccepted = true; }
+    // Whether compression jobs are registered.
+    bool IsCompressing() { return IsBusy(); }
+    // The most jobs that run at once, as last applied.
+    int32_t GetMissionLimit() const { return m_jobs.GetMissionLimit(); }
 
     const OutParamManager& Settings() const { return m_settings; }
     OutParamManager& Settings() { return m_settings; }
@@ -152,8 +158,11 @@ private:
     void ShowGifLevel();
     void OnGifScaleUp();
     void OnGifScaleDown();
-    void SetGifScale(int value, bool writeText);
-    void UpdateGifSpin();
+    void StepGifScale(int delta);
+    // Stores the size (held to 10..100) and shows it in the field.
+    void SetGifScale(int32_t value);
+    // The spin buttons as the field's value allows.
+    void UpdateGifSpin(int32_t shown);
     void OnEditNotify(kit::EventArgs* evt);
 
     // A control of the current settings page (both pages hold some names).
@@ -171,4 +180,5 @@ private:
     kit::SWindow* m_tabInfo = nullptr;
     std::wstring m_gifLastText;  // the GIF size text last accepted
     int m_outputDirChoice = 0;   // the output folder choice before "Customize"
+    bool m_updateAccepted = false;
 };

@@ -10,8 +10,8 @@
 #include "kit/edit/srich_edit.h"
 #include "kit/svc/platform_services.h"
 #include "kit/wnd/swindow.h"
-#include "mainui/main/gif_scale_rule.h"
 #include "mainui/main/main_dlg.h"
+#include "mainui/settings/gif_size_rule.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/helpers/window_text.h"
 
@@ -217,27 +217,32 @@ void CMainDlg::ShowGifLevel() {
 }
 
 void CMainDlg::OnGifScaleUp() {
-    SetGifScale(StepGifScale(m_settings.sessions[kSessionGif].pixscale, +1), true);
+    StepGifScale(+1);
 }
 
 void CMainDlg::OnGifScaleDown() {
-    SetGifScale(StepGifScale(m_settings.sessions[kSessionGif].pixscale, -1), true);
+    StepGifScale(-1);
 }
 
-void CMainDlg::SetGifScale(int value, bool writeText) {
-    value = std::clamp(value, kGifScaleMin, kGifScaleMax);
+void CMainDlg::StepGifScale(int delta) {
+    // From what the field shows, which may be a half-typed value.
+    SWindow* edit = FindInPage(L"edit_gif");
+    const int32_t shown =
+        edit ? GifSizeValue(edit->GetWindowText()) : m_settings.sessions[kSessionGif].pixscale;
+    SetGifScale(GifSizeSpin(shown, delta));
+}
+
+void CMainDlg::SetGifScale(int32_t value) {
+    value = std::clamp(value, kGifSizeMin, kGifSizeMax);
     m_settings.sessions[kSessionGif].pixscale = value;
-    if (writeText) {
-        m_gifLastText = std::to_wstring(value);
-        if (SWindow* edit = FindInPage(L"edit_gif")) SetTextMuted(edit, m_gifLastText);
-    }
-    UpdateGifSpin();
+    m_gifLastText = std::to_wstring(value);
+    if (SWindow* edit = FindInPage(L"edit_gif")) SetTextMuted(edit, m_gifLastText);
+    UpdateGifSpin(value);
 }
 
-void CMainDlg::UpdateGifSpin() {
-    const int value = m_settings.sessions[kSessionGif].pixscale;
-    if (SWindow* add = FindInPage(L"btn_gif_add")) add->EnableWindow(CanGrowGifScale(value), TRUE);
-    if (SWindow* cut = FindInPage(L"btn_gif_cut")) cut->EnableWindow(CanShrinkGifScale(value), TRUE);
+void CMainDlg::UpdateGifSpin(int32_t shown) {
+    if (SWindow* add = FindInPage(L"btn_gif_add")) add->EnableWindow(GifSpinCanGrow(shown), TRUE);
+    if (SWindow* cut = FindInPage(L"btn_gif_cut")) cut->EnableWindow(GifSpinCanShrink(shown), TRUE);
 }
 
 void CMainDlg::OnEditNotify(EventArgs* evt) {
@@ -245,14 +250,15 @@ void CMainDlg::OnEditNotify(EventArgs* evt) {
     const DWORD code = static_cast<EventRENotify*>(evt)->iNotify;
     if (code != EN_CHANGE && code != EN_KILLFOCUS) return;
     auto* edit = static_cast<SWindow*>(evt->Sender());
-    const GifScaleEdit result =
-        ApplyGifScaleEdit(edit->GetWindowText(), m_gifLastText, code == EN_KILLFOCUS);
-    m_gifLastText = result.accepted;
-    if (result.newText) SetTextMuted(edit, *result.newText);
-    if (result.caretToEnd) {
+    const GifSizeEvent event = code == EN_CHANGE ? GifSizeEvent::Change : GifSizeEvent::FocusLoss;
+    const GifSizeStep step = GifSizeRule(event, edit->GetWindowText(), m_gifLastText);
+    m_gifLastText = step.remembered;
+    if (step.text) SetTextMuted(edit, *step.text);
+    if (step.caretToEnd) {
         const auto end = static_cast<WPARAM>(edit->GetWindowText().size());
         edit->SendSwndMessage(EM_SETSEL, end, static_cast<LPARAM>(end));
     }
-    if (result.value) SetGifScale(*result.value, false);
-    if (result.killFocus) edit->KillFocus();
+    if (step.pixscale) m_settings.sessions[kSessionGif].pixscale = *step.pixscale;
+    UpdateGifSpin(step.shown);
+    if (step.killFocus) edit->KillFocus();
 }

@@ -12,5 +12,6 @@ MainJobs::~MainJobs() {
 }
 
 void MainJobs::SetMissionLimit(int32_t count) {
-    m_manager->SetMaxRunning(std::clamp<int32_t>(count, 1, 3));
+    m_limit = std::clamp<int32_t>(count, 1, 3);
+    m_manager->SetMaxRunning(m_limit);
 }

@@ -21,8 +21,10 @@ public:
     MissionManager& Manager() { return *m_manager; }
     // The most jobs that run at once, held to 1..3.
     void SetMissionLimit(int32_t count);
+    int32_t GetMissionLimit() const { return m_limit; }
     bool IsBusy() { return !m_manager->IsIdle(); }
 
 private:
     std::unique_ptr<MissionManager> m_manager;
+    int32_t m_limit = 0;  // none applied yet
 };

@@ -1,6 +1,7 @@
 list(APPEND FH_MAINUI_SOURCES
-  main/gif_scale_rule.cpp
   main/main_jobs.cpp
   main/main_dlg.cpp
   main/main_dlg_output.cpp
+  main/main_dialogs.cpp
+  main/main_bars.cpp
 )

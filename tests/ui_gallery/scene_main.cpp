@@ -1,6 +1,7 @@
-// The main window: both sessions on the welcome page and on the file list
-// page with the settings pane. Settings and work folders live in a
-// temporary folder of the gallery, never in the user's.
+// The main window with its caption and bottom bars (offline): both
+// sessions on the welcome page and on the file list page with the settings
+// pane. Settings and work folders live in a temporary folder of the
+// gallery, never in the user's.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
+#include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
 #include "tests/ui_gallery/scene.h"
 
@@ -47,7 +49,7 @@ std::wstring GalleryConfigPath() {
 }
 
 std::unique_ptr<kit::SHostWnd> MakeMain(int session, bool listPage) {
-    auto main = std::make_unique<CMainDlg>(GalleryConfigPath(), MainWindowSeams{});
+    auto main = std::make_unique<CMainDlg>(GalleryConfigPath(), MakeMainWindowSeams({}));
     main->Settings().sessiontype = session;
     main->Settings().output = L"/home/user/Videos/Compressed";
     if (!main->Create(nullptr)) return nullptr;

@@ -8,6 +8,7 @@
 
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
+#include "app/startup/startup_pipe.h"
 #include "app/startup/ui/program_controls.h"
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
@@ -19,6 +20,7 @@
 #include "kit/qt/qt_backend.h"
 #include "kit/res/res_provider.h"
 #include "kit/svc/single_instance.h"
+#include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
 #include "uiext/tooltip/mgr_tooltip.h"
 
@@ -100,8 +102,21 @@ int RunProgram(int argc, char** argv) {
 
     int result = 0;
     {
-        CMainDlg mainDlg(configPath, MainWindowSeams{});
-        if (!mainDlg.CreateMain()) {
+        // The account service's values join the installed addresses once it
+        // runs; until then the bars are offline.
+        MainServices services;
+        services.config = LoadInstalledServiceConfig();
+        CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
+        // A splash client's progress; the account service's start and user
+        // sync come between 30 and 60 once it runs.
+        StartupPipe& startup = GetStartupPipe();
+        startup.SendState("加载中...");
+        startup.SendProgress(30);
+        startup.SendProgress(60);
+        const bool created = mainDlg.CreateMain() != nullptr;
+        startup.SendProgress(100);
+        startup.SendExit();
+        if (!created) {
             LogLine(L"the main window could not be created");
             result = 1;
         } else {

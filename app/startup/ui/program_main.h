@@ -5,7 +5,9 @@
 //   raise its window and ends with 0), the hardware-encoder check (bounded),
 //   the Qt backend, the kit application with every control, its resources,
 //   named ids and UI definition, the translation, the global UI definitions,
-//   the main window and its message loop;
+//   the main window with its caption and bottom bars and its settings
+//   dialogs (start-up progress on the start-up pipe meanwhile), and its
+//   message loop;
 //   shut-down: the main window (settings saved, work folders emptied, jobs
 //   ended), the global definitions, the translation, the application.
 // Crash catching, the account service and the web engine have their places

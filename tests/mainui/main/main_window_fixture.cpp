@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/output/app_folders.h"
 #include "app/startup/ui/program_controls.h"
@@ -62,8 +63,8 @@ MainWindowFixture::~MainWindowFixture() {
 std::wstring MainWindowFixture::ConfigPath() const { return GetConfigIniPath(); }
 
 std::unique_ptr<TestMainDlg> MainWindowFixture::OpenMain(
-    const std::function<void(OutParamManager&)>& before) {
-    auto main = std::make_unique<TestMainDlg>(ConfigPath(), MainWindowSeams{});
+    const std::function<void(OutParamManager&)>& before, MainWindowSeams seams) {
+    auto main = std::make_unique<TestMainDlg>(ConfigPath(), std::move(seams));
     if (before) before(main->Settings());
     EXPECT_NE(main->CreateMain(), nullptr);
     // The settings pane is on the list page, which files bring up.

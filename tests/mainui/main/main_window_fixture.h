@@ -66,7 +66,7 @@ protected:
     // A main window on the test's settings, created and shown on its list
     // page. `before` runs on the settings between reading and creating.
     std::unique_ptr<TestMainDlg> OpenMain(
-        const std::function<void(OutParamManager&)>& before = {});
+        const std::function<void(OutParamManager&)>& before = {}, MainWindowSeams seams = {});
 
     kit::CPoint CentreOf(const kit::SWindow* window) const;
     // A click on the named window of the current settings page (or the

@@ -8,8 +8,8 @@
 
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
-#include "tests/mainui/main/gif_scale_cases.h"
 #include "tests/mainui/main/main_window_fixture.h"
+#include "tests/mainui/settings/gif_size_cases.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/part/sctrl_part.h"
 
@@ -96,34 +96,40 @@ TEST_F(MainWindowTest, TheGifLevelShowsAsItsRadio) {
     }
 }
 
+// The cases are the GIF dialog's too.
 TEST_F(MainWindowTest, TheGifSizeFieldFollowsItsRule) {
-    for (const GifScaleCase& c : GifScaleCases()) {
+    for (const GifSizeCase& c : GifSizeCases()) {
         SCOPED_TRACE(c.what);
         auto main = OpenMain([](OutParamManager& s) {
             s.sessiontype = kSessionGif;
             s.sessions[kSessionGif].pixscale = 30;
         });
+        const HWND h = main->GetHwnd();
         SWindow* edit = InPage(*main, L"edit_gif");
         ASSERT_EQ(edit->GetWindowText(), L"30");
         ClickNamed(*main, L"edit_gif");
-        KeyClick(main->GetHwnd(), Qt::Key_A, Qt::ControlModifier);
+        KeyClick(h, Qt::Key_A, Qt::ControlModifier);
         switch (c.input) {
-            case GifScaleCase::Input::Type:
-                Type(main->GetHwnd(), c.text);
+            case GifSizeCase::Input::Type:
+                Type(h, c.text);
                 break;
-            case GifScaleCase::Input::Paste:
+            case GifSizeCase::Input::Paste:
                 clipboard.SetText(c.text);
-                KeyClick(main->GetHwnd(), Qt::Key_V, Qt::ControlModifier);
+                KeyClick(h, Qt::Key_V, Qt::ControlModifier);
                 break;
-            case GifScaleCase::Input::Erase:
-                KeyClick(main->GetHwnd(), Qt::Key_Backspace);
+            case GifSizeCase::Input::Erase:
+                KeyClick(h, Qt::Key_Backspace);
                 break;
         }
         ProcessPending();
-        const int pixscale = main->Settings().sessions[kSessionGif].pixscale;
-        EXPECT_TRUE(pixscale >= 10 && pixscale <= 100) << pixscale;
-        if (c.focusOut) edit->KillFocus();
+        EXPECT_EQ(edit->GetWindowText(), c.field);
+        EXPECT_EQ(edit->IsFocused() != FALSE, c.focusKept);
+        EXPECT_EQ(!InPage(*main, L"btn_gif_add")->IsDisabled(TRUE), c.addEnabled);
+        EXPECT_EQ(!InPage(*main, L"btn_gif_cut")->IsDisabled(TRUE), c.cutEnabled);
+        EXPECT_EQ(main->Settings().sessions[kSessionGif].pixscale, c.setting);
+        if (edit->IsFocused()) KeyClick(h, Qt::Key_Tab);
         ProcessPending();
+        EXPECT_FALSE(edit->IsFocused());
         EXPECT_EQ(edit->GetWindowText(), c.fieldAfter);
         EXPECT_EQ(main->Settings().sessions[kSessionGif].pixscale, c.settingAfter);
     }
@@ -419,7 +425,7 @@ TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
         TestMainDlg main(ConfigPath(), MainWindowSeams{maker, maker, nullptr});
         ASSERT_NE(main.CreateMain(), nullptr);
         EXPECT_EQ(log, (std::vector<std::wstring>{L"init part_caption", L"init part_bottom"}));
-        // Without the bars' layouts the parts stay empty and the window works.
+        // The parts load the bars' layouts.
         EXPECT_EQ(main.FindChildByName2<SCtrlPart>(L"part_caption")->GetSource(),
                   L"LAYOUTGLOBAL:part_main_caption_ovs");
         log.clear();

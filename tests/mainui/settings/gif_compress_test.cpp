@@ -10,6 +10,7 @@
 #include "kit/svc/clipboard.h"
 #include "mainui/settings/dlg_gif_compress.h"
 #include "platform/utf.h"
+#include "tests/mainui/settings/gif_size_cases.h"
 #include "tests/mainui/settings/settings_fixture.h"
 #include "tests/mainui/settings/settings_gallery.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
@@ -43,61 +44,51 @@ bool Enabled(const SHostWnd& host, const wchar_t* name) {
 }
 
 // The size edit holds its text, the focus and its spin buttons as the rule
-// says, while typing and once Tab has left it; OK takes what it shows.
+// says, while typing and once Tab has left it; OK takes what it shows. The
+// cases are the main window's too.
 TEST_F(GifDialog, SizeEditFollowsTheRuleWhileTypingAndOnFocusLoss) {
-    struct Case {
-        const char* what;
-        std::wstring typed;
-        bool paste;
-        std::wstring whileTyping;
-        bool focusKept;
-        bool addEnabled;
-        bool cutEnabled;
-        std::wstring afterTab;
-        int32_t confirmed;
-    };
-    const Case cases[] = {
-        {"5", L"5", false, L"5", true, true, false, L"10", 10},
-        {"150", L"150", false, L"100", false, false, true, L"100", 100},
-        {"paste 1.5", L"1.5", true, L"30", true, true, true, L"30", 30},
-        {"-5", L"-5", false, L"10", false, true, false, L"10", 10},
-        {"emptied", L"", false, L"", true, true, false, L"10", 10},
-        {"75", L"75", false, L"75", true, true, true, L"75", 75},
-    };
+    using mainuitest::GifSizeCase;
     IClipboard* previousClipboard = SetClipboard(nullptr);
-    for (const Case& c : cases) {
+    for (const GifSizeCase& c : mainuitest::GifSizeCases()) {
         SCOPED_TRACE(c.what);
         SDlgGifCompress dlg(65, 30);
         std::wstring whileTyping, afterTab;
         bool focusKept = false, add = false, cut = false;
+        int32_t settingWhileTyping = -1;
         const int result = RunGif(dlg, [&] {
             const HWND h = dlg.GetHwnd();
             auto* edit = dlg.FindChildByName(L"edit_gif");
             ClickOn(dlg, L"edit_gif");
             KeyClick(h, Qt::Key_A, Qt::ControlModifier);
-            if (c.paste) {
-                GetClipboard().SetText(c.typed);
-                KeyClick(h, Qt::Key_V, Qt::ControlModifier);
-            } else if (c.typed.empty()) {
-                KeyClick(h, Qt::Key_Backspace);
-            } else {
-                Type(h, c.typed);
+            switch (c.input) {
+                case GifSizeCase::Input::Type:
+                    Type(h, c.text);
+                    break;
+                case GifSizeCase::Input::Paste:
+                    GetClipboard().SetText(c.text);
+                    KeyClick(h, Qt::Key_V, Qt::ControlModifier);
+                    break;
+                case GifSizeCase::Input::Erase:
+                    KeyClick(h, Qt::Key_Backspace);
+                    break;
             }
             whileTyping = edit->GetWindowText();
             focusKept = edit->IsFocused();
             add = Enabled(dlg, L"btn_gif_add");
             cut = Enabled(dlg, L"btn_gif_cut");
+            settingWhileTyping = dlg.GetPixscale();
             if (edit->IsFocused()) KeyClick(h, Qt::Key_Tab);
             afterTab = edit->GetWindowText();
             ClickOn(dlg, L"btn_ok");
         });
-        EXPECT_EQ(whileTyping, c.whileTyping);
+        EXPECT_EQ(whileTyping, c.field);
         EXPECT_EQ(focusKept, c.focusKept);
         EXPECT_EQ(add, c.addEnabled);
         EXPECT_EQ(cut, c.cutEnabled);
-        EXPECT_EQ(afterTab, c.afterTab);
+        EXPECT_EQ(settingWhileTyping, c.setting);
+        EXPECT_EQ(afterTab, c.fieldAfter);
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(dlg.GetPixscale(), c.confirmed);
+        EXPECT_EQ(dlg.GetPixscale(), c.settingAfter);
     }
     SetClipboard(previousClipboard);
 }

@@ -1,5 +1,6 @@
 // The GIF size edit's rule as a table: what each change or focus loss does
-// to the text, the focus, the value stored and the spin buttons.
+// to the text, the focus, the value stored and the spin buttons. The
+// windows that have the edit run gif_size_cases.h through real keys.
 
 #include "mainui/settings/gif_size_rule.h"
 
@@ -33,6 +34,8 @@ TEST(GifSizeRule, EachTextGivesItsStep) {
         {"emptied", E::Change, L"", L"30", std::nullopt, false, false, std::nullopt, 0},
         {"third digit above", E::Change, L"150", L"15", L"100", true, false, 100, 100},
         {"third digit in range", E::Change, L"100", L"10", std::nullopt, true, false, 100, 100},
+        {"third digit below", E::Change, L"007", L"00", L"10", true, false, 10, 10},
+        {"letters pasted", E::Change, L"abc", L"30", L"10", true, false, 10, 10},
         {"a dot", E::Change, L"1.5", L"30", L"30", false, true, 30, 30},
         {"a dot after a half value", E::Change, L"5.", L"5", L"5", false, true, std::nullopt, 5},
         {"a minus", E::Change, L"-", L"30", L"10", true, false, 10, 10},
