@@ -95,7 +95,7 @@ int ItemAnalyzer::Analyze(const std::wstring& path) {
         return ANALY_ERR_OPEN;
     }
     const bool cache = IsSpecialFormat(path);
-    refusal_ = CheckSource(platform::WideToUtf8(path), cache, errno_);
+    if (services_.checkSource) refusal_ = CheckSource(platform::WideToUtf8(path), cache, errno_);
     if (refusal_ != Refusal::None) return ANALY_ERR_OPEN;
 
     std::wstring probe = path;

@@ -31,6 +31,10 @@ struct AnalyServices {
     std::function<ConverterPtr()> createConverter;
     // The media facts of a UTF-8 path, null when it cannot be read as media.
     std::function<std::unique_ptr<MCMediaInfo>(const std::string& utf8Path)> openMedia;
+    // The real check refuses missing, unreadable and non-regular sources
+    // before anything opens them; tests of windows that work on made-up paths
+    // with their own media reader turn it off.
+    bool checkSource = true;
 
     static AnalyServices Engine();
 };

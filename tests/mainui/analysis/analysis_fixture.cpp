@@ -118,6 +118,7 @@ AnalyFileRequest AnalysisDialog::HeldRequest(std::vector<std::wstring> paths) {
     request.paths = std::move(paths);
     auto held = gate;
     request.services.openMedia = [held](const std::string& path) { return held->OpenHeld(path); };
+    request.services.checkSource = false;  // the paths are made up
     request.makeThumbnail = [](const std::wstring&) { return SAutoRefPtr<IBitmap>(); };
     return request;
 }
