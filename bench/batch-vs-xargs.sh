@@ -56,11 +56,12 @@ kbps=$(x264_sei "$batch_out/clip$(printf "%0${#n}d" 1).mp4" | grep -o ' bitrate=
 [ -n "$kbps" ] || { echo "no x264 bit rate in the batch output" >&2; exit 1; }
 echo "video bit rate: $kbps kbit/s"
 
-# What the engine gives H.264 at 1080p: 2 B-frames, qcomp 0.5, a GOP of 250.
+# What the engine gives H.264 at 1080p: 2 B-frames, qcomp 0.5, a GOP of 250,
+# and in bit-rate mode a quantiser of at most 51 (a still picture stays a picture).
 ffmpeg_one() { # in out
   ffmpeg -nostdin -nostats -loglevel error -y -probesize 100M -i "$1" \
     -map 0:v:0 -map 0:a:0 -sn -dn \
-    -c:v libx264 -preset medium -b:v "${kbps}k" -g 250 -bf 2 -qcomp 0.5 \
+    -c:v libx264 -preset medium -b:v "${kbps}k" -g 250 -bf 2 -qcomp 0.5 -qmax 51 \
     -pix_fmt yuv420p -c:a aac -b:a 128k -ar 44100 -ac 2 "$2"
 }
 export -f ffmpeg_one

@@ -45,7 +45,7 @@ engine_cmd=("$mc_convert" "$src" "$engine_out" --vbitrate "$vbitrate" --abitrate
             --progress 10)
 ffmpeg_cmd=(ffmpeg -nostdin -nostats -loglevel error -y -probesize 100M -i "$src"
             -map 0:v:0 -map 0:a:0 -sn -dn
-            -c:v libx264 -preset medium -b:v "$((vbitrate / 1000))k" -g 250 -bf 2 -qcomp 0.5
+            -c:v libx264 -preset medium -b:v "$((vbitrate / 1000))k" -g 250 -bf 2 -qcomp 0.5 -qmax 51
             -pix_fmt yuv420p -c:a aac -b:a 128k -ar 44100 -ac 2 "$ffmpeg_out")
 if [ "${PLANT:-0}" = 1 ]; then
   echo "PLANT=1: the command line gets -x264-params aq-strength=0.9; parity must fail" >&2

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
 #include "app/startup/startup_pipe.h"
@@ -80,6 +81,8 @@ int RunProgram(int argc, char** argv) {
     }
 
     EnsureAppDataDir();
+    // FFmpeg's own lines go to the program's log, not the terminal.
+    RouteEngineLog();
     const std::wstring configPath = GetConfigIniPath();
     HwEncoderCheck hwCheck;
     hwCheck.Check(configPath, true);
