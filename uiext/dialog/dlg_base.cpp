@@ -186,13 +186,7 @@ BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
         default:
             break;
     }
-    if (uMsg == WM_COPYDATA || uMsg == WM_COMMAND || uMsg == WM_TIMER || uMsg >= WM_USER) {
-        LRESULT answer = 0;
-        if (m_extras.ForwardToParts(uMsg, wParam, lParam, answer)) {
-            lResult = uMsg == WM_COPYDATA ? 1 : 0;
-            return TRUE;
-        }
-    }
+    if (m_extras.OfferToParts(uMsg, wParam, lParam, lResult)) return TRUE;
     if (SHostDialog::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) return TRUE;
     if (IsDpiScalingOn()) {
         return SDpiHandler<SDlgBase>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);

@@ -53,13 +53,7 @@ BOOL SDlgBaseWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         default:
             break;
     }
-    if (uMsg == WM_COPYDATA || uMsg == WM_COMMAND || uMsg == WM_TIMER || uMsg >= WM_USER) {
-        LRESULT answer = 0;
-        if (m_extras.ForwardToParts(uMsg, wParam, lParam, answer)) {
-            lResult = uMsg == WM_COPYDATA ? 1 : 0;
-            return TRUE;
-        }
-    }
+    if (m_extras.OfferToParts(uMsg, wParam, lParam, lResult)) return TRUE;
     if (SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) return TRUE;
     if (IsDpiScalingOn()) {
         return SDpiHandler<SDlgBaseWnd>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);

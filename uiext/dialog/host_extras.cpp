@@ -28,6 +28,14 @@ void SHostExtras::RemovePart(SWindow* part) {
     if (found != m_parts.end()) m_parts.erase(found);
 }
 
+bool SHostExtras::OfferToParts(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (msg != WM_COPYDATA && msg != WM_COMMAND && msg != WM_TIMER && msg < WM_USER) return false;
+    LRESULT answer = 0;
+    if (!ForwardToParts(msg, wParam, lParam, answer)) return false;
+    result = msg == WM_COPYDATA ? 1 : 0;
+    return true;
+}
+
 bool SHostExtras::ForwardToParts(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     // A part may add or remove parts while it handles the message.
     const std::vector<SWND> parts = m_parts;

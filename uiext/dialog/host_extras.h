@@ -38,6 +38,10 @@ public:
     // message call and stops at the first that reports it handled; true
     // then, with that part's answer in `result`.
     bool ForwardToParts(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The host's step before its own handling: copy data, commands, timers
+    // and user messages go to the parts first. True when a part took it;
+    // `result` is then 1 for copy data (delivered) and 0 otherwise.
+    bool OfferToParts(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     // --- theme styles: before the layout's children are made ---
     void ApplyTheme(SXmlNode layoutTop);
