@@ -115,6 +115,17 @@ bool HasCjk(std::wstring_view text) {
     });
 }
 
+int CountUntranslated(const kit::SWindow* first) {
+    int count = 0;
+    for (const kit::SWindow* w = first; w; w = w->GetNextSibling()) {
+        if (!w->IsVisible(kit::TRUE)) continue;
+        if (HasCjk(w->GetWindowText())) ++count;
+        if (HasCjk(w->GetToolTipText())) ++count;
+        count += CountUntranslated(w->GetFirstChild());
+    }
+    return count;
+}
+
 struct ResourceLint::Doc {
     std::wstring type;
     std::wstring name;

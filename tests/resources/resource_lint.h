@@ -16,6 +16,7 @@
 
 #include "kit/app/application.h"
 #include "kit/res/embedded_files.h"
+#include "kit/wnd/swindow.h"
 
 namespace reslint {
 
@@ -62,5 +63,9 @@ private:
 
 // True when the text holds a CJK glyph (or CJK punctuation).
 bool HasCjk(std::wstring_view text);
+
+// Visible texts and tooltips of a window tree still holding CJK after
+// translation: what a person would see untranslated.
+int CountUntranslated(const kit::SWindow* first);
 
 }  // namespace reslint

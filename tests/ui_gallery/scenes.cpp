@@ -35,17 +35,7 @@ void AddAllScenes(SceneList& scenes) {
 }
 
 int CountUntranslated(const kit::SHostWnd& host) {
-    int count = 0;
-    auto visit = [&](auto&& self, const kit::SWindow* window) -> void {
-        for (; window; window = window->GetNextSibling()) {
-            if (!window->IsVisible(kit::TRUE)) continue;
-            if (reslint::HasCjk(window->GetWindowText())) ++count;
-            if (reslint::HasCjk(window->GetToolTipText())) ++count;
-            self(self, window->GetFirstChild());
-        }
-    };
-    visit(visit, host.GetRoot());
-    return count;
+    return reslint::CountUntranslated(host.GetRoot());
 }
 
 }  // namespace uigallery

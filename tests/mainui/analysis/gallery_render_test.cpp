@@ -24,20 +24,6 @@ using namespace kittest::qt;
 
 using AnalysisGallery = analysistest::AnalysisDialog;
 
-int CountUntranslated(const SHostWnd& host) {
-    int count = 0;
-    std::function<void(const SWindow*)> visit = [&](const SWindow* w) {
-        for (; w; w = w->GetNextSibling()) {
-            if (!w->IsVisible(TRUE)) continue;
-            if (reslint::HasCjk(w->GetWindowText()) || reslint::HasCjk(w->GetToolTipText()))
-                ++count;
-            visit(w->GetFirstChild());
-        }
-    };
-    visit(host.GetRoot());
-    return count;
-}
-
 TEST_F(AnalysisGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
     struct State {
         const char* name;
@@ -60,7 +46,7 @@ TEST_F(AnalysisGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
             EXPECT_EQ(analysistest::TextOf(*host, L"txt_filenum"), s.counter);
             EXPECT_EQ(analysistest::BarOf(*host), s.bar);
             const QImage image = RenderHost(host->GetHwnd());
-            EXPECT_EQ(CountUntranslated(*host), 0);
+            EXPECT_EQ(reslint::CountUntranslated(host->GetRoot()), 0);
             if (dpi == 96) {
                 at100 = image.size();
                 EXPECT_EQ(at100, QSize(374, 202));

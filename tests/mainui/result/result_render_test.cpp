@@ -24,22 +24,12 @@ using namespace kittest::qt;
 
 using ResultGallery = settingstest::SettingsDialogs;
 
-int CountUntranslated(const SWindow* w) {
-    int count = 0;
-    for (; w; w = w->GetNextSibling()) {
-        if (!w->IsVisible(TRUE)) continue;
-        if (reslint::HasCjk(w->GetWindowText()) || reslint::HasCjk(w->GetToolTipText())) ++count;
-        count += CountUntranslated(w->GetFirstChild());
-    }
-    return count;
-}
-
 int CountUntranslatedRows(SHostWnd& host) {
     auto* list = host.FindChildByName2<SListView>(L"lv_filter");
     if (!list) return 0;
     int count = 0;
     for (int i = 0; i < list->GetAdapter()->GetItemCount(); ++i) {
-        if (SItemPanel* panel = list->GetItemPanel(i)) count += CountUntranslated(panel);
+        if (SItemPanel* panel = list->GetItemPanel(i)) count += reslint::CountUntranslated(panel);
     }
     return count;
 }
@@ -66,7 +56,7 @@ TEST_F(ResultGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
             std::unique_ptr<SHostWnd> host = open();
             ASSERT_NE(host, nullptr);
             const QImage image = RenderHost(host->GetHwnd());
-            EXPECT_EQ(CountUntranslated(host->GetRoot()), 0);
+            EXPECT_EQ(reslint::CountUntranslated(host->GetRoot()), 0);
             EXPECT_EQ(CountUntranslatedRows(*host), 0);
             if (dpi == 96) {
                 at100 = image.size();

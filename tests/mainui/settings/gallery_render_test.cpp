@@ -23,20 +23,6 @@ using namespace kittest::qt;
 
 using SettingsGallery = settingstest::SettingsDialogs;
 
-int CountUntranslated(const SHostWnd& host) {
-    int count = 0;
-    std::function<void(const SWindow*)> visit = [&](const SWindow* w) {
-        for (; w; w = w->GetNextSibling()) {
-            if (!w->IsVisible(TRUE)) continue;
-            if (reslint::HasCjk(w->GetWindowText()) || reslint::HasCjk(w->GetToolTipText()))
-                ++count;
-            visit(w->GetFirstChild());
-        }
-    };
-    visit(host.GetRoot());
-    return count;
-}
-
 TEST_F(SettingsGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
     OutParamManager preferences;
     preferences.HwEncoderFlag = false;
@@ -55,7 +41,7 @@ TEST_F(SettingsGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
             std::unique_ptr<SHostWnd> host = open();
             ASSERT_NE(host, nullptr);
             const QImage image = RenderHost(host->GetHwnd());
-            EXPECT_EQ(CountUntranslated(*host), 0);
+            EXPECT_EQ(reslint::CountUntranslated(host->GetRoot()), 0);
             if (dpi == 96) {
                 at100 = image.size();
             } else {
