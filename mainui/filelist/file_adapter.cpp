@@ -211,6 +211,27 @@ void FileAdapter::CommitAdded(const std::vector<CompressParam>& params) {
     if (!m_rows.empty()) m_owner->ShowListPage(true);
 }
 
+void FileAdapter::AppendRows(std::vector<ItemFileList::Ptr> rows,
+                             const std::vector<CompressParam>& params) {
+    for (size_t i = 0; i < rows.size() && i < params.size(); ++i) {
+        {
+            const std::lock_guard<std::mutex> lock(m_addMutex);
+            m_paths[rows[i]->Text(ItemFileList::SourcePath)] = true;
+        }
+        m_rows.push_back(rows[i].release());
+        m_params.push_back(params[i]);
+    }
+    notifyDataSetChanged();
+    if (m_list && !m_rows.empty()) m_list->SetSel(GetItemCount() - 1, TRUE);
+    if (!m_rows.empty()) m_owner->ShowListPage(true);
+}
+
+std::set<std::wstring> FileAdapter::ListedPaths() const {
+    std::set<std::wstring> paths;
+    for (const ItemFileList* row : m_rows) paths.insert(row->Text(ItemFileList::SourcePath));
+    return paths;
+}
+
 void FileAdapter::DiscardAdded() {
     std::vector<ItemFileList*> added;
     {

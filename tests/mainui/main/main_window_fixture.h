@@ -26,20 +26,26 @@
 
 namespace mainuitest {
 
+// A set value stands in for the file list's (rows, jobs running); unset,
+// the real list answers.
 class TestMainDlg : public CMainDlg {
 public:
     using CMainDlg::CMainDlg;
-    int rows = 0;
-    bool busy = false;
+    std::optional<int> rows;
+    std::optional<bool> busy;
     int removals = 0;
 
 protected:
-    int GetRowCount() const override { return rows; }
+    int GetRowCount() const override { return rows ? *rows : CMainDlg::GetRowCount(); }
     void RemoveAllRows() override {
-        rows = 0;
         ++removals;
+        if (rows) {
+            rows = 0;
+        } else {
+            CMainDlg::RemoveAllRows();
+        }
     }
-    bool IsBusy() override { return busy; }
+    bool IsBusy() override { return busy ? *busy : CMainDlg::IsBusy(); }
 };
 
 // What a tip dialog showed, and how it was answered.
