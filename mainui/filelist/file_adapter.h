@@ -33,12 +33,6 @@
 
 class IVoAnalyCallBack;
 
-// The thumbnail a row carries (ItemFileList::Thumbnail): made by the add
-// dialog's worker, read by the row view under the list mutex.
-struct RowThumbnail {
-    kit::SAutoRefPtr<kit::IBitmap> image;
-};
-
 class FileAdapter : public kit::SMcAdapterBaseEx {
 public:
     // Result codes of AddFile.
