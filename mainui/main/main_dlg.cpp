@@ -10,6 +10,7 @@
 #include "kit/msg/message_loop.h"
 #include "kit/wnd/swindow.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/helpers/window_text.h"
 #include "uiext/list/smc_list_view_ex.h"
 #include "uiext/part/sctrl_part.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -42,6 +43,7 @@ CMainDlg::~CMainDlg() {
     m_settings.Save();
     DeleteFolderFiles(GetTempDirPath());
     DeleteFolderFiles(GetCacheDirPath());
+    if (m_dropTarget) m_dropTarget->ClearHandler();
     // The view lets the adapter go before the rows do.
     if (m_listView) m_listView->SetAdapter(nullptr);
     if (GetHwnd()) {
@@ -78,6 +80,9 @@ void CMainDlg::CreateFileList() {
     m_listView = FindChildByName2<SMCListViewEx>(L"lv_convert");
     FileAdapter& list = m_jobs.CreateList(m_listView, this, m_seams.list);
     if (m_listView) m_listView->SetAdapter(&list);
+    // Files dropped anywhere on the pages come in.
+    m_dropTarget = SAutoRefPtr<CDropTarget>::Adopt(new CDropTarget(this));
+    ShareCode::AttachDropTargetTree(FindChildByName(L"tab_main"), m_dropTarget);
 }
 
 void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,

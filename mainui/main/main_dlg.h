@@ -21,10 +21,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/settings/out_param_manager.h"
 #include "kit/wnd/event_map.h"
 #include "mainui/filelist/file_list_owner.h"
+#include "mainui/intake/file_drop_target.h"
 #include "mainui/main/main_jobs.h"
 #include "mainui/main/main_seams.h"
 #include "kit/edit/srich_edit.h"
@@ -39,6 +41,7 @@ class SCtrlPart;
 
 // Messages of the main window.
 inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;  // wParam: the choice to return to
+inline constexpr kit::UINT WM_ADD_FILES = 1036;        // the pending paths are to be added
 
 // The rows' refresh while the list has rows.
 inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
@@ -50,7 +53,7 @@ inline constexpr int kCmdHideMain = 41;
 inline constexpr int kCmdShowMain = 42;
 inline constexpr int kCmdExit = 43;
 
-class CMainDlg : public kit::SDlgBaseWnd, public IFileListOwner {
+class CMainDlg : public kit::SDlgBaseWnd, public IFileListOwner, public IFileDropHandler {
 public:
     // Reads the settings from `configPath` (the file is created when missing).
     CMainDlg(const std::wstring& configPath, MainWindowSeams seams);
@@ -97,6 +100,10 @@ public:
     void SendBatchFinished(const BatchResult& record, int over) override;
     void PostUpdateStartButton(int wParam) override;
 
+    // IFileDropHandler: files and folders dropped on "tab_main" (ignored
+    // while a dialog is open over the window).
+    void OnDropFiles(const std::vector<std::wstring>& paths) override;
+
     // clang-format off
     EVENT_MAP_BEGIN()
         EVENT_NAME_COMMAND(L"tag_video", OnTagVideo)
@@ -106,6 +113,8 @@ public:
         EVENT_NAME_COMMAND(L"btn_max", OnMaximize)
         EVENT_NAME_COMMAND(L"btn_restore", OnRestore)
         EVENT_NAME_COMMAND(L"btn_empty", OnClearAll)
+        EVENT_NAME_COMMAND(L"btn_addFile", OnBtnAddFile)
+        EVENT_NAME_COMMAND(L"btn_addFolder", OnBtnAddFolder)
         EVENT_NAME_COMMAND(L"btn_allset", OnAllSettings)
         EVENT_NAME_COMMAND(L"btn_video_outputdir", OnOpenOutputDir)
         EVENT_NAME_COMMAND(L"set_high", OnGifLevelHigh)
@@ -127,6 +136,7 @@ public:
         MSG_WM_TIMER(OnTimer)
         MSG_WM_COMMAND(OnCommand)
         MESSAGE_HANDLER_EX(WM_PICK_OUTPUT_DIR, OnPickOutputDir)
+        MESSAGE_HANDLER_EX(WM_ADD_FILES, OnAddFiles)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
     END_MSG_MAP()
     // clang-format on
@@ -144,6 +154,16 @@ private:
     void OnSize(kit::UINT type, kit::CSize size);
     void OnTimer(kit::UINT_PTR id);
     void CreateFileList();
+
+    // File intake (main_dlg_intake.cpp): every way in fills the pending
+    // paths and posts WM_ADD_FILES.
+    void OnBtnAddFile();
+    void OnBtnAddFolder();
+    void QueueFiles(std::vector<std::wstring> paths);
+    // Runs the add dialog on the pending paths, lists the new rows with
+    // their settings and shows what was turned away.
+    kit::LRESULT OnAddFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    void ShowNotice(const std::wstring& title, const std::wstring& line, const std::wstring& okText);
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
     kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
 
@@ -202,6 +222,8 @@ private:
     std::unique_ptr<kit::ISCtrlPartHandler> m_bottomHandler;
     kit::SWindow* m_tabInfo = nullptr;
     kit::SMCListViewEx* m_listView = nullptr;
+    kit::SAutoRefPtr<CDropTarget> m_dropTarget;
+    std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
     std::wstring m_gifLastText;  // the GIF size text last accepted
     int m_outputDirChoice = 0;   // the output folder choice before "Customize"
     bool m_updateAccepted = false;

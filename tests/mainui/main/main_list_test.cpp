@@ -2,11 +2,8 @@
 // "Clear All", session-wide settings reaching every row, row buttons and
 // the one-second refresh, and the checks that refuse while a job runs.
 
-#include <fstream>
-#include <map>
 #include <memory>
 
-#include "app/output/size_text.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/list/sitem_panel.h"
 #include "platform/utf.h"
@@ -22,20 +19,11 @@ using namespace kittest::qt;
 
 class MainListTest : public MainWindowFixture {
 protected:
-    // A main window whose list reads media facts from `media` and
+    // A main window whose list reads the facts of AddMedium's files and
     // compresses with `backend`.
     std::unique_ptr<TestMainDlg> Open(int session) {
-        MainWindowSeams seams;
-        auto facts = media;
-        seams.list.analysis.createConverter = [] {
-            return AnalyServices::ConverterPtr(nullptr, nullptr);
-        };
-        seams.list.analysis.openMedia = [facts](const std::string& path) {
-            auto found = facts->find(path);
-            return found == facts->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
-        };
-        seams.list.backend = backend;
-        auto main = OpenMain([&](OutParamManager& s) { s.sessiontype = session; }, std::move(seams));
+        auto main = OpenMain([&](OutParamManager& s) { s.sessiontype = session; },
+                             FakeMediaSeams(backend));
         // The list page comes with the first rows.
         if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
         ProcessPending();
@@ -48,21 +36,7 @@ protected:
         ASSERT_NE(list, nullptr);
         for (const std::string& name : names) {
             const std::string path = home.File(name);
-            std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
-            MCMediaInfo info;
-            info.path = platform::Utf8ToWide(path);
-            info.formatName = gif ? L"gif" : L"mov,mp4,m4a,3gp,3g2,mj2";
-            info.duration = 10.0;
-            info.fileSize = 4096;
-            info.hasVideo = true;
-            info.hasAudio = !gif;
-            info.video.width = 640;
-            info.video.height = 360;
-            info.video.frameCount = 250;
-            info.video.bitRate = 2000;
-            info.audio.bitRate = 128;
-            info.audio.channels = 2;
-            (*media)[path] = info;
+            AddMedium(path, gif);
             int code = -1;
             ItemFileList* row = nullptr;
             list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
@@ -94,8 +68,6 @@ protected:
         ProcessPending();
     }
 
-    std::shared_ptr<std::map<std::string, MCMediaInfo>> media =
-        std::make_shared<std::map<std::string, MCMediaInfo>>();
     std::shared_ptr<jobtest::ScriptedBackend> backend = std::make_shared<jobtest::ScriptedBackend>();
 };
 
