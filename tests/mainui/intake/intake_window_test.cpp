@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "kit/ctrl/stab_ctrl.h"
@@ -18,6 +20,7 @@
 #include "kit/list/sitem_panel.h"
 #include "platform/utf.h"
 #include "tests/mainui/main/main_window_fixture.h"
+#include "mainui/result/dlg_filter_result.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -132,6 +135,40 @@ TEST_F(IntakeWindowTest, ADroppedTreeBecomesRowsWithTheirEstimates) {
         EXPECT_EQ(main->List()->Param(i)->bitrate, 1000);
         EXPECT_EQ(main->List()->Param(i)->sizetext, L"1.34MB");
     }
+}
+
+TEST_F(IntakeWindowTest, FilesTurnedAwayAreListedAndTheRestAdded) {
+    auto main = Open();
+    AddMedium(home.File("mixed/a.mp4"));
+    std::ofstream(home.File("mixed/notes.txt")) << "text";
+    // The add dialog ends by itself; the rejections' dialog is answered
+    // with OK whenever it is open.
+    std::vector<FilterRow> shown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<SDlgFilterResult*>(
+            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
+        if (!dialog || !shown.empty()) return;
+        shown = dialog->GetAdapter().GetRows();
+        Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+    });
+    answer.start();
+    Drop(*main, {home.File("mixed")}, PageCentre(*main));
+    answer.stop();
+
+    const std::wstring txt = platform::Utf8ToWide(home.File("mixed/notes.txt"));
+    EXPECT_EQ(shown, (std::vector<FilterRow>{{true, L"Invalid file format"}, {false, txt}}));
+    EXPECT_EQ(RowNames(*main), std::vector<std::wstring>{L"a.mp4"});
+}
+
+TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
+    AddMedium(home.File("drop/a.mp4"));
+    auto main = Open();
+    Drop(*main, {home.File("drop/a.mp4")}, CentreOf(main->FindChildByName(L"part_caption")));
+    EXPECT_EQ(main->List()->GetItemCount(), 0);
+    Drop(*main, {home.File("drop/a.mp4")}, PageCentre(*main));
+    EXPECT_EQ(main->List()->GetItemCount(), 1);
 }
 
 TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
