@@ -224,6 +224,7 @@ private:
     kit::SMCListViewEx* m_listView = nullptr;
     kit::SAutoRefPtr<CDropTarget> m_dropTarget;
     std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
+    bool m_addPosted = false;             // WM_ADD_FILES is on its way
     std::wstring m_gifLastText;  // the GIF size text last accepted
     int m_outputDirChoice = 0;   // the output folder choice before "Customize"
     bool m_updateAccepted = false;

@@ -67,11 +67,16 @@ void CMainDlg::OnBtnAddFolder() {
 }
 
 void CMainDlg::QueueFiles(std::vector<std::wstring> paths) {
-    m_pending = std::move(paths);
+    // A second drop before the add run joins it rather than replacing its
+    // files, and posts no second run that would find nothing.
+    m_pending.insert(m_pending.end(), paths.begin(), paths.end());
+    if (m_addPosted) return;
+    m_addPosted = true;
     PostMessage(WM_ADD_FILES);
 }
 
 LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    m_addPosted = false;
     std::vector<std::wstring> paths;
     paths.swap(m_pending);
     FileAdapter* list = List();

@@ -52,6 +52,12 @@ protected:
     // manager does; then lets the add run, answering a tip with OK. The
     // tip's texts when one showed.
     std::optional<TipSeen> Drop(CMainDlg& main, const std::vector<std::string>& paths, CPoint at) {
+        SendDrop(main, paths, at);
+        return RunAdd();
+    }
+
+    // The drag and the drop only.
+    void SendDrop(CMainDlg& main, const std::vector<std::string>& paths, CPoint at) {
         QMimeData mime;
         QList<QUrl> urls;
         for (const std::string& path : paths) {
@@ -59,15 +65,13 @@ protected:
         }
         mime.setUrls(urls);
         QWidget* widget = HostWidget(main.GetHwnd());
-        EXPECT_NE(widget, nullptr);
-        if (!widget) return std::nullopt;
+        ASSERT_NE(widget, nullptr);
         const QPoint pt(at.x, at.y);
         const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
         QDragEnterEvent enter(pt, offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &enter);
         QDropEvent drop(pt, offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &drop);
-        return RunAdd();
     }
 
     // Lets a posted add run: the add dialog ends by itself; a tip shown
@@ -169,6 +173,23 @@ TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
     EXPECT_EQ(main->List()->GetItemCount(), 0);
     Drop(*main, {home.File("drop/a.mp4")}, PageCentre(*main));
     EXPECT_EQ(main->List()->GetItemCount(), 1);
+}
+
+TEST_F(IntakeWindowTest, DropsBeforeTheAddRunJoinIt) {
+    AddMedium(home.File("drops/a.mp4"));
+    AddMedium(home.File("drops/b.mp4"));
+    AddMedium(home.File("drops/c.mp4"));
+    auto main = Open();
+    Drop(*main, {home.File("drops/a.mp4")}, PageCentre(*main));
+    ASSERT_EQ(MainPage(*main), 1);
+
+    // Two drops on the list before the window gets to them: both come in,
+    // and no second run finds nothing to add.
+    const CPoint onList = CentreOf(main->FindChildByName(L"lv_convert"));
+    SendDrop(*main, {home.File("drops/b.mp4")}, onList);
+    SendDrop(*main, {home.File("drops/c.mp4")}, onList);
+    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{L"a.mp4", L"b.mp4", L"c.mp4"}));
 }
 
 TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
