@@ -17,13 +17,25 @@ namespace {
 using namespace kit;
 using namespace kittest::qt;
 
+// "All settings" answered with a fixed method and level.
+class FixedCompressSettings final : public IMainDialogs {
+public:
+    int RunCompressSettings(HWND, int32_t& cmode, int32_t& level) override {
+        cmode = 2;
+        level = 50;
+        return IDOK;
+    }
+    int RunPreferences(HWND, CommonSetValues&) override { return IDCANCEL; }
+};
+
 class MainListTest : public MainWindowFixture {
 protected:
     // A main window whose list reads the facts of AddMedium's files and
     // compresses with `backend`.
     std::unique_ptr<TestMainDlg> Open(int session) {
-        auto main = OpenMain([&](OutParamManager& s) { s.sessiontype = session; },
-                             FakeMediaSeams(backend));
+        MainWindowSeams seams = FakeMediaSeams(backend);
+        seams.dialogs = std::make_shared<FixedCompressSettings>();
+        auto main = OpenMain([&](OutParamManager& s) { s.sessiontype = session; }, std::move(seams));
         // The list page comes with the first rows.
         if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
         ProcessPending();
@@ -99,6 +111,14 @@ TEST_F(MainListTest, SessionWideSettingsReachEveryRow) {
         for (int i : {0, 1}) EXPECT_EQ(main->List()->Param(i)->format, L"");
         PickComboItem(*main, L"cmb_outformat", 1);
         for (int i : {0, 1}) EXPECT_EQ(main->List()->Param(i)->format, L"mp4");
+        // Each row's rate from the level and its 2000 kbit/s source; 10 s
+        // with 128 kbit/s sound.
+        ClickNamed(*main, L"btn_allset");
+        for (int i : {0, 1}) {
+            EXPECT_EQ(main->List()->Param(i)->cmode, 2);
+            EXPECT_EQ(main->List()->Param(i)->bitrate, 1000);
+            EXPECT_EQ(main->List()->Param(i)->sizetext, L"1.34MB");
+        }
     }
     {
         auto main = Open(kSessionGif);
