@@ -12,7 +12,9 @@ HRESULT CDropTarget::DragOver(DWORD, CPoint, DWORD* effect) {
     return S_OK;
 }
 
-HRESULT CDropTarget::DragLeave() { return S_OK; }
+HRESULT CDropTarget::DragLeave() {
+    return S_OK;
+}
 
 HRESULT CDropTarget::Drop(const SDragData& data, DWORD, CPoint, DWORD* effect) {
     if (!data.HasFiles()) {

@@ -33,9 +33,7 @@ void RelayoutTree(SWindow* window) {
 }  // namespace
 
 CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
-    : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"),
-      m_seams(std::move(seams)),
-      m_settings(configPath) {
+    : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"), m_seams(std::move(seams)), m_settings(configPath) {
     m_settings.Load();
 }
 

@@ -163,7 +163,8 @@ private:
     // Runs the add dialog on the pending paths, lists the new rows with
     // their settings and shows what was turned away.
     kit::LRESULT OnAddFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
-    void ShowNotice(const std::wstring& title, const std::wstring& line, const std::wstring& okText);
+    void ShowNotice(const std::wstring& title, const std::wstring& line,
+                    const std::wstring& okText);
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
     kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
 
@@ -225,7 +226,7 @@ private:
     kit::SAutoRefPtr<CDropTarget> m_dropTarget;
     std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
     bool m_addPosted = false;             // WM_ADD_FILES is on its way
-    std::wstring m_gifLastText;  // the GIF size text last accepted
-    int m_outputDirChoice = 0;   // the output folder choice before "Customize"
+    std::wstring m_gifLastText;           // the GIF size text last accepted
+    int m_outputDirChoice = 0;            // the output folder choice before "Customize"
     bool m_updateAccepted = false;
 };

@@ -83,7 +83,8 @@ void CMainDlg::OnComboSelChanging(EventArgs* evt) {
 
 void CMainDlg::OnOutputFormatChosen(int sel) {
     m_settings.sessions[kSessionVideo].format = sel == 0 ? L"" : L"mp4";
-    if (FileAdapter* list = List()) list->SetItemParams(-1, -1, -1, -1, sel == 0 ? 1 : 0, false, -1);
+    if (FileAdapter* list = List())
+        list->SetItemParams(-1, -1, -1, -1, sel == 0 ? 1 : 0, false, -1);
     if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(sel == 0, TRUE);
 }
 
@@ -263,7 +264,8 @@ void CMainDlg::OnEditNotify(EventArgs* evt) {
     }
     if (step.pixscale) {
         m_settings.sessions[kSessionGif].pixscale = *step.pixscale;
-        if (FileAdapter* list = List()) list->SetItemParams(-1, -1, -1, *step.pixscale, -1, false, -1);
+        if (FileAdapter* list = List())
+            list->SetItemParams(-1, -1, -1, *step.pixscale, -1, false, -1);
     }
     UpdateGifSpin(step.shown);
     if (step.killFocus) edit->KillFocus();

@@ -13,7 +13,8 @@ MainJobs::~MainJobs() {
 FileAdapter& MainJobs::CreateList(kit::SMCListViewEx* view, IFileListOwner* owner,
                                   FileListServices services) {
     if (!m_list) {
-        m_list = kit::SAutoRefPtr<FileAdapter>::Adopt(new FileAdapter(view, owner, std::move(services)));
+        m_list =
+            kit::SAutoRefPtr<FileAdapter>::Adopt(new FileAdapter(view, owner, std::move(services)));
         if (m_limit > 0) m_list->SetMissionLimit(m_limit);
     }
     return *m_list;

@@ -100,7 +100,8 @@ std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
                            "Broken upload"};
     const size_t count = filelisttest::GalleryStates().size();
     for (size_t i = 0; i < count && i < std::size(names); ++i) {
-        const std::string path = (folder / (std::string(names[i]) + (gif ? ".gif" : ".mp4"))).string();
+        const std::string path =
+            (folder / (std::string(names[i]) + (gif ? ".gif" : ".mp4"))).string();
         std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
         MCMediaInfo info;
         info.path = platform::Utf8ToWide(path);

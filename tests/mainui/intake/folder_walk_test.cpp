@@ -1,13 +1,14 @@
 // WalkFolder over real trees: every file of the tree, hidden ones too;
 // links to folders walked once, so a link back up the tree ends.
 
+#include "mainui/intake/folder_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "mainui/intake/folder_walk.h"
 #include "platform/utf.h"
 #include "tests/support/test_media.h"
 

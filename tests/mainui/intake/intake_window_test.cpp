@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +15,11 @@
 
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/host/shost_wnd.h"
-#include "kit/qt/host_widget.h"
 #include "kit/list/sitem_panel.h"
+#include "kit/qt/host_widget.h"
+#include "mainui/result/dlg_filter_result.h"
 #include "platform/utf.h"
 #include "tests/mainui/main/main_window_fixture.h"
-#include "mainui/result/dlg_filter_result.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -211,7 +210,8 @@ TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
             AnswerTip([&] { ClickNamed(*main, L"btn_addFolder"); }, true);
         ASSERT_TRUE(tip.has_value());
         EXPECT_EQ(tip->lines,
-                  std::vector<std::wstring>{L"Cannot upload empty folder, please check your folder contents."});
+                  std::vector<std::wstring>{
+                      L"Cannot upload empty folder, please check your folder contents."});
         EXPECT_EQ(main->Settings().openfile, before);
         EXPECT_EQ(main->List()->GetItemCount(), 0);
     }

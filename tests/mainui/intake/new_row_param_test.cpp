@@ -1,9 +1,9 @@
 // A new row's settings: the session's record with the row's own rate and
 // the estimate it gives.
 
-#include <gtest/gtest.h>
-
 #include "mainui/intake/new_row_param.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

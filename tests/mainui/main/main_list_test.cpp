@@ -35,7 +35,8 @@ protected:
     std::unique_ptr<TestMainDlg> Open(int session) {
         MainWindowSeams seams = FakeMediaSeams(backend);
         seams.dialogs = std::make_shared<FixedCompressSettings>();
-        auto main = OpenMain([&](OutParamManager& s) { s.sessiontype = session; }, std::move(seams));
+        auto main =
+            OpenMain([&](OutParamManager& s) { s.sessiontype = session; }, std::move(seams));
         // The list page comes with the first rows.
         if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
         ProcessPending();
@@ -80,7 +81,8 @@ protected:
         ProcessPending();
     }
 
-    std::shared_ptr<jobtest::ScriptedBackend> backend = std::make_shared<jobtest::ScriptedBackend>();
+    std::shared_ptr<jobtest::ScriptedBackend> backend =
+        std::make_shared<jobtest::ScriptedBackend>();
 };
 
 TEST_F(MainListTest, RowsShowOnTheListPageAndClearAllRemovesThem) {
