@@ -10,6 +10,7 @@
 #include "base/text/text_format.h"
 #include "kit/ctrl/simage_wnd.h"
 #include "kit/skin/skin_imglist.h"
+#include "mainui/analysis/row_thumbnail.h"
 #include "mainui/filelist/row_view.h"
 
 using namespace kit;
@@ -75,18 +76,18 @@ void FileAdapter::BindItemView(int position, SWindow* item, SXmlNode xmlTemplate
 void FileAdapter::ShowThumbnail(SWindow* panel, const ItemFileList& row) {
     auto* image = panel->FindChildByName2<SImageWnd>(rowpanel::kThumb);
     if (!image) return;
-    std::shared_ptr<void> stored;
+    // The add dialog's worker stores it (mainui/analysis/row_thumbnail.h).
+    SAutoRefPtr<IBitmap> picture;
     {
         const std::lock_guard<std::mutex> lock(m_listMutex);
-        stored = row.Thumbnail();
+        picture = RowThumbnail(row);
     }
-    const auto thumb = std::static_pointer_cast<RowThumbnail>(stored);
-    if (!thumb || !thumb->image) {
+    if (!picture) {
         image->SetSkin(nullptr);  // a recycled panel may show another row's
         return;
     }
     auto skin = SAutoRefPtr<SSkinImgList>::Adopt(new SSkinImgList());
-    skin->SetImage(thumb->image);
+    skin->SetImage(picture);
     image->SetSkin(skin, 0);
 }
 
@@ -209,6 +210,27 @@ void FileAdapter::CommitAdded(const std::vector<CompressParam>& params) {
     notifyDataSetChanged();
     if (m_list && !m_rows.empty()) m_list->SetSel(GetItemCount() - 1, TRUE);
     if (!m_rows.empty()) m_owner->ShowListPage(true);
+}
+
+void FileAdapter::AppendRows(std::vector<ItemFileList::Ptr> rows,
+                             const std::vector<CompressParam>& params) {
+    for (size_t i = 0; i < rows.size() && i < params.size(); ++i) {
+        {
+            const std::lock_guard<std::mutex> lock(m_addMutex);
+            m_paths[rows[i]->Text(ItemFileList::SourcePath)] = true;
+        }
+        m_rows.push_back(rows[i].release());
+        m_params.push_back(params[i]);
+    }
+    notifyDataSetChanged();
+    if (m_list && !m_rows.empty()) m_list->SetSel(GetItemCount() - 1, TRUE);
+    if (!m_rows.empty()) m_owner->ShowListPage(true);
+}
+
+std::set<std::wstring> FileAdapter::ListedPaths() const {
+    std::set<std::wstring> paths;
+    for (const ItemFileList* row : m_rows) paths.insert(row->Text(ItemFileList::SourcePath));
+    return paths;
 }
 
 void FileAdapter::DiscardAdded() {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,6 @@
 #include "uiext/list/smc_list_view_ex.h"
 
 class IVoAnalyCallBack;
-
-// The thumbnail a row carries (ItemFileList::Thumbnail): made by the add
-// dialog's worker, read by the row view under the list mutex.
-struct RowThumbnail {
-    kit::SAutoRefPtr<kit::IBitmap> image;
-};
 
 class FileAdapter : public kit::SMcAdapterBaseEx {
 public:
@@ -75,6 +70,12 @@ public:
     void CommitAdded(const std::vector<CompressParam>& params);
     // Drops the rows kept aside (a dialog ended without confirmation).
     void DiscardAdded();
+    // UI thread: lists rows analysed elsewhere (the add dialog's), each
+    // with its entry of `params` (same order; a row without one is dropped),
+    // then selects the last row and shows the list page.
+    void AppendRows(std::vector<ItemFileList::Ptr> rows, const std::vector<CompressParam>& params);
+    // The source paths of the listed rows.
+    std::set<std::wstring> ListedPaths() const;
     void LockList() { m_listMutex.lock(); }
     void UnlockList() { m_listMutex.unlock(); }
     std::mutex& ListMutex() { return m_listMutex; }

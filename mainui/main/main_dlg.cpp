@@ -10,12 +10,17 @@
 #include "kit/msg/message_loop.h"
 #include "kit/wnd/swindow.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/helpers/window_text.h"
+#include "uiext/list/smc_list_view_ex.h"
 #include "uiext/part/sctrl_part.h"
 #include "uiext/tip/dlg_tip_china.h"
 
 using namespace kit;
 
 namespace {
+
+// The bit rate argument that makes each row's rate from the level.
+constexpr int64_t kBitrateFromLevel = -2;
 
 // Lays out the window's children and theirs, top down.
 void RelayoutTree(SWindow* window) {
@@ -28,10 +33,7 @@ void RelayoutTree(SWindow* window) {
 }  // namespace
 
 CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
-    : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"),
-      m_seams(std::move(seams)),
-      m_settings(configPath),
-      m_jobs(this) {
+    : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"), m_seams(std::move(seams)), m_settings(configPath) {
     m_settings.Load();
 }
 
@@ -39,6 +41,9 @@ CMainDlg::~CMainDlg() {
     m_settings.Save();
     DeleteFolderFiles(GetTempDirPath());
     DeleteFolderFiles(GetCacheDirPath());
+    if (m_dropTarget) m_dropTarget->ClearHandler();
+    // The view lets the adapter go before the rows do.
+    if (m_listView) m_listView->SetAdapter(nullptr);
     if (GetHwnd()) {
         CMgrDlgRecall::Instance().RemoveWindow(GetHwnd());
         DestroyWindow();
@@ -63,9 +68,19 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     InitPart(L"part_bottom", L"LAYOUTGLOBAL:part_main_bottom_ovs", m_seams.bottomHandler,
              m_bottomHandler);
     m_tabInfo = FindChildByName(L"tab_info");
+    CreateFileList();
     ShowSession(m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo);
     m_jobs.SetMissionLimit(m_settings.missionnum);
     return TRUE;
+}
+
+void CMainDlg::CreateFileList() {
+    m_listView = FindChildByName2<SMCListViewEx>(L"lv_convert");
+    FileAdapter& list = m_jobs.CreateList(m_listView, this, m_seams.list);
+    if (m_listView) m_listView->SetAdapter(&list);
+    // Files dropped anywhere on the pages come in.
+    m_dropTarget = SAutoRefPtr<CDropTarget>::Adopt(new CDropTarget(this));
+    ShareCode::AttachDropTargetTree(FindChildByName(L"tab_main"), m_dropTarget);
 }
 
 void CMainDlg::InitPart(const wchar_t* name, const wchar_t* source, const PartHandlerMaker& maker,
@@ -131,6 +146,7 @@ void CMainDlg::RequestClose() {
         AskTip(Tr(L"提示"), {Tr(L"是否关闭客户端？")}, Tr(L"确认"), Tr(L"取消")) != IDOK) {
         return;
     }
+    if (FileAdapter* list = List()) list->StopAll();
     PostQuitMessage(0);
 }
 
@@ -181,6 +197,44 @@ void CMainDlg::OnCommand(UINT notifyCode, int id, HWND /*control*/) {
     }
 }
 
+void CMainDlg::OnTimer(UINT_PTR id) {
+    if (id != TIMER_LIST_REFRESH) {
+        // The parts' timers.
+        SetMsgHandled(FALSE);
+        return;
+    }
+    FileAdapter* list = List();
+    if (!list || !list->RefreshChangedRows()) KillTimer(TIMER_LIST_REFRESH);
+}
+
+void CMainDlg::ShowListPage(bool list) {
+    if (auto* tabs = FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(list ? 1 : 0);
+    if (list) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
+}
+
+void CMainDlg::ShowTotalProgress() {
+    if (SWindow* strip = FindChildByName(L"win_allprogress")) strip->SetVisible(TRUE, TRUE);
+}
+
+void CMainDlg::EnableStartButton(bool enable) {
+    const wchar_t* name =
+        m_settings.sessiontype == kSessionGif ? L"btn_gif_start" : L"btn_video_start";
+    if (SWindow* button = FindInPage(name)) button->EnableWindow(enable, TRUE);
+}
+
+void CMainDlg::SendBatchFinished(const BatchResult& record, int over) {
+    BatchResult copy = record;
+    SendMessage(WM_BATCH_FINISHED, reinterpret_cast<WPARAM>(&copy), over);
+}
+
+void CMainDlg::PostUpdateStartButton(int wParam) {
+    PostMessage(WM_UPDATE_START_BUTTON, static_cast<WPARAM>(wParam));
+}
+
+void CMainDlg::RemoveAllRows() {
+    if (FileAdapter* list = List()) list->RemoveAll();
+}
+
 void CMainDlg::OnMinimize() { ShowWindow(SW_MINIMIZE); }
 void CMainDlg::OnMaximize() { ShowWindow(SW_MAXIMIZE); }
 void CMainDlg::OnRestore() { ShowWindow(SW_RESTORE); }
@@ -203,6 +257,11 @@ void CMainDlg::OnAllSettings() {
     if (m_seams.dialogs->RunCompressSettings(GetHwnd(), cmode, level) != IDOK) return;
     video.cmode = cmode;
     video.compresslevel = level;
+    if (FileAdapter* list = List()) {
+        // Each row's rate follows from the level and its own source rate.
+        list->SetItemParams(level, cmode, kBitrateFromLevel, -1, -1, false, -1);
+        list->UpdateEstimates(0, -1);
+    }
     UpdateModeLabel();
 }
 

@@ -4,7 +4,10 @@
 // tabs, the settings pane of the session (output format, output folder, GIF
 // level and size, "All settings"), "Clear All", the window buttons, the
 // menu commands and the close path. The caption and bottom bars are parts
-// whose handlers come through MainWindowSeams.
+// whose handlers come through MainWindowSeams. The file list "lv_convert"
+// is a FileAdapter the window owns; session-wide settings go into every
+// row's settings as they change, and a one-second timer shows the rows'
+// progress while there are rows.
 //
 //   CMainDlg main(GetConfigIniPath(), seams);
 //   main.CreateMain();               // created, initialised, centred, shown
@@ -18,10 +21,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "app/jobs/job_owner.h"
 #include "app/settings/out_param_manager.h"
 #include "kit/wnd/event_map.h"
+#include "mainui/filelist/file_list_owner.h"
+#include "mainui/intake/file_drop_target.h"
 #include "mainui/main/main_jobs.h"
 #include "mainui/main/main_seams.h"
 #include "kit/edit/srich_edit.h"
@@ -29,12 +34,18 @@
 #include "uiext/dialog/dlg_base_wnd.h"
 
 namespace kit {
+class SMCListViewEx;
 class SWindow;
 class SCtrlPart;
 }  // namespace kit
 
 // Messages of the main window.
 inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;  // wParam: the choice to return to
+inline constexpr kit::UINT WM_ADD_FILES = 1036;        // the pending paths are to be added
+
+// The rows' refresh while the list has rows.
+inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
+inline constexpr kit::UINT kListRefreshMs = 1000;
 
 // Menu commands the window handles (WM_COMMAND, notification 0).
 inline constexpr int kCmdPreferences = 7;
@@ -42,7 +53,7 @@ inline constexpr int kCmdHideMain = 41;
 inline constexpr int kCmdShowMain = 42;
 inline constexpr int kCmdExit = 43;
 
-class CMainDlg : public kit::SDlgBaseWnd, public IJobOwner {
+class CMainDlg : public kit::SDlgBaseWnd, public IFileListOwner, public IFileDropHandler {
 public:
     // Reads the settings from `configPath` (the file is created when missing).
     CMainDlg(const std::wstring& configPath, MainWindowSeams seams);
@@ -70,12 +81,28 @@ public:
     int32_t GetMissionLimit() const { return m_jobs.GetMissionLimit(); }
 
     const OutParamManager& Settings() const { return m_settings; }
-    OutParamManager& Settings() { return m_settings; }
+    // The file list; null before the window is created.
+    FileAdapter* List() const { return m_jobs.List(); }
 
     // IJobOwner
     std::mutex& BatchLock() override { return m_batchLock; }
     void PostBatchFinished(const BatchResult* record, int over) override;
     void ReportJobResult(const BatchResult& record) override;
+
+    // IFileListOwner
+    OutParamManager& Settings() override { return m_settings; }
+    void RefreshOutputDirText() override { UpdateOutputDirText(); }
+    // Page 1 also starts the rows' refresh.
+    void ShowListPage(bool list) override;
+    void UpdateEmptyButton() override;
+    void ShowTotalProgress() override;
+    void EnableStartButton(bool enable) override;
+    void SendBatchFinished(const BatchResult& record, int over) override;
+    void PostUpdateStartButton(int wParam) override;
+
+    // IFileDropHandler: files and folders dropped on "tab_main" (ignored
+    // while a dialog is open over the window).
+    void OnDropFiles(const std::vector<std::wstring>& paths) override;
 
     // clang-format off
     EVENT_MAP_BEGIN()
@@ -86,6 +113,8 @@ public:
         EVENT_NAME_COMMAND(L"btn_max", OnMaximize)
         EVENT_NAME_COMMAND(L"btn_restore", OnRestore)
         EVENT_NAME_COMMAND(L"btn_empty", OnClearAll)
+        EVENT_NAME_COMMAND(L"btn_addFile", OnBtnAddFile)
+        EVENT_NAME_COMMAND(L"btn_addFolder", OnBtnAddFolder)
         EVENT_NAME_COMMAND(L"btn_allset", OnAllSettings)
         EVENT_NAME_COMMAND(L"btn_video_outputdir", OnOpenOutputDir)
         EVENT_NAME_COMMAND(L"set_high", OnGifLevelHigh)
@@ -104,22 +133,38 @@ public:
         MSG_WM_INITDIALOG(OnInitDialog)
         MSG_WM_CLOSE(RequestClose)
         MSG_WM_SIZE(OnSize)
+        MSG_WM_TIMER(OnTimer)
         MSG_WM_COMMAND(OnCommand)
         MESSAGE_HANDLER_EX(WM_PICK_OUTPUT_DIR, OnPickOutputDir)
+        MESSAGE_HANDLER_EX(WM_ADD_FILES, OnAddFiles)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
     END_MSG_MAP()
     // clang-format on
 
 protected:
-    // The file list's rows; the list itself comes with file intake.
-    virtual int GetRowCount() const { return 0; }
-    virtual void RemoveAllRows() {}
-    // Whether compression jobs are registered.
+    // The file list's rows and jobs. Virtual for window tests that need a
+    // list in a state they cannot reach quickly (jobs running).
+    virtual int GetRowCount() const { return m_jobs.RowCount(); }
+    // Refused with a tip while jobs run.
+    virtual void RemoveAllRows();
     virtual bool IsBusy() { return m_jobs.IsBusy(); }
 
 private:
     kit::BOOL OnInitDialog(kit::HWND focus, kit::LPARAM param);
     void OnSize(kit::UINT type, kit::CSize size);
+    void OnTimer(kit::UINT_PTR id);
+    void CreateFileList();
+
+    // File intake (main_dlg_intake.cpp): every way in fills the pending
+    // paths and posts WM_ADD_FILES.
+    void OnBtnAddFile();
+    void OnBtnAddFolder();
+    void QueueFiles(std::vector<std::wstring> paths);
+    // Runs the add dialog on the pending paths, lists the new rows with
+    // their settings and shows what was turned away.
+    kit::LRESULT OnAddFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    void ShowNotice(const std::wstring& title, const std::wstring& line,
+                    const std::wstring& okText);
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
     kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
 
@@ -144,7 +189,6 @@ private:
     void OnOutputDirChosen(int sel);
     void ShowOutputDirChoice();
     void UpdateOutputDirText();
-    void UpdateEmptyButton();
     void UpdateModeLabel();
     void OnHover(kit::EventArgs* evt);
     void OnLeave(kit::EventArgs* evt);
@@ -178,7 +222,11 @@ private:
     std::unique_ptr<kit::ISCtrlPartHandler> m_captionHandler;
     std::unique_ptr<kit::ISCtrlPartHandler> m_bottomHandler;
     kit::SWindow* m_tabInfo = nullptr;
-    std::wstring m_gifLastText;  // the GIF size text last accepted
-    int m_outputDirChoice = 0;   // the output folder choice before "Customize"
+    kit::SMCListViewEx* m_listView = nullptr;
+    kit::SAutoRefPtr<CDropTarget> m_dropTarget;
+    std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
+    bool m_addPosted = false;             // WM_ADD_FILES is on its way
+    std::wstring m_gifLastText;           // the GIF size text last accepted
+    int m_outputDirChoice = 0;            // the output folder choice before "Customize"
     bool m_updateAccepted = false;
 };

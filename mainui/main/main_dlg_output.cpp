@@ -83,6 +83,8 @@ void CMainDlg::OnComboSelChanging(EventArgs* evt) {
 
 void CMainDlg::OnOutputFormatChosen(int sel) {
     m_settings.sessions[kSessionVideo].format = sel == 0 ? L"" : L"mp4";
+    if (FileAdapter* list = List())
+        list->SetItemParams(-1, -1, -1, -1, sel == 0 ? 1 : 0, false, -1);
     if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(sel == 0, TRUE);
 }
 
@@ -203,6 +205,7 @@ void CMainDlg::OnLeave(EventArgs* evt) {
 
 void CMainDlg::SetGifLevel(int level) {
     m_settings.sessions[kSessionGif].compresslevel = level;
+    if (FileAdapter* list = List()) list->SetItemParams(level, -1, -1, -1, -1, false, -1);
 }
 
 void CMainDlg::ShowGifLevel() {
@@ -235,6 +238,7 @@ void CMainDlg::StepGifScale(int delta) {
 void CMainDlg::SetGifScale(int32_t value) {
     value = std::clamp(value, kGifSizeMin, kGifSizeMax);
     m_settings.sessions[kSessionGif].pixscale = value;
+    if (FileAdapter* list = List()) list->SetItemParams(-1, -1, -1, value, -1, false, -1);
     m_gifLastText = std::to_wstring(value);
     if (SWindow* edit = FindInPage(L"edit_gif")) SetTextMuted(edit, m_gifLastText);
     UpdateGifSpin(value);
@@ -258,7 +262,11 @@ void CMainDlg::OnEditNotify(EventArgs* evt) {
         const auto end = static_cast<WPARAM>(edit->GetWindowText().size());
         edit->SendSwndMessage(EM_SETSEL, end, static_cast<LPARAM>(end));
     }
-    if (step.pixscale) m_settings.sessions[kSessionGif].pixscale = *step.pixscale;
+    if (step.pixscale) {
+        m_settings.sessions[kSessionGif].pixscale = *step.pixscale;
+        if (FileAdapter* list = List())
+            list->SetItemParams(-1, -1, -1, *step.pixscale, -1, false, -1);
+    }
     UpdateGifSpin(step.shown);
     if (step.killFocus) edit->KillFocus();
 }

@@ -1,17 +1,26 @@
 #include "mainui/main/main_jobs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/threads/thread_pool.h"
 
-MainJobs::MainJobs(IJobOwner* owner) : m_manager(std::make_unique<MissionManager>(owner)) {}
-
 MainJobs::~MainJobs() {
     ShareCode::ThreadPoolF::Release();
-    m_manager.reset();
+    m_list = nullptr;
+}
+
+FileAdapter& MainJobs::CreateList(kit::SMCListViewEx* view, IFileListOwner* owner,
+                                  FileListServices services) {
+    if (!m_list) {
+        m_list =
+            kit::SAutoRefPtr<FileAdapter>::Adopt(new FileAdapter(view, owner, std::move(services)));
+        if (m_limit > 0) m_list->SetMissionLimit(m_limit);
+    }
+    return *m_list;
 }
 
 void MainJobs::SetMissionLimit(int32_t count) {
     m_limit = std::clamp<int32_t>(count, 1, 3);
-    m_manager->SetMaxRunning(m_limit);
+    if (m_list) m_list->SetMissionLimit(m_limit);
 }

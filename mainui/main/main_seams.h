@@ -1,14 +1,17 @@
 #pragma once
 
 // What the main window takes from the windows built around it: the handlers
-// of its caption and bottom bars and the settings dialogs. Each is optional;
-// a missing one leaves its part empty or its command without effect.
+// of its caption and bottom bars, the settings dialogs and what its file
+// list reaches. Each is optional; a missing bar handler or dialog leaves its
+// part empty or its command without effect, a missing list service is the
+// program's own.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "kit/core/winshim.h"
+#include "mainui/filelist/file_list_services.h"
 
 namespace kit {
 class ISCtrlPartHandler;
@@ -43,4 +46,5 @@ struct MainWindowSeams {
     PartHandlerMaker captionHandler;  // "part_caption"
     PartHandlerMaker bottomHandler;   // "part_bottom"
     std::shared_ptr<IMainDialogs> dialogs;
+    FileListServices list;  // empty members: FileListServices::System()
 };

@@ -1,10 +1,14 @@
 // The main window with its caption and bottom bars (offline): both
 // sessions on the welcome page and on the file list page with the settings
-// pane. Settings and work folders live in a temporary folder of the
-// gallery, never in the user's.
+// pane, empty and with a row in every state. Settings, work folders and
+// the rows' files live in a temporary folder of the gallery, never in the
+// user's.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -13,7 +17,11 @@
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "mainui/main/main_bars.h"
+#include "mainui/analysis/row_thumbnail.h"
+#include "mainui/intake/new_row_param.h"
 #include "mainui/main/main_dlg.h"
+#include "platform/utf.h"
+#include "tests/mainui/filelist/filelist_states.h"
 #include "tests/ui_gallery/scene.h"
 
 namespace uigallery {
@@ -60,6 +68,82 @@ std::unique_ptr<kit::SHostWnd> MakeMain(int session, bool listPage) {
     return main;
 }
 
+// Rows read these facts instead of the engine's.
+using MediaMap = std::map<std::string, MCMediaInfo>;
+
+// One row per state of filelisttest::GalleryStates(), with thumbnails.
+std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
+    const bool gif = session == kSessionGif;
+    auto media = std::make_shared<MediaMap>();
+    MainWindowSeams seams = MakeMainWindowSeams({});
+    seams.list.analysis.createConverter = [] {
+        return AnalyServices::ConverterPtr(nullptr, nullptr);
+    };
+    seams.list.analysis.openMedia = [media](const std::string& path) {
+        auto found = media->find(path);
+        return found == media->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
+    };
+    auto main = std::make_unique<CMainDlg>(GalleryConfigPath(), std::move(seams));
+    main->Settings().sessiontype = session;
+    main->Settings().output = L"/home/user/Videos/Compressed";
+    if (!main->Create(nullptr)) return nullptr;
+    main->SendMessage(kit::WM_INITDIALOG);
+    FileAdapter* list = main->List();
+    if (!list) return nullptr;
+
+    const std::filesystem::path folder =
+        std::filesystem::path(platform::WideToUtf8(GalleryConfigPath())).parent_path() / "media";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const char* names[] = {"Holiday by the sea", "Interview take 2", "Concert encore",
+                           "Drone flight",       "Birthday party",   "Cooking class",
+                           "Broken upload"};
+    const size_t count = filelisttest::GalleryStates().size();
+    for (size_t i = 0; i < count && i < std::size(names); ++i) {
+        const std::string path =
+            (folder / (std::string(names[i]) + (gif ? ".gif" : ".mp4"))).string();
+        std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+        MCMediaInfo info;
+        info.path = platform::Utf8ToWide(path);
+        info.formatName = gif ? L"gif" : L"mov,mp4,m4a,3gp,3g2,mj2";
+        info.duration = 30.0 + 47.0 * static_cast<double>(i);
+        info.fileSize = 4096 + 1048576 * static_cast<int64_t>(i * 7);
+        info.hasVideo = true;
+        info.hasAudio = !gif;
+        info.video.width = gif ? 480 : 1920;
+        info.video.height = gif ? 270 : 1080;
+        info.video.frameCount = 120 + 10 * i;
+        info.video.bitRate = 1500 + 700 * static_cast<int64_t>(i);
+        info.audio.bitRate = 128;
+        info.audio.channels = 2;
+        (*media)[path] = info;
+        int code = -1;
+        ItemFileList* row = nullptr;
+        list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+    }
+    std::vector<CompressParam> params;
+    for (ItemFileList* row : list->AddedRows()) {
+        params.push_back(MakeNewRowParam(main->Settings().sessions[session], row->GetFacts()));
+    }
+    list->CommitAdded(params);
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        ItemFileList* row = list->Row(i);
+        row->SetState(filelisttest::GalleryStates()[static_cast<size_t>(i)]);
+        if (i != 1) {
+            const std::lock_guard<std::mutex> lock(list->ListMutex());
+            SetRowThumbnail(*row, filelisttest::MakeThumbnail(i));
+        }
+        if (i == 2) row->SetProgress(45);
+        if (i == 4) row->SetProgress(70);
+        if (row->State() & ItemFileList::ROW_FAILED) {
+            row->SetErrorText(L"Error Message: Insufficient disk space.");
+        }
+    }
+    list->NotifyChanged();
+    main->UpdateEmptyButton();
+    return main;
+}
+
 }  // namespace
 
 void AddMainScenes(SceneList& scenes) {
@@ -67,6 +151,8 @@ void AddMainScenes(SceneList& scenes) {
     scenes.Add("main", "video-settings", [] { return MakeMain(kSessionVideo, true); });
     scenes.Add("main", "gif-welcome", [] { return MakeMain(kSessionGif, false); });
     scenes.Add("main", "gif-settings", [] { return MakeMain(kSessionGif, true); });
+    scenes.Add("main", "video-rows", [] { return MakeMainWithRows(kSessionVideo); });
+    scenes.Add("main", "gif-rows", [] { return MakeMainWithRows(kSessionGif); });
 }
 
 }  // namespace uigallery

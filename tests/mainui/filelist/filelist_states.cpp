@@ -6,6 +6,7 @@
 #include "app/output/size_text.h"
 #include "kit/app/application.h"
 #include "kit/gfx/render_factory.h"
+#include "mainui/analysis/row_thumbnail.h"
 #include "platform/utf.h"
 
 namespace filelisttest {
@@ -179,7 +180,7 @@ const std::vector<int32_t>& GalleryStates() {
     return states;
 }
 
-std::shared_ptr<RowThumbnail> MakeThumbnail(int seed) {
+kit::SAutoRefPtr<kit::IBitmap> MakeThumbnail(int seed) {
     SApplication* app = SApplication::getSingletonPtr();
     if (!app || !app->GetRenderFactory()) return nullptr;
     // A first frame of 195 x 110: sky over sea, a sun placed by the seed.
@@ -197,10 +198,9 @@ std::shared_ptr<RowThumbnail> MakeThumbnail(int seed) {
             pixels[static_cast<size_t>(y * kWidth + x)] = colour;
         }
     }
-    auto thumb = std::make_shared<RowThumbnail>();
-    thumb->image = app->GetRenderFactory()->CreateBitmap();
-    if (!thumb->image || thumb->image->Init(kWidth, kHeight, pixels.data()) != S_OK) return nullptr;
-    return thumb;
+    SAutoRefPtr<IBitmap> image = app->GetRenderFactory()->CreateBitmap();
+    if (!image || image->Init(kWidth, kHeight, pixels.data()) != S_OK) return nullptr;
+    return image;
 }
 
 void ShowEveryState(ListSetup& setup, bool gif) {
@@ -228,7 +228,7 @@ void ShowEveryState(ListSetup& setup, bool gif) {
         row->SetState(GalleryStates()[i]);
         if (i != 1) {
             const std::lock_guard<std::mutex> lock(setup.Adapter().ListMutex());
-            row->SetThumbnail(MakeThumbnail(static_cast<int>(i)));
+            SetRowThumbnail(*row, MakeThumbnail(static_cast<int>(i)));
         }
         if (i == 2) row->SetProgress(45);
         if (i == 4) row->SetProgress(70);

@@ -122,7 +122,7 @@ kit::SMCListViewEx* CreateFileList(kit::SWindow* parent);
 const std::vector<int32_t>& GalleryStates();
 // A thumbnail as the add dialog makes it (195 x 110); null without an
 // application.
-std::shared_ptr<RowThumbnail> MakeThumbnail(int seed);
+kit::SAutoRefPtr<kit::IBitmap> MakeThumbnail(int seed);
 // Fills `setup` (video or GIF session) with one row per gallery state;
 // every row but the queued one has a thumbnail.
 void ShowEveryState(ListSetup& setup, bool gif);

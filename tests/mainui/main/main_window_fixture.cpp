@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "app/output/app_folders.h"
@@ -12,6 +13,7 @@
 #include "kit/gfx/gfx_res.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/skin/skin_pool.h"
+#include "platform/utf.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 
@@ -140,6 +142,39 @@ void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int i
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(opened) << "the drop-down did not open";
     ProcessPending();
+}
+
+void MainWindowFixture::AddMedium(const std::string& path, bool gif) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+    MCMediaInfo info;
+    info.path = platform::Utf8ToWide(path);
+    info.formatName = gif ? L"gif" : L"mov,mp4,m4a,3gp,3g2,mj2";
+    info.duration = 10.0;
+    info.fileSize = 4096;
+    info.hasVideo = true;
+    info.hasAudio = !gif;
+    info.video.width = 640;
+    info.video.height = 360;
+    info.video.frameCount = 250;
+    info.video.bitRate = 2000;
+    info.audio.bitRate = 128;
+    info.audio.channels = 2;
+    (*media)[path] = info;
+}
+
+MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBackend> backend) {
+    MainWindowSeams seams;
+    auto facts = media;
+    seams.list.analysis.createConverter = [] {
+        return AnalyServices::ConverterPtr(nullptr, nullptr);
+    };
+    seams.list.analysis.openMedia = [facts](const std::string& path) {
+        auto found = facts->find(path);
+        return found == facts->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
+    };
+    seams.list.backend = std::move(backend);
+    return seams;
 }
 
 }  // namespace mainuitest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,26 +21,33 @@
 #include "kit/core/layout_size.h"
 #include "kit/svc/clipboard.h"
 #include "kit/svc/svc_doubles.h"
+#include "engine/info/media_info.h"
 #include "mainui/main/main_dlg.h"
 #include "tests/kit/qt/qt_test_support.h"
 #include "tests/support/test_media.h"
 
 namespace mainuitest {
 
+// A set value stands in for the file list's (rows, jobs running); unset,
+// the real list answers.
 class TestMainDlg : public CMainDlg {
 public:
     using CMainDlg::CMainDlg;
-    int rows = 0;
-    bool busy = false;
+    std::optional<int> rows;
+    std::optional<bool> busy;
     int removals = 0;
 
 protected:
-    int GetRowCount() const override { return rows; }
+    int GetRowCount() const override { return rows ? *rows : CMainDlg::GetRowCount(); }
     void RemoveAllRows() override {
-        rows = 0;
         ++removals;
+        if (rows) {
+            rows = 0;
+        } else {
+            CMainDlg::RemoveAllRows();
+        }
     }
-    bool IsBusy() override { return busy; }
+    bool IsBusy() override { return busy ? *busy : CMainDlg::IsBusy(); }
 };
 
 // What a tip dialog showed, and how it was answered.
@@ -80,6 +88,13 @@ protected:
     // Picks item `index` of the page's combo through its drop-down.
     void PickComboItem(CMainDlg& main, const wchar_t* name, int index);
 
+    // Writes a small file at `path` that the file list reads as a usable
+    // 10 s video (640 x 360, 2000 kbit/s, 128 kbit/s sound) or GIF.
+    void AddMedium(const std::string& path, bool gif = false);
+    // Seams whose file list reads media facts from AddMedium's files (others
+    // are unreadable) and compresses with `backend` (null: the engine).
+    MainWindowSeams FakeMediaSeams(std::shared_ptr<ICompressBackend> backend = nullptr);
+
     fhtest::TempDir home;
     std::unique_ptr<kittest::qt::FixedScreens> screens;
     std::unique_ptr<kit::SApplication> app;
@@ -87,6 +102,8 @@ protected:
     kit::SRecordingShell shell;
     kit::SScriptedMessageBoxes boxes;
     MemoryClipboard clipboard;
+    std::shared_ptr<std::map<std::string, MCMediaInfo>> media =
+        std::make_shared<std::map<std::string, MCMediaInfo>>();
 
 private:
     std::unique_ptr<kit::SScopedPlatformServices> m_services;

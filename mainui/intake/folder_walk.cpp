@@ -1,0 +1,55 @@
+#include "mainui/intake/folder_walk.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "platform/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The folder behind `path`, links followed; false when it cannot be read.
+bool IdOf(const fs::path& path, FolderId& id) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+void Walk(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::wstring>& files) {
+    FolderId id;
+    if (!IdOf(folder, id) || !seen.insert(id).second) return;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::path entry = it->path();
+        std::error_code kindError;
+        if (fs::is_directory(entry, kindError)) {
+            Walk(entry, seen, files);
+        } else if (fs::exists(entry, kindError)) {
+            files.push_back(platform::Utf8ToWide(entry.string()));
+        }
+    }
+}
+
+}  // namespace
+
+void WalkFolder(const std::wstring& path, std::vector<std::wstring>& files) {
+    if (path.empty()) return;
+    std::wstring trimmed = path;
+    if (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
+    const fs::path target(platform::WideToUtf8(trimmed));
+    std::error_code error;
+    if (fs::is_directory(target, error)) {
+        std::set<FolderId> seen;
+        Walk(target, seen, files);
+    } else if (fs::exists(target, error)) {
+        files.push_back(path);
+    }
+}

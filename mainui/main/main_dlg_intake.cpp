@@ -1,0 +1,128 @@
+// File intake of the main window: drops on the pages, "Add Files" and "Add
+// Folder" fill the pending paths; WM_ADD_FILES runs the add dialog on them
+// and lists the new rows with their settings.
+
+#include <utility>
+
+#include "app/formats/supported_formats.h"
+#include "app/lang/tr.h"
+#include "app/output/path_pieces.h"
+#include "kit/svc/platform_services.h"
+#include "mainui/analysis/dlg_analy_file.h"
+#include "mainui/bars/part_bottom.h"
+#include "mainui/intake/folder_walk.h"
+#include "mainui/intake/new_row_param.h"
+#include "mainui/main/main_dlg.h"
+#include "mainui/result/dlg_filter_result.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/tip/dlg_tip_china.h"
+
+using namespace kit;
+
+namespace {
+
+// The folder a path sits in, with its trailing "/".
+std::wstring ParentFolder(std::wstring path) {
+    if (path.size() > 1 && path.back() == L'/') path.pop_back();
+    return GetDirOfPath(path);
+}
+
+}  // namespace
+
+void CMainDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
+    // An add run under a dialog would nest in it.
+    if (!CMgrDlgRecall::Instance().IsEmpty()) return;
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : paths) WalkFolder(path, files);
+    QueueFiles(std::move(files));
+}
+
+void CMainDlg::OnBtnAddFile() {
+    OpenFilterList filters;
+    size_t count = 0;
+    if (m_settings.sessiontype == kSessionVideo) {
+        GetVideoOpenFilters(filters, count);
+    } else {
+        GetGifOpenFilters(filters, count);
+    }
+    std::vector<std::wstring> files =
+        GetFileDialogs().OpenFiles(GetHwnd(), filters, true, m_settings.openfile);
+    if (files.empty()) return;
+    m_settings.openfile = ParentFolder(files.front());
+    QueueFiles(std::move(files));
+}
+
+void CMainDlg::OnBtnAddFolder() {
+    const std::vector<std::wstring> folders =
+        GetFileDialogs().OpenFolders(GetHwnd(), true, m_settings.openfile);
+    if (folders.empty()) return;
+    std::vector<std::wstring> files;
+    for (const std::wstring& folder : folders) WalkFolder(folder, files);
+    if (files.empty()) {
+        ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
+        return;
+    }
+    m_settings.openfile = ParentFolder(folders.front());
+    QueueFiles(std::move(files));
+}
+
+void CMainDlg::QueueFiles(std::vector<std::wstring> paths) {
+    // A second drop before the add run joins it rather than replacing its
+    // files, and posts no second run that would find nothing.
+    m_pending.insert(m_pending.end(), paths.begin(), paths.end());
+    if (m_addPosted) return;
+    m_addPosted = true;
+    PostMessage(WM_ADD_FILES);
+}
+
+LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    m_addPosted = false;
+    std::vector<std::wstring> paths;
+    paths.swap(m_pending);
+    FileAdapter* list = List();
+    if (paths.empty() || !list) {
+        ShowNotice(Tr(L"提示"), Tr(L"没有可以添加的文件！"), Tr(L"确定"));
+        UpdateEmptyButton();
+        return 0;
+    }
+
+    AnalyFileRequest request;
+    request.paths = std::move(paths);
+    request.sessionType = m_settings.sessiontype;
+    request.listedPaths = list->ListedPaths();
+    request.listMutex = &list->ListMutex();
+    request.needSourceDir = m_settings.needsourcedir;
+    if (m_seams.list.analysis.openMedia) request.services = m_seams.list.analysis;
+    SDlgAnalyFile dlg(std::move(request));
+    const INT_PTR result = dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
+
+    if (result == 1) {
+        std::vector<ItemFileList::Ptr> rows = dlg.TakeRows();
+        const CompressParam& session = m_settings.sessions[m_settings.sessiontype];
+        std::vector<CompressParam> params;
+        params.reserve(rows.size());
+        for (const ItemFileList::Ptr& row : rows) {
+            params.push_back(MakeNewRowParam(session, row->GetFacts()));
+        }
+        list->AppendRows(std::move(rows), params);
+    }
+    if (!dlg.GetErrors().empty()) {
+        auto* bottom = dynamic_cast<mainui::SPartBottom*>(m_bottomHandler.get());
+        SDlgFilterResult rejected(dlg.GetErrors(), false, 0, 0, [bottom] {
+            if (bottom) bottom->ContactCustomerService();
+        });
+        rejected.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
+    }
+    list->NotifyChanged();
+    if (list->GetItemCount() > 0) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
+    UpdateOutputDirText();
+    UpdateEmptyButton();
+    return 0;
+}
+
+void CMainDlg::ShowNotice(const std::wstring& title, const std::wstring& line,
+                          const std::wstring& okText) {
+    SDlgTipChina tip(title, okText, L"");
+    tip.AddLine(line);
+    tip.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
+}

@@ -1,0 +1,287 @@
+// Files coming into the real main window: dropped through the Qt host's
+// drag events with a payload of file URLs, or chosen in the pickers (the
+// scripted pickers of kit/svc), analysed by the add dialog and listed as
+// rows of "lv_convert" with their settings.
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "kit/ctrl/stab_ctrl.h"
+#include "kit/host/shost_wnd.h"
+#include "kit/list/sitem_panel.h"
+#include "kit/qt/host_widget.h"
+#include "mainui/result/dlg_filter_result.h"
+#include "platform/utf.h"
+#include "tests/mainui/main/main_window_fixture.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/list/smc_list_view_ex.h"
+#include "uiext/tip/dlg_tip_china.h"
+
+namespace mainuitest {
+namespace {
+
+using namespace kit;
+using namespace kittest::qt;
+namespace fs = std::filesystem;
+
+class IntakeWindowTest : public MainWindowFixture {
+protected:
+    // A main window on its welcome page in `session`.
+    std::unique_ptr<TestMainDlg> Open(int session = kSessionVideo) {
+        auto main = OpenMain(
+            [&](OutParamManager& s) {
+                s.sessiontype = session;
+                s.sessions[kSessionVideo].compresslevel = 50;
+                s.openfile = platform::Utf8ToWide(home.File("start")) + L"/";
+            },
+            FakeMediaSeams());
+        if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
+        ProcessPending();
+        return main;
+    }
+
+    // Drags `paths` onto the window at `at` and drops them there, as a file
+    // manager does; then lets the add run, answering a tip with OK. The
+    // tip's texts when one showed.
+    std::optional<TipSeen> Drop(CMainDlg& main, const std::vector<std::string>& paths, CPoint at) {
+        SendDrop(main, paths, at);
+        return RunAdd();
+    }
+
+    // The drag and the drop only.
+    void SendDrop(CMainDlg& main, const std::vector<std::string>& paths, CPoint at) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& path : paths) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        }
+        mime.setUrls(urls);
+        QWidget* widget = HostWidget(main.GetHwnd());
+        ASSERT_NE(widget, nullptr);
+        const QPoint pt(at.x, at.y);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+        QDragEnterEvent enter(pt, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &enter);
+        QDropEvent drop(pt, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &drop);
+    }
+
+    // Lets a posted add run: the add dialog ends by itself; a tip shown
+    // instead is read and answered with OK.
+    std::optional<TipSeen> RunAdd() {
+        std::optional<TipSeen> seen;
+        const ModalOutcome outcome = RunModal(
+            [] {
+                ProcessPending();
+                return 0;
+            },
+            [&] {
+                SHostWnd* dialog = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+                SWindow* lines = dialog ? dialog->FindChildByName(L"wnd_tip") : nullptr;
+                if (!lines) return;
+                seen.emplace();
+                std::function<void(SWindow*)> collect = [&](SWindow* w) {
+                    for (; w; w = w->GetNextSibling()) {
+                        if (!w->GetWindowText().empty()) seen->lines.push_back(w->GetWindowText());
+                        collect(w->GetFirstChild());
+                    }
+                };
+                collect(lines->GetFirstChild());
+                Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+            });
+        EXPECT_FALSE(outcome.timedOut);
+        ProcessPending();
+        return seen;
+    }
+
+    std::vector<std::wstring> RowNames(CMainDlg& main) {
+        std::vector<std::wstring> names;
+        auto* view = main.FindChildByName2<SMCListViewEx>(L"lv_convert");
+        for (int i = 0; view && i < main.List()->GetItemCount(); ++i) {
+            SItemPanel* panel = view->GetItemPanel(i);
+            SWindow* name = panel ? panel->FindChildByName(L"videoname") : nullptr;
+            names.push_back(name ? name->GetWindowText() : L"(no panel)");
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    int MainPage(CMainDlg& main) {
+        auto* tabs = main.FindChildByName2<STabCtrl>(L"tab_main");
+        return tabs ? tabs->GetCurSel() : -1;
+    }
+
+    CPoint PageCentre(CMainDlg& main) { return CentreOf(main.FindChildByName(L"tab_main")); }
+};
+
+TEST_F(IntakeWindowTest, ADroppedTreeBecomesRowsWithTheirEstimates) {
+    auto main = Open();
+    AddMedium(home.File("tree/a.mp4"));
+    AddMedium(home.File("tree/.hidden.mp4"));
+    AddMedium(home.File("tree/sub/b.mp4"));
+    fs::create_directory_symlink(home.File("tree"), home.File("tree/sub/up"));
+
+    const std::optional<TipSeen> tip = Drop(*main, {home.File("tree")}, PageCentre(*main));
+    EXPECT_FALSE(tip.has_value()) << "every file was taken: nothing to report";
+    ASSERT_EQ(main->List()->GetItemCount(), 3);
+    EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{L".hidden.mp4", L"a.mp4", L"b.mp4"}));
+    EXPECT_EQ(MainPage(*main), 1);
+    EXPECT_TRUE(main->FindChildByName(L"btn_empty")->IsVisible(TRUE));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(main->List()->Param(i)->bitrate, 1000);
+        EXPECT_EQ(main->List()->Param(i)->sizetext, L"1.34MB");
+    }
+}
+
+TEST_F(IntakeWindowTest, FilesTurnedAwayAreListedAndTheRestAdded) {
+    auto main = Open();
+    AddMedium(home.File("mixed/a.mp4"));
+    std::ofstream(home.File("mixed/notes.txt")) << "text";
+    // The add dialog ends by itself; the rejections' dialog is answered
+    // with OK whenever it is open.
+    std::vector<FilterRow> shown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<SDlgFilterResult*>(
+            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
+        if (!dialog || !shown.empty()) return;
+        shown = dialog->GetAdapter().GetRows();
+        Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+    });
+    answer.start();
+    Drop(*main, {home.File("mixed")}, PageCentre(*main));
+    answer.stop();
+
+    const std::wstring txt = platform::Utf8ToWide(home.File("mixed/notes.txt"));
+    EXPECT_EQ(shown, (std::vector<FilterRow>{{true, L"Invalid file format"}, {false, txt}}));
+    EXPECT_EQ(RowNames(*main), std::vector<std::wstring>{L"a.mp4"});
+}
+
+TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
+    AddMedium(home.File("drop/a.mp4"));
+    auto main = Open();
+    Drop(*main, {home.File("drop/a.mp4")}, CentreOf(main->FindChildByName(L"part_caption")));
+    EXPECT_EQ(main->List()->GetItemCount(), 0);
+    Drop(*main, {home.File("drop/a.mp4")}, PageCentre(*main));
+    EXPECT_EQ(main->List()->GetItemCount(), 1);
+}
+
+TEST_F(IntakeWindowTest, DropsBeforeTheAddRunJoinIt) {
+    AddMedium(home.File("drops/a.mp4"));
+    AddMedium(home.File("drops/b.mp4"));
+    AddMedium(home.File("drops/c.mp4"));
+    auto main = Open();
+    Drop(*main, {home.File("drops/a.mp4")}, PageCentre(*main));
+    ASSERT_EQ(MainPage(*main), 1);
+
+    // Two drops on the list before the window gets to them: both come in,
+    // and no second run finds nothing to add.
+    const CPoint onList = CentreOf(main->FindChildByName(L"lv_convert"));
+    SendDrop(*main, {home.File("drops/b.mp4")}, onList);
+    SendDrop(*main, {home.File("drops/c.mp4")}, onList);
+    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{L"a.mp4", L"b.mp4", L"c.mp4"}));
+}
+
+TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
+    fs::create_directories(home.File("empty/one"));
+    fs::create_directories(home.File("empty/two"));
+    {
+        auto main = Open();
+        const std::optional<TipSeen> tip = Drop(*main, {home.File("empty")}, PageCentre(*main));
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"There are no files can be added."});
+        EXPECT_EQ(main->List()->GetItemCount(), 0);
+    }
+    {
+        auto main = Open();
+        const std::wstring before = main->Settings().openfile;
+        pickers.Answer({platform::Utf8ToWide(home.File("empty/one")),
+                        platform::Utf8ToWide(home.File("empty/two"))});
+        const std::optional<TipSeen> tip =
+            AnswerTip([&] { ClickNamed(*main, L"btn_addFolder"); }, true);
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->lines,
+                  std::vector<std::wstring>{
+                      L"Cannot upload empty folder, please check your folder contents."});
+        EXPECT_EQ(main->Settings().openfile, before);
+        EXPECT_EQ(main->List()->GetItemCount(), 0);
+    }
+}
+
+TEST_F(IntakeWindowTest, PickersStartInTheLastFolderAndRememberTheNext) {
+    AddMedium(home.File("clips/a.mp4"));
+    AddMedium(home.File("clips/b.mp4"));
+    AddMedium(home.File("clips/set1/c.mp4"));
+    auto main = Open();
+    const std::wstring start = main->Settings().openfile;
+
+    // Cancelled: nothing changes.
+    ClickNamed(*main, L"btn_addFile");
+    EXPECT_FALSE(RunAdd().has_value());
+    ASSERT_EQ(pickers.calls.size(), 1u);
+    EXPECT_FALSE(pickers.calls[0].folders);
+    EXPECT_TRUE(pickers.calls[0].multiSelect);
+    EXPECT_EQ(pickers.calls[0].startFolder, start);
+    ASSERT_FALSE(pickers.calls[0].filters.empty());
+    EXPECT_EQ(pickers.calls[0].filters.size(), 32u);
+    EXPECT_EQ(main->Settings().openfile, start);
+    EXPECT_EQ(main->List()->GetItemCount(), 0);
+
+    // Files chosen: their folder is the next start.
+    pickers.Answer({platform::Utf8ToWide(home.File("clips/a.mp4")),
+                    platform::Utf8ToWide(home.File("clips/b.mp4"))});
+    ClickNamed(*main, L"btn_addFile");
+    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_EQ(main->List()->GetItemCount(), 2);
+    EXPECT_EQ(main->Settings().openfile, platform::Utf8ToWide(home.File("clips")) + L"/");
+
+    // A folder chosen: its parent is the next start, its files come in.
+    pickers.Answer({platform::Utf8ToWide(home.File("clips/set1"))});
+    ClickNamed(*main, L"btn_addFolder");
+    EXPECT_FALSE(RunAdd().has_value());
+    ASSERT_EQ(pickers.calls.size(), 3u);
+    EXPECT_TRUE(pickers.calls[2].folders);
+    EXPECT_EQ(pickers.calls[2].startFolder, platform::Utf8ToWide(home.File("clips")) + L"/");
+    EXPECT_EQ(main->List()->GetItemCount(), 3);
+    EXPECT_EQ(main->Settings().openfile, platform::Utf8ToWide(home.File("clips")) + L"/");
+}
+
+TEST_F(IntakeWindowTest, TheGifSessionOffersOnlyGifs) {
+    auto main = Open(kSessionGif);
+    ClickNamed(*main, L"btn_addFile");
+    ASSERT_EQ(pickers.calls.size(), 1u);
+    ASSERT_EQ(pickers.calls[0].filters.size(), 1u);
+    EXPECT_NE(pickers.calls[0].filters[0].second.find(L"*.gif"), std::wstring::npos);
+}
+
+TEST_F(IntakeWindowTest, ADropWhileADialogIsOpenIsIgnored) {
+    AddMedium(home.File("late/a.mp4"));
+    auto main = Open();
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            SDlgTipChina question(L"Tips", L"OK", L"Cancel");
+            question.AddLine(L"?");
+            return static_cast<int>(question.DoModal(main->GetHwnd()));
+        },
+        [&] {
+            main->OnDropFiles({platform::Utf8ToWide(home.File("late"))});
+            ProcessPending();
+            SHostWnd* dialog = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+            if (dialog) Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+        });
+    EXPECT_FALSE(outcome.timedOut);
+    ProcessPending();
+    EXPECT_EQ(main->List()->GetItemCount(), 0);
+}
+
+}  // namespace
+}  // namespace mainuitest
