@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -189,7 +190,12 @@ public:
         close(fds[1]);
         std::string number;
         char c = 0;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        // Bounded: an X server that never says its display fails the test
+        // instead of hanging it.
+        pollfd ready{fds[0], POLLIN, 0};
+        while (m_pid > 0 && poll(&ready, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
         close(fds[0]);
         if (!number.empty()) m_display = ":" + number;
     }
@@ -269,9 +275,14 @@ TEST(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
                         std::chrono::seconds(15)))
         << "the exit question did not appear";
     EXPECT_NE(FindWindow(display, "Fernhollow Video Compressor"), 0u) << "closed without asking";
-    SendKey(display, question, XK_Return);
-
-    EXPECT_EQ(program.WaitExit(std::chrono::seconds(30)), 0);
+    // The question may be mapped before it takes keys: answer again while it
+    // is still there.
+    std::optional<int> exitCode;
+    for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
+        if ((question = FindWindow(display, "Tips")) != 0) SendKey(display, question, XK_Return);
+        exitCode = program.WaitExit(std::chrono::seconds(5));
+    }
+    EXPECT_EQ(exitCode, 0);
     const std::string config = ReadFile(home.File("data") + "/FHVideoCompressor/config.ini");
     EXPECT_NE(config.find(Utf16("[VIDEO]")), std::string::npos);
     EXPECT_NE(config.find(Utf16("[GIF]")), std::string::npos);
