@@ -8,6 +8,7 @@
 #include "app/output/app_folders.h"
 #include "app/startup/ui/program_controls.h"
 #include "app/uidefs/ui_tables.h"
+#include "base/files/drive_list.h"
 #include "kit/app/style_pool_mgr.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/gfx/gfx_res.h"
@@ -163,8 +164,23 @@ void MainWindowFixture::AddMedium(const std::string& path, bool gif) {
     (*media)[path] = info;
 }
 
+namespace {
+
+// Room on every disk, so starting a row never depends on the test machine's
+// free space.
+class RoomyDisks final : public ShareCode::IDiskQuery {
+public:
+    uint64_t FreeBytes(const std::wstring&) const override { return uint64_t{1} << 40; }
+    bool IsWritableFolder(const std::wstring&) const override { return true; }
+    std::wstring HomeFolder() const override { return ShareCode::SystemDiskQuery().HomeFolder(); }
+};
+
+}  // namespace
+
 MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBackend> backend) {
+    static const RoomyDisks roomy;
     MainWindowSeams seams;
+    seams.list.disks = &roomy;
     auto facts = media;
     seams.list.analysis.createConverter = [] {
         return AnalyServices::ConverterPtr(nullptr, nullptr);
