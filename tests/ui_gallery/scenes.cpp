@@ -22,7 +22,8 @@ namespace uigallery {
     X(AddWebDialogScenes) \
     X(AddResultScenes) \
     X(AddFileListScenes) \
-    X(AddAnalysisScenes)
+    X(AddAnalysisScenes) \
+    X(AddInviteScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)
