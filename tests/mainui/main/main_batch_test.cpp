@@ -15,6 +15,7 @@
 #include "mainui/main/batch_progress.h"
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
+#include "tests/kit/kit_modal_script.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 
@@ -99,30 +100,31 @@ protected:
     std::optional<ReportSeen> FinishBatch(CMainDlg& main, const wchar_t* button) {
         ReportSeen seen;
         bool answered = false;
-        const ModalOutcome outcome = RunModal(
-            [&] {
-                backend->Hold(false);
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (!answered && std::chrono::steady_clock::now() < until) {
-                    ProcessPending();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-                return 0;
-            },
-            [&] {
-                SHostWnd* dlg = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
-                answered = true;
-                if (!dlg || dlg->GetHwnd() == main.GetHwnd()) return;
-                seen.allSuccess = dlg->FindChildByName(L"btn_tooutdir") != nullptr;
-                if (SWindow* header = dlg->FindChildByName(L"dlg_header")) {
-                    seen.header = header->GetWindowText();
-                }
-                Click(dlg->GetHwnd(), CentreOf(dlg->FindChildByName(button)));
-            },
-            40000);
-        EXPECT_FALSE(outcome.timedOut);
+        // Tried at every tick, inside whatever loop runs, until a dialog
+        // other than the main window is the one to answer.
+        kittest::ModalScript script(40000);
+        script.Then([&] {
+            SHostWnd* dlg = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+            if (!dlg || dlg->GetHwnd() == main.GetHwnd()) return false;
+            SWindow* target = dlg->FindChildByName(button);
+            if (!target) return false;
+            seen.allSuccess = dlg->FindChildByName(L"btn_tooutdir") != nullptr;
+            if (SWindow* header = dlg->FindChildByName(L"dlg_header")) {
+                seen.header = header->GetWindowText();
+            }
+            answered = true;
+            Click(dlg->GetHwnd(), CentreOf(target));
+            return true;
+        });
+        script.Start();
+        backend->Hold(false);
+        while (!script.Finished() && !script.TimedOut()) {
+            ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(script.TimedOut());
         ProcessPending();
-        if (!outcome.scriptRan) return std::nullopt;
+        if (!answered) return std::nullopt;
         return seen;
     }
 
