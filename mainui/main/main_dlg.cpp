@@ -198,6 +198,10 @@ void CMainDlg::OnCommand(UINT notifyCode, int id, HWND /*control*/) {
 }
 
 void CMainDlg::OnTimer(UINT_PTR id) {
+    if (id == TIMER_TOTAL_PROGRESS) {
+        UpdateTotalProgress();
+        return;
+    }
     if (id != TIMER_LIST_REFRESH) {
         // The parts' timers.
         SetMsgHandled(FALSE);
@@ -212,14 +216,8 @@ void CMainDlg::ShowListPage(bool list) {
     if (list) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
 }
 
-void CMainDlg::ShowTotalProgress() {
-    if (SWindow* strip = FindChildByName(L"win_allprogress")) strip->SetVisible(TRUE, TRUE);
-}
-
 void CMainDlg::EnableStartButton(bool enable) {
-    const wchar_t* name =
-        m_settings.sessiontype == kSessionGif ? L"btn_gif_start" : L"btn_video_start";
-    if (SWindow* button = FindInPage(name)) button->EnableWindow(enable, TRUE);
+    if (SWindow* button = StartButton()) button->EnableWindow(enable, TRUE);
 }
 
 void CMainDlg::SendBatchFinished(const BatchResult& record, int over) {

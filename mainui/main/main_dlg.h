@@ -46,6 +46,13 @@ inline constexpr kit::UINT WM_ADD_FILES = 1036;        // the pending paths are 
 // The rows' refresh while the list has rows.
 inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
 inline constexpr kit::UINT kListRefreshMs = 1000;
+// The total progress strip's refresh while it shows.
+inline constexpr kit::UINT_PTR TIMER_TOTAL_PROGRESS = 84;
+inline constexpr kit::UINT kTotalProgressMs = 300;
+
+// The start button's ids: it starts the batch, or cancels it while it runs.
+inline constexpr int kIdStartAll = 1110;
+inline constexpr int kIdCancelAll = 1111;
 
 // Menu commands the window handles (WM_COMMAND, notification 0).
 inline constexpr int kCmdPreferences = 7;
@@ -123,6 +130,8 @@ public:
         EVENT_NAME_COMMAND(L"set_keep", OnGifLevelKeep)
         EVENT_NAME_COMMAND(L"btn_gif_add", OnGifScaleUp)
         EVENT_NAME_COMMAND(L"btn_gif_cut", OnGifScaleDown)
+        EVENT_NAME_COMMAND(L"btn_video_start", OnStartButton)
+        EVENT_NAME_COMMAND(L"btn_gif_start", OnStartButton)
         EVENT_HANDLER(kit::EVT_CB_SELCHANGING, OnComboSelChanging)
         EVENT_HANDLER(kit::EVT_RE_NOTIFY, OnEditNotify)
         EVENT_HANDLER(kit::EVT_MOUSE_HOVER, OnHover)
@@ -137,6 +146,8 @@ public:
         MSG_WM_COMMAND(OnCommand)
         MESSAGE_HANDLER_EX(WM_PICK_OUTPUT_DIR, OnPickOutputDir)
         MESSAGE_HANDLER_EX(WM_ADD_FILES, OnAddFiles)
+        MESSAGE_HANDLER_EX(WM_BATCH_FINISHED, OnBatchFinished)
+        MESSAGE_HANDLER_EX(WM_UPDATE_START_BUTTON, OnUpdateStartButton)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
     END_MSG_MAP()
     // clang-format on
@@ -211,6 +222,23 @@ private:
 
     // A control of the current settings page (both pages hold some names).
     kit::SWindow* FindInPage(const wchar_t* name) const;
+
+    // Batch control (main_dlg_batch.cpp): the start button starts every row
+    // (id 1110) or cancels the batch (id 1111); the strip shows the total
+    // while jobs run; the end of a batch tells the user how it went.
+    kit::SWindow* StartButton() const;
+    void OnStartButton();
+    // "Compress All" (true) or "Cancel All" with the button's id.
+    void ShowStartButton(bool idle);
+    void HideTotalProgress();
+    void UpdateTotalProgress();
+    kit::LRESULT OnUpdateStartButton(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    kit::LRESULT OnBatchFinished(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    // The end-of-batch dialog for `record`; its answer may open the result
+    // folder or the customer-service page.
+    void ShowBatchReport(const BatchResult& record);
+    void OpenResultFolder();
+    void OpenCustomerService();
     int AskTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
                const std::wstring& okText, const std::wstring& noText);
 

@@ -3,6 +3,8 @@ list(APPEND FH_MAINUI_SOURCES
   main/main_dlg.cpp
   main/main_dlg_output.cpp
   main/main_dlg_intake.cpp
+  main/main_dlg_batch.cpp
+  main/batch_progress.cpp
   main/main_dialogs.cpp
   main/main_bars.cpp
 )

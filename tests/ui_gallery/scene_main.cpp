@@ -144,6 +144,25 @@ std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
     return main;
 }
 
+// The rows' scene during a batch: "Cancel All" and the total progress strip.
+std::unique_ptr<kit::SHostWnd> MakeMainRunning(int session) {
+    auto host = MakeMainWithRows(session);
+    auto* main = dynamic_cast<CMainDlg*>(host.get());
+    if (!main) return host;
+    const wchar_t* name = session == kSessionGif ? L"btn_gif_start" : L"btn_video_start";
+    if (auto* tabs = main->FindChildByName2<kit::STabCtrl>(L"tab_info")) {
+        if (kit::SWindow* page = tabs->GetCurPage()) {
+            if (kit::SWindow* button = page->FindChildByName(name)) {
+                button->SetWindowText(button->TrText(L"全部取消"));
+                button->SetID(kIdCancelAll);
+            }
+        }
+    }
+    main->ShowTotalProgress();
+    main->SendMessage(kit::WM_TIMER, TIMER_TOTAL_PROGRESS);
+    return host;
+}
+
 }  // namespace
 
 void AddMainScenes(SceneList& scenes) {
@@ -153,6 +172,7 @@ void AddMainScenes(SceneList& scenes) {
     scenes.Add("main", "gif-settings", [] { return MakeMain(kSessionGif, true); });
     scenes.Add("main", "video-rows", [] { return MakeMainWithRows(kSessionVideo); });
     scenes.Add("main", "gif-rows", [] { return MakeMainWithRows(kSessionGif); });
+    scenes.Add("main", "video-running", [] { return MakeMainRunning(kSessionVideo); });
 }
 
 }  // namespace uigallery

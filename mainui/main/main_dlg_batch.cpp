@@ -1,0 +1,155 @@
+// Batch control of the main window: the start button ("Compress All" /
+// "Cancel All"), the total progress strip on its timer, and the report at
+// the end of a batch with the way to its output folder.
+
+#include <mutex>
+#include <vector>
+
+#include "app/lang/tr.h"
+#include "app/rows/item_file_list.h"
+#include "kit/ctrl/sprogress.h"
+#include "kit/svc/platform_services.h"
+#include "mainui/bars/part_bottom.h"
+#include "mainui/main/batch_progress.h"
+#include "mainui/main/main_dlg.h"
+#include "mainui/result/dlg_all_success.h"
+#include "mainui/result/dlg_filter_result.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+
+using namespace kit;
+
+namespace {
+
+std::vector<BatchRowView> RowViews(FileAdapter& list) {
+    std::vector<BatchRowView> rows;
+    const int count = list.GetItemCount();
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const ItemFileList* row = list.Row(i);
+        if (!row) continue;
+        rows.push_back({row->State(), row->Progress(), row->Text(ItemFileList::OutputPath)});
+    }
+    return rows;
+}
+
+}  // namespace
+
+SWindow* CMainDlg::StartButton() const {
+    return FindInPage(m_settings.sessiontype == kSessionGif ? L"btn_gif_start"
+                                                            : L"btn_video_start");
+}
+
+void CMainDlg::OnStartButton() {
+    SWindow* button = StartButton();
+    FileAdapter* list = List();
+    if (!button || !list) return;
+    if (button->GetID() == kIdCancelAll) {
+        // The list disables the button until the cancelled jobs are gone.
+        list->CancelAll();
+        ShowStartButton(true);
+        HideTotalProgress();
+        SendMessage(WM_UPDATE_START_BUTTON, 0);
+        return;
+    }
+    if (!list->StartAll()) return;
+    ShowStartButton(false);
+    ShowTotalProgress();
+    if (!IsBusy()) {
+        // Nothing was startable.
+        ShowStartButton(true);
+        HideTotalProgress();
+    }
+}
+
+void CMainDlg::ShowStartButton(bool idle) {
+    SWindow* button = StartButton();
+    if (!button) return;
+    button->SetWindowText(button->TrText(idle ? L"批量压缩" : L"全部取消"));
+    button->SetID(idle ? kIdStartAll : kIdCancelAll);
+    button->Invalidate();
+}
+
+void CMainDlg::ShowTotalProgress() {
+    if (SWindow* strip = FindChildByName(L"win_allprogress")) strip->SetVisible(TRUE, TRUE);
+    SetTimer(TIMER_TOTAL_PROGRESS, kTotalProgressMs);
+}
+
+void CMainDlg::HideTotalProgress() {
+    KillTimer(TIMER_TOTAL_PROGRESS);
+    if (SWindow* strip = FindChildByName(L"win_allprogress")) strip->SetVisible(FALSE, TRUE);
+    if (auto* bar = FindChildByName2<SProgress>(L"progress_all")) bar->SetValue(0);
+    if (SWindow* text = FindChildByName(L"text_progress")) text->SetWindowText(L"0%");
+    if (SWindow* text = FindChildByName(L"text_progressfile")) text->SetWindowText(L"0/0");
+}
+
+void CMainDlg::UpdateTotalProgress() {
+    FileAdapter* list = List();
+    if (!list) return;
+    const int32_t finished = list->GetBatchResult().finished;
+    const TotalProgress total = ComputeTotalProgress(finished, RowViews(*list));
+    if (auto* bar = FindChildByName2<SProgress>(L"progress_all")) bar->SetValue(total.percent);
+    if (SWindow* text = FindChildByName(L"text_progress")) {
+        text->SetWindowText(std::to_wstring(total.percent) + L"%");
+    }
+    if (SWindow* text = FindChildByName(L"text_progressfile")) {
+        text->SetWindowText(std::to_wstring(total.done) + L"/" + std::to_wstring(total.total));
+    }
+}
+
+LRESULT CMainDlg::OnUpdateStartButton(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (IsBusy()) return 0;
+    ShowStartButton(true);
+    HideTotalProgress();
+    if (SWindow* button = StartButton()) button->EnableWindow(TRUE, TRUE);
+    return 0;
+}
+
+LRESULT CMainDlg::OnBatchFinished(UINT /*msg*/, WPARAM wParam, LPARAM lParam) {
+    if (FileAdapter* list = List()) list->ApplyErrorTexts();
+    // Posted: the job manager's own record; sent: a copy of it.
+    auto* record = reinterpret_cast<BatchResult*>(wParam);
+    if (record && lParam == 1 && !IsBusy()) {
+        SendMessage(WM_UPDATE_START_BUTTON, 1);
+        BatchResult seen;
+        {
+            std::lock_guard lock(m_batchLock);
+            seen = *record;
+            // The next batch counts from nothing.
+            record->Reset();
+        }
+        ShowBatchReport(seen);
+    }
+    SendMessage(WM_UPDATE_START_BUTTON, 0);
+    return 0;
+}
+
+void CMainDlg::ShowBatchReport(const BatchResult& record) {
+    std::vector<std::wstring> failures;
+    for (const auto& [row, text] : record.failures) {
+        if (row) failures.push_back(text + L"\n" + row->Text(ItemFileList::SourcePath));
+    }
+    const HWND owner = CMgrDlgRecall::Instance().GetOwnerWindow();
+    // Counts decide, not the texts: a job may fail without one.
+    if (record.succeeded > 0 && record.succeeded >= record.finished) {
+        SDlgAllSuccess dlg;
+        if (dlg.DoModal(owner) == 1) OpenResultFolder();
+        return;
+    }
+    const int failed = record.succeeded > 0 ? record.finished - record.succeeded : 0;
+    SDlgFilterResult dlg(std::move(failures), true, failed, record.succeeded,
+                         [this] { OpenCustomerService(); });
+    if (dlg.DoModal(owner) == 1 && record.succeeded > 0) OpenResultFolder();
+}
+
+void CMainDlg::OpenResultFolder() {
+    FileAdapter* list = List();
+    if (!list) return;
+    const std::wstring folder = BatchResultFolder(RowViews(*list), m_settings);
+    if (!folder.empty()) GetShellOpen().OpenFolder(folder);
+}
+
+void CMainDlg::OpenCustomerService() {
+    if (auto* bottom = dynamic_cast<mainui::SPartBottom*>(m_bottomHandler.get())) {
+        bottom->ContactCustomerService();
+    }
+}

@@ -1,0 +1,288 @@
+// Batch control of the main window with its real file list and jobs on a
+// scripted compressor: the start button through start, cancel and the end
+// of the jobs, the total progress strip, the end-of-batch report and the
+// folder its button opens.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/output/app_folders.h"
+#include "app/output/path_pieces.h"
+#include "kit/ctrl/sprogress.h"
+#include "kit/host/shost_wnd.h"
+#include "mainui/main/batch_progress.h"
+#include "platform/utf.h"
+#include "tests/app/jobs/job_test_support.h"
+#include "tests/kit/kit_modal_script.h"
+#include "tests/mainui/main/main_window_fixture.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+
+namespace mainuitest {
+namespace {
+
+using namespace kit;
+using namespace kittest::qt;
+
+constexpr int32_t kRunning = ItemFileList::ROW_RUNNING;
+constexpr int32_t kDone = ItemFileList::ROW_DONE;
+constexpr int32_t kFailed = ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED;
+
+TEST(TotalProgressTest, CountsEndedJobsAndRunningRowsOnly) {
+    struct Case {
+        const char* what;
+        int32_t finished;
+        std::vector<BatchRowView> rows;
+        int percent, done, total;
+    };
+    const Case cases[] = {
+        {"nothing yet", 0, {}, 0, 0, 0},
+        {"one ended, two running",
+         1,
+         {{kDone, 100, L""}, {kRunning, 50, L""}, {kRunning, 30, L""}},
+         60,
+         1,
+         3},
+        {"all ended, none running", 2, {{kDone, 100, L""}, {kFailed, 40, L""}}, 100, 2, 2},
+        {"ready rows are not part of it",
+         0,
+         {{ItemFileList::ROW_READY, 0, L""}, {kRunning, 10, L""}},
+         10,
+         0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TotalProgress total = ComputeTotalProgress(c.finished, c.rows);
+        EXPECT_EQ(total.percent, c.percent);
+        EXPECT_EQ(total.done, c.done);
+        EXPECT_EQ(total.total, c.total);
+    }
+}
+
+// What the end-of-batch dialog showed and which button was pressed.
+struct ReportSeen {
+    bool allSuccess = false;
+    std::wstring header;
+};
+
+class MainBatchTest : public MainWindowFixture {
+protected:
+    std::unique_ptr<TestMainDlg> Open(const std::function<void(OutParamManager&)>& before = {}) {
+        auto main = OpenMain(before, FakeMediaSeams(backend));
+        ProcessPending();
+        return main;
+    }
+
+    // Adds sources at `paths` (relative to the test folder) as the intake does.
+    void AddRows(CMainDlg& main, const std::vector<std::string>& paths) {
+        FileAdapter* list = main.List();
+        ASSERT_NE(list, nullptr);
+        for (const std::string& name : paths) {
+            const std::string path = home.File(name);
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            AddMedium(path);
+            int code = -1;
+            ItemFileList* row = nullptr;
+            list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+        }
+        const OutParamManager& settings = main.Settings();
+        list->CommitAdded(std::vector<CompressParam>(list->AddedRows().size(),
+                                                     settings.sessions.at(settings.sessiontype)));
+        ProcessPending();
+    }
+
+    SWindow* Text(CMainDlg& main, const wchar_t* name) { return main.FindChildByName(name); }
+
+    // Releases the held jobs and waits for the end-of-batch dialog, which
+    // is answered with `button`.
+    std::optional<ReportSeen> FinishBatch(CMainDlg& main, const wchar_t* button) {
+        ReportSeen seen;
+        bool answered = false;
+        // Tried at every tick, inside whatever loop runs, until a dialog
+        // other than the main window is the one to answer.
+        kittest::ModalScript script(40000);
+        script.Then([&] {
+            SHostWnd* dlg = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+            if (!dlg || dlg->GetHwnd() == main.GetHwnd()) return false;
+            SWindow* target = dlg->FindChildByName(button);
+            if (!target) return false;
+            seen.allSuccess = dlg->FindChildByName(L"btn_tooutdir") != nullptr;
+            if (SWindow* header = dlg->FindChildByName(L"dlg_header")) {
+                seen.header = header->GetWindowText();
+            }
+            answered = true;
+            Click(dlg->GetHwnd(), CentreOf(target));
+            return true;
+        });
+        script.Start();
+        backend->Hold(false);
+        while (!script.Finished() && !script.TimedOut()) {
+            ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(script.TimedOut());
+        ProcessPending();
+        if (!answered) return std::nullopt;
+        return seen;
+    }
+
+    std::shared_ptr<jobtest::ScriptedBackend> backend =
+        std::make_shared<jobtest::ScriptedBackend>();
+};
+
+TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
+    auto main = Open();
+    AddRows(*main, {"a.mp4", "b.mp4"});
+    SWindow* button = InPage(*main, L"btn_video_start");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetID(), kIdStartAll);
+
+    backend->Hold(true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    EXPECT_EQ(button->GetID(), kIdCancelAll);
+    EXPECT_EQ(button->GetWindowText(), L"Cancel All");
+    EXPECT_TRUE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
+
+    // Cancel: "Compress All" at once, pressable again once the jobs are gone.
+    ClickNamed(*main, L"btn_video_start");
+    EXPECT_EQ(button->GetID(), kIdStartAll);
+    EXPECT_EQ(button->GetWindowText(), L"Compress All");
+    EXPECT_FALSE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
+    backend->Hold(false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (main->IsCompressing() && std::chrono::steady_clock::now() < until) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ProcessPending();
+    EXPECT_FALSE(main->IsCompressing());
+    EXPECT_FALSE(button->IsDisabled(TRUE));
+    EXPECT_EQ(button->GetID(), kIdStartAll);
+}
+
+TEST_F(MainBatchTest, NothingStartableLeavesTheButtonIdle) {
+    auto main = Open();
+    SWindow* button = InPage(*main, L"btn_video_start");
+    ASSERT_NE(button, nullptr);
+    ClickNamed(*main, L"btn_video_start");
+    EXPECT_EQ(button->GetID(), kIdStartAll);
+    EXPECT_FALSE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
+}
+
+TEST_F(MainBatchTest, TheStripShowsTheTotalAndResetsWhenHidden) {
+    auto main = Open();
+    AddRows(*main, {"a.mp4", "b.mp4", "c.mp4"});
+    FileAdapter* list = main->List();
+    list->Row(0)->SetState(ItemFileList::ROW_READY);
+    list->Row(1)->SetState(kRunning);
+    list->Row(1)->SetProgress(50);
+    list->Row(2)->SetState(kRunning);
+    list->Row(2)->SetProgress(30);
+    main->ShowTotalProgress();
+    main->SendMessage(WM_TIMER, TIMER_TOTAL_PROGRESS);
+    EXPECT_EQ(Text(*main, L"text_progress")->GetWindowText(), L"40%");
+    EXPECT_EQ(Text(*main, L"text_progressfile")->GetWindowText(), L"0/2");
+    EXPECT_EQ(main->FindChildByName2<SProgress>(L"progress_all")->GetValue(), 40);
+
+    // Idle again: the strip goes and reads nothing.
+    for (int i = 0; i < 3; ++i) list->Row(i)->SetState(ItemFileList::ROW_READY);
+    main->SendMessage(WM_UPDATE_START_BUTTON, 0);
+    EXPECT_FALSE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
+    EXPECT_EQ(Text(*main, L"text_progress")->GetWindowText(), L"0%");
+    EXPECT_EQ(Text(*main, L"text_progressfile")->GetWindowText(), L"0/0");
+}
+
+TEST_F(MainBatchTest, TheEndReportFitsTheCounts) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> failing;  // titles that fail, with the error text
+        std::wstring errorText;
+        bool allSuccess;
+        std::wstring header;
+        bool opensFolder;  // "btn_ok" / "btn_tooutdir" opens the result folder
+    };
+    const Case cases[] = {
+        {"all succeeded", {}, L"", true, L"", true},
+        {"mixed",
+         {"b"},
+         L"broken",
+         false,
+         L"Compress Done! 2 successful, 1 failed, failure reason: ",
+         true},
+        {"mixed, failure without a text",
+         {"b"},
+         L"",
+         false,
+         L"Compress Done! 2 successful, 1 failed, failure reason: ",
+         true},
+        {"all failed",
+         {"a", "b", "c"},
+         L"broken",
+         false,
+         L"Compress failed. Possible reason follows:",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend = std::make_shared<jobtest::ScriptedBackend>();
+        for (const std::string& title : c.failing) {
+            backend->FailRow(platform::Utf8ToWide(title), {-1, c.errorText});
+        }
+        auto main =
+            Open([&](OutParamManager& s) { s.output = platform::Utf8ToWide(home.File("out")); });
+        AddRows(*main, {"a.mp4", "b.mp4", "c.mp4"});
+        shell.calls.clear();
+        backend->Hold(true);
+        ClickNamed(*main, L"btn_video_start");
+        const std::optional<ReportSeen> seen =
+            FinishBatch(*main, c.allSuccess ? L"btn_tooutdir" : L"btn_ok");
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->allSuccess, c.allSuccess);
+        if (!c.header.empty()) {
+            EXPECT_EQ(seen->header, c.header);
+        }
+        EXPECT_EQ(shell.calls.size(), c.opensFolder ? 1u : 0u);
+        EXPECT_EQ(InPage(*main, L"btn_video_start")->GetID(), kIdStartAll);
+        EXPECT_FALSE(InPage(*main, L"btn_video_start")->IsDisabled(TRUE));
+        main.reset();
+    }
+}
+
+TEST_F(MainBatchTest, TheResultFolderIsTheFirstSucceededRowsOne) {
+    for (const bool nextToSource : {false, true}) {
+        for (const bool subFolder : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "next to source " << nextToSource << ", sub-folder " << subFolder);
+            backend = std::make_shared<jobtest::ScriptedBackend>();
+            // Row 0 fails: its folder is never the answer.
+            backend->FailRow(L"a", {-1, L"broken"});
+            const std::wstring out = platform::Utf8ToWide(home.File("out"));
+            auto main = Open([&](OutParamManager& s) {
+                s.output = out;
+                s.needsourcedir = nextToSource;
+                s.createdir = subFolder;
+            });
+            AddRows(*main, {"one/a.mp4", "two/b.mp4"});
+            shell.calls.clear();
+            backend->Hold(true);
+            ClickNamed(*main, L"btn_video_start");
+            ASSERT_TRUE(FinishBatch(*main, L"btn_ok").has_value());
+            ASSERT_EQ(shell.calls.size(), 1u);
+            // The outputs' own folder: next to the succeeded source or in the
+            // chosen folder, one level down with the sub-folder.
+            const std::wstring base = nextToSource ? platform::Utf8ToWide(home.File("two")) : out;
+            std::wstring expected = subFolder ? GetProductOutputDir(base, false) : base;
+            if (expected.back() != L'/') expected += L'/';
+            std::wstring opened = shell.calls[0].target;
+            if (opened.back() != L'/') opened += L'/';
+            EXPECT_EQ(opened, expected);
+            main.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mainuitest
