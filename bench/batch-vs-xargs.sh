@@ -84,37 +84,7 @@ export -f batch_cmd xargs_cmd
 export batch_run batch_out ffmpeg_out work
 
 echo "machine: $(nproc) CPUs; $n clips of ${clip_seconds} s; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-summary=$work/summary.txt
-: > "$summary"
-for j in $job_counts; do
-  bt=$work/batch_j$j.txt
-  xt=$work/xargs_j$j.txt
-  : > "$bt"
-  : > "$xt"
-  : > "$bt.phase"
-  # Alternating, and swapping which side goes first, spreads drifting
-  # background load over both sides.
-  for i in $(seq "$runs"); do
-    if [ $((i % 2)) -eq 1 ]; then
-      run_batch "$bt" "$j"
-      run_xargs "$xt" "$j"
-    else
-      run_xargs "$xt" "$j"
-      run_batch "$bt" "$j"
-    fi
-    echo "jobs $j run $i: batch $(tail -n1 "$bt")  xargs $(tail -n1 "$xt")  (wall cpu)" >&2
-  done
-  pairs=$work/pairs_j$j.txt
-  paste -d' ' "$bt" "$xt" | awk '{ printf "%.4f %.4f\n", $1 / $3, $2 / $4 }' > "$pairs"
-  bw=$(median 1 "$bt"); xw=$(median 1 "$xt"); bc=$(median 2 "$bt"); xc=$(median 2 "$xt")
-  line="jobs $j: median wall s batch $bw xargs $xw ($(ratio "$bw" "$xw"));"
-  line+=" cpu s batch $bc xargs $xc ($(ratio "$bc" "$xc"));"
-  line+=" cpu use batch $(cpu_use "$bc" "$bw") xargs $(cpu_use "$xc" "$xw");"
-  line+=" median of paired ratios wall $(median 1 "$pairs") cpu $(median 2 "$pairs");"
-  paste -d' ' "$bt.phase" "$xt" | awk '{ printf "%.4f\n", $1 / $2 }' > "$pairs.phase"
-  line+=" jobs only: median s batch $(median 1 "$bt.phase"), median of paired ratios $(median 1 "$pairs.phase")"
-  echo "$line" | tee -a "$summary"
-done
+compare_sides "$job_counts" "$runs" "$work" | tee "$work/summary.txt"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- Parity (outputs of the last runs) -----------------------------------------

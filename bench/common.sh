@@ -53,3 +53,39 @@ same_x264_options() { # label_a file_a label_b file_b
   diff <(echo "$oa") <(echo "$ob") >&2 || true
   return 1
 }
+
+# Runs both sides for each jobs count in $1 ("1 2 3"), $2 times each,
+# alternating and swapping which side goes first so that drifting background
+# load falls on both; the caller defines run_batch and run_xargs (each takes a
+# times file and the jobs count). Times and paired ratios go into folder $3;
+# one summary line per jobs count is printed.
+compare_sides() {
+  local job_counts=$1 runs=$2 work=$3 j i bt xt pairs bw xw bc xc line
+  for j in $job_counts; do
+    bt=$work/batch_j$j.txt
+    xt=$work/xargs_j$j.txt
+    : > "$bt"
+    : > "$xt"
+    : > "$bt.phase"
+    for i in $(seq "$runs"); do
+      if [ $((i % 2)) -eq 1 ]; then
+        run_batch "$bt" "$j"
+        run_xargs "$xt" "$j"
+      else
+        run_xargs "$xt" "$j"
+        run_batch "$bt" "$j"
+      fi
+      echo "jobs $j run $i: batch $(tail -n1 "$bt")  xargs $(tail -n1 "$xt")  (wall cpu)" >&2
+    done
+    pairs=$work/pairs_j$j.txt
+    paste -d' ' "$bt" "$xt" | awk '{ printf "%.4f %.4f\n", $1 / $3, $2 / $4 }' > "$pairs"
+    bw=$(median 1 "$bt"); xw=$(median 1 "$xt"); bc=$(median 2 "$bt"); xc=$(median 2 "$xt")
+    line="jobs $j: median wall s batch $bw xargs $xw ($(ratio "$bw" "$xw"));"
+    line+=" cpu s batch $bc xargs $xc ($(ratio "$bc" "$xc"));"
+    line+=" cpu use batch $(cpu_use "$bc" "$bw") xargs $(cpu_use "$xc" "$xw");"
+    line+=" median of paired ratios wall $(median 1 "$pairs") cpu $(median 2 "$pairs");"
+    paste -d' ' "$bt.phase" "$xt" | awk '{ printf "%.4f\n", $1 / $2 }' > "$pairs.phase"
+    line+=" jobs only: median s batch $(median 1 "$bt.phase"), median of paired ratios $(median 1 "$pairs.phase")"
+    echo "$line"
+  done
+}
