@@ -14,33 +14,6 @@
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-bool IsLoopbackHost(const std::string& host)
-{
-    if (host == "localhost" || host == "[::1]") {
-        return true;
-    }
-    if (host.rfind("127.", 0) != 0) {
-        return false;
-    }
-    int dots = 0;
-    for (const char c : host) {
-        if (c == '.') {
-            ++dots;
-        } else if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return dots == 3;
-}
-
 struct Field {
     const char* key;
     std::string ServiceConfig::*member;
@@ -59,39 +32,6 @@ constexpr Field kAddressFields[] = {
 };
 
 }  // namespace
-
-bool IsAcceptableServiceUrl(const std::string& url)
-{
-    const size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) {
-        return false;
-    }
-    const std::string scheme = Lower(url.substr(0, schemeEnd));
-    const size_t hostStart = schemeEnd + 3;
-    size_t hostEnd = url.find_first_of("/?#", hostStart);
-    if (hostEnd == std::string::npos) {
-        hostEnd = url.size();
-    }
-    const std::string authority = url.substr(hostStart, hostEnd - hostStart);
-    if (authority.empty() || authority.find('@') != std::string::npos) {
-        return false;
-    }
-    std::string host = authority;
-    if (host.front() == '[') {
-        const size_t close = host.find(']');
-        if (close == std::string::npos) {
-            return false;
-        }
-        host = host.substr(0, close + 1);
-    } else if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
-        host = host.substr(0, colon);
-    }
-    host = Lower(host);
-    if (host.empty()) {
-        return false;
-    }
-    return scheme == "https" || (scheme == "http" && IsLoopbackHost(host));
-}
 
 std::string DefaultServiceConfigPath()
 {

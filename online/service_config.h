@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/service_url.h"
+
 struct ServiceConfig {
     std::string apiBase;     // account, configuration, updates
     std::string secondBase;  // usage events
@@ -38,6 +40,4 @@ ServiceConfig LoadServiceConfig(const std::string& path, const std::string& base
 // go to standard error.
 ServiceConfig LoadInstalledServiceConfig();
 
-// https with a host, or http to 127.0.0.0/8, ::1 or localhost; no user
-// information in the address.
-bool IsAcceptableServiceUrl(const std::string& url);
+using platform::IsAcceptableServiceUrl;

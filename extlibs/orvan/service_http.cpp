@@ -49,33 +49,6 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-bool IsLoopbackHost(const std::string& host)
-{
-    if (host == "localhost" || host == "[::1]") {
-        return true;
-    }
-    if (host.rfind("127.", 0) != 0) {
-        return false;
-    }
-    int dots = 0;
-    for (const char c : host) {
-        if (c == '.') {
-            ++dots;
-        } else if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return dots == 3;
-}
-
 }  // namespace
 
 HttpResult PerformHttp(const HttpCall& call)
@@ -150,38 +123,6 @@ std::string UrlEscape(const std::string& text)
         }
     }
     return out;
-}
-
-bool IsAcceptableServiceUrl(const std::string& url)
-{
-    const size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) {
-        return false;
-    }
-    const std::string scheme = Lower(url.substr(0, schemeEnd));
-    const size_t hostStart = schemeEnd + 3;
-    size_t hostEnd = url.find_first_of("/?#", hostStart);
-    if (hostEnd == std::string::npos) {
-        hostEnd = url.size();
-    }
-    std::string authority = url.substr(hostStart, hostEnd - hostStart);
-    if (authority.empty() || authority.find('@') != std::string::npos) {
-        return false;
-    }
-    std::string host = authority;
-    if (host.front() == '[') {
-        host = host.substr(0, host.find(']') + 1);
-    } else if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
-        host = host.substr(0, colon);
-    }
-    host = Lower(host);
-    if (host.empty()) {
-        return false;
-    }
-    if (scheme == "https") {
-        return true;
-    }
-    return scheme == "http" && IsLoopbackHost(host);
 }
 
 }  // namespace orvan

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/service_url.h"
+
 namespace orvan {
 
 struct HttpCall {
@@ -33,8 +35,6 @@ HttpResult PerformHttp(const HttpCall& call);
 // Percent-encoding of everything but RFC 3986's unreserved characters.
 std::string UrlEscape(const std::string& text);
 
-// Whether the address is http(s) with a host, and https unless the host is a
-// loopback one (127.0.0.0/8, ::1, localhost).
-bool IsAcceptableServiceUrl(const std::string& url);
+using platform::IsAcceptableServiceUrl;
 
 }  // namespace orvan
