@@ -10,6 +10,8 @@
 #include <climits>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "app/output/path_pieces.h"
@@ -23,6 +25,10 @@ constexpr int kMaxNameIndex = 65535;
 // writer the container.
 constexpr char kWorkPrefix[] = ".fvc-part.";
 constexpr char kStagingName[] = ".fvc-part.~XXXXXX";
+constexpr char kStagingPrefix[] = ".fvc-part.~";
+// A staging file is unlocked for the moment between its creation and its
+// lock; one younger than this may be another job's in that moment.
+constexpr time_t kStagingGraceSeconds = 60;
 
 std::string Native(const std::wstring& text) { return platform::WideToUtf8(text); }
 
@@ -215,8 +221,15 @@ void RemoveStaleWorkFiles(const std::wstring& dir)
         platform::UniqueFd fd(
             ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat held {};
-        if (!fd.Valid() || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (!fd.Valid() || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+            continue;
+        }
+        // Not even a test lock on a young one: its job is about to take it.
+        if (std::strncmp(entry->d_name, kStagingPrefix, sizeof(kStagingPrefix) - 1) == 0 &&
+            std::time(nullptr) - held.st_mtime < kStagingGraceSeconds) {
+            continue;
+        }
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
         // Only the file that was checked: the name may have moved on meanwhile.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -116,6 +117,22 @@ TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation)
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(Native(live.WorkPath())));
     EXPECT_TRUE(fs::exists(temp.path() / "user.fvc-part.mp4"));
+}
+
+// Another job's staging file is unlocked for a moment before it takes its
+// lock; a reservation running beside it must leave it, but not forever.
+TEST_F(PendingOutputTest, AnUnlockedStagingFileGoesOnlyOnceItIsOld)
+{
+    const fs::path fresh = temp.path() / ".fvc-part.~fresh1";
+    const fs::path old = temp.path() / ".fvc-part.~old123";
+    WriteFile(fresh, "");
+    WriteFile(old, "");
+    fs::last_write_time(old, fs::last_write_time(old) - std::chrono::minutes(5));
+
+    PendingOutput output;
+    ASSERT_EQ(output.Reserve(dir, L"c", L"mp4"), 0);
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_FALSE(fs::exists(old));
 }
 
 TEST_F(PendingOutputTest, ReservationErrorsCarryTheReason)
