@@ -14,6 +14,8 @@
 //
 // The service objects must outlive the main window. UI thread only.
 
+#include <functional>
+
 #include "mainui/bars/part_bottom.h"
 #include "mainui/bars/part_caption.h"
 #include "mainui/main/main_seams.h"
@@ -30,6 +32,8 @@ struct MainServices {
     orvan::IUserProductInfo* product = nullptr;  // null while the service is off
     orvan::IUserLocalInfo* local = nullptr;
     UpdaterLauncher updaterLauncher;  // empty: the updater is spawned
+    // To call after every login or log-out: crash reports carry the user.
+    std::function<void()> userChanged;
 };
 
 // What the bars show and open: the service's value, the installed one as

@@ -9,14 +9,17 @@
 #include "uiext/list/smc_list_view_ex.h"
 #include "uiext/part/register_part.h"
 #include "uiext/star/sstars_rating.h"
+#include "uiext/web/swke_webkit.h"
 
-void RegisterProgramControls(kit::SApplication& app) {
+void RegisterProgramControls(kit::SApplication& app, const std::function<void()>& startWebEngine) {
     kit::RegisterBasicControls(app);
-    kit::RegisterComboExControls(app);
-    kit::RegisterPartControls(app);
-    kit::RegisterIconExControl(app);
-    app.RegisterWindowClass<kit::SImageWndEx>();
-    app.RegisterWindowClass<kit::SStarsRating>();
     app.RegisterWindowClass<kit::SMCListViewEx>();
     app.RegisterWindowClass<kit::SHeaderCtrlEx>();
+    kit::RegisterPartControls(app);
+    kit::RegisterComboExControls(app);
+    if (startWebEngine) startWebEngine();
+    kit::RegisterWebControls(app);
+    app.RegisterWindowClass<kit::SImageWndEx>();
+    kit::RegisterIconExControl(app);
+    app.RegisterWindowClass<kit::SStarsRating>();
 }

@@ -11,10 +11,12 @@
 #include "app/startup/hw_encoder_check.h"
 #include "app/startup/startup_pipe.h"
 #include "app/startup/ui/program_controls.h"
+#include "app/startup/ui/program_log.h"
+#include "app/startup/ui/program_online.h"
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
 #include "app/uidefs/ui_tables.h"
-#include "base/system/debug_sink.h"
+#include "base/system/message_box.h"
 #include "base/system/single_exe.h"
 #include "kit/app/application.h"
 #include "kit/core/layout_size.h"
@@ -23,7 +25,9 @@
 #include "kit/svc/single_instance.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
+#include "platform/utf.h"
 #include "uiext/tooltip/mgr_tooltip.h"
+#include "webengine/node_loader.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
@@ -35,10 +39,6 @@ constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
 // A single-instance request waits this long for the first copy.
 constexpr uint32_t kRaiseTimeoutMs = 3000;
 
-void LogLine(const std::wstring& text) {
-    ShareCode::DebugOutput(L"FHVideoCompressor: " + text);
-}
-
 // The window icon of every window, from the program's logo.
 void SetProgramIcon(const kit::SApplication& app) {
     std::vector<std::uint8_t> data;
@@ -49,16 +49,24 @@ void SetProgramIcon(const kit::SApplication& app) {
     }
 }
 
-// The seams later parts of the program fill at their place in the order.
-struct ProgramHooks {
-    ProgramHooks() {
-        // Crash catcher, account service: nothing yet.
+// The web engine starts among the control registrations and shuts down
+// after the application object, before Qt's own end. Without it web views
+// stay empty and the program runs on.
+class WebEngineRun {
+public:
+    WebEngineRun() = default;
+    ~WebEngineRun() { webengine::WkeShutdown(); }
+    WebEngineRun(const WebEngineRun&) = delete;
+    WebEngineRun& operator=(const WebEngineRun&) = delete;
+
+    void Start() const {
+        if (webengine::WkeInitialize()) {
+            LogProgramLine(L"web engine started");
+        } else {
+            LogProgramLine(L"web engine unavailable, web views stay empty: " +
+                           platform::Utf8ToWide(webengine::WkeLastError()));
+        }
     }
-    ~ProgramHooks() {
-        // Account service release, web engine shut-down: nothing yet.
-    }
-    ProgramHooks(const ProgramHooks&) = delete;
-    ProgramHooks& operator=(const ProgramHooks&) = delete;
 };
 
 }  // namespace
@@ -76,7 +84,7 @@ int RunProgram(int argc, char** argv) {
     guard.SetTimeout(kRaiseTimeoutMs);
     std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
     if (!guard.Check()) {
-        LogLine(L"another copy is running; it was asked to show its window");
+        LogProgramLine(L"another copy is running; it was asked to show its window");
         return 0;
     }
 
@@ -86,12 +94,22 @@ int RunProgram(int argc, char** argv) {
     const std::wstring configPath = GetConfigIniPath();
     HwEncoderCheck hwCheck;
     hwCheck.Check(configPath, true);
-    LogLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
+    LogProgramLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
 
-    const ProgramHooks hooks;
+    // The account service, then the crash catcher with the service's
+    // identity; both end after everything else.
+    ProgramOnline online;
+    std::string serviceError;
+    if (!online.InitAccountService(LoadInstalledServiceConfig(), configPath, serviceError)) {
+        LogProgramLine(L"the account service cannot be loaded: " + platform::Utf8ToWide(serviceError));
+        ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
+        return -1;
+    }
     kit::SLayoutSize::SetDefaultUnit(kit::LayoutUnit::dp);
+    online.InstallCrashCatcher();
+    const WebEngineRun webEngine;
     kit::SApplication app(backend.RenderFactory(), &FhResources(), kHostClass);
-    RegisterProgramControls(app);
+    RegisterProgramControls(app, [&webEngine] { webEngine.Start(); });
     auto tooltips = kit::SAutoRefPtr<kit::ToolTipFactory>::Adopt(new kit::ToolTipFactory());
     app.SetToolTipFactory(tooltips.get());
     auto provider = kit::CreateResProvider(kit::RES_PE);
@@ -105,10 +123,7 @@ int RunProgram(int argc, char** argv) {
 
     int result = 0;
     {
-        // The account service's values join the installed addresses once it
-        // runs; until then the bars are offline.
-        MainServices services;
-        services.config = LoadInstalledServiceConfig();
+        const MainServices services = online.MakeMainServices();
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
         // A splash client's progress; the account service's start and user
         // sync come between 30 and 60 once it runs.
@@ -120,7 +135,7 @@ int RunProgram(int argc, char** argv) {
         startup.SendProgress(100);
         startup.SendExit();
         if (!created) {
-            LogLine(L"the main window could not be created");
+            LogProgramLine(L"the main window could not be created");
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());
@@ -128,6 +143,7 @@ int RunProgram(int argc, char** argv) {
             raise->SetMainWindow(nullptr);
         }
     }
+    online.ReleaseAccountService();
     UnloadGlobalUiDefs(defs);
     app.SetToolTipFactory(nullptr);
     return result;

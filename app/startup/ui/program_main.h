@@ -3,15 +3,16 @@
 // The program from start to end, in its fixed order:
 //   start-up: single-instance guard (a later copy asks the first one to
 //   raise its window and ends with 0), the hardware-encoder check (bounded),
-//   the Qt backend, the kit application with every control, its resources,
-//   named ids and UI definition, the translation, the global UI definitions,
-//   the main window with its caption and bottom bars and its settings
-//   dialogs (start-up progress on the start-up pipe meanwhile), and its
-//   message loop;
+//   the Qt backend, the account service (a missing service library ends
+//   the program with a box and -1), the crash catcher, the kit application
+//   with every control and the web engine started among them, its
+//   resources, named ids and UI definition, the translation, the global UI
+//   definitions, the main window with its caption and bottom bars and its
+//   settings dialogs (start-up progress on the start-up pipe meanwhile), and
+//   its message loop;
 //   shut-down: the main window (settings saved, work folders emptied, jobs
-//   ended), the global definitions, the translation, the application.
-// Crash catching, the account service and the web engine have their places
-// in the order (ProgramHooks) and do nothing until they are built.
+//   ended), the account service, the global definitions, the translation,
+//   the application, the web engine, the crash catcher.
 //
 // The result is the loop's (0 after the user confirmed the exit).
 
