@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/jobs/engine_log.h"
@@ -13,6 +14,7 @@
 #include "app/startup/ui/program_controls.h"
 #include "app/startup/ui/program_log.h"
 #include "app/startup/ui/program_online.h"
+#include "app/startup/ui/web_engine_run.h"
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
 #include "app/uidefs/ui_tables.h"
@@ -27,7 +29,6 @@
 #include "mainui/main/main_dlg.h"
 #include "platform/utf.h"
 #include "uiext/tooltip/mgr_tooltip.h"
-#include "webengine/node_loader.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
@@ -49,25 +50,6 @@ void SetProgramIcon(const kit::SApplication& app) {
     }
 }
 
-// The web engine starts among the control registrations and shuts down
-// after the application object, before Qt's own end. Without it web views
-// stay empty and the program runs on.
-class WebEngineRun {
-public:
-    WebEngineRun() = default;
-    ~WebEngineRun() { webengine::WkeShutdown(); }
-    WebEngineRun(const WebEngineRun&) = delete;
-    WebEngineRun& operator=(const WebEngineRun&) = delete;
-
-    void Start() const {
-        if (webengine::WkeInitialize()) {
-            LogProgramLine(L"web engine started");
-        } else {
-            LogProgramLine(L"web engine unavailable, web views stay empty: " +
-                           platform::Utf8ToWide(webengine::WkeLastError()));
-        }
-    }
-};
 
 }  // namespace
 
@@ -107,7 +89,8 @@ int RunProgram(int argc, char** argv) {
     }
     kit::SLayoutSize::SetDefaultUnit(kit::LayoutUnit::dp);
     online.InstallCrashCatcher();
-    const WebEngineRun webEngine;
+    // Shut down after the application, before Qt's own end.
+    const WebEngineRun webEngine(std::vector<std::string>(argv, argv + argc));
     kit::SApplication app(backend.RenderFactory(), &FhResources(), kHostClass);
     RegisterProgramControls(app, [&webEngine] { webEngine.Start(); });
     auto tooltips = kit::SAutoRefPtr<kit::ToolTipFactory>::Adopt(new kit::ToolTipFactory());

@@ -1,8 +1,11 @@
 // The real program on a real window system: an X server of its own (Xvfb),
-// the Qt xcb platform, the program's own settings folders. The window
+// the Qt xcb platform, the program's own settings folders, and the product
+// service pointed at a loopback port where nothing listens. The window
 // system asks the main window to close, the exit question is answered with
 // Enter, and the program must end with 0 after writing its settings. A
 // second copy started meanwhile must hand over to the first and end with 0.
+// The program starts its web engine and crash catcher, and a clean end
+// leaves neither crash reports nor engine processes behind.
 
 #include <gtest/gtest.h>
 
@@ -13,18 +16,25 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,13 +50,17 @@ using Clock = std::chrono::steady_clock;
 // A child process that is killed (and reaped) when the object goes.
 class Child {
 public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    // `extraEnv`: "NAME=value" sets, a bare "NAME" removes. `errorFile`
+    // non-empty: the child's standard error goes there.
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+          const std::string& errorFile = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         for (const std::string& add : extraEnv) {
-            const std::string key = add.substr(0, add.find('=') + 1);
+            const size_t equals = add.find('=');
+            const std::string key = equals == std::string::npos ? add + "=" : add.substr(0, equals + 1);
             std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
-            env.push_back(add);
+            if (equals != std::string::npos) env.push_back(add);
         }
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -54,7 +68,14 @@ public:
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errorFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
+        }
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Child() {
         if (m_pid > 0 && !m_status) {
@@ -66,9 +87,16 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The exit code once the child has ended within the time; nothing when
     // it is still running or was ended by a signal.
     std::optional<int> WaitExit(std::chrono::milliseconds limit) {
+        const std::optional<int> status = WaitStatus(limit);
+        if (!status || !WIFEXITED(*status)) return std::nullopt;
+        return WEXITSTATUS(*status);
+    }
+    // The wait status once the child has ended within the time.
+    std::optional<int> WaitStatus(std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;
         while (!m_status) {
             int status = 0;
@@ -80,8 +108,7 @@ public:
             if (Clock::now() > end) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (!WIFEXITED(*m_status)) return std::nullopt;
-        return WEXITSTATUS(*m_status);
+        return m_status;
     }
 
 private:
@@ -232,28 +259,139 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-TEST(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
-    XServer server;
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    Display* display = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(display, nullptr);
+// A loopback port where nothing listens: bound, never listening, so every
+// connection is refused at once. Held while the object lives.
+class RefusingPort {
+public:
+    RefusingPort() {
+        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() {
+        if (m_socket >= 0) close(m_socket);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    int Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// Processes whose environment holds `entry` exactly (a unique HOME marks
+// the program and everything it started, the web engine's processes too).
+std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* item = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+        const std::string environment = ReadFile("/proc/" + std::string(item->d_name) + "/environ");
+        std::istringstream entries(environment);
+        std::string line;
+        while (std::getline(entries, line, '\0')) {
+            if (line == entry) {
+                found.push_back(static_cast<pid_t>(pid));
+                break;
+            }
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+bool IsWebEngineProcess(pid_t pid) {
+    return ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find("QtWebEngineProcess") !=
+           std::string::npos;
+}
+
+// Every run: its own X server and home, the service unreachable.
+class ProgramOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
+        m_server = std::make_unique<XServer>();
+        ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
+        display = XOpenDisplay(m_server->Name().c_str());
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(m_service.Port(), 0);
+        const std::string runtime = home.File("run");
+        mkdir(runtime.c_str(), 0700);
+        env = {"DISPLAY=" + m_server->Name(),
+               "QT_QPA_PLATFORM=xcb",
+               "HOME=" + home.path().string(),
+               "XDG_DATA_HOME=" + home.File("data"),
+               "XDG_CONFIG_HOME=" + home.File("config"),
+               "XDG_CACHE_HOME=" + home.File("cache"),
+               "XDG_RUNTIME_DIR=" + runtime,
+               "FH_SERVICE_BASE=" + m_service.Base()};
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
+        Window window = 0;
+        WaitFor([&] { return (window = FindWindow(display, title)) != 0; }, limit);
+        return window;
+    }
+
+    // Asks the main window to close and confirms the exit question; the
+    // program's exit code.
+    std::optional<int> CloseThroughTheExitQuestion(Child& program, Window main) {
+        SendCloseRequest(display, main);
+        Window question = WaitForWindow("Tips", std::chrono::seconds(15));
+        EXPECT_NE(question, 0u) << "the exit question did not appear";
+        EXPECT_NE(FindWindow(display, "Fernhollow Video Compressor"), 0u) << "closed without asking";
+        // The question may be mapped before it takes keys: answer again while
+        // it is still there.
+        std::optional<int> exitCode;
+        for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
+            if ((question = FindWindow(display, "Tips")) != 0) SendKey(display, question, XK_Return);
+            exitCode = program.WaitExit(std::chrono::seconds(5));
+        }
+        return exitCode;
+    }
+
+    std::string HomeEntry() const { return "HOME=" + home.path().string(); }
+
+    // The crash catcher's reports of this home.
+    std::vector<std::string> CrashReports() const {
+        std::vector<std::string> reports;
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator(home.File("cache/dravesk"), error)) {
+            if (item.path().filename().string().rfind("crash-", 0) == 0) reports.push_back(item.path());
+        }
+        return reports;
+    }
 
     fhtest::TempDir home;
-    const std::string runtime = home.File("run");
-    mkdir(runtime.c_str(), 0700);
-    const std::vector<std::string> env{
-        "DISPLAY=" + server.Name(),      "QT_QPA_PLATFORM=xcb",
-        "HOME=" + home.path().string(),  "XDG_DATA_HOME=" + home.File("data"),
-        "XDG_CONFIG_HOME=" + home.File("config"), "XDG_RUNTIME_DIR=" + runtime,
-    };
+    Display* display = nullptr;
+    std::vector<std::string> env;
+
+private:
+    std::unique_ptr<XServer> m_server;
+    RefusingPort m_service;
+};
+
+TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     Child program({FH_PROGRAM_PATH}, env);
     ASSERT_TRUE(program.Started());
-
-    Window main = 0;
-    ASSERT_TRUE(WaitFor([&] { return (main = FindWindow(display, "Fernhollow Video Compressor")) != 0; },
-                        std::chrono::seconds(30)))
-        << "the main window did not appear";
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear";
 
     // Another window covers it; a second copy hands over, the first one
     // comes to the top, and the second ends with 0.
@@ -269,24 +407,95 @@ TEST(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     XDestroyWindow(display, cover);
     XSync(display, False);
 
-    SendCloseRequest(display, main);
-    Window question = 0;
-    ASSERT_TRUE(WaitFor([&] { return (question = FindWindow(display, "Tips")) != 0; },
-                        std::chrono::seconds(15)))
-        << "the exit question did not appear";
-    EXPECT_NE(FindWindow(display, "Fernhollow Video Compressor"), 0u) << "closed without asking";
-    // The question may be mapped before it takes keys: answer again while it
-    // is still there.
-    std::optional<int> exitCode;
-    for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
-        if ((question = FindWindow(display, "Tips")) != 0) SendKey(display, question, XK_Return);
-        exitCode = program.WaitExit(std::chrono::seconds(5));
-    }
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
     const std::string config = ReadFile(home.File("data") + "/FHVideoCompressor/config.ini");
     EXPECT_NE(config.find(Utf16("[VIDEO]")), std::string::npos);
     EXPECT_NE(config.find(Utf16("[GIF]")), std::string::npos);
-    XCloseDisplay(display);
+}
+
+// Offline, the window comes without an error box; the web engine runs (its
+// processes exist) and is gone with the program; the crash catcher is in
+// place (its folder exists) and a clean end writes no report.
+TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
+    const std::string log = home.File("program.log");
+    Child program({FH_PROGRAM_PATH}, env, log);
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    EXPECT_EQ(FindWindow(display, "Tip"), 0u) << "an error box came with an unreachable service";
+    EXPECT_NE(ReadFile(log).find("web engine started"), std::string::npos) << ReadFile(log);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<pid_t> processes = ProcessesWithEnvironment(HomeEntry());
+            return std::any_of(processes.begin(), processes.end(), IsWebEngineProcess);
+        },
+        std::chrono::seconds(10)))
+        << "no web engine process runs";
+    EXPECT_TRUE(std::filesystem::is_directory(home.File("cache/dravesk"))) << "no crash catcher";
+
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+    EXPECT_TRUE(CrashReports().empty());
+    EXPECT_TRUE(WaitFor([&] { return ProcessesWithEnvironment(HomeEntry()).empty(); },
+                        std::chrono::seconds(15)))
+        << "processes of the program are left";
+}
+
+// The engine's browser ends any process that runs it as root with its
+// sandbox on; the program, which never switches the sandbox off, then runs
+// without the engine instead of dying.
+TEST_F(ProgramOnX11, AsRootWithTheSandboxOnItRunsWithoutTheWebEngine) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    env.push_back("QTWEBENGINE_DISABLE_SANDBOX");
+    env.push_back("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string log = home.File("program.log");
+    Child program({FH_PROGRAM_PATH}, env, log);
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("web engine not started"), std::string::npos) << ReadFile(log);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+    EXPECT_TRUE(CrashReports().empty());
+}
+
+// A crash of the running program leaves one report that carries the
+// product's identity from the service, and the process still ends by the
+// signal.
+TEST_F(ProgramOnX11, CrashIsReportedWithTheServiceIdentity) {
+    Child program({FH_PROGRAM_PATH}, env);
+    ASSERT_TRUE(program.Started());
+    ASSERT_NE(WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30)), 0u)
+        << "the main window did not appear";
+    ASSERT_EQ(kill(program.Pid(), SIGSEGV), 0);
+    const std::optional<int> status = program.WaitStatus(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV);
+    const std::vector<std::string> reports = CrashReports();
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = ReadFile(reports[0]);
+    EXPECT_NE(report.find("\nvform=FHVideoCompressor 2.6.7"), std::string::npos) << report;
+    const size_t mcode = report.find("\nmcode=");
+    ASSERT_NE(mcode, std::string::npos) << report;
+    EXPECT_EQ(report.find('\n', mcode + 1) - (mcode + 7), 32u) << "machine code missing\n" << report;
+}
+
+// Without its service library the program shows the box and ends with -1
+// before any window of its own exists.
+TEST_F(ProgramOnX11, MissingServiceLibraryEndsWithABox) {
+    const std::string alone = home.File("alone");
+    mkdir(alone.c_str(), 0700);
+    const std::string copy = alone + "/FHVideoCompressor";
+    std::filesystem::copy_file(FH_PROGRAM_PATH, copy);
+    Child program({copy}, env);
+    ASSERT_TRUE(program.Started());
+    Window box = WaitForWindow("Tip", std::chrono::seconds(30));
+    ASSERT_NE(box, 0u) << "no box";
+    EXPECT_EQ(FindWindow(display, "Fernhollow Video Compressor"), 0u);
+    std::optional<int> exitCode;
+    for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
+        if ((box = FindWindow(display, "Tip")) != 0) SendKey(display, box, XK_Return);
+        exitCode = program.WaitExit(std::chrono::seconds(5));
+    }
+    EXPECT_EQ(exitCode, 255);
 }
 
 }  // namespace
