@@ -366,6 +366,19 @@ protected:
         return exitCode;
     }
 
+    // A copy of the program in a folder of its own, with only the named
+    // files of its folder beside it; its path.
+    std::string ProgramAlone(const std::vector<std::string>& companions) {
+        const std::filesystem::path program(FH_PROGRAM_PATH);
+        const std::filesystem::path folder = home.path() / "alone";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(program, folder / program.filename());
+        for (const std::string& name : companions) {
+            std::filesystem::copy_file(program.parent_path() / name, folder / name);
+        }
+        return (folder / program.filename()).string();
+    }
+
     std::string HomeEntry() const { return "HOME=" + home.path().string(); }
 
     // The crash catcher's reports of this home.
@@ -457,6 +470,18 @@ TEST_F(ProgramOnX11, AsRootWithTheSandboxOnItRunsWithoutTheWebEngine) {
     EXPECT_TRUE(CrashReports().empty());
 }
 
+// Without the web engine's and the crash catcher's libraries (and the
+// uploader) the program runs and ends as usual.
+TEST_F(ProgramOnX11, RunsOnWithoutWebEngineAndCrashCatcher) {
+    const std::string log = home.File("program.log");
+    Child program({ProgramAlone({"liborvan.so"})}, env, log);
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("web engine unavailable"), std::string::npos) << ReadFile(log);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+}
+
 // A crash of the running program leaves one report that carries the
 // product's identity from the service, and the process still ends by the
 // signal.
@@ -481,11 +506,7 @@ TEST_F(ProgramOnX11, CrashIsReportedWithTheServiceIdentity) {
 // Without its service library the program shows the box and ends with -1
 // before any window of its own exists.
 TEST_F(ProgramOnX11, MissingServiceLibraryEndsWithABox) {
-    const std::string alone = home.File("alone");
-    mkdir(alone.c_str(), 0700);
-    const std::string copy = alone + "/FHVideoCompressor";
-    std::filesystem::copy_file(FH_PROGRAM_PATH, copy);
-    Child program({copy}, env);
+    Child program({ProgramAlone({})}, env);
     ASSERT_TRUE(program.Started());
     Window box = WaitForWindow("Tip", std::chrono::seconds(30));
     ASSERT_NE(box, 0u) << "no box";
