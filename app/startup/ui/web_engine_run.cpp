@@ -25,7 +25,9 @@ bool SandboxRefusesRoot(bool isRoot, bool disableSandboxSet, const std::string& 
     while (flags >> flag) {
         if (flag == kNoSandbox) return false;
     }
-    return std::find(arguments.begin(), arguments.end(), kNoSandbox) == arguments.end();
+    // The engine takes its flags from the arguments after this marker.
+    const auto engineArgs = std::find(arguments.begin(), arguments.end(), "--webEngineArgs");
+    return std::find(engineArgs, arguments.end(), kNoSandbox) == arguments.end();
 }
 
 WebEngineRun::WebEngineRun(std::vector<std::string> arguments) : m_arguments(std::move(arguments)) {}

@@ -8,7 +8,8 @@
 // The engine's browser refuses to run as root with its sandbox on and ends
 // the whole process; the program never switches the sandbox off itself, so
 // as root it starts no engine unless the user did (QTWEBENGINE_DISABLE_SANDBOX,
-// or "--no-sandbox" among the engine's flags or the program's arguments).
+// or "--no-sandbox" among the engine's flags: QTWEBENGINE_CHROMIUM_FLAGS or
+// the program's arguments after "--webEngineArgs").
 //
 // UI thread only.
 

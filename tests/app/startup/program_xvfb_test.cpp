@@ -126,6 +126,11 @@ bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {
     return false;
 }
 
+// Windows of the program come and go while the test looks at them: a
+// request about one that is gone fails (and is skipped) instead of ending
+// the test process through Xlib's default handler.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // A mapped top-level window with this title, or 0.
 Window FindWindow(Display* display, const std::string& title) {
     Window root = 0;
@@ -327,6 +332,7 @@ protected:
         ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
         display = XOpenDisplay(m_server->Name().c_str());
         ASSERT_NE(display, nullptr);
+        XSetErrorHandler(IgnoreXErrors);
         ASSERT_NE(m_service.Port(), 0);
         const std::string runtime = home.File("run");
         mkdir(runtime.c_str(), 0700);
