@@ -40,6 +40,10 @@ constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
 // A single-instance request waits this long for the first copy.
 constexpr uint32_t kRaiseTimeoutMs = 3000;
 
+void LogLine(const std::wstring& text) {
+    LogProgramLine(text);
+}
+
 // The window icon of every window, from the program's logo.
 void SetProgramIcon(const kit::SApplication& app) {
     std::vector<std::uint8_t> data;
@@ -49,7 +53,6 @@ void SetProgramIcon(const kit::SApplication& app) {
         QApplication::setWindowIcon(QIcon(pixmap));
     }
 }
-
 
 }  // namespace
 
@@ -66,7 +69,7 @@ int RunProgram(int argc, char** argv) {
     guard.SetTimeout(kRaiseTimeoutMs);
     std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
     if (!guard.Check()) {
-        LogProgramLine(L"another copy is running; it was asked to show its window");
+        LogLine(L"another copy is running; it was asked to show its window");
         return 0;
     }
 
@@ -76,14 +79,14 @@ int RunProgram(int argc, char** argv) {
     const std::wstring configPath = GetConfigIniPath();
     HwEncoderCheck hwCheck;
     hwCheck.Check(configPath, true);
-    LogProgramLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
+    LogLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
 
     // The account service, then the crash catcher with the service's
     // identity; both end after everything else.
     ProgramOnline online;
     std::string serviceError;
     if (!online.InitAccountService(LoadInstalledServiceConfig(), configPath, serviceError)) {
-        LogProgramLine(L"the account service cannot be loaded: " + platform::Utf8ToWide(serviceError));
+        LogLine(L"the account service cannot be loaded: " + platform::Utf8ToWide(serviceError));
         ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
         return -1;
     }
@@ -118,7 +121,7 @@ int RunProgram(int argc, char** argv) {
         startup.SendProgress(100);
         startup.SendExit();
         if (!created) {
-            LogProgramLine(L"the main window could not be created");
+            LogLine(L"the main window could not be created");
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());

@@ -74,7 +74,9 @@ MainServices ProgramOnline::MakeMainServices() const {
         services.product = service->GetProductInfo();
         services.local = service->GetLocalInfo();
         if (CBLLDumpCatchUpload* upload = m_upload.get()) {
-            services.userChanged = [upload] { upload->RefreshClientInfo(*CBLLUserMgr::Instance()); };
+            services.userChanged = [upload] {
+                upload->RefreshClientInfo(*CBLLUserMgr::Instance());
+            };
         }
     }
     return services;

@@ -30,16 +30,20 @@ bool SandboxRefusesRoot(bool isRoot, bool disableSandboxSet, const std::string& 
     return std::find(engineArgs, arguments.end(), kNoSandbox) == arguments.end();
 }
 
-WebEngineRun::WebEngineRun(std::vector<std::string> arguments) : m_arguments(std::move(arguments)) {}
+WebEngineRun::WebEngineRun(std::vector<std::string> arguments)
+    : m_arguments(std::move(arguments)) {}
 
-WebEngineRun::~WebEngineRun() { webengine::WkeShutdown(); }
+WebEngineRun::~WebEngineRun() {
+    webengine::WkeShutdown();
+}
 
 bool WebEngineRun::Start() const {
     const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (SandboxRefusesRoot(::geteuid() == 0, std::getenv("QTWEBENGINE_DISABLE_SANDBOX") != nullptr,
                            flags ? flags : "", m_arguments)) {
-        LogProgramLine(L"web engine not started, web views stay empty: its sandbox does not run as "
-                       L"root (QTWEBENGINE_DISABLE_SANDBOX=1 switches it off)");
+        LogProgramLine(
+            L"web engine not started, web views stay empty: its sandbox does not run as "
+            L"root (QTWEBENGINE_DISABLE_SANDBOX=1 switches it off)");
         return false;
     }
     if (!webengine::WkeInitialize()) {

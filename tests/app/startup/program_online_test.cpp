@@ -3,12 +3,13 @@
 // the bars see its values, and a missing library is reported to the caller
 // (which ends the program) instead of ending the process inside.
 
+#include "app/startup/ui/program_online.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "app/startup/ui/program_online.h"
 #include "extlibs/orvan/user_export.h"
 #include "kit/svc/platform_services.h"
 #include "kit/svc/svc_doubles.h"
@@ -34,8 +35,8 @@ protected:
 
 TEST_F(ProgramOnlineTest, TheServiceRunsWithTheInstalledPagesAndOpensThroughTheBrowser) {
     kit::SRecordingShell shell;
-    const kit::SScopedPlatformServices services(kit::SPlatformServices{nullptr, nullptr, nullptr, nullptr,
-                                                                       &shell});
+    const kit::SScopedPlatformServices services(
+        kit::SPlatformServices{nullptr, nullptr, nullptr, nullptr, &shell});
     CBLLUserMgr::SetLibraryPath(FH_ORVAN_LIBRARY);
     ProgramOnline online;
     std::string error;
@@ -50,7 +51,8 @@ TEST_F(ProgramOnlineTest, TheServiceRunsWithTheInstalledPagesAndOpensThroughTheB
 
     CBLLUserMgr::Instance()->GetPageService()->OpenCustomerService(L"", L"pc_menu", 0, L"");
     ASSERT_EQ(shell.calls.size(), 1u);
-    EXPECT_EQ(shell.calls[0].target.rfind(L"https://www.example.org/support/?src=pc_menu&pid=", 0), 0u)
+    EXPECT_EQ(shell.calls[0].target.rfind(L"https://www.example.org/support/?src=pc_menu&pid=", 0),
+              0u)
         << shell.calls[0].target;
 
     // Released after the main window; a second release is harmless.

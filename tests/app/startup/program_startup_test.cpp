@@ -54,11 +54,17 @@ TEST(WebEngineSandbox, OnlyRootWithTheSandboxOnIsRefused) {
         {"root, variable set", true, true, "", {"prog"}, false},
         {"root, flag among others", true, false, "--lang=en --no-sandbox", {"prog"}, false},
         {"root, a longer flag is another one", true, false, "--no-sandboxing", {"prog"}, true},
-        {"root, engine argument", true, false, "", {"prog", "--webEngineArgs", "--no-sandbox"}, false},
+        {"root, engine argument",
+         true,
+         false,
+         "",
+         {"prog", "--webEngineArgs", "--no-sandbox"},
+         false},
         {"root, argument the engine never sees", true, false, "", {"prog", "--no-sandbox"}, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SandboxRefusesRoot(c.root, c.variableSet, c.flags, c.arguments), c.refused) << c.name;
+        EXPECT_EQ(SandboxRefusesRoot(c.root, c.variableSet, c.flags, c.arguments), c.refused)
+            << c.name;
     }
 }
 

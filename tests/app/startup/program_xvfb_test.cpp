@@ -58,7 +58,8 @@ public:
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         for (const std::string& add : extraEnv) {
             const size_t equals = add.find('=');
-            const std::string key = equals == std::string::npos ? add + "=" : add.substr(0, equals + 1);
+            const std::string key =
+                equals == std::string::npos ? add + "=" : add.substr(0, equals + 1);
             std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
             if (equals != std::string::npos) env.push_back(add);
         }
@@ -71,10 +72,11 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!errorFile.empty()) {
-            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                             0600);
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child() {
@@ -129,7 +131,9 @@ bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {
 // Windows of the program come and go while the test looks at them: a
 // request about one that is gone fails (and is skipped) instead of ending
 // the test process through Xlib's default handler.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // A mapped top-level window with this title, or 0.
 Window FindWindow(Display* display, const std::string& title) {
@@ -138,7 +142,8 @@ Window FindWindow(Display* display, const std::string& title) {
     Window* children = nullptr;
     unsigned count = 0;
     Window result = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
     for (unsigned i = 0; i < count && !result; ++i) {
         XWindowAttributes attrs;
         if (!XGetWindowAttributes(display, children[i], &attrs) || attrs.map_state != IsViewable) {
@@ -212,8 +217,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0",
-                                      "1280x800x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
+                                      "1280x800x24",   "-nolisten",  "tcp"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -327,7 +332,8 @@ bool IsWebEngineProcess(pid_t pid) {
 class ProgramOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
         m_server = std::make_unique<XServer>();
         ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
         display = XOpenDisplay(m_server->Name().c_str());
@@ -361,12 +367,14 @@ protected:
         SendCloseRequest(display, main);
         Window question = WaitForWindow("Tips", std::chrono::seconds(15));
         EXPECT_NE(question, 0u) << "the exit question did not appear";
-        EXPECT_NE(FindWindow(display, "Fernhollow Video Compressor"), 0u) << "closed without asking";
+        EXPECT_NE(FindWindow(display, "Fernhollow Video Compressor"), 0u)
+            << "closed without asking";
         // The question may be mapped before it takes keys: answer again while
         // it is still there.
         std::optional<int> exitCode;
         for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
-            if ((question = FindWindow(display, "Tips")) != 0) SendKey(display, question, XK_Return);
+            if ((question = FindWindow(display, "Tips")) != 0)
+                SendKey(display, question, XK_Return);
             exitCode = program.WaitExit(std::chrono::seconds(5));
         }
         return exitCode;
@@ -391,8 +399,10 @@ protected:
     std::vector<std::string> CrashReports() const {
         std::vector<std::string> reports;
         std::error_code error;
-        for (const auto& item : std::filesystem::directory_iterator(home.File("cache/dravesk"), error)) {
-            if (item.path().filename().string().rfind("crash-", 0) == 0) reports.push_back(item.path());
+        for (const auto& item :
+             std::filesystem::directory_iterator(home.File("cache/dravesk"), error)) {
+            if (item.path().filename().string().rfind("crash-", 0) == 0)
+                reports.push_back(item.path());
         }
         return reports;
     }
@@ -414,8 +424,8 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
 
     // Another window covers it; a second copy hands over, the first one
     // comes to the top, and the second ends with 0.
-    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 800, 0,
-                                             0, 0);
+    const Window cover =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 800, 0, 0, 0);
     XMapRaised(display, cover);
     XSync(display, False);
     ASSERT_TRUE(IsAbove(display, cover, main));
@@ -506,7 +516,8 @@ TEST_F(ProgramOnX11, CrashIsReportedWithTheServiceIdentity) {
     EXPECT_NE(report.find("\nvform=FHVideoCompressor 2.6.7"), std::string::npos) << report;
     const size_t mcode = report.find("\nmcode=");
     ASSERT_NE(mcode, std::string::npos) << report;
-    EXPECT_EQ(report.find('\n', mcode + 1) - (mcode + 7), 32u) << "machine code missing\n" << report;
+    EXPECT_EQ(report.find('\n', mcode + 1) - (mcode + 7), 32u) << "machine code missing\n"
+                                                               << report;
 }
 
 // Without its service library the program shows the box and ends with -1
