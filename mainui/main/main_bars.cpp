@@ -4,16 +4,49 @@
 #include <utility>
 
 #include "extlibs/orvan/user_export.h"
+#include "kit/svc/platform_services.h"
 #include "mainui/bars/update_prompt.h"
 #include "mainui/main/main_dialogs.h"
 #include "mainui/main/main_dlg.h"
+#include "online/user_mgr.h"
 #include "platform/utf.h"
 
 using namespace kit;
 
+namespace {
+
+// The service's pages open in the user's browser through the kit.
+class KitUrlOpener final : public orvan::IUrlOpener {
+public:
+    bool OpenUrl(const std::string& url) override {
+        return GetShellOpen().OpenUrl(platform::Utf8ToWide(url));
+    }
+};
+
+}  // namespace
+
+MainServices MakeProgramServices(const std::wstring& configPath) {
+    static KitUrlOpener opener;
+    MainServices services;
+    services.config = LoadInstalledServiceConfig();
+    CBLLUserMgr* mgr = CBLLUserMgr::Instance();
+    orvan::ServiceOptions options;
+    options.caFile = services.config.caFile;
+    options.supportPage = services.config.supportPage;
+    mgr->SetServiceOptions(options);
+    mgr->SetUrlOpener(&opener);
+    services.product = mgr->GetProductInfo();
+    services.local = mgr->GetLocalInfo();
+    services.account = mainui::CreateProgramAccountFront(
+        MakeProductStrings(services.config, configPath),
+        platform::Utf8ToWide(services.config.adBase));
+    return services;
+}
+
 mainui::CaptionValues MakeCaptionValues(const MainServices& services) {
     mainui::CaptionValues values;
     values.defaultHelpUrl = platform::Utf8ToWide(services.config.helpPage);
+    values.defaultCommunityUrl = platform::Utf8ToWide(services.config.communityPage);
     if (services.product) {
         values.helpUrl = services.product->GetServerValue(L"jcurl");
         values.accountEnabled = services.product->IsAccountEnabled();
@@ -38,6 +71,7 @@ PartHandlerMaker MakeCaptionHandler(const MainServices& services) {
         auto caption = std::make_unique<mainui::SPartCaptionOvs>(host, part);
         caption->SetMenuResource(L"SMENUEX:menu_caption_ovs");
         caption->SetValues(MakeCaptionValues(services));
+        caption->SetAccount(services.account);
         if (!services.product || !services.local) {
             caption->SetUpdateCheckEnabled(false);
             return caption;
@@ -67,12 +101,19 @@ PartHandlerMaker MakeBottomHandler(const MainServices& services) {
     return [services](SHostWnd* host, SCtrlPart* part) -> std::unique_ptr<ISCtrlPartHandler> {
         auto bottom = std::make_unique<mainui::SPartBottomOvs>(host, part);
         bottom->SetValues(MakeBottomValues(services));
+        bottom->SetAccount(services.account);
         bottom->SetUpdateCheckEnabled(services.product && services.local);
         return bottom;
     };
 }
 
 MainWindowSeams MakeMainWindowSeams(const MainServices& services) {
-    return MainWindowSeams{MakeCaptionHandler(services), MakeBottomHandler(services),
-                           std::make_shared<SMainDialogs>()};
+    MainWindowSeams seams{MakeCaptionHandler(services), MakeBottomHandler(services),
+                          std::make_shared<SMainDialogs>()};
+    if (std::shared_ptr<mainui::IAccountFront> account = services.account) {
+        seams.reportJob = [account](const BatchResult& record, int32_t sessionType) {
+            account->ReportJobResult(record, sessionType);
+        };
+    }
+    return seams;
 }

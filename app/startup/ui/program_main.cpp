@@ -23,6 +23,7 @@
 #include "kit/svc/single_instance.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
+#include "online/user_mgr.h"
 #include "uiext/tooltip/mgr_tooltip.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -105,21 +106,13 @@ int RunProgram(int argc, char** argv) {
 
     int result = 0;
     {
-        // The account service's values join the installed addresses once it
-        // runs; until then the bars are offline.
-        MainServices services;
-        services.config = LoadInstalledServiceConfig();
+        // The caption starts the account service, reports the start-up
+        // progress and shows the window.
+        const MainServices services = MakeProgramServices(configPath);
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
-        // A splash client's progress; the account service's start and user
-        // sync come between 30 and 60 once it runs.
-        StartupPipe& startup = GetStartupPipe();
-        startup.SendState("加载中...");
-        startup.SendProgress(30);
-        startup.SendProgress(60);
         const bool created = mainDlg.CreateMain() != nullptr;
-        startup.SendProgress(100);
-        startup.SendExit();
         if (!created) {
+            GetStartupPipe().SendExit();
             LogLine(L"the main window could not be created");
             result = 1;
         } else {
@@ -128,6 +121,8 @@ int RunProgram(int argc, char** argv) {
             raise->SetMainWindow(nullptr);
         }
     }
+    // The service's threads end while the program's objects still exist.
+    CBLLUserMgr::ReleaseInstance();
     UnloadGlobalUiDefs(defs);
     app.SetToolTipFactory(nullptr);
     return result;
