@@ -107,7 +107,7 @@ void SPartCaption::OnUserStateChanged(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0) return;
     const bool again = ShowAccountError(static_cast<intptr_t>(lParam));
     if (m_loginDlg) {
-        m_loginDlg->LoadPage(WkeDlgMode_Login);
+        m_loginDlg->LoadPage(LoginMode());
     } else if (again) {
         OpenLoginDialog();
     }
