@@ -124,7 +124,12 @@ void SPartCaption::OnSyncNotice() {
 }
 
 bool SPartCaption::ShowAccountError(intptr_t code) {
+    // One question at a time: a second error while it is asked only logs out.
     if (code == 1 || !m_account) return false;
+    if (m_errorTip) {
+        LogoutAndNotify();
+        return false;
+    }
     const std::wstring text = AccountErrorText(code);
     LogoutAndNotify();
     SDlgTipChina tip(Tr(L"提示"), Tr(L"重新登录"), Tr(L"取消"));

@@ -300,6 +300,30 @@ TEST_F(BarsAccountQt, AnAccountErrorLogsOutAndAsksToLogInAgain) {
     }
 }
 
+TEST_F(BarsAccountQt, ASecondAccountErrorWhileOneIsAskedAsksNothingMore) {
+    BarsHost& main = OpenOnline();
+    account->LogIn(L"u1", L"Ann Example", L"");
+    HWND first = nullptr;
+    HWND frontAfterSecond = nullptr;
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            main.SendMessage(WM_USER_STATE_CHANGED, 0, -10003);
+            return 0;
+        },
+        [&] {
+            first = CMgrDlgRecall::Instance().GetOwnerWindow();
+            main.SendMessage(WM_ACCOUNT_ERROR, 0, -10);
+            frontAfterSecond = CMgrDlgRecall::Instance().GetOwnerWindow();
+            AnswerTip(L"btn_no");
+        });
+    ASSERT_TRUE(outcome.scriptRan);
+    EXPECT_FALSE(outcome.timedOut);
+    ProcessPending();
+    EXPECT_EQ(frontAfterSecond, first) << "no second question over the first";
+    EXPECT_EQ(log, (EventLog{"logout", "logout"}));
+    EXPECT_EQ(SignText(), L"Login");
+}
+
 TEST_F(BarsAccountQt, LoginButtonOpensThePageOfTheUsersState) {
     struct Case {
         const char* name;
