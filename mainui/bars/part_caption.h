@@ -58,10 +58,10 @@ namespace mainui {
 
 // The plain values the caption shows and opens.
 struct CaptionValues {
-    std::wstring helpUrl;         // the service's guide address ("jcurl")
-    std::wstring defaultHelpUrl;  // configured; used when helpUrl is empty
+    std::wstring helpUrl;              // the service's guide address ("jcurl")
+    std::wstring defaultHelpUrl;       // configured; used when helpUrl is empty
     std::wstring defaultCommunityUrl;  // configured; used when "squrl" is empty
-    bool accountEnabled = false;  // off: the login button and avatar stay hidden
+    bool accountEnabled = false;       // off: the login button and avatar stay hidden
 };
 
 // The update check: true when the updater was started (the program must
@@ -131,10 +131,10 @@ protected:
     bool m_initialised = false;
     std::shared_ptr<IAccountFront> m_account;
     IStartupProgress* m_progress = nullptr;
-    kit::SDlgWke* m_loginDlg = nullptr;        // while the login dialog runs
-    kit::SDlgTipChina* m_errorTip = nullptr;   // while an account error is asked
-    SBarClicks m_clicks;               // the buttons' clicks, ended with this handler
-    kit::HWND m_registered = nullptr;  // the main window, while registered for dialogs
+    kit::SDlgWke* m_loginDlg = nullptr;       // while the login dialog runs
+    kit::SDlgTipChina* m_errorTip = nullptr;  // while an account error is asked
+    SBarClicks m_clicks;                      // the buttons' clicks, ended with this handler
+    kit::HWND m_registered = nullptr;         // the main window, while registered for dialogs
     kit::SWindow* m_title = nullptr;
     kit::SWindow* m_head = nullptr;
     kit::SWindow* m_sign = nullptr;

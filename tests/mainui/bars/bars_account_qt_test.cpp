@@ -5,7 +5,6 @@
 // advertisement area.
 
 #include <QTimer>
-
 #include <thread>
 
 #include "base/system/copy_data.h"
@@ -77,7 +76,8 @@ protected:
     ~BarsAccountQt() override { webengine::SetWebEngine(m_previousEngine); }
 
     // The bars with the account, start-up done.
-    BarsHost& OpenOnline(bool baseVariants = false, std::unique_ptr<CBLLAdvertiseUI> bridge = nullptr,
+    BarsHost& OpenOnline(bool baseVariants = false,
+                         std::unique_ptr<CBLLAdvertiseUI> bridge = nullptr,
                          const wchar_t* bottomLayout = nullptr) {
         BarsOptions options;
         options.account = account;
@@ -130,17 +130,31 @@ TEST_F(BarsAccountQt, StartUpReportsProgressShowsTheWindowAndChecksForUpdatesOnl
     const EventLog kInit = {"state 加载中...", "progress 30", "start", "progress 60",
                             "sync at start-up"};
     const Case kCases[] = {
-        {"confirmed: done once the window's queue runs", true, false, kInit,
-         {"progress 80", "progress 100", "exit"}, {false}, 0},
-        {"confirmed, the updater starts: the window closes", true, true, kInit,
-         {"progress 80", "progress 100", "exit"}, {false}, 1},
-        {"not confirmed: shown at once, no update check", false, true,
+        {"confirmed: done once the window's queue runs",
+         true,
+         false,
+         kInit,
+         {"progress 80", "progress 100", "exit"},
+         {false},
+         0},
+        {"confirmed, the updater starts: the window closes",
+         true,
+         true,
+         kInit,
+         {"progress 80", "progress 100", "exit"},
+         {false},
+         1},
+        {"not confirmed: shown at once, no update check",
+         false,
+         true,
          [&] {
              EventLog log = kInit;
              log.insert(log.end(), {"progress 100", "exit"});
              return log;
          }(),
-         {}, {}, 0},
+         {},
+         {},
+         0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +168,8 @@ TEST_F(BarsAccountQt, StartUpReportsProgressShowsTheWindowAndChecksForUpdatesOnl
         options.progress = &progress;
         host->Attach({}, {}, std::move(options));
         EXPECT_EQ(log, c.atInit);
-        EXPECT_EQ(account->startWindow, host->GetHwnd()) << "the service's messages go to the main window";
+        EXPECT_EQ(account->startWindow, host->GetHwnd())
+            << "the service's messages go to the main window";
         EXPECT_EQ(host->IsWindowVisible() != FALSE, !c.startResult);
         EXPECT_TRUE(host->caption->ShowsMainWindow());
         log.clear();
@@ -185,13 +200,14 @@ TEST_F(BarsAccountQt, CaptionShowsTheUserTheServiceReports) {
     const std::wstring kAvatar = L"https://127.0.0.1:1/ann.png";
     const Case kCases[] = {
         {"logged out", true, false, L"", true, L"Login", L"Click here to login", false, L""},
-        {"logged in with an avatar", true, true, kAvatar, true, L"Ann Example", L"Ann Example", true,
-         kAvatar},
+        {"logged in with an avatar", true, true, kAvatar, true, L"Ann Example", L"Ann Example",
+         true, kAvatar},
         {"logged in, a local file as avatar: not loaded", true, true, L"file:///etc/passwd", true,
          L"Ann Example", L"Ann Example", true, L""},
         {"logged in, a plain http avatar: not loaded", true, true, L"http://cdn.test/a.png", true,
          L"Ann Example", L"Ann Example", true, L""},
-        {"account switched off: no login at all", false, true, kAvatar, false, L"", L"", false, L""},
+        {"account switched off: no login at all", false, true, kAvatar, false, L"", L"", false,
+         L""},
     };
     BarsHost& main = OpenOnline();
     for (const Case& c : kCases) {
@@ -228,8 +244,9 @@ TEST_F(BarsAccountQt, AccountErrorTextsInEnglish) {
         {-10002, L"Json parse error from server, please log in again"},
         {-10003, kUserInfo},
         {-1, kUserInfo},
-        {-10, L"The current account has reached the maximum number of devices that can log in at one "
-              L"time"},
+        {-10,
+         L"The current account has reached the maximum number of devices that can log in at one "
+         L"time"},
         {-10005, L"An unknown error occurred while retrieving user information"},
         {-10006, L"Unable to synchronize user information"},
         {-4, L"Unknown error, please contact customer service"},
@@ -330,23 +347,58 @@ TEST_F(BarsAccountQt, LoginButtonOpensThePageOfTheUsersState) {
         bool baseVariant;
         bool loggedIn;
         bool deviceLimit;
-        INT_PTR pageResult;   // how the page ends its dialog
-        int mode;             // 0: no dialog
+        INT_PTR pageResult;  // how the page ends its dialog
+        int mode;            // 0: no dialog
         std::wstring page;
         EventLog log;
         bool loggedInAfter;
     };
     const Case kCases[] = {
-        {"logged out", false, false, false, 2, WkeDlgMode_LoginOvs, kLoginPage,
-         {"trigger 0", "login page"}, false},
-        {"logged out, base caption", true, false, false, 2, WkeDlgMode_Login, kLoginPage,
-         {"trigger 0", "login page"}, false},
-        {"logged in: the user centre", false, true, false, 2, WkeDlgMode_UserCenterOvs,
-         kUserCenterPage, {}, true},
-        {"logged in, base caption", true, true, false, 2, WkeDlgMode_UserCenter, kUserCenterPage, {},
+        {"logged out",
+         false,
+         false,
+         false,
+         2,
+         WkeDlgMode_LoginOvs,
+         kLoginPage,
+         {"trigger 0", "login page"},
+         false},
+        {"logged out, base caption",
+         true,
+         false,
+         false,
+         2,
+         WkeDlgMode_Login,
+         kLoginPage,
+         {"trigger 0", "login page"},
+         false},
+        {"logged in: the user centre",
+         false,
+         true,
+         false,
+         2,
+         WkeDlgMode_UserCenterOvs,
+         kUserCenterPage,
+         {},
          true},
-        {"the user logs out in the user centre", false, true, false, -2, WkeDlgMode_UserCenterOvs,
-         kUserCenterPage, {"logout"}, false},
+        {"logged in, base caption",
+         true,
+         true,
+         false,
+         2,
+         WkeDlgMode_UserCenter,
+         kUserCenterPage,
+         {},
+         true},
+        {"the user logs out in the user centre",
+         false,
+         true,
+         false,
+         -2,
+         WkeDlgMode_UserCenterOvs,
+         kUserCenterPage,
+         {"logout"},
+         false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -497,18 +549,43 @@ TEST_F(BarsAccountQt, CaptionMenuAndServiceMessagesReachTheService) {
     };
     const std::wstring kCommunity = L"https://community.example/";
     const Case kCases[] = {
-        {"customer service from the menu", WM_COMMAND, kBarCmdCustomerService, false, L"",
-         {"customer service pc_menu"}, {}},
-        {"customer service the service asks for", WM_OPEN_CUSTOMER_SERVICE, 0, false, L"",
-         {"customer service pc_login"}, {}},
+        {"customer service from the menu",
+         WM_COMMAND,
+         kBarCmdCustomerService,
+         false,
+         L"",
+         {"customer service pc_menu"},
+         {}},
+        {"customer service the service asks for",
+         WM_OPEN_CUSTOMER_SERVICE,
+         0,
+         false,
+         L"",
+         {"customer service pc_login"},
+         {}},
         {"sync notice", WM_USER_SYNC_NOTICE, 0, false, L"", {"trigger 2", "sync after notice"}, {}},
-        {"community from the service", WM_COMMAND, kBarCmdCommunity, false, L"https://sq.example/t",
-         {}, {L"https://sq.example/t"}},
+        {"community from the service",
+         WM_COMMAND,
+         kBarCmdCommunity,
+         false,
+         L"https://sq.example/t",
+         {},
+         {L"https://sq.example/t"}},
         {"community configured", WM_COMMAND, kBarCmdCommunity, false, L"", {}, {kCommunity}},
-        {"community for a user: through the service", WM_COMMAND, kBarCmdCommunity, true, L"",
-         {}, {L"https://svc.test/Index/UserLogin/callmysoft?built=1"}},
-        {"not a menu command: ignored", WM_COMMAND, MAKEWPARAM(kBarCmdCustomerService, 1), false,
-         L"", {}, {}},
+        {"community for a user: through the service",
+         WM_COMMAND,
+         kBarCmdCommunity,
+         true,
+         L"",
+         {},
+         {L"https://svc.test/Index/UserLogin/callmysoft?built=1"}},
+        {"not a menu command: ignored",
+         WM_COMMAND,
+         MAKEWPARAM(kBarCmdCustomerService, 1),
+         false,
+         L"",
+         {},
+         {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -539,9 +616,10 @@ TEST_F(BarsAccountQt, CaptionMenuAndServiceMessagesReachTheService) {
         if (c.loggedIn) {
             // The address and the user as one JSON object, quotes escaped.
             ASSERT_EQ(account->pageUrlCalls.size(), 1u);
-            EXPECT_EQ(account->pageUrlCalls[0],
-                      (std::vector<std::wstring>{L"{\"u_id\":\"u\\\"1\",\"url\":\"" + kCommunity + L"\"}",
-                                                 L"Index/UserLogin/callmysoft?", L"https://svc.test/"}));
+            EXPECT_EQ(
+                account->pageUrlCalls[0],
+                (std::vector<std::wstring>{L"{\"u_id\":\"u\\\"1\",\"url\":\"" + kCommunity + L"\"}",
+                                           L"Index/UserLogin/callmysoft?", L"https://svc.test/"}));
         }
         main.Detach();
         main.DestroyWindow();
@@ -615,7 +693,8 @@ TEST_F(BarsAccountQt, BaseBottomShowsTheAdvertisementPageOnceLoadedAndRunsItsSta
                                              L"Index/Ad/newClientAd?", L"https://ads.test/"}));
         webengine::FakeWebView* page = engine.LastView();
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->loads, std::vector<std::wstring>{L"https://ads.test/Index/Ad/newClientAd?built=1"});
+        EXPECT_EQ(page->loads,
+                  std::vector<std::wstring>{L"https://ads.test/Index/Ad/newClientAd?built=1"});
         page->FinishLoad(true);
         ProcessPending();
         EXPECT_TRUE(Visible(L"ui_ad"));
@@ -626,7 +705,8 @@ TEST_F(BarsAccountQt, BaseBottomShowsTheAdvertisementPageOnceLoadedAndRunsItsSta
         std::thread pusher([&] { bridge->PushAdStatus(status); });
         pusher.join();
         EXPECT_TRUE(ProcessUntil([&] { return !page->scripts.empty(); }));
-        EXPECT_EQ(page->scripts, std::vector<std::wstring>{CBLLAdvertiseUI::AdStatusScript(status)});
+        EXPECT_EQ(page->scripts,
+                  std::vector<std::wstring>{CBLLAdvertiseUI::AdStatusScript(status)});
 
         // A click on an advertisement tells the library who the user is.
         account->LogIn(L"u7", L"Ann", L"");

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +25,10 @@
 #include "kit/skin/skin_pool.h"
 #include "kit/svc/svc_doubles.h"
 #include "mainui/bars/part_bottom.h"
-#include "mainui/web/advertise_ui.h"
 #include "mainui/bars/part_caption.h"
 #include "mainui/bars/update_prompt.h"
 #include "mainui/bars/window_buttons.h"
+#include "mainui/web/advertise_ui.h"
 #include "platform/utf.h"
 #include "tests/kit/qt/qt_test_support.h"
 #include "uiext/dialog/dlg_base_wnd.h"
@@ -49,11 +48,11 @@ using namespace mainui;
 
 // How the bars are attached beyond their plain values.
 struct BarsOptions {
-    std::shared_ptr<IAccountFront> account;  // null: offline
-    IStartupProgress* progress = nullptr;    // null: the program's pipe
-    bool baseVariants = false;               // SPartCaption and SPartBottom, not the Ovs ones
+    std::shared_ptr<IAccountFront> account;   // null: offline
+    IStartupProgress* progress = nullptr;     // null: the program's pipe
+    bool baseVariants = false;                // SPartCaption and SPartBottom, not the Ovs ones
     std::unique_ptr<CBLLAdvertiseUI> bridge;  // null: the library at its place
-    const wchar_t* bottomLayout = nullptr;   // null: the Ovs bottom layout
+    const wchar_t* bottomLayout = nullptr;    // null: the Ovs bottom layout
 };
 
 // The main window as far as the bars see it: it attaches them the way the
@@ -76,11 +75,13 @@ public:
             bottom = std::make_unique<SPartBottom>(this, m_bottomPart, std::move(options.bridge));
         } else {
             caption = std::make_unique<SPartCaptionOvs>(this, m_captionPart);
-            bottom = std::make_unique<SPartBottomOvs>(this, m_bottomPart, std::move(options.bridge));
+            bottom =
+                std::make_unique<SPartBottomOvs>(this, m_bottomPart, std::move(options.bridge));
         }
         m_captionPart->SetAttribute(L"src", UiRes().LAYOUTGLOBAL.part_main_caption_ovs, FALSE);
         m_bottomPart->SetAttribute(
-            L"src", options.bottomLayout ? options.bottomLayout : UiRes().LAYOUTGLOBAL.part_main_bottom_ovs,
+            L"src",
+            options.bottomLayout ? options.bottomLayout : UiRes().LAYOUTGLOBAL.part_main_bottom_ovs,
             FALSE);
         caption->SetAccount(options.account);
         bottom->SetAccount(options.account);

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/jobs/batch_result.h"
@@ -71,7 +71,8 @@ protected:
         services.config.secondBase = base;
         services.product = mgr->GetProductInfo();
         services.local = mgr->GetLocalInfo();
-        services.updaterLauncher = [this](const std::string& path, const std::vector<std::string>&) {
+        services.updaterLauncher = [this](const std::string& path,
+                                          const std::vector<std::string>&) {
             updaterStarts.push_back(path);
             return 0;
         };
@@ -84,7 +85,8 @@ protected:
         return window && window->IsVisible(TRUE);
     }
     static SDlgWke* WebDialogInFront() {
-        return dynamic_cast<SDlgWke*>(SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
+        return dynamic_cast<SDlgWke*>(
+            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
     }
 
     ServiceTestServer server;
@@ -126,13 +128,15 @@ TEST_F(BarsOnline, StartUpShowsTheWindowWithOrWithoutTheServiceAndOffersANewerVe
                 ASSERT_NE(tip, nullptr);
                 asked.push_back(tip->FindChildByName(L"title_name")->GetWindowText());
                 // Not now.
-                Click(tip->GetHwnd(), tip->FindChildByName(L"btn_no")->GetWindowRect().CenterPoint());
+                Click(tip->GetHwnd(),
+                      tip->FindChildByName(L"btn_no")->GetWindowRect().CenterPoint());
             });
         EXPECT_FALSE(outcome.timedOut);
         ASSERT_NE(main, nullptr);
         ProcessPending();
         EXPECT_TRUE(main->IsWindowVisible()) << "the window shows, online or not";
-        EXPECT_EQ(asked, c.offered ? std::vector<std::wstring>{L"Tips"} : std::vector<std::wstring>{});
+        EXPECT_EQ(asked,
+                  c.offered ? std::vector<std::wstring>{L"Tips"} : std::vector<std::wstring>{});
         EXPECT_EQ(Visible(*main, L"btn_update"), c.offered);
         EXPECT_EQ(Visible(*main, L"btn_sign"), c.reachable) << "the service switches logins on";
         EXPECT_FALSE(Visible(*main, L"ui_ad")) << "no advertisements in this variant";
@@ -202,7 +206,8 @@ TEST_F(BarsOnline, LoginThroughTheLoginPageShowsTheUsersName) {
     EXPECT_FALSE(outcome.timedOut);
     ProcessPending();
     EXPECT_EQ(mode, WkeDlgMode_LoginOvs);
-    EXPECT_EQ(page.rfind(Utf8ToWide(server.Base()) + L"Index/UserLogin/DoMergeLogin?", 0), 0u) << WideToUtf8(page);
+    EXPECT_EQ(page.rfind(Utf8ToWide(server.Base()) + L"Index/UserLogin/DoMergeLogin?", 0), 0u)
+        << WideToUtf8(page);
     EXPECT_EQ(nameWhileOpen, L"Ann \"Example\"");
     EXPECT_EQ(sign->GetWindowText(), L"Ann \"Example\"");
     EXPECT_EQ(sign->GetToolTipText(), L"Ann \"Example\"");
@@ -217,9 +222,9 @@ TEST_F(BarsOnline, EndedJobsSendTheirUsageEventOnlyWhileTheLogSwitchIsOn) {
         events.On("GET", "/api/v1/client/config", ScriptedReply{200, Config("267", logSwitch)});
         events.On("POST", "/api/v1/log/event", ScriptedReply{200, "{}"});
         MainServices services = ServiceAt(events.Base());
-        std::unique_ptr<TestMainDlg> main = OpenMain(
-            [](OutParamManager& settings) { settings.sessiontype = kSessionGif; },
-            MakeMainWindowSeams(services));
+        std::unique_ptr<TestMainDlg> main =
+            OpenMain([](OutParamManager& settings) { settings.sessiontype = kSessionGif; },
+                     MakeMainWindowSeams(services));
         BatchResult record;
         record.exportFormat = L"gif";
         record.resultFlag = true;
@@ -232,7 +237,8 @@ TEST_F(BarsOnline, EndedJobsSendTheirUsageEventOnlyWhileTheLogSwitchIsOn) {
         const std::vector<ServiceRequest> sent = events.RequestsTo("/api/v1/log/event");
         ASSERT_EQ(sent.size(), logSwitch == "1" ? 1u : 0u);
         if (!sent.empty()) {
-            EXPECT_NE(sent[0].body.find(R"("function_module":"gif_compression")"), std::string::npos)
+            EXPECT_NE(sent[0].body.find(R"("function_module":"gif_compression")"),
+                      std::string::npos)
                 << sent[0].body;
             EXPECT_NE(sent[0].body.find(R"("type":"1")"), std::string::npos) << sent[0].body;
         }

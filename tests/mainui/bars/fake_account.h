@@ -34,10 +34,13 @@ public:
     }
     std::wstring UserCenterUrl() override { return kUserCenterPage; }
     std::wstring AboutUrl() override { return kAboutPage; }
-    std::wstring RegisterUrl(const std::wstring& path) override { return L"https://svc.test/" + path; }
+    std::wstring RegisterUrl(const std::wstring& path) override {
+        return L"https://svc.test/" + path;
+    }
     std::wstring ApiBase() override { return L"https://svc.test/"; }
     std::wstring SystemInfo() override { return L"{}"; }
-    void OpenCustomerService(const std::wstring&, const std::wstring& tag, const std::wstring&) override {
+    void OpenCustomerService(const std::wstring&, const std::wstring& tag,
+                             const std::wstring&) override {
         m_log.push_back("customer service " + platform::WideToUtf8(tag));
     }
     void ReportPageLoadFail(const std::wstring&) override { m_log.push_back("page fail"); }
@@ -50,7 +53,9 @@ class RecordingProgress : public mainui::IStartupProgress {
 public:
     explicit RecordingProgress(EventLog& log) : m_log(log) {}
     void SendState(const std::string& text) override { m_log.push_back("state " + text); }
-    void SendProgress(int percent) override { m_log.push_back("progress " + std::to_string(percent)); }
+    void SendProgress(int percent) override {
+        m_log.push_back("progress " + std::to_string(percent));
+    }
     void SendExit() override { m_log.push_back("exit"); }
 
 private:
@@ -76,7 +81,8 @@ public:
     kit::HWND startWindow = nullptr;
     std::vector<std::vector<std::wstring>> pageUrlCalls;  // json, path, base
 
-    void LogIn(const std::wstring& id, const std::wstring& displayName, const std::wstring& picture) {
+    void LogIn(const std::wstring& id, const std::wstring& displayName,
+               const std::wstring& picture) {
         loggedIn = true;
         userId = id;
         name = displayName;
