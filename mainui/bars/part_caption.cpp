@@ -7,8 +7,10 @@
 #include "kit/menu/smenu_ex.h"
 #include "kit/wnd/event_args.h"
 #include "mainui/bars/part_bottom.h"
+#include "mainui/web/sdlg_wke.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/helpers/window_text.h"
+#include "uiext/image/simage_wnd_ex.h"
 
 namespace mainui {
 
@@ -47,6 +49,7 @@ void SPartCaption::OnPartInit() {
     m_clicks.Add(m_menu, [this] { OnBtnMenu(); });
     if (m_title) m_title->SetWindowText(kProductTitle);
     if (m_host) m_host->SetWindowText(kProductTitle);
+    if (m_account) RunOnlineStart();
     m_initialised = true;
     UpdateUserInfo();
 }
@@ -58,27 +61,64 @@ void SPartCaption::OnPartCommand(UINT notifyCode, UINT commandId, LPARAM) {
         case kBarCmdHelp:
             OpenHelp();
             break;
+        case kBarCmdCustomerService:
+            OpenCustomerService(L"pc_menu");
+            break;
+        case kBarCmdCommunity:
+            OpenCommunity();
+            break;
         case kBarCmdCheckUpdate:
             if (m_updateCheckEnabled) CheckUpdateFromMenu();
             break;
+        case kBarCmdAbout:
+            OpenAbout();
+            break;
         default:
-            // 2, 3 and 6 need the account service; 7 is the main window's.
+            // 7 is the main window's.
             return;
     }
     if (m_part) m_part->SetMsgHandled(TRUE);
 }
 
-LRESULT SPartCaption::OnPartMessage(UINT, WPARAM, LPARAM) {
+LRESULT SPartCaption::OnPartMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_USER_SYNC_NOTICE:
+            OnSyncNotice();
+            break;
+        case WM_STARTUP_DONE:
+            OnStartupDone();
+            break;
+        case WM_IMAGE_LOADED:
+            SImageWndEx::OnHostImageLoaded(wParam, lParam);
+            break;
+        case WM_USER_STATE_CHANGED:
+            OnUserStateChanged(wParam, lParam);
+            break;
+        case WM_OPEN_CUSTOMER_SERVICE:
+            OpenCustomerService(L"pc_login");
+            break;
+        case WM_ACCOUNT_ERROR:
+            OnAccountError(lParam);
+            break;
+        default:
+            return 0;
+    }
+    if (m_part) m_part->SetMsgHandled(TRUE);
     return 0;
 }
 
-void SPartCaption::OnPartCopyData(WPARAM, LPARAM) {}
+void SPartCaption::OnPartCopyData(WPARAM, LPARAM lParam) {
+    RunLoginScript(lParam);
+}
 
 void SPartCaption::UpdateUserInfo() {
+    const bool enabled = m_account ? m_account->IsAccountEnabled() : m_values.accountEnabled;
     // Without the account service there is no login: button and avatar go.
-    if (!m_values.accountEnabled) {
+    if (!enabled) {
         if (m_sign) m_sign->SetVisible(FALSE, TRUE);
         if (m_head) m_head->SetVisible(FALSE, TRUE);
+    } else if (m_account && m_account->IsLoggedIn()) {
+        ShowUser();
     } else {
         if (m_sign) {
             m_sign->SetAttribute(L"class", L"gts_md_btn_sign", FALSE);
@@ -109,9 +149,6 @@ void SPartCaption::OnBtnMenu() {
     menu.TrackPopupMenu(0, at.x, at.y, m_host->GetHwnd(), scale);
 }
 
-void SPartCaption::OnBtnSign() {
-    // The login and user-centre pages are the online side's.
-}
 
 void SPartCaption::CheckUpdateFromMenu() {
     if (!m_updateCheck || !m_host) return;
@@ -119,13 +156,31 @@ void SPartCaption::CheckUpdateFromMenu() {
 }
 
 void SPartCaption::OpenHelp() {
-    if (!OpenUrl(m_values.helpUrl, m_values.defaultHelpUrl)) {
+    // The service's value as it is now: the start may have fetched a new one.
+    const std::wstring url = m_account ? m_account->ServerValue(L"jcurl") : m_values.helpUrl;
+    if (!OpenUrl(url, m_values.defaultHelpUrl)) {
         std::fprintf(stderr, "caption: no guide address to open\n");
     }
 }
 
 SPartCaptionOvs::SPartCaptionOvs(SHostWnd* host, SCtrlPart* part) : SPartCaption(host, part) {
     m_menuResource = L"LAYOUTGLOBAL:menu_caption_ovs";
+}
+
+int SPartCaption::LoginMode() const {
+    return WkeDlgMode_Login;
+}
+
+int SPartCaption::UserCenterMode() const {
+    return WkeDlgMode_UserCenter;
+}
+
+int SPartCaptionOvs::LoginMode() const {
+    return WkeDlgMode_LoginOvs;
+}
+
+int SPartCaptionOvs::UserCenterMode() const {
+    return WkeDlgMode_UserCenterOvs;
 }
 
 }  // namespace mainui

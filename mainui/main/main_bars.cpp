@@ -14,6 +14,7 @@ using namespace kit;
 mainui::CaptionValues MakeCaptionValues(const MainServices& services) {
     mainui::CaptionValues values;
     values.defaultHelpUrl = platform::Utf8ToWide(services.config.helpPage);
+    values.defaultCommunityUrl = platform::Utf8ToWide(services.config.communityPage);
     if (services.product) {
         values.helpUrl = services.product->GetServerValue(L"jcurl");
         values.accountEnabled = services.product->IsAccountEnabled();
@@ -38,6 +39,8 @@ PartHandlerMaker MakeCaptionHandler(const MainServices& services) {
         auto caption = std::make_unique<mainui::SPartCaptionOvs>(host, part);
         caption->SetMenuResource(L"SMENUEX:menu_caption_ovs");
         caption->SetValues(MakeCaptionValues(services));
+        caption->SetAccount(services.account);
+        caption->SetUserChanged(services.userChanged);
         if (!services.product || !services.local) {
             caption->SetUpdateCheckEnabled(false);
             return caption;
@@ -67,12 +70,19 @@ PartHandlerMaker MakeBottomHandler(const MainServices& services) {
     return [services](SHostWnd* host, SCtrlPart* part) -> std::unique_ptr<ISCtrlPartHandler> {
         auto bottom = std::make_unique<mainui::SPartBottomOvs>(host, part);
         bottom->SetValues(MakeBottomValues(services));
+        bottom->SetAccount(services.account);
         bottom->SetUpdateCheckEnabled(services.product && services.local);
         return bottom;
     };
 }
 
 MainWindowSeams MakeMainWindowSeams(const MainServices& services) {
-    return MainWindowSeams{MakeCaptionHandler(services), MakeBottomHandler(services),
-                           std::make_shared<SMainDialogs>()};
+    MainWindowSeams seams{MakeCaptionHandler(services), MakeBottomHandler(services),
+                          std::make_shared<SMainDialogs>()};
+    if (std::shared_ptr<mainui::IAccountFront> account = services.account) {
+        seams.reportJob = [account](const BatchResult& record, int32_t sessionType) {
+            account->ReportJobResult(record, sessionType);
+        };
+    }
+    return seams;
 }

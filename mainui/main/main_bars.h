@@ -3,19 +3,23 @@
 // The main window's caption and bottom bars as the program attaches them:
 // handler makers for MainWindowSeams over the bars' handlers, fed with the
 // product service's values where the service runs, else with the
-// installed addresses. The update check (caption menu, bottom bar's update
-// button) exists only with the service; without it the check does nothing
-// and the update button stays hidden.
+// installed addresses. With the account service the caption starts it,
+// shows the main window once the start is done, and keeps the user's state;
+// jobs then send their usage events through it. The update check (caption
+// menu, bottom bar's update button) exists only with the service; without
+// it the check does nothing and the update button stays hidden.
 //
-//   MainServices services;
-//   services.config = LoadInstalledServiceConfig();
-//   services.product = ...; services.local = ...;   // while the service runs
+//   MainServices services = online.MakeMainServices(configPath);  // the program's
 //   CMainDlg main(configPath, MakeMainWindowSeams(services));
+//   main.CreateMain();   // the caption shows it when the start is done
 //
 // The service objects must outlive the main window. UI thread only.
 
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "mainui/bars/account_front.h"
 #include "mainui/bars/part_bottom.h"
 #include "mainui/bars/part_caption.h"
 #include "mainui/main/main_seams.h"
@@ -32,7 +36,9 @@ struct MainServices {
     orvan::IUserProductInfo* product = nullptr;  // null while the service is off
     orvan::IUserLocalInfo* local = nullptr;
     UpdaterLauncher updaterLauncher;  // empty: the updater is spawned
-    // To call after every login or log-out: crash reports carry the user.
+    // The account service the caption starts; null: the bars are offline.
+    std::shared_ptr<mainui::IAccountFront> account;
+    // Called after every login or log-out: crash reports carry the user.
     std::function<void()> userChanged;
 };
 

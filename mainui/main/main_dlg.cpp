@@ -9,6 +9,7 @@
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/msg/message_loop.h"
 #include "kit/wnd/swindow.h"
+#include "mainui/bars/part_caption.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/helpers/window_text.h"
 #include "uiext/list/smc_list_view_ex.h"
@@ -56,7 +57,8 @@ HWND CMainDlg::CreateMain() {
     if (!Create(nullptr)) return nullptr;
     SendMessage(WM_INITDIALOG);
     CenterWindow(nullptr);
-    ShowWindow(SW_SHOWNORMAL);
+    auto* caption = dynamic_cast<mainui::SPartCaption*>(m_captionHandler.get());
+    if (!caption || !caption->ShowsMainWindow()) ShowWindow(SW_SHOWNORMAL);
     return GetHwnd();
 }
 
@@ -117,6 +119,7 @@ void CMainDlg::SwitchSession(int type) {
 
 void CMainDlg::ShowSession(int type) {
     m_settings.sessiontype = type;
+    m_sessionShown = type;
     if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo)) tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
     if (type == kSessionGif) {
         ShowGifLevel();
@@ -154,8 +157,8 @@ void CMainDlg::PostBatchFinished(const BatchResult* record, int over) {
     PostMessage(WM_BATCH_FINISHED, reinterpret_cast<WPARAM>(record), over);
 }
 
-void CMainDlg::ReportJobResult(const BatchResult& /*record*/) {
-    // Usage events of finished jobs belong to the online build.
+void CMainDlg::ReportJobResult(const BatchResult& record) {
+    if (m_seams.reportJob) m_seams.reportJob(record, m_sessionShown.load());
 }
 
 void CMainDlg::OnSize(UINT type, CSize /*size*/) {

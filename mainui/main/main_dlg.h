@@ -18,6 +18,7 @@
 // preferences are written at once). The work folders "temp" and "cache" are
 // emptied then too. UI thread only.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,7 +71,8 @@ public:
     CMainDlg(const CMainDlg&) = delete;
     CMainDlg& operator=(const CMainDlg&) = delete;
 
-    // Creates the window, runs WM_INITDIALOG, centres and shows it.
+    // Creates the window, runs WM_INITDIALOG, centres and shows it (unless
+    // the caption shows it once the online start is done).
     kit::HWND CreateMain();
 
     // Shows the session (kSessionVideo, else GIF) after the checks: nothing
@@ -257,4 +259,5 @@ private:
     std::wstring m_gifLastText;           // the GIF size text last accepted
     int m_outputDirChoice = 0;            // the output folder choice before "Customize"
     bool m_updateAccepted = false;
+    std::atomic<int32_t> m_sessionShown{kSessionVideo};  // for the jobs' usage events
 };

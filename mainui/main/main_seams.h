@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "kit/core/winshim.h"
+
+class BatchResult;
 #include "mainui/filelist/file_list_services.h"
 
 namespace kit {
@@ -47,4 +49,8 @@ struct MainWindowSeams {
     PartHandlerMaker bottomHandler;   // "part_bottom"
     std::shared_ptr<IMainDialogs> dialogs;
     FileListServices list;  // empty members: FileListServices::System()
+    // The usage event of each ended job with the session it ran in; called
+    // on pool workers under the job manager's locks, so it must only queue.
+    // Empty: none.
+    std::function<void(const BatchResult& record, int32_t sessionType)> reportJob;
 };

@@ -51,6 +51,8 @@ public:
     void SetOwnerAndMode(SWindow* ownerPart, int mode);
     int GetMode() const { return m_mode; }
     void CloseAfterLogin() { EndDialog(1); }
+    // Loads the page of `mode` again in the open dialog.
+    void LoadPage(int mode);
     // The view of "wke_test"; null without one.
     webengine::IWebView* GetWebView() const;
     // Runs a script the program built in the page.
@@ -96,7 +98,6 @@ protected:
 private:
     enum class LoadState { Loading, Loaded, Failed };
 
-    void LoadPage(int mode);
     void Reload();
     std::wstring PageUrlOf(int mode);
     void OnPageCall(const std::wstring& name, const std::vector<webengine::WebValue>& args);

@@ -109,18 +109,13 @@ int RunProgram(int argc, char** argv) {
 
     int result = 0;
     {
-        const MainServices services = online.MakeMainServices();
+        // The caption starts the account service, reports the start-up
+        // progress and shows the window.
+        const MainServices services = online.MakeMainServices(configPath);
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
-        // A splash client's progress; the account service's start and user
-        // sync come between 30 and 60 once it runs.
-        StartupPipe& startup = GetStartupPipe();
-        startup.SendState("加载中...");
-        startup.SendProgress(30);
-        startup.SendProgress(60);
         const bool created = mainDlg.CreateMain() != nullptr;
-        startup.SendProgress(100);
-        startup.SendExit();
         if (!created) {
+            GetStartupPipe().SendExit();
             LogLine(L"the main window could not be created");
             result = 1;
         } else {
@@ -129,6 +124,7 @@ int RunProgram(int argc, char** argv) {
             raise->SetMainWindow(nullptr);
         }
     }
+    // The service's threads end while the program's objects still exist.
     online.ReleaseAccountService();
     UnloadGlobalUiDefs(defs);
     app.SetToolTipFactory(nullptr);

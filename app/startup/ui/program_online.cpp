@@ -66,13 +66,15 @@ bool ProgramOnline::InstallCrashCatcher() {
     return true;
 }
 
-MainServices ProgramOnline::MakeMainServices() const {
+MainServices ProgramOnline::MakeMainServices(const std::wstring& configPath) const {
     MainServices services;
     services.config = m_config;
     if (m_accountRunning) {
         CBLLUserMgr* service = CBLLUserMgr::Instance();
         services.product = service->GetProductInfo();
         services.local = service->GetLocalInfo();
+        services.account = mainui::CreateProgramAccountFront(
+            MakeProductStrings(m_config, configPath), platform::Utf8ToWide(m_config.adBase));
         if (CBLLDumpCatchUpload* upload = m_upload.get()) {
             services.userChanged = [upload] {
                 upload->RefreshClientInfo(*CBLLUserMgr::Instance());

@@ -38,8 +38,9 @@ public:
                             std::string& error);
     // False when crash reports cannot be made or sent (the program goes on).
     bool InstallCrashCatcher();
-    // The bars' view of the service (offline without it).
-    MainServices MakeMainServices() const;
+    // The bars' view of the service (offline without it); `configPath` is
+    // handed to the service with the product strings.
+    MainServices MakeMainServices(const std::wstring& configPath) const;
     // Ends the service's threads and unloads it; again: nothing.
     void ReleaseAccountService();
 

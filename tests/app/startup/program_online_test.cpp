@@ -42,9 +42,10 @@ TEST_F(ProgramOnlineTest, TheServiceRunsWithTheInstalledPagesAndOpensThroughTheB
     std::string error;
     ASSERT_TRUE(online.InitAccountService(config, L"/nowhere/config.ini", error)) << error;
 
-    const MainServices bars = online.MakeMainServices();
+    const MainServices bars = online.MakeMainServices(L"/nowhere/config.ini");
     ASSERT_NE(bars.product, nullptr);
     ASSERT_NE(bars.local, nullptr);
+    EXPECT_NE(bars.account, nullptr);
     EXPECT_EQ(bars.config.supportPage, config.supportPage);
     EXPECT_EQ(bars.product->GetWebPageUrl(), L"https://www.example.org/product/");
     EXPECT_EQ(bars.local->GetVersionCode(), L"267");
@@ -58,7 +59,9 @@ TEST_F(ProgramOnlineTest, TheServiceRunsWithTheInstalledPagesAndOpensThroughTheB
     // Released after the main window; a second release is harmless.
     online.ReleaseAccountService();
     online.ReleaseAccountService();
-    EXPECT_EQ(online.MakeMainServices().product, nullptr);
+    const MainServices released = online.MakeMainServices(L"/nowhere/config.ini");
+    EXPECT_EQ(released.product, nullptr);
+    EXPECT_EQ(released.account, nullptr);
 }
 
 TEST_F(ProgramOnlineTest, AMissingLibraryIsReportedToTheCaller) {
@@ -67,7 +70,7 @@ TEST_F(ProgramOnlineTest, AMissingLibraryIsReportedToTheCaller) {
     std::string error;
     EXPECT_FALSE(online.InitAccountService(config, L"/nowhere/config.ini", error));
     EXPECT_NE(error.find(home.File("liborvan.so")), std::string::npos) << error;
-    EXPECT_EQ(online.MakeMainServices().product, nullptr);
+    EXPECT_EQ(online.MakeMainServices(L"/nowhere/config.ini").product, nullptr);
 }
 
 }  // namespace

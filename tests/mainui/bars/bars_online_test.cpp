@@ -1,0 +1,248 @@
+// The program's main window with its bars wired as the program wires them
+// (MakeMainWindowSeams) over the real account service library, talking to a
+// scripted loopback server; service pages run in the fake web engine, where
+// the test plays the page. Start-up with and without the service, a login
+// through the login page, and the jobs' usage events.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/jobs/batch_result.h"
+#include "kit/host/shost_wnd.h"
+#include "mainui/bars/bar_commands.h"
+#include "mainui/main/main_bars.h"
+#include "mainui/web/sdlg_wke.h"
+#include "online/service_test_server.h"
+#include "online/user_mgr.h"
+#include "platform/utf.h"
+#include "tests/mainui/main/main_window_fixture.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/web/swke_webkit.h"
+#include "webengine/fake/fake_web_engine.h"
+#include "webengine/node_loader.h"
+
+namespace {
+
+using namespace kit;
+using namespace kittest::qt;
+using fhtest::ScriptedReply;
+using fhtest::ServiceRequest;
+using fhtest::ServiceTestServer;
+using mainuitest::TestMainDlg;
+using platform::Utf8ToWide;
+using platform::WideToUtf8;
+
+std::string Config(const std::string& latest, const std::string& logSwitch = "0") {
+    return R"({"latest_version":")" + latest + R"(","account_enabled":true,"ad_enabled":true,)" +
+           R"("log_switch":")" + logSwitch + R"(","values":{}})";
+}
+
+class BarsOnline : public mainuitest::MainWindowFixture {
+protected:
+    BarsOnline() {
+        RegisterWebControls(*app);
+        m_previousEngine = webengine::SetWebEngine(&engine);
+    }
+    ~BarsOnline() override {
+        CBLLUserMgr::ReleaseInstance();
+        webengine::SetWebEngine(m_previousEngine);
+    }
+
+    // The service library over `base`, as the program would have it, with
+    // short bounds for the test.
+    MainServices ServiceAt(const std::string& base) {
+        CBLLUserMgr::SetLibraryPath(FH_ORVAN_LIBRARY);
+        CBLLUserMgr::SetLoadFailureHandler(
+            [](const std::string& error) { ADD_FAILURE() << "no service library: " << error; });
+        CBLLUserMgr* mgr = CBLLUserMgr::Instance();
+        orvan::ServiceOptions options;
+        // A folder of its own each time: the service keeps its last
+        // configuration there for offline starts.
+        m_data.push_back(std::make_unique<fhtest::TempFolder>());
+        options.dataFolder = m_data.back()->Path();
+        options.confirmStartMs = 2000;
+        options.pollIntervalMs = 50;
+        mgr->SetServiceOptions(options);
+        MainServices services;
+        services.config.apiBase = base;
+        services.config.secondBase = base;
+        services.product = mgr->GetProductInfo();
+        services.local = mgr->GetLocalInfo();
+        services.updaterLauncher = [this](const std::string& path,
+                                          const std::vector<std::string>&) {
+            updaterStarts.push_back(path);
+            return 0;
+        };
+        services.account = mainui::CreateProgramAccountFront(
+            MakeProductStrings(services.config, ConfigPath()), std::wstring());
+        return services;
+    }
+    bool Visible(CMainDlg& main, const wchar_t* name) const {
+        const SWindow* window = main.FindChildByName(name);
+        return window && window->IsVisible(TRUE);
+    }
+    static SDlgWke* WebDialogInFront() {
+        return dynamic_cast<SDlgWke*>(
+            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
+    }
+
+    ServiceTestServer server;
+    webengine::FakeWebEngine engine;
+    std::vector<std::string> updaterStarts;
+
+private:
+    std::vector<std::unique_ptr<fhtest::TempFolder>> m_data;
+    webengine::IWebEngine* m_previousEngine = nullptr;
+};
+
+TEST_F(BarsOnline, StartUpShowsTheWindowWithOrWithoutTheServiceAndOffersANewerVersion) {
+    struct Case {
+        const char* name;
+        bool reachable;
+        std::string latest;
+        bool offered;
+    };
+    const Case kCases[] = {
+        {"the service knows a newer version", true, "268", true},
+        {"this is the latest", true, "267", false},
+        {"the service cannot be reached", false, "", false},
+    };
+    const std::wstring kAsk =
+        L"A new version is detected, Do you want to close the software and update it?";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        server.On("GET", "/api/v1/client/config", ScriptedReply{200, Config(c.latest)});
+        MainServices services = ServiceAt(c.reachable ? server.Base() : "http://127.0.0.1:1/");
+        std::unique_ptr<TestMainDlg> main;
+        std::vector<std::wstring> asked;
+        const ModalOutcome outcome = RunModal(
+            [&] {
+                main = OpenMain({}, MakeMainWindowSeams(services));
+                return 0;
+            },
+            [&] {
+                SHostWnd* tip = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+                ASSERT_NE(tip, nullptr);
+                asked.push_back(tip->FindChildByName(L"title_name")->GetWindowText());
+                // Not now.
+                Click(tip->GetHwnd(),
+                      tip->FindChildByName(L"btn_no")->GetWindowRect().CenterPoint());
+            });
+        EXPECT_FALSE(outcome.timedOut);
+        ASSERT_NE(main, nullptr);
+        ProcessPending();
+        EXPECT_TRUE(main->IsWindowVisible()) << "the window shows, online or not";
+        EXPECT_EQ(asked,
+                  c.offered ? std::vector<std::wstring>{L"Tips"} : std::vector<std::wstring>{});
+        EXPECT_EQ(Visible(*main, L"btn_update"), c.offered);
+        EXPECT_EQ(Visible(*main, L"btn_sign"), c.reachable) << "the service switches logins on";
+        EXPECT_FALSE(Visible(*main, L"ui_ad")) << "no advertisements in this variant";
+        EXPECT_TRUE(updaterStarts.empty());
+        main.reset();
+        CBLLUserMgr::ReleaseInstance();
+    }
+    EXPECT_EQ(server.RequestsTo("/api/v1/client/config").size(), 2u);
+}
+
+TEST_F(BarsOnline, LoginThroughTheLoginPageShowsTheUsersName) {
+    server.On("GET", "/api/v1/client/config", ScriptedReply{200, Config("267")});
+    // The service completes the login of the session the login page showed,
+    // once that page is there.
+    std::atomic<bool> pageShown{false};
+    std::string pageSession;
+    std::mutex sessionMutex;
+    server.On("GET", "/api/v1/login/poll", [&](const ServiceRequest& request) {
+        std::lock_guard lock(sessionMutex);
+        if (!pageShown || request.Param("sid") != pageSession) {
+            return ScriptedReply{200, R"({"status":"pending"})"};
+        }
+        return ScriptedReply{200, R"({"status":"done","token":"t-1","user":{"uid":"u42",)"
+                                  R"("name":"Ann \"Example\"","avatar":""}})"};
+    });
+    MainServices services = ServiceAt(server.Base());
+    std::unique_ptr<TestMainDlg> main = OpenMain({}, MakeMainWindowSeams(services));
+    ASSERT_TRUE(main->IsWindowVisible());
+    SWindow* sign = main->FindChildByName(L"btn_sign");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->GetWindowText(), L"Login");
+
+    std::wstring page;
+    int mode = 0;
+    std::wstring nameWhileOpen;
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            Click(main->GetHwnd(), CentreOf(sign));
+            return 0;
+        },
+        [&] {
+            SDlgWke* dlg = WebDialogInFront();
+            ASSERT_NE(dlg, nullptr);
+            mode = dlg->GetMode();
+            webengine::FakeWebView* view = engine.LastView();
+            ASSERT_NE(view, nullptr);
+            ASSERT_FALSE(view->loads.empty());
+            page = view->loads.back();
+            const std::string url = WideToUtf8(page);
+            const size_t sid = url.find("sid=");
+            ASSERT_NE(sid, std::string::npos);
+            {
+                std::lock_guard lock(sessionMutex);
+                pageSession = url.substr(sid + 4, url.find('&', sid) - sid - 4);
+            }
+            view->SetContentSize(380, 460);
+            view->FinishLoad(true);
+            pageShown = true;
+            // The service's message reaches the caption while the page is open.
+            ProcessUntil([&] { return sign->GetWindowText() != L"Login"; }, 4000);
+            nameWhileOpen = sign->GetWindowText();
+            // The page says it is done.
+            view->Call(L"jsLoginDlgNotify", {webengine::WebValue{L"", true, 1}},
+                       Utf8ToWide(server.Base().substr(0, server.Base().size() - 1)));
+        });
+    ASSERT_TRUE(outcome.scriptRan);
+    EXPECT_FALSE(outcome.timedOut);
+    ProcessPending();
+    EXPECT_EQ(mode, WkeDlgMode_LoginOvs);
+    EXPECT_EQ(page.rfind(Utf8ToWide(server.Base()) + L"Index/UserLogin/DoMergeLogin?", 0), 0u)
+        << WideToUtf8(page);
+    EXPECT_EQ(nameWhileOpen, L"Ann \"Example\"");
+    EXPECT_EQ(sign->GetWindowText(), L"Ann \"Example\"");
+    EXPECT_EQ(sign->GetToolTipText(), L"Ann \"Example\"");
+    EXPECT_EQ(WebDialogInFront(), nullptr) << "the page ended its dialog";
+    EXPECT_FALSE(server.RequestsTo("/api/v1/login/poll").empty());
+}
+
+TEST_F(BarsOnline, EndedJobsSendTheirUsageEventOnlyWhileTheLogSwitchIsOn) {
+    for (const std::string logSwitch : {"1", "0"}) {
+        SCOPED_TRACE("switch " + logSwitch);
+        ServiceTestServer events;
+        events.On("GET", "/api/v1/client/config", ScriptedReply{200, Config("267", logSwitch)});
+        events.On("POST", "/api/v1/log/event", ScriptedReply{200, "{}"});
+        MainServices services = ServiceAt(events.Base());
+        std::unique_ptr<TestMainDlg> main =
+            OpenMain([](OutParamManager& settings) { settings.sessiontype = kSessionGif; },
+                     MakeMainWindowSeams(services));
+        BatchResult record;
+        record.exportFormat = L"gif";
+        record.resultFlag = true;
+        // As the job manager calls it, from a pool worker.
+        std::thread worker([&] { main->ReportJobResult(record); });
+        worker.join();
+        main.reset();
+        // Leaving flushes what the logger holds.
+        CBLLUserMgr::ReleaseInstance();
+        const std::vector<ServiceRequest> sent = events.RequestsTo("/api/v1/log/event");
+        ASSERT_EQ(sent.size(), logSwitch == "1" ? 1u : 0u);
+        if (!sent.empty()) {
+            EXPECT_NE(sent[0].body.find(R"("function_module":"gif_compression")"),
+                      std::string::npos)
+                << sent[0].body;
+            EXPECT_NE(sent[0].body.find(R"("type":"1")"), std::string::npos) << sent[0].body;
+        }
+    }
+}
+
+}  // namespace
