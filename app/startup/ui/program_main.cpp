@@ -1,31 +1,20 @@
 #include "app/startup/ui/program_main.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <memory>
-#include <vector>
 
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
 #include "app/startup/startup_pipe.h"
-#include "app/startup/ui/program_controls.h"
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
-#include "app/uidefs/ui_tables.h"
+#include "app/startup/ui/program_ui.h"
 #include "base/system/debug_sink.h"
 #include "base/system/single_exe.h"
 #include "kit/app/application.h"
-#include "kit/core/layout_size.h"
 #include "kit/qt/qt_backend.h"
-#include "kit/res/res_provider.h"
 #include "kit/svc/single_instance.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
-#include "uiext/tooltip/mgr_tooltip.h"
-
-KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
 namespace {
 
@@ -37,16 +26,6 @@ constexpr uint32_t kRaiseTimeoutMs = 3000;
 
 void LogLine(const std::wstring& text) {
     ShareCode::DebugOutput(L"FHVideoCompressor: " + text);
-}
-
-// The window icon of every window, from the program's logo.
-void SetProgramIcon(const kit::SApplication& app) {
-    std::vector<std::uint8_t> data;
-    if (!app.GetRawBuffer(L"ICON:ICON_LOGO", data)) return;
-    QPixmap pixmap;
-    if (pixmap.loadFromData(data.data(), static_cast<unsigned>(data.size()), "SVG")) {
-        QApplication::setWindowIcon(QIcon(pixmap));
-    }
 }
 
 // The seams later parts of the program fill at their place in the order.
@@ -89,19 +68,8 @@ int RunProgram(int argc, char** argv) {
     LogLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
 
     const ProgramHooks hooks;
-    kit::SLayoutSize::SetDefaultUnit(kit::LayoutUnit::dp);
-    kit::SApplication app(backend.RenderFactory(), &FhResources(), kHostClass);
-    RegisterProgramControls(app);
-    auto tooltips = kit::SAutoRefPtr<kit::ToolTipFactory>::Adopt(new kit::ToolTipFactory());
-    app.SetToolTipFactory(tooltips.get());
-    auto provider = kit::CreateResProvider(kit::RES_PE);
-    provider->Init(reinterpret_cast<kit::WPARAM>(app.GetInstance()), 0);
-    app.InitXmlNamedID(NamedIdTable().data(), NamedIdCount(), kit::TRUE);
-    app.AddResProvider(provider, UiRes().UIDEF.XML_INIT);
-    const ProgramTranslation translation(app.GetInstance());
-    GlobalUiDefs defs;
-    LoadGlobalUiDefs(defs, app.GetInstance(), L"default");
-    SetProgramIcon(app);
+    ProgramUi ui(backend, kHostClass);
+    kit::SApplication& app = ui.App();
 
     int result = 0;
     {
@@ -128,7 +96,5 @@ int RunProgram(int argc, char** argv) {
             raise->SetMainWindow(nullptr);
         }
     }
-    UnloadGlobalUiDefs(defs);
-    app.SetToolTipFactory(nullptr);
     return result;
 }
