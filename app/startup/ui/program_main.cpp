@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr wchar_t kHostClass[] = L"MainClsFHVIDEOCOMPRESSOR";
 constexpr wchar_t kInstanceName[] = L"FHVideoCompressor";
 constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
 // A single-instance request waits this long for the first copy.
@@ -51,7 +50,7 @@ int RunProgram(int argc, char** argv) {
     kit::qt::QtBackend backend;
 
     // A later copy hands over to the first one and ends.
-    ShareCode::CSingleExe guard(kInstanceName, kHostClass, kProductTitle);
+    ShareCode::CSingleExe guard(kInstanceName, kProgramHostClass, kProductTitle);
     guard.SetTimeout(kRaiseTimeoutMs);
     std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
     if (!guard.Check()) {
@@ -68,7 +67,7 @@ int RunProgram(int argc, char** argv) {
     LogLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
 
     const ProgramHooks hooks;
-    ProgramUi ui(backend, kHostClass);
+    ProgramUi ui(backend, kProgramHostClass);
     kit::SApplication& app = ui.App();
 
     int result = 0;

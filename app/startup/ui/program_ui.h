@@ -6,7 +6,7 @@
 // QApplication and the Qt backend; undone in the reverse order.
 //
 //   kit::qt::QtBackend backend;
-//   ProgramUi ui(backend, L"MainClsFHVIDEOCOMPRESSOR");
+//   ProgramUi ui(backend, kProgramHostClass);
 //   CMainDlg main(configPath, seams);
 //   ui.App().Run(main.GetHwnd());
 
@@ -24,6 +24,10 @@ namespace qt {
 class QtBackend;
 }
 }  // namespace kit
+
+// The class name of the program's host windows (the single-instance raise
+// finds the main window by it).
+inline constexpr wchar_t kProgramHostClass[] = L"MainClsFHVIDEOCOMPRESSOR";
 
 class ProgramUi {
 public:
