@@ -22,6 +22,10 @@ namespace tryout {
 
 namespace {
 
+// The rows show new values at the list's next refresh: a person looking at
+// the list sees them then.
+constexpr std::chrono::milliseconds kListSettles{kListRefreshMs + 200};
+
 // The output-folder combo's choice that opens the folder picker.
 constexpr int kCustomFolderItem = 2;
 
@@ -168,7 +172,8 @@ void UserJourney::AddDrop(StepRunner& runner) {
             return StepResult::Wait();
         },
         StepRunner::kUnbounded);
-    runner.Add("added", Where::MainWindow, [this](Waited) {
+    runner.Add("added", Where::MainWindow, [this](Waited waited) {
+        if (waited < kListSettles) return StepResult::Wait();
         FileAdapter* list = m_main.List();
         m_report.accepted = list ? list->GetItemCount() : 0;
         m_pictures.Take("added", m_main);
@@ -218,11 +223,13 @@ void UserJourney::AddLevel(StepRunner& runner) {
         const std::string problem = ClickNamed(*dialog, L"btn_certain", page);
         return problem.empty() ? StepResult::Done() : StepResult::Fail(problem);
     });
-    runner.Add("level-set", Where::MainWindow, [this, level](Waited) {
+    runner.Add("level-set", Where::MainWindow, [this, level](Waited waited) {
+        if (waited < kListSettles) return StepResult::Wait();
         const int stored = m_main.Settings().sessions.at(kSessionVideo).compresslevel;
         if (stored != level) {
             return StepResult::Fail("the level is " + std::to_string(stored));
         }
+        m_pictures.Take("level-set", m_main);
         const kit::SWindow* label = m_main.FindChildByName(L"txt_showparam");
         Narrate("level: " + (label ? Utf8(label->GetWindowText()) : std::to_string(level)));
         return StepResult::Done();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -162,13 +163,21 @@ TEST(UiTryoutTest, CompressesAMixedVideoSetThroughTheWindow) {
         << run.errors;
     EXPECT_NE(run.errors.find("step level: Speed Priority 40%"), std::string::npos);
     EXPECT_NE(run.errors.find("step jobs: 2 at a time"), std::string::npos);
-    // The main window after every step, and each dialog while it was up.
-    for (const char* picture :
-         {"01-start.png", "02-session.png", "03-analysis-adding.png", "04-rejected-rejected.png",
-          "05-added.png", "06-level-settings.png", "07-jobs-preferences.png", "08-output.png",
-          "09-compressing.png", "10-report-report.png", "11-opened.png", "12-close-question.png"}) {
-        EXPECT_TRUE(IsPng(pictures / picture)) << picture;
+    // The main window after every step, and each dialog while it was up,
+    // numbered in the order of the steps.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+        EXPECT_TRUE(IsPng(entry.path())) << entry.path();
+        names.push_back(entry.path().stem().string());
     }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> steps;
+    for (const std::string& name : names) steps.push_back(name.substr(3));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "start", "session", "analysis", "analysis-adding", "rejected",
+                         "rejected-rejected", "added", "level", "level-settings", "level-set",
+                         "jobs", "jobs-preferences", "output", "compressing", "report",
+                         "report-report", "opened", "close", "close-question"}));
 }
 
 TEST(UiTryoutTest, CompressesAGifSetInTheGifSession) {
