@@ -163,9 +163,12 @@ void UserJourney::AddDrop(StepRunner& runner) {
             }
             const StepResult tip = UnexpectedTip();
             if (tip.kind == StepResult::Kind::Fail) return tip;
+            // Back in the main loop with rows listed, the add run is over
+            // even when its dialog came and went between two looks.
             const bool backInMain =
                 m_runner->InMainLoop() && kit::CMgrDlgRecall::Instance().IsEmpty();
-            if (*seenAdd && backInMain) return StepResult::Done();
+            const bool rowsListed = m_main.List() && m_main.List()->GetItemCount() > 0;
+            if (backInMain && (*seenAdd || rowsListed)) return StepResult::Done();
             if (!*seenAdd && waited > std::chrono::seconds(30)) {
                 return StepResult::Fail("the add dialog did not open");
             }
