@@ -208,15 +208,31 @@ TEST(UiTryoutTest, CompressesAGifSetInTheGifSession) {
         << run.errors;
 }
 
+// A journey that cannot go on ends (also from inside a dialog), says why and
+// exits with 1 after an empty summary.
 TEST(UiTryoutTest, NothingTakenIsAFailureWithAnEmptySummary) {
     fhtest::TempDir dir;
-    const ToolRun run = RunTryout(
-        {"--out", (dir.path() / "out").string(), fhtest::MediaPath("not_media.mp4")}, dir.path());
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.lines, std::vector<std::string>{"finished=0 succeeded=0 failed=0 cancelled=0"});
-    EXPECT_NE(run.errors.find("ui_tryout: step added: no file was taken"), std::string::npos)
-        << run.errors;
-    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+    fs::create_directories(dir.path() / "empty" / "sub");
+    struct Case {
+        std::string input;
+        std::string why;
+    };
+    const Case cases[] = {
+        {fhtest::MediaPath("not_media.mp4"), "ui_tryout: step added: no file was taken"},
+        // The window's notice is a dialog the journey did not expect.
+        {(dir.path() / "empty").string(),
+         "ui_tryout: step analysis: the window says: Tips / There are no files can be added."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ToolRun run =
+            RunTryout({"--out", (dir.path() / "out").string(), c.input}, dir.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lines,
+                  std::vector<std::string>{"finished=0 succeeded=0 failed=0 cancelled=0"});
+        EXPECT_NE(run.errors.find(c.why), std::string::npos) << run.errors;
+        EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+    }
 }
 
 TEST(UiTryoutTest, RunsOnAnXServerWithTheXcbPlatform) {
