@@ -34,6 +34,7 @@
 #include "app/jobs/job_owner.h"
 #include "app/jobs/mission_manager.h"
 #include "app/jobs/row_param.h"
+#include "app/jobs/row_report.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/output/pending_output.h"
@@ -84,32 +85,6 @@ void Usage(std::FILE* stream)
         "and a tab are written as \\\\, \\n and \\t. Exit code 0 when every input\n"
         "became a row and every row succeeded, 1 otherwise, 2 for bad options.\n",
         stream);
-}
-
-// One line per row whatever a name holds; bytes of a name that are not
-// UTF-8 show as U+FFFD.
-std::string Escaped(const std::wstring& text)
-{
-    std::string out;
-    for (const char c : WideToUtf8(platform::ForDisplay(text))) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 bool ParseInt(const char* text, long& value)
@@ -492,19 +467,19 @@ int main(int argc, char** argv)
     int skipped = 0;
     for (const std::wstring& path : CollectFiles(options)) {
         if (!Accepts(options.session, path)) {
-            std::fprintf(stderr, "skipped (type): %s\n", Escaped(path).c_str());
+            std::fprintf(stderr, "skipped (type): %s\n", EscapeReportText(path).c_str());
             ++skipped;
             continue;
         }
         if (!added.insert(path).second) {
-            std::fprintf(stderr, "skipped (already added): %s\n", Escaped(path).c_str());
+            std::fprintf(stderr, "skipped (already added): %s\n", EscapeReportText(path).c_str());
             continue;
         }
         ItemFileList::Ptr row = ItemFileList::Create(path, &listMutex, settings.needsourcedir);
         analysis.AnalyzeNow(row.get());
         if (row->AnalyResult() != ItemFileList::ITEM_USABLE) {
-            std::fprintf(stderr, "skipped (%s): %s\n", Escaped(row->ErrorText()).c_str(),
-                         Escaped(path).c_str());
+            std::fprintf(stderr, "skipped (%s): %s\n", EscapeReportText(row->ErrorText()).c_str(),
+                         EscapeReportText(path).c_str());
             ++skipped;
             continue;
         }
@@ -542,35 +517,22 @@ int main(int argc, char** argv)
 
         std::map<std::wstring, std::wstring> errors;
         manager.TakeErrors(errors);
-        int failed = 0;
-        int cancelled = 0;
-        int succeeded = 0;
+        BatchTally tally;
         for (size_t i = 0; i < rows.size(); ++i) {
             ItemFileList& row = *rows[i];
             if (const auto error = errors.find(row.Text(ItemFileList::SourcePath));
                 error != errors.end() && !error->second.empty()) {
                 row.SetErrorText(error->second);
             }
-            const int32_t state = row.State();
-            cancelled += (state & ItemFileList::ROW_CANCELLED) != 0 ? 1 : 0;
-            failed += (state & ItemFileList::ROW_FAILED) != 0 &&
-                              (state & ItemFileList::ROW_CANCELLED) == 0
-                          ? 1
-                          : 0;
-            succeeded += state == ItemFileList::ROW_DONE ? 1 : 0;
-            // Only a finished output is named.
-            const std::wstring output =
-                state == ItemFileList::ROW_DONE ? row.Text(ItemFileList::OutputPath) : L"";
-            std::printf("row=%zu state=%d progress=%lld src=%s out=%s error=%s\n", i, state,
-                        static_cast<long long>(row.Progress()),
-                        Escaped(row.Text(ItemFileList::SourcePath)).c_str(),
-                        Escaped(output).c_str(),
-                        // Fixed texts (a paused row's) are stored as written.
-                        Escaped(Tr(row.ErrorText())).c_str());
+            CountRowOutcome(row.State(), tally);
+            std::printf("%s\n", FormatRowReport(i, row).c_str());
         }
+        const int succeeded = tally.succeeded;
+        // The job manager's own counts of the batch.
         const BatchResult result = manager.GetBatchResult();
-        std::printf("finished=%d succeeded=%d failed=%d cancelled=%d\n", result.finished,
-                    result.succeeded, failed, cancelled);
+        tally.finished = result.finished;
+        tally.succeeded = result.succeeded;
+        std::printf("%s\n", FormatBatchTally(tally).c_str());
         const bool allDone = !rows.empty() && succeeded == static_cast<int>(rows.size());
         exitCode = skipped == 0 && allDone ? 0 : 1;
         // Every job has reported: the pool holds none of the manager's jobs.

@@ -7,4 +7,5 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/misson_convert.cpp
   jobs/output_plan.cpp
   jobs/row_param.cpp
+  jobs/row_report.cpp
 )

@@ -1,8 +1,6 @@
 #include "app/startup/ui/program_main.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,30 +9,21 @@
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
 #include "app/startup/startup_pipe.h"
-#include "app/startup/ui/program_controls.h"
 #include "app/startup/ui/program_log.h"
 #include "app/startup/ui/program_online.h"
+#include "app/startup/ui/program_ui.h"
 #include "app/startup/ui/web_engine_run.h"
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
-#include "app/uidefs/ui_tables.h"
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
 #include "kit/app/application.h"
-#include "kit/core/layout_size.h"
 #include "kit/qt/qt_backend.h"
-#include "kit/res/res_provider.h"
 #include "kit/svc/single_instance.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
 #include "platform/utf.h"
-#include "uiext/tooltip/mgr_tooltip.h"
-
-KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
 namespace {
 
-constexpr wchar_t kHostClass[] = L"MainClsFHVIDEOCOMPRESSOR";
 constexpr wchar_t kInstanceName[] = L"FHVideoCompressor";
 constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
 // A single-instance request waits this long for the first copy.
@@ -42,16 +31,6 @@ constexpr uint32_t kRaiseTimeoutMs = 3000;
 
 void LogLine(const std::wstring& text) {
     LogProgramLine(text);
-}
-
-// The window icon of every window, from the program's logo.
-void SetProgramIcon(const kit::SApplication& app) {
-    std::vector<std::uint8_t> data;
-    if (!app.GetRawBuffer(L"ICON:ICON_LOGO", data)) return;
-    QPixmap pixmap;
-    if (pixmap.loadFromData(data.data(), static_cast<unsigned>(data.size()), "SVG")) {
-        QApplication::setWindowIcon(QIcon(pixmap));
-    }
 }
 
 }  // namespace
@@ -65,7 +44,7 @@ int RunProgram(int argc, char** argv) {
     kit::qt::QtBackend backend;
 
     // A later copy hands over to the first one and ends.
-    ShareCode::CSingleExe guard(kInstanceName, kHostClass, kProductTitle);
+    ShareCode::CSingleExe guard(kInstanceName, kProgramHostClass, kProductTitle);
     guard.SetTimeout(kRaiseTimeoutMs);
     std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
     if (!guard.Check()) {
@@ -90,22 +69,11 @@ int RunProgram(int argc, char** argv) {
         ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
         return -1;
     }
-    kit::SLayoutSize::SetDefaultUnit(kit::LayoutUnit::dp);
     online.InstallCrashCatcher();
     // Shut down after the application, before Qt's own end.
     const WebEngineRun webEngine(std::vector<std::string>(argv, argv + argc));
-    kit::SApplication app(backend.RenderFactory(), &FhResources(), kHostClass);
-    RegisterProgramControls(app, [&webEngine] { webEngine.Start(); });
-    auto tooltips = kit::SAutoRefPtr<kit::ToolTipFactory>::Adopt(new kit::ToolTipFactory());
-    app.SetToolTipFactory(tooltips.get());
-    auto provider = kit::CreateResProvider(kit::RES_PE);
-    provider->Init(reinterpret_cast<kit::WPARAM>(app.GetInstance()), 0);
-    app.InitXmlNamedID(NamedIdTable().data(), NamedIdCount(), kit::TRUE);
-    app.AddResProvider(provider, UiRes().UIDEF.XML_INIT);
-    const ProgramTranslation translation(app.GetInstance());
-    GlobalUiDefs defs;
-    LoadGlobalUiDefs(defs, app.GetInstance(), L"default");
-    SetProgramIcon(app);
+    ProgramUi ui(backend, kProgramHostClass, [&webEngine] { webEngine.Start(); });
+    kit::SApplication& app = ui.App();
 
     int result = 0;
     {
@@ -126,7 +94,5 @@ int RunProgram(int argc, char** argv) {
     }
     // The service's threads end while the program's objects still exist.
     online.ReleaseAccountService();
-    UnloadGlobalUiDefs(defs);
-    app.SetToolTipFactory(nullptr);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_media.h"
+#include "tests/support/x_server.h"
 
 // Xlib's macros (None, Bool, Status...) last.
 #include <X11/Xatom.h>
@@ -20,7 +21,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -207,51 +207,6 @@ void SendKey(Display* display, Window window, KeySym key) {
     XFlush(display);
 }
 
-// An X server on a display of its own, found through -displayfd.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                      "1280x800x24",   "-nolisten",  "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        // Bounded: an X server that never says its display fails the test
-        // instead of hanging it.
-        pollfd ready{fds[0], POLLIN, 0};
-        while (m_pid > 0 && poll(&ready, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) m_display = ":" + number;
-    }
-    ~XServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    const std::string& Name() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 // The settings file is UTF-16LE: ASCII text as it is stored there.
 std::string Utf16(const std::string& ascii) {
     std::string out;
@@ -334,7 +289,7 @@ protected:
     void SetUp() override {
         if (access("/usr/bin/Xvfb", X_OK) != 0)
             GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
-        m_server = std::make_unique<XServer>();
+        m_server = std::make_unique<fhtest::XServer>();
         ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
         display = XOpenDisplay(m_server->Name().c_str());
         ASSERT_NE(display, nullptr);
@@ -412,7 +367,7 @@ protected:
     std::vector<std::string> env;
 
 private:
-    std::unique_ptr<XServer> m_server;
+    std::unique_ptr<fhtest::XServer> m_server;
     RefusingPort m_service;
 };
 
