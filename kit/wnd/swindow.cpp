@@ -407,8 +407,11 @@ std::wstring SWindow::GetWindowText(BOOL raw) const {
 }
 
 void SWindow::SetWindowText(const std::wstring& text) {
+    const bool changed = m_text.text != text;
     m_text = STrText{text, text, false};
     Invalidate();
+    // A window sized by its text takes its new size, and its neighbours move.
+    if (changed && m_parent && m_parent->m_layout->IsContentSized(this)) RequestRelayout();
 }
 
 void SWindow::SetToolTipText(const std::wstring& text) {

@@ -229,6 +229,46 @@ TEST_F(Layout, ChangeInsideAContainerThatKeepsItsSizeStillLaysItOut) {
     EXPECT_EQ(next->GetWindowRect(), CRect(60, 0, 70, 20));
 }
 
+// Measures its text as 10 wide a character and one line of 10 high, so
+// layouts can follow text without a renderer.
+class TextSized : public SWindow {
+public:
+    CSize GetDesiredSize(int, int) override {
+        const int length = static_cast<int>(GetWindowText().size());
+        return CSize(length * 10, length > 0 ? 10 : 0);
+    }
+};
+
+// Labels whose size follows their text are often laid out while still
+// empty: a text set later must give them their size.
+TEST_F(Layout, ATextSetLaterSizesAWindowThatFollowsItsText) {
+    SAutoRefPtr<SWindow> top = NewWindow();
+    SWindow* row = AddChild(top, L"pos=\"0,0\" size=\"200,30\" layout=\"hbox\"");
+    const auto addText = [&](const wchar_t* size, const wchar_t* weight) {
+        auto text = SAutoRefPtr<SWindow>::Adopt(new TextSized());
+        row->InsertChild(text);
+        text->SetAttribute(L"size", size, TRUE);
+        if (weight) text->SetAttribute(L"weight", weight, TRUE);
+        return text.get();
+    };
+    SWindow* status = addText(L"-1,-1", nullptr);   // as wide as its text
+    SWindow* fill = addText(L"0,-1", L"1");         // the rest, as high as its text
+    SWindow* after = AddChild(row, L"size=\"20,20\"");
+    top->Move(CRect(0, 0, 300, 300));
+    ASSERT_EQ(status->GetWindowRect().Width(), 0);
+    ASSERT_EQ(fill->GetWindowRect().Height(), 0);
+
+    status->SetWindowText(L"Successful");
+    EXPECT_EQ(status->GetWindowRect(), CRect(0, 0, 100, 10));
+    fill->SetWindowText(L"Speed Priority 40%");
+    EXPECT_EQ(fill->GetWindowRect(), CRect(100, 0, 180, 10));
+    EXPECT_EQ(after->GetWindowRect(), CRect(180, 0, 200, 20));
+    // Shorter again: the space goes back.
+    status->SetWindowText(L"Pending");
+    EXPECT_EQ(status->GetWindowRect(), CRect(0, 0, 70, 10));
+    EXPECT_EQ(fill->GetWindowRect(), CRect(70, 0, 180, 10));
+}
+
 TEST_F(Layout, ScaleChangesLayOutTheTreeAgain) {
     SAutoRefPtr<SWindow> top = NewWindow();
     SWindow* panel = AddChild(top, L"pos=\"10,10\" size=\"100,50\" layout=\"vbox\"");
