@@ -2,6 +2,7 @@
 
 #include "kit/app/application.h"
 #include "kit/ctrl/register_controls.h"
+#include "mainui/tray/shell_notify_icon.h"
 #include "uiext/combo/register_combo_ex.h"
 #include "uiext/edit/register_edit_ex.h"
 #include "uiext/header/sheader_ctrl_ex.h"
@@ -15,6 +16,7 @@ void RegisterProgramControls(kit::SApplication& app) {
     kit::RegisterComboExControls(app);
     kit::RegisterPartControls(app);
     kit::RegisterIconExControl(app);
+    app.RegisterWindowClass<SShellNotifyIcon>();
     app.RegisterWindowClass<kit::SImageWndEx>();
     app.RegisterWindowClass<kit::SStarsRating>();
     app.RegisterWindowClass<kit::SMCListViewEx>();
