@@ -14,7 +14,6 @@
 #include <string>
 
 #include "kit/msg/message_crackers.h"
-#include "kit/wnd/event_map.h"
 #include "mainui/floating/flow_dock.h"
 #include "uiext/dialog/dlg_base_wnd.h"
 
