@@ -90,9 +90,9 @@ TEST_F(FlowWindow, StartsNearTheTopRightCornerAndStaysThere) {
 TEST_F(FlowWindow, DockedAtAnEdgeItSlidesOutAndBackWithThePointer) {
     struct Case {
         const char* what;
-        int dragBy;        // from the start at 1732
-        int hiddenLeft;    // pointer away: 10 pixels still show
-        int shownLeft;     // pointer over it: all of it on the desktop
+        int dragBy;      // from the start at 1732
+        int hiddenLeft;  // pointer away: 10 pixels still show
+        int shownLeft;   // pointer over it: all of it on the desktop
     };
     const Case cases[] = {
         {"right edge", 1900 - 1732, 1910, 1920 - 178},

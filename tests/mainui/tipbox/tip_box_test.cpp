@@ -135,8 +135,7 @@ TEST_F(TipBox, CaptionsReplaceTheLayoutsUnlessTheyAreTheDefaultOnes) {
     const Case cases[] = {
         {L"确认", L"取消", L"OK", L"Cancel"},
         {L"Remove", L"Keep", L"Remove", L"Keep"},
-        {L"Remove the files from the list", L"Keep", L"Remove the files from the list",
-         L"Keep"},
+        {L"Remove the files from the list", L"Keep", L"Remove the files from the list", L"Keep"},
     };
     for (const Case& c : cases) {
         SDlgTipH dlg(2, L"Remove every file?", L"", L"Tips", c.ok, c.cancel);

@@ -271,16 +271,15 @@ TEST_F(TrayIconTest, ClicksDoNothingWhileADialogIsOpen) {
     bool menuOpened = true;
     bool mainShown = true;
     SDlgTipChina dlg(L"Tips", L"OK", L"");
-    const ModalOutcome outcome = RunModal(
-        [&] { return static_cast<int>(dlg.DoModal(nullptr)); },
-        [&] {
-            trays.Click(kTrayContextMenu);
-            trays.Click(kTrayLeftClick);
-            ProcessPending();
-            menuOpened = !GetOpenMenuWindows().empty();
-            mainShown = main->IsWindowVisible();
-            dlg.EndDialog(IDOK);
-        });
+    const ModalOutcome outcome = RunModal([&] { return static_cast<int>(dlg.DoModal(nullptr)); },
+                                          [&] {
+                                              trays.Click(kTrayContextMenu);
+                                              trays.Click(kTrayLeftClick);
+                                              ProcessPending();
+                                              menuOpened = !GetOpenMenuWindows().empty();
+                                              mainShown = main->IsWindowVisible();
+                                              dlg.EndDialog(IDOK);
+                                          });
     ASSERT_TRUE(outcome.scriptRan);
     EXPECT_FALSE(menuOpened);
     EXPECT_FALSE(mainShown);
@@ -317,7 +316,8 @@ TEST_F(TrayIconTest, TheAnimationRunsOnItsTimerAndStopsOnTheStillIcon) {
 
     // Two icons from start frame 1: nothing to cycle.
     main->GetRoot()->DestroyChild(icon);
-    SShellNotifyIcon* pair = AddIcon(kTrayMenu + L" ico=\"ICON_LOGO;PNGGLOBAL:star1\" duration=\"20\"");
+    SShellNotifyIcon* pair =
+        AddIcon(kTrayMenu + L" ico=\"ICON_LOGO;PNGGLOBAL:star1\" duration=\"20\"");
     ASSERT_NE(pair, nullptr);
     pair->StartAnimation();
     EXPECT_FALSE(pair->IsAnimating());
