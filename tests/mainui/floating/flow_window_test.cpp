@@ -121,6 +121,20 @@ TEST_F(FlowWindow, DockedAtAnEdgeItSlidesOutAndBackWithThePointer) {
     }
 }
 
+TEST_F(FlowWindow, AHeldButtonKeepsItWhereItIs) {
+    SDlgFlow* flow = Open();
+    ASSERT_NE(flow, nullptr);
+    Drag(flow->GetHwnd(), CPoint(89, 40), CPoint(89 + 1900 - 1732, 40));
+    MouseMove(flow->GetHwnd(), CPoint(-600, 40));
+    ASSERT_EQ(SettledLeft(*flow, 1910), 1910);
+
+    // Pressed on the 10 pixels that show: the user holds it there.
+    MousePress(flow->GetHwnd(), CPoint(3, 40));
+    EXPECT_FALSE(ProcessUntil([&] { return flow->GetWindowRect().left != 1910; }, 200));
+    MouseRelease(flow->GetHwnd(), CPoint(3, 40));
+    EXPECT_EQ(SettledLeft(*flow, 1742), 1742);
+}
+
 TEST_F(FlowWindow, TheMenuHidesRaisesOrClosesTheMainWindow) {
     MainStandIn main;
     ASSERT_TRUE(main.CreateEx(nullptr, WS_POPUP | WS_CLIPCHILDREN, 0, 100, 100, 0, 0));

@@ -323,6 +323,27 @@ TEST_F(TrayIconTest, TheAnimationRunsOnItsTimerAndStopsOnTheStillIcon) {
     EXPECT_FALSE(pair->IsAnimating());
 }
 
+TEST_F(TrayIconTest, TipAndStillIconChangeInPlace) {
+    SShellNotifyIcon* icon =
+        AddIcon(kTrayMenu + L" ico=\"ICON_LOGO;PNGGLOBAL:star1;PNGGLOBAL:star2\"");
+    ASSERT_NE(icon, nullptr);
+    FakeTrays::State* shown = trays.Shown();
+    ASSERT_NE(shown, nullptr);
+
+    EXPECT_EQ(icon->SetTip(L"Compressing"), S_OK);
+    EXPECT_EQ(shown->tip, L"Compressing");
+    EXPECT_EQ(icon->SetTip(L""), S_FALSE);
+    EXPECT_EQ(shown->tip, L"Compressing");
+
+    icon->SetIconIndex(2);
+    EXPECT_EQ(shown->pictures.back(), FingerprintOf(L"PNGGLOBAL:star2"));
+    // An index past the icons changes nothing; stopping shows the new still icon.
+    icon->SetIconIndex(3);
+    icon->StopAnimation();
+    EXPECT_EQ(shown->pictures.back(), FingerprintOf(L"PNGGLOBAL:star2"));
+    EXPECT_EQ(trays.icons.size(), 1u) << "the same icon, changed";
+}
+
 TEST_F(TrayIconTest, TheIconIsAddedOnceTheTrayComesBack) {
     trays.available = false;
     SShellNotifyIcon* icon = AddIcon();
