@@ -552,8 +552,12 @@ def status_icon(size, good):
 
 
 def logo(size=64):
+    return svg(size, size, logo_body(size))
+
+
+def logo_body(size):
     s = size / 64
-    body = [
+    return [
         rect(2 * s, 2 * s, 60 * s, 60 * s, 14 * s, ACCENT),
         # a play mark ...
         path("M%s %s L%s %s L%s %s Z" % (fmt(24 * s), fmt(14 * s), fmt(46 * s), fmt(28 * s),
@@ -563,7 +567,6 @@ def logo(size=64):
         poly([(12 * s, 44 * s), (20 * s, 50 * s), (12 * s, 56 * s)], WHITE),
         poly([(52 * s, 44 * s), (44 * s, 50 * s), (52 * s, 56 * s)], WHITE),
     ]
-    return svg(size, size, body)
 
 
 def session_tab(glyph):
@@ -1012,7 +1015,7 @@ def build_app():
     skin(A, "imgframe", "gs_tray_bg", src=image(P, "TRAY_BG", shadow_frame(40, 40, 6, 6)), margin="14")
     skin(A, "imgframe", "gs_tray_item", src=image(P, "TRAY_ITEM", cells(
         16, 16, 2, lambda i: [] if i == 0 else [rect(0, 0, 16, 16, 4, ACCENT_PALE)])), states=2, margin="5")
-    skin(A, "imgframe", "gs_flow_bg_js", src=image(P, "FLOW_BG", flow_bg()), margin="30")
+    skin(A, "imgframe", "gs_flow_bg_js", src=image(P, "FLOW_BG", flow_bg()), margin="60,0,40,0")
     skin(A, "imgframe", "gs_flow_menu_bg", src=image(P, "FLOW_MENU_BG", shadow_frame(40, 40, 6, 8)), margin="16")
     skin(A, "imgframe", "gs_flow_menu", src=image(P, "FLOW_MENU", cells(
         16, 16, 2, lambda i: [] if i == 0 else [rect(0, 0, 16, 16, 4, ACCENT_PALE)])), states=2, margin="5")
@@ -1105,9 +1108,10 @@ def build_app():
 
 
 def flow_bg():
-    """The floating window: a white pill on a soft shadow with the logo's
-    accent at the left end."""
-    w, h, pad = 80, 60, 10
+    """The floating window: a white pill on a soft shadow with the logo at
+    its left end. As high as the window, so only the straight middle
+    stretches (the skin's margins keep both ends whole)."""
+    w, h, pad = 120, 80, 10
     body = []
     for k in range(pad):
         a = 0.006 + 0.02 * ((pad - k) / pad) ** 2
@@ -1115,6 +1119,10 @@ def flow_bg():
                          (h - 2 * pad) / 2 + k + 1, "#000000%02X" % int(a * 255)))
     r = (h - 2 * pad) / 2
     body.append(rect(pad + 0.5, pad + 0.5, w - 2 * pad - 1, h - 2 * pad - 1, r - 0.5, WHITE, "#E3E5E8", 1))
+    mark = 28
+    body.append('<g transform="translate(%s %s)">' % (fmt(pad + r - mark / 2 - 4), fmt((h - mark) / 2)))
+    body.extend(logo_body(mark))
+    body.append('</g>')
     return svg(w, h, body)
 
 

@@ -1,3 +1,4 @@
-# The floating window's placement and edge docking.
+# The floating window, its placement and edge docking.
 list(APPEND FH_MAINUI_SOURCES
+  floating/dlg_flow.cpp
   floating/flow_dock.cpp)

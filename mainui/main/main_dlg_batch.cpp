@@ -96,11 +96,27 @@ void CMainDlg::UpdateTotalProgress() {
     }
 }
 
-LRESULT CMainDlg::OnUpdateStartButton(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (IsBusy()) return 0;
+namespace {
+
+// The press or hover that started or stopped the jobs is over by now; the
+// button must not keep that look until the pointer comes back.
+void ClearPressedLook(SWindow* button) {
+    if (button) button->ModifyState(0, WndState_Hover | WndState_PushDown, TRUE);
+}
+
+}  // namespace
+
+LRESULT CMainDlg::OnUpdateStartButton(UINT /*msg*/, WPARAM wParam, LPARAM /*lParam*/) {
+    if (IsBusy()) {
+        if (wParam != 0) ClearPressedLook(StartButton());
+        return 0;
+    }
     ShowStartButton(true);
     HideTotalProgress();
-    if (SWindow* button = StartButton()) button->EnableWindow(TRUE, TRUE);
+    if (SWindow* button = StartButton()) {
+        button->EnableWindow(TRUE, TRUE);
+        ClearPressedLook(button);
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "mainui/tipbox/tip_page_size.h"
 
+#include <iterator>
+
 namespace {
 
 struct PageSize {
@@ -17,6 +19,12 @@ constexpr PageSize kPages[] = {
 std::optional<TipBoxSize> TipBoxPageSize(int page) {
     for (const PageSize& entry : kPages)
         if (entry.page == page) return entry.size;
+    return std::nullopt;
+}
+
+std::optional<int> TipBoxPagePosition(int page) {
+    for (size_t i = 0; i < std::size(kPages); ++i)
+        if (kPages[i].page == page) return static_cast<int>(i);
     return std::nullopt;
 }
 

@@ -22,6 +22,10 @@ inline constexpr int kTipBoxLineRoom = 300;
 // The laid-out size of a page; none for a page the box does not have.
 std::optional<TipBoxSize> TipBoxPageSize(int page);
 
+// Where the page sits in the box's "tab_page" (the templates in order: 0
+// to 5, then 8); none for a page the box does not have.
+std::optional<int> TipBoxPagePosition(int page);
+
 // The size once the first line is measured: on every page but "about" a
 // line wider than kTipBoxLineRoom makes the box (line + 40) x 182.
 std::optional<TipBoxSize> TipBoxSizeForLine(int page, int line1Width);

@@ -8,8 +8,8 @@
 //   a floating window exists and is hidden -> "显示悬浮球" (44)
 //   always -> "退出程序" (43)
 //
-// The language packs have no entries for these texts, so they show as
-// written.
+// The texts are the source texts; the menu translates them when it opens
+// (context "menu_tray" of SMENUEX:menu_tray).
 
 #include <string>
 #include <vector>

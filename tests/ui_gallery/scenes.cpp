@@ -23,7 +23,10 @@ namespace uigallery {
     X(AddResultScenes) \
     X(AddFileListScenes) \
     X(AddAnalysisScenes) \
-    X(AddInviteScenes)
+    X(AddInviteScenes) \
+    X(AddTrayScenes) \
+    X(AddFloatingScenes) \
+    X(AddTipBoxScenes)
 
 #define UI_GALLERY_DECLARE(add) void add(SceneList& scenes);
 UI_GALLERY_WINDOWS(UI_GALLERY_DECLARE)

@@ -2,6 +2,7 @@
 
 #include "kit/app/application.h"
 #include "kit/ctrl/register_controls.h"
+#include "mainui/tray/shell_notify_icon.h"
 #include "uiext/combo/register_combo_ex.h"
 #include "uiext/edit/register_edit_ex.h"
 #include "uiext/header/sheader_ctrl_ex.h"
@@ -22,4 +23,5 @@ void RegisterProgramControls(kit::SApplication& app, const std::function<void()>
     app.RegisterWindowClass<kit::SImageWndEx>();
     kit::RegisterIconExControl(app);
     app.RegisterWindowClass<kit::SStarsRating>();
+    app.RegisterWindowClass<SShellNotifyIcon>();
 }

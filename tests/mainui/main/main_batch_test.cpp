@@ -284,5 +284,49 @@ TEST_F(MainBatchTest, TheResultFolderIsTheFirstSucceededRowsOne) {
     }
 }
 
+TEST_F(MainBatchTest, TheStartButtonDropsItsPressedLookWhenTheJobsEnd) {
+    auto main = Open();
+    AddRows(*main, {"a.mp4", "b.mp4"});
+    SWindow* button = InPage(*main, L"btn_video_start");
+    ASSERT_NE(button, nullptr);
+    backend->Hold(true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    // "Cancel All", pressed with the mouse, which stays on the button.
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_NE(button->GetState() & WndState_Hover, 0u);
+
+    backend->Hold(false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (main->IsCompressing() && std::chrono::steady_clock::now() < until) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ProcessPending();
+    ASSERT_FALSE(main->IsCompressing());
+    EXPECT_FALSE(button->IsDisabled(TRUE));
+    EXPECT_EQ(button->GetState() & (WndState_Hover | WndState_PushDown), 0u);
+    EXPECT_EQ(button->GetStateIndex(), 0) << "drawn as normal";
+}
+
+TEST_F(MainBatchTest, WhileJobsRunOnlyARowsStartOrStopClearsTheButtonsLook) {
+    auto main = Open();
+    main->busy = true;
+    SWindow* button = InPage(*main, L"btn_video_start");
+    ASSERT_NE(button, nullptr);
+    MouseMove(main->GetHwnd(), CentreOf(button));
+    ProcessPending();
+    ASSERT_NE(button->GetState() & WndState_Hover, 0u);
+
+    // A job's end with others still running changes nothing.
+    main->SendMessage(WM_UPDATE_START_BUTTON, 0);
+    EXPECT_NE(button->GetState() & WndState_Hover, 0u);
+    // A row's start or stop (wParam 1) clears the look only.
+    const std::wstring text = button->GetWindowText();
+    main->SendMessage(WM_UPDATE_START_BUTTON, 1);
+    EXPECT_EQ(button->GetStateIndex(), 0);
+    EXPECT_EQ(button->GetWindowText(), text);
+}
+
 }  // namespace
 }  // namespace mainuitest
