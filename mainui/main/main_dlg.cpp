@@ -10,6 +10,7 @@
 #include "kit/msg/message_loop.h"
 #include "kit/wnd/swindow.h"
 #include "mainui/bars/part_caption.h"
+#include "mainui/floating/dlg_flow.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/helpers/window_text.h"
 #include "uiext/list/smc_list_view_ex.h"
@@ -194,6 +195,10 @@ void CMainDlg::OnCommand(UINT notifyCode, int id, HWND /*control*/) {
             break;
         case kCmdExit:
             RequestClose();
+            break;
+        case kCmdShowFlow:
+            // Only a floating window that exists; none is made here.
+            if (SDlgFlow* flow = FindFlowDlg()) flow->Show(1);
             break;
         default:
             break;

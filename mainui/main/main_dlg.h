@@ -60,6 +60,7 @@ inline constexpr int kCmdPreferences = 7;
 inline constexpr int kCmdHideMain = 41;
 inline constexpr int kCmdShowMain = 42;
 inline constexpr int kCmdExit = 43;
+inline constexpr int kCmdShowFlow = 44;
 
 class CMainDlg : public kit::SDlgBaseWnd, public IFileListOwner, public IFileDropHandler {
 public:

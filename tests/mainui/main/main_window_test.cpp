@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/output/app_folders.h"
+#include "mainui/floating/dlg_flow.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/mainui/settings/gif_size_cases.h"
@@ -435,6 +436,16 @@ TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
         EXPECT_TRUE(main.IsWindowVisible());
         EXPECT_EQ(log, (std::vector<std::wstring>{L"command 41 part_caption", L"command 41 part_bottom",
                                                   L"command 42 part_caption", L"command 42 part_bottom"}));
+
+        // 44 shows the floating window when there is one and makes none.
+        main.SendMessage(WM_COMMAND, kCmdShowFlow);
+        EXPECT_EQ(FindFlowDlg(), nullptr);
+        SDlgFlow* flow = GetFlowDlg(main.GetHwnd());
+        ASSERT_NE(flow, nullptr);
+        flow->Show(0);
+        main.SendMessage(WM_COMMAND, kCmdShowFlow);
+        EXPECT_TRUE(flow->IsWindowVisible());
+        flow->DestroyWindow();
     }
     ProcessPending();
 }
