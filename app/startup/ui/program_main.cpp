@@ -9,8 +9,10 @@
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
+#include "app/startup/leftover_work_files.h"
 #include "app/startup/startup_pipe.h"
 #include "app/startup/ui/program_controls.h"
+#include "app/startup/ui/stop_signals.h"
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
 #include "app/uidefs/ui_tables.h"
@@ -110,6 +112,7 @@ int RunProgram(int argc, char** argv) {
         MainServices services;
         services.config = LoadInstalledServiceConfig();
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
+        RemoveLeftoverWorkFiles(mainDlg.Settings());
         // A splash client's progress; the account service's start and user
         // sync come between 30 and 60 once it runs.
         StartupPipe& startup = GetStartupPipe();
@@ -124,6 +127,7 @@ int RunProgram(int argc, char** argv) {
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());
+            const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);
         }
