@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <iterator>
 #include <utility>
-#include <cerrno>
 
 #include "kit/msg/message_loop.h"
 #include "mainui/main/main_dlg.h"
@@ -47,9 +47,8 @@ StopSignals::StopSignals(std::function<void(int signal)> onSignal)
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    m_installed = true;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
-        m_installed = ::sigaction(kSignals[i], &action, &g_previous[i]) == 0 && m_installed;
+        ::sigaction(kSignals[i], &action, &g_previous[i]);
     }
 }
 

@@ -20,14 +20,13 @@ class StopSignals {
 public:
     // `onSignal` runs on the UI thread with the signal's number. Takes over
     // SIGINT and SIGTERM until the object goes; the handlers before it are
-    // put back then, so a signal during the shut-down acts as usual.
+    // put back then, so a second signal during the shut-down ends the
+    // program at once (its work files go at the next start). One object at
+    // a time: a second one takes nothing over.
     explicit StopSignals(std::function<void(int signal)> onSignal);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
-
-    // False when the pipe or the handlers could not be set up.
-    bool Installed() const { return m_installed; }
 
 private:
     void ReadSignals();
@@ -35,7 +34,6 @@ private:
     std::function<void(int)> m_onSignal;
     int m_readFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    bool m_installed = false;
 };
 
 // Stops `mainDlg`'s jobs and ends the application's loop on SIGINT and
