@@ -1,4 +1,5 @@
 list(APPEND FH_APPCORE_SOURCES
   startup/hw_encoder_check.cpp
+  startup/leftover_work_files.cpp
   startup/startup_pipe.cpp
 )

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "engine/io/local_url.h"
+#include "engine/io/ps_time_fixer.h"
 #include "engine/path_helpers.h"
 
 namespace {
@@ -98,6 +99,21 @@ void UseEncodableCodec(const AVOutputFormat* format, const AVCodecID (&fallbacks
             return;
         }
     }
+}
+
+// FFmpeg's MPEG-1/2 program-stream muxers.
+bool IsProgramStream(const char* name) {
+    for (const std::string_view family : {"mpeg", "vob", "svcd", "dvd", "vcd"}) {
+        if (Is(name, family)) return true;
+    }
+    return false;
+}
+
+bool HasStreamOf(const AVFormatContext* context, AVCodecID codec) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_id == codec) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -237,8 +253,14 @@ int MCMuxerBase::WriteHead(AVDictionary* options) {
 int MCMuxerBase::WriteTrailer() {
     constexpr const char* kWhere = "MCMuxerBase::WriteTrailer";
     if (!formatContext_) return Fail(AVERROR(EINVAL), kWhere);
-    const int result = av_write_trailer(formatContext_.get());
+    AVFormatContext* context = formatContext_.get();
+    const int result = av_write_trailer(context);
     if (result != 0) return Fail(result, kWhere);
+    if (IsProgramStream(ContainerName()) && HasStreamOf(context, AV_CODEC_ID_H264)) {
+        avio_flush(context->pb);
+        const int fixed = DropSplitPictureTimes(path_, nullptr);
+        if (fixed < 0) return Fail(fixed, kWhere);
+    }
     return 0;
 }
 

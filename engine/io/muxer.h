@@ -38,6 +38,8 @@ public:
     // Creates the file and writes the header; options are taken over (may be
     // null).
     virtual int WriteHead(AVDictionary* options);
+    // Writes the trailer; an H.264 program stream then loses the time stamps
+    // readers would give the wrong picture (ps_time_fixer.h).
     virtual int WriteTrailer();
 
     // The output container's default codec ids, with the engine's own

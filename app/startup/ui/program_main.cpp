@@ -8,10 +8,12 @@
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
 #include "app/startup/hw_encoder_check.h"
+#include "app/startup/leftover_work_files.h"
 #include "app/startup/startup_pipe.h"
 #include "app/startup/ui/program_log.h"
 #include "app/startup/ui/program_online.h"
 #include "app/startup/ui/program_ui.h"
+#include "app/startup/ui/stop_signals.h"
 #include "app/startup/ui/web_engine_run.h"
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
@@ -81,6 +83,7 @@ int RunProgram(int argc, char** argv) {
         // progress and shows the window.
         const MainServices services = online.MakeMainServices(configPath);
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
+        RemoveLeftoverWorkFiles(mainDlg.Settings());
         const bool created = mainDlg.CreateMain() != nullptr;
         if (!created) {
             GetStartupPipe().SendExit();
@@ -88,6 +91,7 @@ int RunProgram(int argc, char** argv) {
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());
+            const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);
         }

@@ -55,6 +55,8 @@ struct OutputFacts {
     int sampleRate = 0;
     double frameRate = 0;
     int64_t videoPackets = 0;
+    int64_t videoStamped = 0;         // video packets with a dts
+    double longestVideoGap = 0;       // seconds between two video dts in a row
     bool monotonic = true;            // every stream's dts rises
 };
 
@@ -89,12 +91,19 @@ OutputFacts ReadFacts(const fs::path& path)
     AVPacket* packet = av_packet_alloc();
     std::map<int, int64_t> lastDts;
     while (av_read_frame(input.get(), packet) >= 0) {
-        facts.videoPackets += packet->stream_index == video ? 1 : 0;
+        const bool isVideo = packet->stream_index == video;
+        facts.videoPackets += isVideo ? 1 : 0;
         if (packet->dts != AV_NOPTS_VALUE) {
             const auto last = lastDts.find(packet->stream_index);
             if (last != lastDts.end() && packet->dts <= last->second) {
                 facts.monotonic = false;
             }
+            if (isVideo && last != lastDts.end()) {
+                const double gap = static_cast<double>(packet->dts - last->second) *
+                                   av_q2d(input->streams[video]->time_base);
+                facts.longestVideoGap = std::max(facts.longestVideoGap, gap);
+            }
+            facts.videoStamped += isVideo ? 1 : 0;
             lastDts[packet->stream_index] = packet->dts;
         }
         av_packet_unref(packet);
@@ -147,6 +156,33 @@ void KeepsTheSampleRate(const OutputFacts& facts, const fs::path&, const fs::pat
 {
     EXPECT_EQ(facts.sampleRate, 44100);  // the settings' rate
     EXPECT_TRUE(facts.monotonic);
+}
+
+// Five seconds at 10 fps (no frames thinned) with MPEG-2 video and MP2 in a
+// program stream of the given extension.
+std::function<fs::path(const fs::path&)> ProgramStream(std::string name)
+{
+    return [name](const fs::path& dir) {
+        const fs::path path = dir / name;
+        Sh("-f lavfi -i testsrc2=size=320x240:rate=10:duration=5 -f lavfi -i "
+           "sine=duration=5:sample_rate=44100 -c:v mpeg2video -c:a mp2 '" + path.string() + "'");
+        return path;
+    };
+}
+
+// Small pictures share the 2 KB packs of a program stream and only the first
+// one starting in a pack is dated; but the times never stand still or go
+// back, and a pack with a picture start comes at least every 0.7 s, as the
+// format requires.
+void ReadsBackInOrder(const OutputFacts& facts, const fs::path&, const fs::path& source)
+{
+    EXPECT_EQ(facts.container, "mpeg");
+    EXPECT_EQ(facts.videoCodec, "h264");
+    EXPECT_DOUBLE_EQ(facts.frameRate, 10.0);
+    EXPECT_EQ(facts.videoPackets, 50) << source;
+    EXPECT_TRUE(facts.monotonic);
+    EXPECT_GT(facts.videoStamped, 0);
+    EXPECT_LE(facts.longestVideoGap, 0.7);
 }
 
 void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs::path& source)
@@ -522,6 +558,14 @@ const HostileCase kCases[] = {
              EXPECT_NEAR(static_cast<double>(facts.videoPackets), 50.0, 1.0);
              EXPECT_TRUE(facts.monotonic);
          },
+     .keepFormat = true},
+    {.label = "keep_format_mpeg_ps",
+     .make = ProgramStream("clip.mpg"),
+     .check = ReadsBackInOrder,
+     .keepFormat = true},
+    {.label = "keep_format_vob",
+     .make = ProgramStream("clip.vob"),
+     .check = ReadsBackInOrder,
      .keepFormat = true},
     {.label = "keep_format_ts_mono_aac",
      .make = MonoAac("mono.ts"),

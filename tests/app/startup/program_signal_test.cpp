@@ -1,0 +1,249 @@
+// The real program in a process of its own, offscreen. SIGTERM and SIGINT
+// during a running job stop it as the stop button does and end the program
+// with 128 + the signal: no file under a real output name that does not
+// play, no work file left, the source untouched. At start, work files a
+// killed run left in the output folders go, while one that another live
+// copy holds stays.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "app/output/pending_output.h"
+#include "platform/unique_fd.h"
+#include "tests/support/test_media.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A child process with its standard output in a pipe; killed (and reaped)
+// when the object goes.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        for (const std::string& add : extraEnv) {
+            const std::string key = add.substr(0, add.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+            env.push_back(add);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        m_output = platform::UniqueFd(fds[0]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+    }
+    ~Child() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Signal(int signal) const { kill(m_pid, signal); }
+
+    // Reads the child's output until `line` comes or the output ends.
+    bool WaitForLine(const std::string& line) {
+        std::string text;
+        char buffer[256];
+        ssize_t count = 0;
+        while ((count = read(m_output.Get(), buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<size_t>(count));
+            if (text.find(line + "\n") != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // The raw wait status once the child has ended within the time.
+    std::optional<int> WaitStatus(std::chrono::seconds limit) {
+        const auto end = Clock::now() + limit;
+        while (!m_status && Clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_status = status;
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    platform::UniqueFd m_output;
+    std::optional<int> m_status;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether FFmpeg reads video pictures from the file.
+bool Plays(const fs::path& path) {
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return false;
+    int64_t pictures = 0;
+    if (avformat_find_stream_info(input, nullptr) >= 0) {
+        const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        AVPacket* packet = av_packet_alloc();
+        while (video >= 0 && av_read_frame(input, packet) >= 0) {
+            pictures += packet->stream_index == video ? 1 : 0;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&input);
+    return pictures > 0;
+}
+
+// A home of the program's own: settings folders, a runtime folder (the
+// single-instance lock) and the output folder the settings name.
+class ProgramHome {
+public:
+    ProgramHome() {
+        fs::create_directories(Out());
+        fs::create_directories(m_dir.path() / "run");
+        fs::permissions(m_dir.path() / "run", fs::perms::owner_all);
+        const fs::path settings = m_dir.path() / "data" / "FHVideoCompressor";
+        fs::create_directories(settings);
+        // The veryslow mode keeps the job running long enough.
+        std::ofstream(settings / "config.ini") << "[PUBLIC]\noutput=" << Out().string()
+                                               << "\n[VIDEO]\ncmode=2\n";
+    }
+
+    fs::path Out() const { return m_dir.path() / "out"; }
+    fs::path Dir() const { return m_dir.path(); }
+    std::vector<std::string> Env() const {
+        const std::string home = m_dir.path().string();
+        return {"QT_QPA_PLATFORM=offscreen",  "HOME=" + home,
+                "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_RUNTIME_DIR=" + home + "/run"};
+    }
+
+private:
+    fhtest::TempDir m_dir;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(ProgramSignalTest, StopsTheRunningJobAndEndsWithoutHalfFiles) {
+    const int signal = GetParam().signal;
+    ProgramHome home;
+    const fs::path source = home.Dir() / "long.mp4";
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i "
+                             "testsrc2=size=640x360:rate=25:duration=60 -f lavfi -i "
+                             "sine=duration=60 -c:v mpeg4 -q:v 5 -c:a aac '" +
+                             source.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string before = ReadAll(source);
+
+    Child program({FH_JOB_DRIVER_PATH, source.string()}, home.Env());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
+    program.Signal(signal);
+
+    const std::optional<int> status = program.WaitStatus(120s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + signal);
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(home.Out())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(IsWorkFileName(name)) << "work file left: " << name;
+        if (!IsWorkFileName(name)) {
+            EXPECT_TRUE(Plays(entry.path())) << name << " does not play";
+        }
+    }
+    EXPECT_EQ(ReadAll(source), before) << "the source changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest,
+                         ::testing::Values(SignalCase{"sigterm", SIGTERM},
+                                           SignalCase{"sigint", SIGINT}),
+                         [](const ::testing::TestParamInfo<SignalCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
+// Polls `done` until it answers or the time is up.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return done();
+}
+
+TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
+    ProgramHome home;
+    const fs::path product = home.Out() / "Fernhollow Video Compressor";
+    fs::create_directories(product);
+    const std::vector<fs::path> stale{home.Out() / ".fvc-part.killed.mp4",
+                                      product / ".fvc-part.killed.mp4"};
+    for (const fs::path& path : stale) std::ofstream(path) << "half a file";
+    const fs::path finished = home.Out() / "finished.mp4";
+    std::ofstream(finished) << "an output";
+    // Another copy's job holds its work file locked while it writes.
+    const fs::path held = home.Out() / ".fvc-part.busy.mp4";
+    std::ofstream(held) << "being written";
+    const platform::UniqueFd lock(open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
+
+    Child program({FH_PROGRAM_PATH}, home.Env());
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(stale[0]) && !fs::exists(stale[1]); }, 60s))
+        << "leftover work files are still there";
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(finished));
+}
+
+}  // namespace
