@@ -45,8 +45,7 @@ class UiextImageRedirects : public ::testing::Test {
 protected:
     UiextImageRedirects() {
         std::string error;
-        EXPECT_TRUE(
-            fhtest::MakeSelfSignedCert(files.path().string(), "IP:127.0.0.1", tls, error))
+        EXPECT_TRUE(fhtest::MakeSelfSignedCert(files.path().string(), "IP:127.0.0.1", tls, error))
             << error;
         std::ofstream(files.File("local.png"), std::ios::binary) << RedPng();
         plain = std::make_unique<LoopbackHttpServer>([](const HttpRequest&) {
@@ -102,9 +101,9 @@ TEST_F(UiextImageRedirects, AtMostThreeRedirectsEachToHttps) {
         bool loaded;
     };
     const Case kCases[] = {
-        {"/hop/0/png", true},
-        {"/hop/1/png", true},
-        {"/hop/3/png", true},
+        {"/hop/0/png", true},    // no redirect
+        {"/hop/1/png", true},    // one
+        {"/hop/3/png", true},    // three, the most
         {"/hop/4/png", false},   // one redirect too many
         {"/hop/0/http", false},  // to plain http
         {"/hop/2/http", false},  // to plain http after two good ones
