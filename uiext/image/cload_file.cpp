@@ -15,17 +15,23 @@ namespace {
 
 constexpr std::wstring_view kFilePrefix = L"file:///";
 
-// A GET that gives up as soon as its stop flag is set: libcurl asks the
+// A GET that follows the picture's redirects (at most kMaxRedirects, https
+// only) and gives up as soon as its stop flag is set: libcurl asks the
 // progress callback at least once a second, also while no byte arrives.
 class CStopAwareQuery : public ShareCode::CCurlHttpQuery {
 public:
-    CStopAwareQuery(const std::string& url, int connectTimeoutMs, int timeoutMs,
-                    const std::atomic<bool>& stop)
-        : CCurlHttpQuery(url, std::string(), connectTimeoutMs, timeoutMs, false), m_stop(stop) {}
+    CStopAwareQuery(const std::string& url, const std::string& caFile, int connectTimeoutMs,
+                    int timeoutMs, const std::atomic<bool>& stop)
+        : CCurlHttpQuery(url, caFile, connectTimeoutMs, timeoutMs, false), m_stop(stop) {
+        setFollowRedirects(true);
+    }
 
     bool curSetOptAfter() override {
         CURL* h = handle();
-        CURLcode code = curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        // Narrower than the client's own redirect rule, which is set before.
+        CURLcode code = curl_easy_setopt(h, CURLOPT_MAXREDIRS, CLoadFile::kMaxRedirects);
+        if (code == CURLE_OK) code = curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        if (code == CURLE_OK) code = curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         if (code == CURLE_OK) code = curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
         if (code == CURLE_OK) {
             code =
@@ -83,8 +89,8 @@ ImageLoadResult CLoadFile::LoadOnce() {
 
 ImageLoadResult CLoadFile::LoadByHttpClient() {
     if (m_params.url.empty() || m_stop) return ImageLoadResult::kFailed;
-    CStopAwareQuery query(platform::WideToUtf8(m_params.url), m_params.connectTimeoutMs,
-                          m_params.receiveTimeoutMs, m_stop);
+    CStopAwareQuery query(platform::WideToUtf8(m_params.url), m_params.caFile,
+                          m_params.connectTimeoutMs, m_params.receiveTimeoutMs, m_stop);
     if (!query.request() || m_stop) return ImageLoadResult::kFailed;
     const ImageLoadResult result =
         m_picture->LoadFromMemory(query.getResponseData(), query.getResponseSize());

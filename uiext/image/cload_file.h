@@ -5,7 +5,10 @@
 // another and only while not stopped, to fetch the URL into the shared
 // picture: a "file:///" URL (prefix in any case) is read from the local path
 // after "file://" (the leading "/" stays), anything else is fetched with the
-// HTTP client, connect time-out and total time-out in milliseconds.
+// HTTP client, connect time-out and total time-out in milliseconds. The
+// client follows at most three redirects, each to an https address: image
+// hosts move pictures behind redirects, but a server's answer must never
+// lead to plain http or a local file; one redirect more fails the try.
 //
 // A stored picture is announced by posting WM_IMAGE_LOADED to the host
 // window with the control's kit handle (SWND) in lParam; the host hands it to
@@ -35,10 +38,13 @@ struct SLoadFileParams {
     int sendTimeoutMs = 3000;
     int receiveTimeoutMs = 3000;
     int tries = 3;
+    std::string caFile;  // trusted certificates; empty: the system's
 };
 
 class CLoadFile : public ShareCode::ITask {
 public:
+    static constexpr long kMaxRedirects = 3;
+
     CLoadFile(SLoadFileParams params, std::shared_ptr<CASyncBitmap> picture);
 
     bool Run(std::thread::id worker) override;

@@ -8,7 +8,8 @@
 //
 //   "url"             every setting queues a new job; with
 //                     "url_changeLoad" the same URL again does nothing; an
-//                     empty URL drops the picture
+//                     empty URL drops the picture; a download follows at
+//                     most three redirects, each to https
 //   "url_toconn", "url_tosend", "url_torecv"   time-outs in ms (30000)
 //   "url_retries"     tries per job (3)
 //   "shape"           "none" or "circle" (a disc with transparent corners)

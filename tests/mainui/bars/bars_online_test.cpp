@@ -18,7 +18,7 @@
 #include "online/service_test_server.h"
 #include "online/user_mgr.h"
 #include "platform/utf.h"
-#include "tests/mainui/main/main_window_fixture.h"
+#include "tests/mainui/bars/bars_online_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/web/swke_webkit.h"
 #include "webengine/fake/fake_web_engine.h"
@@ -28,6 +28,7 @@ namespace {
 
 using namespace kit;
 using namespace kittest::qt;
+using barsonline::Config;
 using fhtest::ScriptedReply;
 using fhtest::ServiceRequest;
 using fhtest::ServiceTestServer;
@@ -35,12 +36,7 @@ using mainuitest::TestMainDlg;
 using platform::Utf8ToWide;
 using platform::WideToUtf8;
 
-std::string Config(const std::string& latest, const std::string& logSwitch = "0") {
-    return R"({"latest_version":")" + latest + R"(","account_enabled":true,"ad_enabled":true,)" +
-           R"("log_switch":")" + logSwitch + R"(","values":{}})";
-}
-
-class BarsOnline : public mainuitest::MainWindowFixture {
+class BarsOnline : public barsonline::OnlineMainFixture {
 protected:
     BarsOnline() {
         RegisterWebControls(*app);
@@ -51,50 +47,10 @@ protected:
         webengine::SetWebEngine(m_previousEngine);
     }
 
-    // The service library over `base`, as the program would have it, with
-    // short bounds for the test.
-    MainServices ServiceAt(const std::string& base) {
-        CBLLUserMgr::SetLibraryPath(FH_ORVAN_LIBRARY);
-        CBLLUserMgr::SetLoadFailureHandler(
-            [](const std::string& error) { ADD_FAILURE() << "no service library: " << error; });
-        CBLLUserMgr* mgr = CBLLUserMgr::Instance();
-        orvan::ServiceOptions options;
-        // A folder of its own each time: the service keeps its last
-        // configuration there for offline starts.
-        m_data.push_back(std::make_unique<fhtest::TempFolder>());
-        options.dataFolder = m_data.back()->Path();
-        options.confirmStartMs = 2000;
-        options.pollIntervalMs = 50;
-        mgr->SetServiceOptions(options);
-        MainServices services;
-        services.config.apiBase = base;
-        services.config.secondBase = base;
-        services.product = mgr->GetProductInfo();
-        services.local = mgr->GetLocalInfo();
-        services.updaterLauncher = [this](const std::string& path,
-                                          const std::vector<std::string>&) {
-            updaterStarts.push_back(path);
-            return 0;
-        };
-        services.account = mainui::CreateProgramAccountFront(
-            MakeProductStrings(services.config, ConfigPath()), std::wstring());
-        return services;
-    }
-    bool Visible(CMainDlg& main, const wchar_t* name) const {
-        const SWindow* window = main.FindChildByName(name);
-        return window && window->IsVisible(TRUE);
-    }
-    static SDlgWke* WebDialogInFront() {
-        return dynamic_cast<SDlgWke*>(
-            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
-    }
-
     ServiceTestServer server;
     webengine::FakeWebEngine engine;
-    std::vector<std::string> updaterStarts;
 
 private:
-    std::vector<std::unique_ptr<fhtest::TempFolder>> m_data;
     webengine::IWebEngine* m_previousEngine = nullptr;
 };
 

@@ -1,9 +1,9 @@
 // The image window on the offscreen Qt platform against a loopback HTTP
 // server: a picture over HTTP and from "file:///" URLs, a missing one, bytes
-// that are no image, the reload rules of "url_changeLoad", an empty URL, the
-// disc of shape "circle", the host's hand-over of WM_IMAGE_LOADED by kit
-// handle (also when the control is gone), and destroying the control while
-// the server keeps it waiting.
+// that are no image, redirects (https only, at most three), the reload
+// rules of "url_changeLoad", an empty URL, the disc of shape "circle", the
+// host's hand-over of WM_IMAGE_LOADED by kit handle (also when the control
+// is gone), and destroying the control while the server keeps it waiting.
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,10 @@ protected:
         } else if (path == "/page") {
             reply.headers.push_back({"Content-Type", "text/html"});
             reply.body = "<html><body>Not an image</body></html>";
+        } else if (path == "/moved") {
+            // A picture moved to a plain http address.
+            reply.status = 302;
+            reply.headers.push_back({"Location", server.Url("/red.png")});
         } else if (path == "/slow") {
             // Far longer than any test may run: only a stop ends it.
             reply.delay = std::chrono::minutes(10);
@@ -169,6 +173,7 @@ TEST_F(UiextImageQt, FailedDownloadsLeaveNoPictureAndPostNothing) {
     const Case kCases[] = {
         {"/missing.png", 3},  // every try fails
         {"/page", 1},         // an HTML page: the job ends, no second try
+        {"/moved", 3},        // a redirect to http is never followed
     };
     img->SetAttribute(L"url_retries", L"3", FALSE);
     for (const Case& c : kCases) {
@@ -179,6 +184,7 @@ TEST_F(UiextImageQt, FailedDownloadsLeaveNoPictureAndPostNothing) {
         EXPECT_EQ(GetsOf(c.path), c.gets);
         EXPECT_EQ(host.loadedMessages, posted + 1) << "only the good picture was announced";
     }
+    EXPECT_EQ(GetsOf("/red.png"), 0);
 }
 
 TEST_F(UiextImageQt, ChangeLoadDecidesWhetherTheSameUrlLoadsAgain) {
