@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +30,9 @@ extern "C" {
 
 #include "app/output/pending_output.h"
 #include "platform/unique_fd.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_media.h"
 
-extern char** environ;
 
 namespace {
 
@@ -41,79 +40,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A child process with its standard output in a pipe; killed (and reaped)
-// when the object goes.
-class Child {
-public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-        for (const std::string& add : extraEnv) {
-            const std::string key = add.substr(0, add.find('=') + 1);
-            std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
-            env.push_back(add);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        m_output = platform::UniqueFd(fds[0]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-    }
-    ~Child() {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    void Signal(int signal) const { kill(m_pid, signal); }
-
-    // Reads the child's output until `line` comes or the output ends.
-    bool WaitForLine(const std::string& line) {
-        std::string text;
-        char buffer[256];
-        ssize_t count = 0;
-        while ((count = read(m_output.Get(), buffer, sizeof buffer)) > 0) {
-            text.append(buffer, static_cast<size_t>(count));
-            if (text.find(line + "\n") != std::string::npos) return true;
-        }
-        return false;
-    }
-
-    // The raw wait status once the child has ended within the time.
-    std::optional<int> WaitStatus(std::chrono::seconds limit) {
-        const auto end = Clock::now() + limit;
-        while (!m_status && Clock::now() < end) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_status = status;
-            } else {
-                std::this_thread::sleep_for(50ms);
-            }
-        }
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    platform::UniqueFd m_output;
-    std::optional<int> m_status;
-};
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -186,7 +112,8 @@ TEST_P(ProgramSignalTest, StopsTheRunningJobAndEndsWithoutHalfFiles) {
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string before = ReadAll(source);
 
-    Child program({FH_JOB_DRIVER_PATH, source.string()}, home.Env());
+    fhtest::ChildProcess program({FH_JOB_DRIVER_PATH, source.string()},
+                                 {.env = home.Env(), .captureOutput = true});
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
     program.Signal(signal);
@@ -238,7 +165,7 @@ TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
     const platform::UniqueFd lock(open(held.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
 
-    Child program({FH_PROGRAM_PATH}, home.Env());
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = home.Env()});
     ASSERT_TRUE(program.Started());
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(stale[0]) && !fs::exists(stale[1]); }, 60s))
         << "leftover work files are still there";

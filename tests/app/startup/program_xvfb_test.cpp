@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
 
@@ -22,7 +23,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,82 +41,11 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child process that is killed (and reaped) when the object goes.
-class Child {
-public:
-    // `extraEnv`: "NAME=value" sets, a bare "NAME" removes. `errorFile`
-    // non-empty: the child's standard error goes there.
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-          const std::string& errorFile = {}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        for (const std::string& add : extraEnv) {
-            const size_t equals = add.find('=');
-            const std::string key =
-                equals == std::string::npos ? add + "=" : add.substr(0, equals + 1);
-            std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
-            if (equals != std::string::npos) env.push_back(add);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!errorFile.empty()) {
-            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        }
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    pid_t Pid() const { return m_pid; }
-    // The exit code once the child has ended within the time; nothing when
-    // it is still running or was ended by a signal.
-    std::optional<int> WaitExit(std::chrono::milliseconds limit) {
-        const std::optional<int> status = WaitStatus(limit);
-        if (!status || !WIFEXITED(*status)) return std::nullopt;
-        return WEXITSTATUS(*status);
-    }
-    // The wait status once the child has ended within the time.
-    std::optional<int> WaitStatus(std::chrono::milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        while (!m_status) {
-            int status = 0;
-            const pid_t done = waitpid(m_pid, &status, WNOHANG);
-            if (done == m_pid) {
-                m_status = status;
-                break;
-            }
-            if (Clock::now() > end) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-};
 
 // Polls `found` until it answers or the time is up.
 bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {
@@ -318,7 +247,7 @@ protected:
 
     // Asks the main window to close and confirms the exit question; the
     // program's exit code.
-    std::optional<int> CloseThroughTheExitQuestion(Child& program, Window main) {
+    std::optional<int> CloseThroughTheExitQuestion(fhtest::ChildProcess& program, Window main) {
         SendCloseRequest(display, main);
         Window question = WaitForWindow("Tips", std::chrono::seconds(15));
         EXPECT_NE(question, 0u) << "the exit question did not appear";
@@ -372,7 +301,7 @@ private:
 };
 
 TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
-    Child program({FH_PROGRAM_PATH}, env);
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear";
@@ -384,7 +313,7 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     XMapRaised(display, cover);
     XSync(display, False);
     ASSERT_TRUE(IsAbove(display, cover, main));
-    Child second({FH_PROGRAM_PATH}, env);
+    fhtest::ChildProcess second({FH_PROGRAM_PATH}, {.env = env});
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
     EXPECT_TRUE(WaitFor([&] { return IsAbove(display, main, cover); }, std::chrono::seconds(10)))
         << "the first window was not raised";
@@ -402,7 +331,7 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
 // place (its folder exists) and a clean end writes no report.
 TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     const std::string log = home.File("program.log");
-    Child program({FH_PROGRAM_PATH}, env, log);
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env, .errorFile = log});
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
@@ -432,7 +361,7 @@ TEST_F(ProgramOnX11, AsRootWithTheSandboxOnItRunsWithoutTheWebEngine) {
     env.push_back("QTWEBENGINE_DISABLE_SANDBOX");
     env.push_back("QTWEBENGINE_CHROMIUM_FLAGS");
     const std::string log = home.File("program.log");
-    Child program({FH_PROGRAM_PATH}, env, log);
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env, .errorFile = log});
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
@@ -445,7 +374,7 @@ TEST_F(ProgramOnX11, AsRootWithTheSandboxOnItRunsWithoutTheWebEngine) {
 // uploader) the program runs and ends as usual.
 TEST_F(ProgramOnX11, RunsOnWithoutWebEngineAndCrashCatcher) {
     const std::string log = home.File("program.log");
-    Child program({ProgramAlone({"liborvan.so"})}, env, log);
+    fhtest::ChildProcess program({ProgramAlone({"liborvan.so"})}, {.env = env, .errorFile = log});
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
@@ -457,7 +386,7 @@ TEST_F(ProgramOnX11, RunsOnWithoutWebEngineAndCrashCatcher) {
 // product's identity from the service, and the process still ends by the
 // signal.
 TEST_F(ProgramOnX11, CrashIsReportedWithTheServiceIdentity) {
-    Child program({FH_PROGRAM_PATH}, env);
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
     ASSERT_TRUE(program.Started());
     ASSERT_NE(WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30)), 0u)
         << "the main window did not appear";
@@ -478,7 +407,7 @@ TEST_F(ProgramOnX11, CrashIsReportedWithTheServiceIdentity) {
 // Without its service library the program shows the box and ends with -1
 // before any window of its own exists.
 TEST_F(ProgramOnX11, MissingServiceLibraryEndsWithABox) {
-    Child program({ProgramAlone({})}, env);
+    fhtest::ChildProcess program({ProgramAlone({})}, {.env = env});
     ASSERT_TRUE(program.Started());
     Window box = WaitForWindow("Tip", std::chrono::seconds(30));
     ASSERT_NE(box, 0u) << "no box";
