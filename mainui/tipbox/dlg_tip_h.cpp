@@ -10,16 +10,6 @@
 
 using namespace kit;
 
-namespace {
-
-// Windows sized by their text take the new text's size.
-void SetText(SWindow* window, const std::wstring& text) {
-    window->SetWindowText(text);
-    window->RequestRelayout();
-}
-
-}  // namespace
-
 SDlgTipH::SDlgTipH(int page, std::wstring line1, std::wstring line2, std::wstring title,
                    std::wstring okText, std::wstring cancelText)
     : SDlgBase(L"LAYOUT:XML_TIPBOXH"),
@@ -54,9 +44,9 @@ BOOL SDlgTipH::OnInitDialog(HWND, LPARAM) {
         SWindow* line2 = page->FindChildByName(L"text_tipText2");
         SWindow* ok = page->FindChildByName(L"btn_ok");
         SWindow* cancel = page->FindChildByName(L"btn_cancel");
-        if (ok && m_okText != L"确认") SetText(ok, m_okText);
-        if (cancel && m_cancelText != L"取消") SetText(cancel, m_cancelText);
-        if (SWindow* title = page->FindChildByName(L"text_title")) SetText(title, m_title);
+        if (ok && m_okText != L"确认") ok->SetWindowText(m_okText);
+        if (cancel && m_cancelText != L"取消") cancel->SetWindowText(m_cancelText);
+        if (SWindow* title = page->FindChildByName(L"text_title")) title->SetWindowText(m_title);
         if (line1) {
             // In 100 % units, as the page sizes are.
             const int scale = GetScale();
@@ -68,10 +58,10 @@ BOOL SDlgTipH::OnInitDialog(HWND, LPARAM) {
                 SetWindowPos(nullptr, 0, 0, size->width * scale / 100, size->height * scale / 100,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
-            SetText(line1, m_line1);
+            line1->SetWindowText(m_line1);
         }
         // The about page's second link keeps its caption.
-        if (line2 && m_page != kTipBoxAboutPage) SetText(line2, m_line2);
+        if (line2 && m_page != kTipBoxAboutPage) line2->SetWindowText(m_line2);
     }
     OnBaseInitDialog();
     return TRUE;
