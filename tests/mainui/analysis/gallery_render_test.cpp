@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +13,7 @@
 #include "tests/kit/qt/qt_test_support.h"
 #include "tests/mainui/analysis/analysis_fixture.h"
 #include "tests/mainui/analysis/analysis_gallery.h"
-#include "tests/resources/resource_lint.h"
+#include "tests/mainui/render_check.h"
 
 namespace {
 
@@ -35,32 +33,16 @@ TEST_F(AnalysisGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
         {"analysing", [] { return analysisgallery::OpenAnalysing(8, 20); }, L"08/20", 35},
         {"done", [] { return analysisgallery::OpenDone(20); }, L"20/20", 100},
     };
-    const char* keep = std::getenv("FH_ANALYSIS_PNG_DIR");
     for (const State& s : states) {
-        QSize at100;
-        for (const int dpi : {96, 192}) {
-            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(dpi));
-            UseDpi(dpi);
-            std::unique_ptr<SDlgAnalyFile> host = s.open();
-            ASSERT_NE(host, nullptr);
-            EXPECT_EQ(analysistest::TextOf(*host, L"txt_filenum"), s.counter);
-            EXPECT_EQ(analysistest::BarOf(*host), s.bar);
-            const QImage image = RenderHost(host->GetHwnd());
-            EXPECT_EQ(reslint::CountUntranslated(host->GetRoot()), 0);
-            if (dpi == 96) {
-                at100 = image.size();
-                EXPECT_EQ(at100, QSize(374, 202));
-            } else {
-                EXPECT_EQ(image.size(), at100 * 2);
-            }
-            if (keep) {
-                SaveHostPng(host->GetHwnd(),
-                            (std::filesystem::path(keep) / (std::string("analyfile-") + s.name +
-                                                            "-" + std::to_string(dpi) + ".png"))
-                                .string());
-            }
-            host->DestroyWindow();
-        }
+        mainuitest::CheckRendersAtBothScales<SDlgAnalyFile>(
+            std::string("analyfile-") + s.name, s.open, [this](int dpi) { UseDpi(dpi); },
+            "FH_ANALYSIS_PNG_DIR", [&s](SDlgAnalyFile& dialog, const QImage& image, int dpi) {
+                EXPECT_EQ(analysistest::TextOf(dialog, L"txt_filenum"), s.counter);
+                EXPECT_EQ(analysistest::BarOf(dialog), s.bar);
+                if (dpi == 96) {
+                    EXPECT_EQ(image.size(), QSize(374, 202));
+                }
+            });
     }
 }
 

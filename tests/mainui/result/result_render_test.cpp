@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "kit/list/slist_view.h"
 #include "tests/mainui/result/result_gallery.h"
 #include "tests/mainui/settings/settings_fixture.h"
+#include "tests/mainui/render_check.h"
 #include "tests/resources/resource_lint.h"
 
 namespace {
@@ -47,30 +46,10 @@ TEST_F(ResultGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
              return resultgallery::OpenFilterResult(resultgallery::BatchFailures(), true, 3, 2);
          }},
     };
-    const char* keep = std::getenv("FH_RESULT_PNG_DIR");
     for (const auto& [name, open] : states) {
-        QSize at100;
-        for (const int dpi : {96, 192}) {
-            SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi));
-            UseDpi(dpi);
-            std::unique_ptr<SHostWnd> host = open();
-            ASSERT_NE(host, nullptr);
-            const QImage image = RenderHost(host->GetHwnd());
-            EXPECT_EQ(reslint::CountUntranslated(host->GetRoot()), 0);
-            EXPECT_EQ(CountUntranslatedRows(*host), 0);
-            if (dpi == 96) {
-                at100 = image.size();
-            } else {
-                EXPECT_EQ(image.size(), at100 * 2);
-            }
-            if (keep) {
-                SaveHostPng(host->GetHwnd(),
-                            (std::filesystem::path(keep) /
-                             (std::string(name) + "-" + std::to_string(dpi) + ".png"))
-                                .string());
-            }
-            host->DestroyWindow();
-        }
+        mainuitest::CheckRendersAtBothScales<SHostWnd>(
+            name, open, [this](int dpi) { UseDpi(dpi); }, "FH_RESULT_PNG_DIR",
+            [](SHostWnd& host, const QImage&, int) { EXPECT_EQ(CountUntranslatedRows(host), 0); });
     }
 }
 

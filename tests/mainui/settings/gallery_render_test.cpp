@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +11,7 @@
 #include "kit/host/shost_wnd.h"
 #include "tests/mainui/settings/settings_fixture.h"
 #include "tests/mainui/settings/settings_gallery.h"
-#include "tests/resources/resource_lint.h"
+#include "tests/mainui/render_check.h"
 
 namespace {
 
@@ -32,29 +29,9 @@ TEST_F(SettingsGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
         {"gifcompress", [] { return settingsgallery::OpenGifCompress(0, 100); }},
         {"commonset", [&] { return settingsgallery::OpenCommonSet(preferences); }},
     };
-    const char* keep = std::getenv("FH_SETTINGS_PNG_DIR");
     for (const auto& [name, open] : states) {
-        QSize at100;
-        for (const int dpi : {96, 192}) {
-            SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi));
-            UseDpi(dpi);
-            std::unique_ptr<SHostWnd> host = open();
-            ASSERT_NE(host, nullptr);
-            const QImage image = RenderHost(host->GetHwnd());
-            EXPECT_EQ(reslint::CountUntranslated(host->GetRoot()), 0);
-            if (dpi == 96) {
-                at100 = image.size();
-            } else {
-                EXPECT_EQ(image.size(), at100 * 2);
-            }
-            if (keep) {
-                SaveHostPng(host->GetHwnd(),
-                            (std::filesystem::path(keep) /
-                             (std::string(name) + "-" + std::to_string(dpi) + ".png"))
-                                .string());
-            }
-            host->DestroyWindow();
-        }
+        mainuitest::CheckRendersAtBothScales<SHostWnd>(
+            name, open, [this](int dpi) { UseDpi(dpi); }, "FH_SETTINGS_PNG_DIR");
     }
 }
 
