@@ -485,17 +485,26 @@ LONG CRegistryStore::DeleteValue(HKEY key, const std::wstring& name) {
     });
 }
 
-LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
-    std::lock_guard lock(m_mutex);
-    OpenKeyEntry entry;
+LONG CRegistryStore::ResolveChildToDelete(HKEY parent, const std::wstring& subKey,
+                                          OpenKeyEntry& entry) const {
     if (!ResolveChild(parent, subKey, entry)) {
         return ERROR_INVALID_HANDLE;
     }
+    // The key itself is never deleted through its own handle.
     if (CleanPath(subKey).empty()) {
         return ERROR_INVALID_PARAMETER;
     }
     if (!entry.writable || m_folder.empty()) {
         return ERROR_ACCESS_DENIED;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
+    std::lock_guard lock(m_mutex);
+    OpenKeyEntry entry;
+    if (const LONG refused = ResolveChildToDelete(parent, subKey, entry); refused != ERROR_SUCCESS) {
+        return refused;
     }
     return Change(entry.root, [&](Tree& tree) -> LONG {
         const std::wstring folded = Fold(entry.path);
@@ -511,14 +520,8 @@ LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
 LONG CRegistryStore::DeleteEmptyKey(HKEY parent, const std::wstring& subKey) {
     std::lock_guard lock(m_mutex);
     OpenKeyEntry entry;
-    if (!ResolveChild(parent, subKey, entry)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (CleanPath(subKey).empty()) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (!entry.writable || m_folder.empty()) {
-        return ERROR_ACCESS_DENIED;
+    if (const LONG refused = ResolveChildToDelete(parent, subKey, entry); refused != ERROR_SUCCESS) {
+        return refused;
     }
     return Change(entry.root, [&](Tree& tree) -> LONG {
         const std::wstring folded = Fold(entry.path);

@@ -108,6 +108,9 @@ private:
 
     bool Resolve(HKEY key, OpenKeyEntry& entry) const;
     bool ResolveChild(HKEY parent, const std::wstring& subKey, OpenKeyEntry& entry) const;
+    // ResolveChild for a key to delete below `parent`: ERROR_SUCCESS or the
+    // error the delete answers. The caller holds the lock.
+    LONG ResolveChildToDelete(HKEY parent, const std::wstring& subKey, OpenKeyEntry& entry) const;
     LONG Load(const std::string& root, Tree& tree) const;
     LONG Save(const std::string& root, const Tree& tree);
     // Under the root's file lock: loads the tree, applies `change` and saves
