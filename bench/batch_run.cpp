@@ -37,8 +37,8 @@
 #include "app/jobs/row_report.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
-#include "app/output/pending_output.h"
 #include "app/output/path_pieces.h"
+#include "app/output/pending_output.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/settings/out_param_manager.h"
@@ -74,8 +74,7 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
-void Usage(std::FILE* stream)
-{
+void Usage(std::FILE* stream) {
     std::fputs(
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
@@ -87,8 +86,7 @@ void Usage(std::FILE* stream)
         stream);
 }
 
-bool ParseInt(const char* text, long& value)
-{
+bool ParseInt(const char* text, long& value) {
     char* end = nullptr;
     errno = 0;
     value = std::strtol(text, &end, 10);
@@ -97,8 +95,7 @@ bool ParseInt(const char* text, long& value)
 
 enum class Parsed { Run, Help, Bad };
 
-Parsed ParseOptions(int argc, char** argv, Options& options)
-{
+Parsed ParseOptions(int argc, char** argv, Options& options) {
     struct Number {
         int* target;
         int low;  // the program's own limits
@@ -106,9 +103,12 @@ Parsed ParseOptions(int argc, char** argv, Options& options)
     };
     // The level's lower limit depends on the session, checked at the end.
     const std::map<std::string, Number> numbers = {
-        {"--level", {&options.level, 0, 100}},     {"--cmode", {&options.cmode, 0, 2}},
-        {"--hw", {&options.hw, 0, 1}},             {"--keep-format", {&options.keepFormat, 0, 1}},
-        {"--pixscale", {&options.pixscale, 10, 100}}, {"--jobs", {&options.jobs, 1, 3}},
+        {"--level", {&options.level, 0, 100}},
+        {"--cmode", {&options.cmode, 0, 2}},
+        {"--hw", {&options.hw, 0, 1}},
+        {"--keep-format", {&options.keepFormat, 0, 1}},
+        {"--pixscale", {&options.pixscale, 10, 100}},
+        {"--jobs", {&options.jobs, 1, 3}},
         {"--subdir", {&options.subdir, 0, 1}},
     };
     bool optionsEnded = false;
@@ -174,8 +174,7 @@ Parsed ParseOptions(int argc, char** argv, Options& options)
 // The settings the main window would hold: the stored ones exactly as the
 // program reads them at its start (the file made when missing, loaded and
 // validated), then the options.
-OutParamManager MakeSettings(const Options& options)
-{
+OutParamManager MakeSettings(const Options& options) {
     OutParamManager settings(GetConfigIniPath());
     settings.Load();
     settings.sessiontype = options.session;
@@ -208,8 +207,7 @@ OutParamManager MakeSettings(const Options& options)
     return settings;
 }
 
-bool Accepts(int32_t session, const std::wstring& path)
-{
+bool Accepts(int32_t session, const std::wstring& path) {
     if (session == kSessionGif) {
         std::wstring ext = GetFileExt(path);
         std::transform(ext.begin(), ext.end(), ext.begin(), ::towlower);
@@ -219,8 +217,7 @@ bool Accepts(int32_t session, const std::wstring& path)
 }
 
 // Files of the inputs, folders walked recursively without following links.
-std::vector<std::wstring> CollectFiles(const Options& options)
-{
+std::vector<std::wstring> CollectFiles(const Options& options) {
     std::vector<std::wstring> files;
     for (const std::string& input : options.inputs) {
         std::error_code error;
@@ -229,8 +226,7 @@ std::vector<std::wstring> CollectFiles(const Options& options)
             std::vector<std::wstring> found;
             for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error)) {
-                if (it->is_regular_file(error) &&
-                    !IsWorkFileName(it->path().filename().string())) {
+                if (it->is_regular_file(error) && !IsWorkFileName(it->path().filename().string())) {
                     found.push_back(Utf8ToWide(it->path().string()));
                 }
             }
@@ -245,8 +241,7 @@ std::vector<std::wstring> CollectFiles(const Options& options)
 
 // A file of the program's folder: next to this tool when installed there,
 // else in the build tree's bin/.
-std::string ProgramFile(const std::string& name)
-{
+std::string ProgramFile(const std::string& name) {
     std::wstring folder;
     if (!ShareCode::GetExeDir(folder)) {
         return name;
@@ -259,8 +254,7 @@ std::string ProgramFile(const std::string& name)
 
 // Starts the online services when FH_SERVICE_BASE names a server; false
 // (offline) otherwise or when they cannot start.
-bool StartOnlineServices()
-{
+bool StartOnlineServices() {
     const char* base = std::getenv(kServiceBaseVariable);
     if (base == nullptr || base[0] == '\0') {
         return false;
@@ -296,8 +290,7 @@ bool StartOnlineServices()
 }
 
 // The resident size of this process in KiB; -1 when it cannot be read.
-long ResidentKb()
-{
+long ResidentKb() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (status == nullptr) {
         return -1;
@@ -316,8 +309,7 @@ long ResidentKb()
 // Seconds since the jobs were started, the resident size of this process and
 // the allocator's view of its heap: "in use" is what the program holds, "free"
 // what the allocator keeps.
-void ReportJobs(const char* when, std::chrono::steady_clock::time_point start)
-{
+void ReportJobs(const char* when, std::chrono::steady_clock::time_point start) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const struct mallinfo2 heap = mallinfo2();
     std::fprintf(stderr, "%s seconds=%.3f rss_kb=%ld heap_in_use_kb=%zu heap_free_kb=%zu\n", when,
@@ -330,8 +322,7 @@ public:
     BatchOwner(int32_t session, bool reportJobs) : session_(session), reportJobs_(reportJobs) {}
     // Set before the first job starts.
     void SetOnline(bool online) { online_ = online; }
-    void Started()
-    {
+    void Started() {
         start_ = std::chrono::steady_clock::now();
         if (reportJobs_) {
             ReportJobs("batch_started", start_);
@@ -339,8 +330,7 @@ public:
     }
     std::chrono::steady_clock::time_point StartTime() const { return start_; }
     std::mutex& BatchLock() override { return batchLock_; }
-    void PostBatchFinished(const BatchResult*, int) override
-    {
+    void PostBatchFinished(const BatchResult*, int) override {
         std::lock_guard lock(mutex_);
         ++posts_;
         if (reportJobs_) {
@@ -350,15 +340,13 @@ public:
         changed_.notify_all();
     }
     // Only queues: the service's logger sends on its own thread.
-    void ReportJobResult(const BatchResult& record) override
-    {
+    void ReportJobResult(const BatchResult& record) override {
         if (online_) {
             ::ReportJobResult(record, session_);
         }
     }
 
-    void RequestStop()
-    {
+    void RequestStop() {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
         changed_.notify_all();
@@ -366,8 +354,7 @@ public:
 
     // Waits for `count` job ends, a stop request or the time-out when one is
     // given: true when the jobs ended.
-    bool WaitForEnds(size_t count, std::optional<std::chrono::milliseconds> timeout)
-    {
+    bool WaitForEnds(size_t count, std::optional<std::chrono::milliseconds> timeout) {
         std::unique_lock lock(mutex_);
         const auto over = [&] { return posts_ >= count || stopRequested_; };
         if (timeout) {
@@ -379,8 +366,7 @@ public:
     }
 
     // Waits for `count` job ends, whatever else happens.
-    void WaitForAllEnds(size_t count)
-    {
+    void WaitForAllEnds(size_t count) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return posts_ >= count; });
     }
@@ -401,8 +387,7 @@ private:
 // before any other thread, so that every thread inherits the blocked signals.
 class SignalWatcher {
 public:
-    explicit SignalWatcher(BatchOwner& owner)
-    {
+    explicit SignalWatcher(BatchOwner& owner) {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
@@ -415,8 +400,7 @@ public:
             }
         });
     }
-    ~SignalWatcher()
-    {
+    ~SignalWatcher() {
         pthread_kill(thread_.native_handle(), SIGUSR1);
         thread_.join();
     }
@@ -430,8 +414,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     switch (ParseOptions(argc, argv, options)) {
         case Parsed::Help:

@@ -6,8 +6,14 @@ thread_local int t_quietDepth = 0;
 
 }  // namespace
 
-MCQuietLogScope::MCQuietLogScope() { ++t_quietDepth; }
+MCQuietLogScope::MCQuietLogScope() {
+    ++t_quietDepth;
+}
 
-MCQuietLogScope::~MCQuietLogScope() { --t_quietDepth; }
+MCQuietLogScope::~MCQuietLogScope() {
+    --t_quietDepth;
+}
 
-bool MCLogIsQuiet() { return t_quietDepth > 0; }
+bool MCLogIsQuiet() {
+    return t_quietDepth > 0;
+}

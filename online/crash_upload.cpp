@@ -13,8 +13,7 @@
 
 namespace {
 
-std::string DefaultUploader()
-{
+std::string DefaultUploader() {
     std::wstring folder;
     return ShareCode::GetExeDir(folder) ? platform::WideToUtf8(folder) + kCrashUploaderProgram
                                         : std::string();
@@ -23,19 +22,15 @@ std::string DefaultUploader()
 }  // namespace
 
 CBLLDumpCatchUpload::CBLLDumpCatchUpload(dravesk::IDumpCatchMgr* manager, std::string uploader)
-    : m_manager(manager), m_uploader(uploader.empty() ? DefaultUploader() : std::move(uploader))
-{
-}
+    : m_manager(manager), m_uploader(uploader.empty() ? DefaultUploader() : std::move(uploader)) {}
 
-CBLLDumpCatchUpload::~CBLLDumpCatchUpload()
-{
+CBLLDumpCatchUpload::~CBLLDumpCatchUpload() {
     if (m_registered && m_manager != nullptr) {
         m_manager->UnregisterObserver(this);
     }
 }
 
-bool CBLLDumpCatchUpload::Start()
-{
+bool CBLLDumpCatchUpload::Start() {
     if (m_manager == nullptr || m_uploader.empty() || ::access(m_uploader.c_str(), X_OK) != 0 ||
         !m_manager->SetUploader(m_uploader.c_str())) {
         return false;
@@ -55,15 +50,13 @@ bool CBLLDumpCatchUpload::Start()
 }
 
 void CBLLDumpCatchUpload::SetClientInfo(const std::string& vform, const std::string& uid,
-                                        const std::string& mcode)
-{
+                                        const std::string& mcode) {
     if (m_manager != nullptr) {
         m_manager->SetClientInfo(vform.c_str(), uid.c_str(), mcode.c_str());
     }
 }
 
-void CBLLDumpCatchUpload::RefreshClientInfo(CBLLUserMgr& service)
-{
+void CBLLDumpCatchUpload::RefreshClientInfo(CBLLUserMgr& service) {
     orvan::IUserLocalInfo* local = service.GetLocalInfo();
     orvan::IUserInfo* user = service.GetUserInfo();
     if (local == nullptr || user == nullptr) {
@@ -74,7 +67,6 @@ void CBLLDumpCatchUpload::RefreshClientInfo(CBLLUserMgr& service)
                   platform::WideToUtf8(local->GetMachineCode()));
 }
 
-void CBLLDumpCatchUpload::OnDumpCatch(const dravesk::DumpExceptionInfo*, const char*)
-{
+void CBLLDumpCatchUpload::OnDumpCatch(const dravesk::DumpExceptionInfo*, const char*) {
     ++m_reports;
 }

@@ -33,8 +33,7 @@ constexpr Field kAddressFields[] = {
 
 }  // namespace
 
-std::string DefaultServiceConfigPath()
-{
+std::string DefaultServiceConfigPath() {
     std::wstring folder;
     if (!ShareCode::GetExeDir(folder)) {
         return {};
@@ -47,8 +46,7 @@ std::string DefaultServiceConfigPath()
 }
 
 ServiceConfig LoadServiceConfig(const std::string& path, const std::string& baseOverride,
-                                std::vector<std::string>& problems)
-{
+                                std::vector<std::string>& problems) {
     ServiceConfig config;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -98,8 +96,7 @@ ServiceConfig LoadServiceConfig(const std::string& path, const std::string& base
             continue;
         }
         if (!IsAcceptableServiceUrl(value) || (field.base && value.back() != '/')) {
-            problems.push_back(std::string(field.key) +
-                               " refused: an https address is required" +
+            problems.push_back(std::string(field.key) + " refused: an https address is required" +
                                (field.base ? " ending with \"/\"" : ""));
             value.clear();
         }
@@ -107,8 +104,7 @@ ServiceConfig LoadServiceConfig(const std::string& path, const std::string& base
     return config;
 }
 
-ServiceConfig LoadInstalledServiceConfig()
-{
+ServiceConfig LoadInstalledServiceConfig() {
     const char* base = std::getenv(kServiceBaseVariable);
     std::vector<std::string> problems;
     ServiceConfig config =

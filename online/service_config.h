@@ -15,13 +15,13 @@ struct ServiceConfig {
     std::string apiBase;     // account, configuration, updates
     std::string secondBase;  // usage events
     std::string adBase;
-    std::string crashBase;   // crash reports
+    std::string crashBase;  // crash reports
     std::string productPage;
     std::string helpPage;
     std::string communityPage;
     std::string supportPage;
-    std::string apiKey;  // sent only as a header to the service bases
-    std::string caFile;  // trusted certificates; empty: the system's
+    std::string apiKey;     // sent only as a header to the service bases
+    std::string caFile;     // trusted certificates; empty: the system's
     std::string updateKey;  // Base64 of the raw Ed25519 key update packages are signed with
 };
 

@@ -20,8 +20,7 @@ constexpr wchar_t kLatestText[] = L"It is currently the latest version!";
 constexpr wchar_t kNoPathText[] = L"Error: Unable to obtain the path of this product";
 constexpr wchar_t kNoUpdaterText[] = L"Error : Unable to start the updater : %d";
 
-int SpawnDetached(const std::string& path, const std::vector<std::string>& arguments)
-{
+int SpawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
     platform::SpawnRequest request;
     request.program = path;
     request.arguments = arguments;
@@ -34,16 +33,14 @@ int SpawnDetached(const std::string& path, const std::vector<std::string>& argum
     return error;
 }
 
-std::string RunningExecutable()
-{
+std::string RunningExecutable() {
     std::wstring path;
     return ShareCode::GetExePath(path) ? platform::WideToUtf8(path) : std::string();
 }
 
 }  // namespace
 
-int64_t ParseVersionCode(const std::wstring& code)
-{
+int64_t ParseVersionCode(const std::wstring& code) {
     if (code.empty() || code.size() > 18) {
         return -1;
     }
@@ -57,8 +54,7 @@ int64_t ParseVersionCode(const std::wstring& code)
     return value;
 }
 
-int64_t LeadingNumber(const std::wstring& text)
-{
+int64_t LeadingNumber(const std::wstring& text) {
     size_t at = 0;
     while (at < text.size() && std::iswspace(static_cast<wint_t>(text[at]))) {
         ++at;
@@ -75,8 +71,7 @@ int64_t LeadingNumber(const std::wstring& text)
 
 std::vector<std::string> BuildUpdaterArguments(const std::string& exePath, int pid,
                                                const std::wstring& apiBase,
-                                               const std::wstring& versionInfo)
-{
+                                               const std::wstring& versionInfo) {
     ShareCode::CCmdLineParse line;
     line.SetValue(L"/appfile", platform::Utf8ToWide(exePath));
     line.SetValue(L"/oversea", L"1");
@@ -92,8 +87,7 @@ std::vector<std::string> BuildUpdaterArguments(const std::string& exePath, int p
     return arguments;
 }
 
-bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool tellLatest)
-{
+bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool tellLatest) {
     if (env.product == nullptr || env.local == nullptr || env.prompt == nullptr) {
         return false;
     }
@@ -125,8 +119,8 @@ bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool te
         (std::filesystem::path(exePath).parent_path() / kUpdaterProgram).string();
     const std::vector<std::string> arguments =
         BuildUpdaterArguments(exePath, static_cast<int>(::getpid()), apiBase, versionInfo);
-    const int error = env.launcher ? env.launcher(updater, arguments)
-                                   : SpawnDetached(updater, arguments);
+    const int error =
+        env.launcher ? env.launcher(updater, arguments) : SpawnDetached(updater, arguments);
     if (error != 0) {
         env.prompt->ShowMessage(ShareCode::StringFormat(kNoUpdaterText, error));
         return false;

@@ -13,8 +13,7 @@ namespace {
 
 std::mutex g_analyticsMutex;
 
-AnalyticsParams& AnalyticsTable()
-{
+AnalyticsParams& AnalyticsTable() {
     static AnalyticsParams table = {{L"function_module", L"other"},
                                     {L"trigger_position", L"title"}};
     return table;
@@ -22,58 +21,49 @@ AnalyticsParams& AnalyticsTable()
 
 }  // namespace
 
-void CCodeData::SetExtString(const std::wstring& key, const std::wstring& text)
-{
+void CCodeData::SetExtString(const std::wstring& key, const std::wstring& text) {
     m_ext.SetString(key, text);
 }
 
-void CCodeData::SetExtArray(const std::wstring& key, const std::vector<ShareCode::CjJsonCpp>& list)
-{
+void CCodeData::SetExtArray(const std::wstring& key,
+                            const std::vector<ShareCode::CjJsonCpp>& list) {
     m_ext.SetObjectArray(key, list);
 }
 
-void CCodeData::SetExtObject(const std::wstring& key, const ShareCode::CjJsonCpp& child)
-{
+void CCodeData::SetExtObject(const std::wstring& key, const ShareCode::CjJsonCpp& child) {
     m_ext.SetObject(key, child);
 }
 
-void CCodeData::SetExtStringArray(const std::wstring& key, const std::vector<std::wstring>& list)
-{
+void CCodeData::SetExtStringArray(const std::wstring& key, const std::vector<std::wstring>& list) {
     m_ext.SetStringArray(key, list);
 }
 
-std::string CCodeData::ToString() const
-{
+std::string CCodeData::ToString() const {
     ShareCode::CjJsonCpp whole(*this);
     whole.SetObject(L"ext_data", m_ext);
     return whole.ShareCode::CjJsonCpp::ToString();
 }
 
-AnalyticsParams GetAnalyticsParams()
-{
+AnalyticsParams GetAnalyticsParams() {
     std::lock_guard lock(g_analyticsMutex);
     return AnalyticsTable();
 }
 
-void SetAnalyticsParam(const std::wstring& key, const std::wstring& value)
-{
+void SetAnalyticsParam(const std::wstring& key, const std::wstring& value) {
     std::lock_guard lock(g_analyticsMutex);
     AnalyticsTable()[key] = value;
 }
 
-bool IsUsageLogEnabled(orvan::IUserProductInfo* info)
-{
+bool IsUsageLogEnabled(orvan::IUserProductInfo* info) {
     return info != nullptr && info->GetLogSwitch() == L"1";
 }
 
-bool IsUsageLogEnabled()
-{
+bool IsUsageLogEnabled() {
     return IsUsageLogEnabled(CBLLUserMgr::Instance()->GetProductInfo());
 }
 
 void SendUsageEvent(orvan::IUserLogger* logger, const AnalyticsParams&,
-                    const std::wstring& typeCode, const CCodeData& record)
-{
+                    const std::wstring& typeCode, const CCodeData& record) {
     if (logger == nullptr) {
         return;
     }
@@ -81,8 +71,7 @@ void SendUsageEvent(orvan::IUserLogger* logger, const AnalyticsParams&,
     logger->Send(typeCode.c_str(), text.c_str());
 }
 
-CCodeData BuildJobResultEvent(const BatchResult& record, int32_t sessionType)
-{
+CCodeData BuildJobResultEvent(const BatchResult& record, int32_t sessionType) {
     const bool gif = sessionType == kSessionGif;
     CCodeData event;
     event.SetWindow(L"MainWnd");
@@ -97,8 +86,7 @@ CCodeData BuildJobResultEvent(const BatchResult& record, int32_t sessionType)
     return event;
 }
 
-CCodeData BuildPageLoadFailEvent(const std::wstring& url)
-{
+CCodeData BuildPageLoadFailEvent(const std::wstring& url) {
     const std::string bytes = platform::WideToUtf8(url);
     ShareCode::CBase64Ex base64;
     CCodeData event;
@@ -111,8 +99,7 @@ CCodeData BuildPageLoadFailEvent(const std::wstring& url)
 }
 
 bool ReportJobResult(orvan::IUserProductInfo* info, orvan::IUserLogger* logger,
-                     const BatchResult& record, int32_t sessionType)
-{
+                     const BatchResult& record, int32_t sessionType) {
     if (!IsUsageLogEnabled(info)) {
         return false;
     }
@@ -122,8 +109,7 @@ bool ReportJobResult(orvan::IUserProductInfo* info, orvan::IUserLogger* logger,
 }
 
 bool ReportWebPageLoadFail(orvan::IUserProductInfo* info, orvan::IUserLogger* logger,
-                           const std::wstring& url)
-{
+                           const std::wstring& url) {
     if (!IsUsageLogEnabled(info)) {
         return false;
     }
@@ -131,14 +117,12 @@ bool ReportWebPageLoadFail(orvan::IUserProductInfo* info, orvan::IUserLogger* lo
     return true;
 }
 
-bool ReportJobResult(const BatchResult& record, int32_t sessionType)
-{
+bool ReportJobResult(const BatchResult& record, int32_t sessionType) {
     CBLLUserMgr* service = CBLLUserMgr::Instance();
     return ReportJobResult(service->GetProductInfo(), service->GetLogger(), record, sessionType);
 }
 
-bool ReportWebPageLoadFail(const std::wstring& url)
-{
+bool ReportWebPageLoadFail(const std::wstring& url) {
     CBLLUserMgr* service = CBLLUserMgr::Instance();
     return ReportWebPageLoadFail(service->GetProductInfo(), service->GetLogger(), url);
 }

@@ -20,8 +20,7 @@ std::unique_ptr<CBLLUserMgr> g_instance;
 std::string g_libraryPath;
 std::function<void(const std::string&)> g_loadFailure;
 
-std::string DefaultLibraryPath()
-{
+std::string DefaultLibraryPath() {
     std::wstring folder;
     if (!ShareCode::GetExeDir(folder)) {
         return kUserLibrary;
@@ -29,8 +28,7 @@ std::string DefaultLibraryPath()
     return platform::WideToUtf8(folder) + kUserLibrary;
 }
 
-void DefaultLoadFailure(const std::string& error)
-{
+void DefaultLoadFailure(const std::string& error) {
     std::fprintf(stderr, "online: %s\n", error.c_str());
     ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
     std::exit(-1);
@@ -38,8 +36,7 @@ void DefaultLoadFailure(const std::string& error)
 
 }  // namespace
 
-ProductStrings MakeProductStrings(const ServiceConfig& config, const std::wstring& configPath)
-{
+ProductStrings MakeProductStrings(const ServiceConfig& config, const std::wstring& configPath) {
     using platform::Utf8ToWide;
     ProductStrings strings;
     strings.productId = L"FHVideoCompressor";
@@ -56,8 +53,7 @@ ProductStrings MakeProductStrings(const ServiceConfig& config, const std::wstrin
 
 // ---- CUserDllLoader ---------------------------------------------------------
 
-CUserDllLoader::CUserDllLoader(const std::string& path)
-{
+CUserDllLoader::CUserDllLoader(const std::string& path) {
     m_module = platform::LoadLibrary(path);
     if (m_module == nullptr) {
         m_error = "cannot load " + path + ": " + platform::LastLibraryError();
@@ -72,18 +68,15 @@ CUserDllLoader::CUserDllLoader(const std::string& path)
     }
 }
 
-CUserDllLoader::~CUserDllLoader()
-{
+CUserDllLoader::~CUserDllLoader() {
     Unload();
 }
 
-orvan::IUserExport* CUserDllLoader::Root()
-{
+orvan::IUserExport* CUserDllLoader::Root() {
     return m_export != nullptr ? m_export(this) : nullptr;
 }
 
-void CUserDllLoader::Unload()
-{
+void CUserDllLoader::Unload() {
     if (orvan::IUserExport* root = Root()) {
         root->Release();
     }
@@ -101,8 +94,7 @@ void CUserDllLoader::Unload()
 class CBLLUserMgr::WindowSink final : public orvan::IMessageSink {
 public:
     explicit WindowSink(platform::HWND window) : m_window(window) {}
-    void Post(uint32_t message, uintptr_t wparam, intptr_t lparam) override
-    {
+    void Post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
         platform::PostMessage(m_window, message, wparam, lparam);
     }
 
@@ -110,20 +102,17 @@ private:
     platform::HWND m_window;
 };
 
-void CBLLUserMgr::SetLibraryPath(const std::string& path)
-{
+void CBLLUserMgr::SetLibraryPath(const std::string& path) {
     std::lock_guard lock(g_instanceMutex);
     g_libraryPath = path;
 }
 
-void CBLLUserMgr::SetLoadFailureHandler(std::function<void(const std::string&)> handler)
-{
+void CBLLUserMgr::SetLoadFailureHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard lock(g_instanceMutex);
     g_loadFailure = std::move(handler);
 }
 
-CBLLUserMgr* CBLLUserMgr::Instance()
-{
+CBLLUserMgr* CBLLUserMgr::Instance() {
     std::function<void(const std::string&)> failure;
     std::string error;
     CBLLUserMgr* instance = nullptr;
@@ -144,8 +133,7 @@ CBLLUserMgr* CBLLUserMgr::Instance()
     return instance;
 }
 
-void CBLLUserMgr::ReleaseInstance()
-{
+void CBLLUserMgr::ReleaseInstance() {
     std::unique_ptr<CBLLUserMgr> instance;
     {
         std::lock_guard lock(g_instanceMutex);
@@ -155,12 +143,9 @@ void CBLLUserMgr::ReleaseInstance()
 
 CBLLUserMgr::CBLLUserMgr()
     : m_loader(std::make_unique<CUserDllLoader>(g_libraryPath.empty() ? DefaultLibraryPath()
-                                                                      : g_libraryPath))
-{
-}
+                                                                      : g_libraryPath)) {}
 
-CBLLUserMgr::~CBLLUserMgr()
-{
+CBLLUserMgr::~CBLLUserMgr() {
     // The logger first: its last events go out before the library goes.
     if (orvan::IUserLogger* logger = GetLogger()) {
         logger->Stop();
@@ -168,22 +153,19 @@ CBLLUserMgr::~CBLLUserMgr()
     m_loader->Unload();
 }
 
-void CBLLUserMgr::SetServiceOptions(const orvan::ServiceOptions& options)
-{
+void CBLLUserMgr::SetServiceOptions(const orvan::ServiceOptions& options) {
     if (orvan::IUserExport* root = m_loader->Root()) {
         root->SetServiceOptions(options);
     }
 }
 
-void CBLLUserMgr::SetUrlOpener(orvan::IUrlOpener* opener)
-{
+void CBLLUserMgr::SetUrlOpener(orvan::IUrlOpener* opener) {
     if (orvan::IUserExport* root = m_loader->Root()) {
         root->SetUrlOpener(opener);
     }
 }
 
-bool CBLLUserMgr::Init(const ProductStrings& strings)
-{
+bool CBLLUserMgr::Init(const ProductStrings& strings) {
     orvan::IUserExport* root = m_loader->Root();
     if (m_initialized || root == nullptr) {
         return false;
@@ -199,14 +181,12 @@ bool CBLLUserMgr::Init(const ProductStrings& strings)
     return true;
 }
 
-bool CBLLUserMgr::Start(platform::HWND mainWindow, const ProductStrings& strings)
-{
+bool CBLLUserMgr::Start(platform::HWND mainWindow, const ProductStrings& strings) {
     m_windowSink = std::make_unique<WindowSink>(mainWindow);
     return Start(m_windowSink.get(), strings);
 }
 
-bool CBLLUserMgr::Start(orvan::IMessageSink* sink, const ProductStrings& strings)
-{
+bool CBLLUserMgr::Start(orvan::IMessageSink* sink, const ProductStrings& strings) {
     orvan::IUserExport* root = m_loader->Root();
     if (root == nullptr) {
         return false;
@@ -228,61 +208,52 @@ bool CBLLUserMgr::Start(orvan::IMessageSink* sink, const ProductStrings& strings
     return result;
 }
 
-void CBLLUserMgr::SyncUserAtStartup(bool flag)
-{
+void CBLLUserMgr::SyncUserAtStartup(bool flag) {
     if (orvan::IUserInfo* user = GetUserInfo()) {
         user->SetTriggerCode(L"1");
         user->SyncAtStartup(flag);
     }
 }
 
-void CBLLUserMgr::Logout()
-{
+void CBLLUserMgr::Logout() {
     if (orvan::IUserInfo* user = GetUserInfo()) {
         user->Logout();
     }
 }
 
-orvan::IUserPageService* CBLLUserMgr::GetPageService()
-{
+orvan::IUserPageService* CBLLUserMgr::GetPageService() {
     orvan::IUserExport* root = m_loader->Root();
     return root != nullptr ? root->GetPageService() : nullptr;
 }
 
-orvan::IUserProductInfo* CBLLUserMgr::GetProductInfo()
-{
+orvan::IUserProductInfo* CBLLUserMgr::GetProductInfo() {
     orvan::IUserExport* root = m_loader->Root();
     return root != nullptr ? root->GetProductInfo() : nullptr;
 }
 
-orvan::IUserLocalInfo* CBLLUserMgr::GetLocalInfo()
-{
+orvan::IUserLocalInfo* CBLLUserMgr::GetLocalInfo() {
     orvan::IUserExport* root = m_loader->Root();
     return root != nullptr ? root->GetLocalInfo() : nullptr;
 }
 
-orvan::IUserInfo* CBLLUserMgr::GetUserInfo()
-{
+orvan::IUserInfo* CBLLUserMgr::GetUserInfo() {
     orvan::IUserExport* root = m_loader->Root();
     return root != nullptr ? root->GetUserInfo() : nullptr;
 }
 
-orvan::IUserLogger* CBLLUserMgr::GetLogger()
-{
+orvan::IUserLogger* CBLLUserMgr::GetLogger() {
     orvan::IUserExport* root = m_loader->Root();
     return root != nullptr ? root->GetLogger() : nullptr;
 }
 
 std::wstring CBLLUserMgr::BuildPageUrl(const std::wstring& json, const std::wstring& path,
-                                       const std::wstring& base)
-{
+                                       const std::wstring& base) {
     orvan::IUserPageService* pages = GetPageService();
     return pages != nullptr ? pages->BuildPageUrl(json.c_str(), path.c_str(), base.c_str())
                             : std::wstring();
 }
 
-std::wstring CBLLUserMgr::PageUrl(const std::wstring& path, const std::wstring& theme)
-{
+std::wstring CBLLUserMgr::PageUrl(const std::wstring& path, const std::wstring& theme) {
     orvan::IUserInfo* user = GetUserInfo();
     // Built with the JSON writer: a user id with a quote stays one value.
     ShareCode::CjJsonCpp json;
@@ -292,17 +263,14 @@ std::wstring CBLLUserMgr::PageUrl(const std::wstring& path, const std::wstring& 
     return BuildPageUrl(json.ToWString(), path, m_strings.apiBase);
 }
 
-std::wstring CBLLUserMgr::GetLoginUrl(const std::wstring& theme)
-{
+std::wstring CBLLUserMgr::GetLoginUrl(const std::wstring& theme) {
     return PageUrl(L"Index/UserLogin/DoMergeLogin?", theme);
 }
 
-std::wstring CBLLUserMgr::GetAboutUrl(const std::wstring& theme)
-{
+std::wstring CBLLUserMgr::GetAboutUrl(const std::wstring& theme) {
     return PageUrl(L"Index/UserLogin/About?", theme);
 }
 
-std::wstring CBLLUserMgr::GetUserCenterUrl(const std::wstring& theme)
-{
+std::wstring CBLLUserMgr::GetUserCenterUrl(const std::wstring& theme) {
     return PageUrl(L"Index/UserLogin/UserCenterNew?", theme);
 }

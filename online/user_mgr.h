@@ -18,21 +18,21 @@
 
 // The strings of CBLLUserMgr::Init, in the library's order.
 struct ProductStrings {
-    std::wstring productId;      // 1
-    std::wstring configPath;     // 2: the settings file, handed on, not kept
-    std::wstring versionCode;    // 3
-    std::wstring serviceCode1;   // 4
-    std::wstring serviceCode2;   // 5
-    std::wstring apiKey;         // 6: a setting
-    std::wstring apiBase;        // 7: a setting
-    std::wstring secondBase;     // 8: a setting
-    std::wstring webPageUrl;     // 9: a setting
-    std::wstring loggerText1;    // 10
-    std::wstring loggerText2;    // 11
+    std::wstring productId;     // 1
+    std::wstring configPath;    // 2: the settings file, handed on, not kept
+    std::wstring versionCode;   // 3
+    std::wstring serviceCode1;  // 4
+    std::wstring serviceCode2;  // 5
+    std::wstring apiKey;        // 6: a setting
+    std::wstring apiBase;       // 7: a setting
+    std::wstring secondBase;    // 8: a setting
+    std::wstring webPageUrl;    // 9: a setting
+    std::wstring loggerText1;   // 10
+    std::wstring loggerText2;   // 11
     std::wstring reserved12;
     std::wstring reserved13;
     std::wstring reserved14;
-    std::wstring trailing;       // 15
+    std::wstring trailing;  // 15
 };
 
 struct ServiceConfig;

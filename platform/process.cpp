@@ -249,8 +249,8 @@ int SpawnProcess(const SpawnRequest& request, HANDLE* process) {
 
     std::vector<char*> argv;
     argv.reserve(request.arguments.size() + 2);
-    argv.push_back(const_cast<char*>(request.argv0 ? request.argv0->c_str()
-                                                   : request.program.c_str()));
+    argv.push_back(
+        const_cast<char*>(request.argv0 ? request.argv0->c_str() : request.program.c_str()));
     for (const std::string& argument : request.arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

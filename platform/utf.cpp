@@ -8,14 +8,19 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Bytes 0x80..0xFF that are not UTF-8 are carried as U+DC80..U+DCFF.
 constexpr char32_t kEscapedByteBase = 0xDC00;
 
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
-bool IsEscapedByte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool IsEscapedByte(char32_t c) {
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
 
-bool IsScalar(char32_t c) { return c <= 0x10FFFF && !IsSurrogate(c); }
+bool IsScalar(char32_t c) {
+    return c <= 0x10FFFF && !IsSurrogate(c);
+}
 
-void AppendUtf8(std::string& out, char32_t c)
-{
+void AppendUtf8(std::string& out, char32_t c) {
     if (!IsScalar(c)) c = kReplacement;
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -36,8 +41,7 @@ void AppendUtf8(std::string& out, char32_t c)
 
 }  // namespace
 
-std::wstring Utf8ToWide(std::string_view text)
-{
+std::wstring Utf8ToWide(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
     size_t i = 0;
@@ -80,8 +84,7 @@ std::wstring Utf8ToWide(std::string_view text)
     return out;
 }
 
-std::string WideToUtf8(std::wstring_view text)
-{
+std::string WideToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
@@ -95,16 +98,14 @@ std::string WideToUtf8(std::wstring_view text)
     return out;
 }
 
-bool HasEscapedBytes(std::wstring_view text)
-{
+bool HasEscapedBytes(std::wstring_view text) {
     for (wchar_t wc : text) {
         if (IsEscapedByte(static_cast<char32_t>(wc))) return true;
     }
     return false;
 }
 
-std::wstring ForDisplay(std::wstring_view text)
-{
+std::wstring ForDisplay(std::wstring_view text) {
     std::wstring out(text);
     for (wchar_t& wc : out) {
         if (IsEscapedByte(static_cast<char32_t>(wc))) wc = static_cast<wchar_t>(kReplacement);
@@ -112,8 +113,7 @@ std::wstring ForDisplay(std::wstring_view text)
     return out;
 }
 
-std::wstring Utf16ToWide(std::u16string_view text)
-{
+std::wstring Utf16ToWide(std::u16string_view text) {
     std::wstring out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -130,8 +130,7 @@ std::wstring Utf16ToWide(std::u16string_view text)
     return out;
 }
 
-std::u16string WideToUtf16(std::wstring_view text)
-{
+std::u16string WideToUtf16(std::wstring_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
@@ -148,8 +147,7 @@ std::u16string WideToUtf16(std::wstring_view text)
     return out;
 }
 
-size_t Utf16Length(std::wstring_view text)
-{
+size_t Utf16Length(std::wstring_view text) {
     size_t n = 0;
     for (wchar_t wc : text) n += static_cast<char32_t>(wc) >= 0x10000 && IsScalar(wc) ? 2 : 1;
     return n;

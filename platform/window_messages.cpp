@@ -177,8 +177,8 @@ public:
     const std::shared_ptr<ThreadQueue>& Queue() const { return m_queue; }
 
     void SetFilter(PostedMessageFilter filter) {
-        m_filter = filter ? std::make_shared<const PostedMessageFilter>(std::move(filter))
-                          : nullptr;
+        m_filter =
+            filter ? std::make_shared<const PostedMessageFilter>(std::move(filter)) : nullptr;
     }
 
     // True when the thread's filter consumed the message.

@@ -76,14 +76,17 @@ bool WkeInitialize(const std::string& libraryPath, const std::string& profileFol
         return false;
     }
     node.module = platform::LoadLibrary(libraryPath);
-    if (!node.module) return Fail("can't load " + libraryPath + ": " + platform::LastLibraryError());
+    if (!node.module)
+        return Fail("can't load " + libraryPath + ": " + platform::LastLibraryError());
     // Every export must be there, as each one is looked up by name.
     auto initialize = reinterpret_cast<WkeInitializeExFn>(
         platform::GetProcAddress(node.module, kWkeInitializeEx));
     if (!initialize) return Fail(std::string("wke api not found: ") + kWkeInitializeEx);
-    node.shutdown = reinterpret_cast<WkeShutdownFn>(platform::GetProcAddress(node.module, kWkeShutdown));
+    node.shutdown =
+        reinterpret_cast<WkeShutdownFn>(platform::GetProcAddress(node.module, kWkeShutdown));
     if (!node.shutdown) return Fail(std::string("wke api not found: ") + kWkeShutdown);
-    auto getEngine = reinterpret_cast<WkeGetEngineFn>(platform::GetProcAddress(node.module, kWkeGetEngine));
+    auto getEngine =
+        reinterpret_cast<WkeGetEngineFn>(platform::GetProcAddress(node.module, kWkeGetEngine));
     if (!getEngine) return Fail(std::string("wke api not found: ") + kWkeGetEngine);
     if (profileFolder.empty()) return Fail("no profile folder");
     if (initialize(profileFolder.c_str()) != 1) return Fail("the engine did not start");

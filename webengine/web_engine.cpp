@@ -37,7 +37,8 @@ std::wstring OriginOf(const std::wstring& url) {
     for (auto& c : authority) c = static_cast<wchar_t>(std::towlower(c));
     const std::wstring defaultPort = scheme == L"http" ? L":80" : L":443";
     if (authority.size() > defaultPort.size() &&
-        authority.compare(authority.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0 &&
+        authority.compare(authority.size() - defaultPort.size(), defaultPort.size(), defaultPort) ==
+            0 &&
         authority.back() != L']') {
         authority.resize(authority.size() - defaultPort.size());
     }

@@ -1,12 +1,10 @@
 #include "app/jobs/batch_result.h"
 
-void BatchResult::Reset()
-{
+void BatchResult::Reset() {
     *this = BatchResult();
 }
 
-void BatchResult::ResetEventData()
-{
+void BatchResult::ResetEventData() {
     lastRow = nullptr;
     exportFormat.clear();
     resultFlag = false;

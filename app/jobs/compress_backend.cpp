@@ -18,8 +18,7 @@ constexpr int kOwnMappingBytes = 128 * 1024;
 // a job's pictures then land in the arenas of the engine's threads, each of
 // which keeps up to twice that at its top, out of malloc_trim's reach, and the
 // process grows from job to job.
-void KeepLargeBlocksMapped()
-{
+void KeepLargeBlocksMapped() {
     static std::once_flag once;
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes); });
 }
@@ -30,8 +29,7 @@ public:
 
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
-                      std::wstring& errorText) override
-    {
+                      std::wstring& errorText) override {
         int result = 0;
         {
             MediaCompress compress(&progress);
@@ -48,8 +46,7 @@ public:
 
     bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
                         const CompressParam& settings, IProgressHandler& progress,
-                        int& result) override
-    {
+                        int& result) override {
         const ItemFileList::Facts facts = row.GetFacts();
         GifSource source;
         source.sourcePath = row.Text(ItemFileList::SourcePath);
@@ -62,7 +59,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<ICompressBackend> MakeCompressBackend()
-{
+std::shared_ptr<ICompressBackend> MakeCompressBackend() {
     return std::make_shared<EngineCompressBackend>();
 }

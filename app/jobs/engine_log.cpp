@@ -28,15 +28,13 @@ struct LogFile {
     bool failed = false;  // no file could be made: lines are dropped
 };
 
-LogFile& TheLog()
-{
+LogFile& TheLog() {
     static LogFile log;
     return log;
 }
 
 // Opens the file at the first line. The log mutex is held.
-std::FILE* OpenLog(LogFile& log)
-{
+std::FILE* OpenLog(LogFile& log) {
     if (log.file || log.failed) {
         return log.file.get();
     }
@@ -55,8 +53,7 @@ std::FILE* OpenLog(LogFile& log)
     return log.file.get();
 }
 
-void Callback(void* object, int level, const char* format, va_list arguments)
-{
+void Callback(void* object, int level, const char* format, va_list arguments) {
     if (level > AV_LOG_WARNING || MCLogIsQuiet()) {
         return;
     }
@@ -73,14 +70,12 @@ void Callback(void* object, int level, const char* format, va_list arguments)
 
 }  // namespace
 
-void RouteEngineLog()
-{
+void RouteEngineLog() {
     av_log_set_level(AV_LOG_WARNING);
     av_log_set_callback(&Callback);
 }
 
-std::wstring EngineLogPath()
-{
+std::wstring EngineLogPath() {
     LogFile& log = TheLog();
     std::lock_guard lock(log.mutex);
     return log.file ? log.path : std::wstring();

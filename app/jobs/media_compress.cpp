@@ -17,8 +17,7 @@ constexpr int32_t kSampleRate = 44100;
 constexpr int32_t kProgressInterval = 10;
 
 // Above 15 fps the rate is brought towards 15 by the compression level.
-double FrameRateFactor(const MCRational& rate, int32_t level)
-{
+double FrameRateFactor(const MCRational& rate, int32_t level) {
     if (rate.den == 0) {
         return 1.0;
     }
@@ -29,36 +28,33 @@ double FrameRateFactor(const MCRational& rate, int32_t level)
     return (kFrameRateFloor + (fps - kFrameRateFloor) * level / 100.0) / fps;
 }
 
-void SetEncoderMode(int32_t cmode, std::map<std::string, std::string>& options)
-{
+void SetEncoderMode(int32_t cmode, std::map<std::string, std::string>& options) {
     switch (cmode) {
-    case 0:
-        options["preset"] = "veryfast";
-        options["tune"] = "zerolatency";
-        break;
-    case 1:
-        options["preset"] = "medium";
-        break;
-    case 2:
-        options["preset"] = "veryslow";
-        options["tune"] = "film";
-        break;
-    default:
-        break;
+        case 0:
+            options["preset"] = "veryfast";
+            options["tune"] = "zerolatency";
+            break;
+        case 1:
+            options["preset"] = "medium";
+            break;
+        case 2:
+            options["preset"] = "veryslow";
+            options["tune"] = "film";
+            break;
+        default:
+            break;
     }
 }
 
 // MXF holds only a few fixed picture rates.
-bool IsFixedRateContainer(std::wstring ext)
-{
+bool IsFixedRateContainer(std::wstring ext) {
     std::transform(ext.begin(), ext.end(), ext.begin(), ::towlower);
     return ext == L"mxf";
 }
 
 }  // namespace
 
-MCConvertParam BuildConvertParam(const ItemFileList::Facts& facts, const CompressParam& settings)
-{
+MCConvertParam BuildConvertParam(const ItemFileList::Facts& facts, const CompressParam& settings) {
     MCConvertParam param;
     param.keepSubtitle = facts.hasSubtitle;
     param.frameRateFactor = FrameRateFactor(facts.frameRate, settings.compresslevel);
@@ -81,8 +77,7 @@ MediaCompress::MediaCompress(IProgressHandler* inner) : inner_(inner) {}
 MediaCompress::~MediaCompress() = default;
 
 int MediaCompress::Compress(const ItemFileList& row, const std::wstring& outputPath,
-                            const CompressParam& settings)
-{
+                            const CompressParam& settings) {
     MCConvertParam param = BuildConvertParam(row.GetFacts(), settings);
     if (IsFixedRateContainer(GetFileExt(outputPath))) {
         // Its few edit rates would turn thinned pictures into another rate.
@@ -94,8 +89,7 @@ int MediaCompress::Compress(const ItemFileList& row, const std::wstring& outputP
                             platform::WideToUtf8(outputPath), param, nullptr);
 }
 
-std::wstring MediaCompress::GetErrorText() const
-{
+std::wstring MediaCompress::GetErrorText() const {
     if (!runner_) {
         return {};
     }
@@ -109,8 +103,7 @@ std::wstring MediaCompress::GetErrorText() const
            Tr(platform::Utf8ToWide(error.message));
 }
 
-bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64_t total)
-{
+bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64_t total) {
     const bool stop = inner_ != nullptr && inner_->OnReadProgress(path, done, total);
     if (stop && runner_) {
         runner_->Stop();
@@ -118,8 +111,7 @@ bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64
     return stop;
 }
 
-bool MediaCompress::OnProgress(const std::wstring& path, int64_t done, int64_t total)
-{
+bool MediaCompress::OnProgress(const std::wstring& path, int64_t done, int64_t total) {
     const bool stop = inner_ != nullptr && inner_->OnProgress(path, done, total);
     if (stop && runner_) {
         runner_->Stop();

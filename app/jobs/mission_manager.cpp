@@ -16,8 +16,7 @@ constexpr int32_t kFinishedAddOne = -2;
 constexpr int32_t kFinishedTakeOne = -3;
 
 // Usage-event parameters of one job, by its own session.
-ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings)
-{
+ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings) {
     ShareCode::CjJsonCpp params;
     if (sessionType == kSessionGif) {
         const int32_t level = settings.compresslevel;
@@ -29,13 +28,11 @@ ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& setting
     const auto mode = names.find(settings.cmode);
     params.SetString(L"conversion_mode", mode != names.end() ? mode->second : std::wstring());
     params.SetString(L"ratio", std::to_wstring(settings.compresslevel) + L"%");
-    params.SetString(L"bit_rate",
-                     std::to_wstring(static_cast<uint64_t>(settings.bitrate) * 1000U));
+    params.SetString(L"bit_rate", std::to_wstring(static_cast<uint64_t>(settings.bitrate) * 1000U));
     return params;
 }
 
-void RemoveFile(const std::wstring& path)
-{
+void RemoveFile(const std::wstring& path) {
     if (path.empty()) {
         return;
     }
@@ -44,8 +41,7 @@ void RemoveFile(const std::wstring& path)
 }
 
 template <typename Jobs>
-auto FindJob(Jobs& jobs, const MissonConvert* job)
-{
+auto FindJob(Jobs& jobs, const MissonConvert* job) {
     return std::find_if(jobs.begin(), jobs.end(),
                         [job](const auto& owned) { return owned.get() == job; });
 }
@@ -53,12 +49,9 @@ auto FindJob(Jobs& jobs, const MissonConvert* job)
 }  // namespace
 
 MissionManager::MissionManager(IJobOwner* owner, std::shared_ptr<ICompressBackend> backend)
-    : owner_(owner), backend_(std::move(backend))
-{
-}
+    : owner_(owner), backend_(std::move(backend)) {}
 
-MissionManager::~MissionManager()
-{
+MissionManager::~MissionManager() {
     std::lock_guard lock(mutex_);
     DeleteFinished();
     registrations_.clear();
@@ -66,8 +59,7 @@ MissionManager::~MissionManager()
     batch_.Reset();
 }
 
-bool MissionManager::AddMission(ItemFileList* row, const OutParamManager& settings)
-{
+bool MissionManager::AddMission(ItemFileList* row, const OutParamManager& settings) {
     std::lock_guard lock(mutex_);
     DeleteFinished();
     row->SetText(ItemFileList::OutputPath, PlanOutputPath(*row, settings));
@@ -90,8 +82,7 @@ bool MissionManager::AddMission(ItemFileList* row, const OutParamManager& settin
 }
 
 bool MissionManager::SwitchMission(ItemFileList* row, int32_t rowState,
-                                   const OutParamManager& settings)
-{
+                                   const OutParamManager& settings) {
     if (ItemFileList::IsStartable(rowState)) {
         return AddMission(row, settings);
     }
@@ -109,8 +100,7 @@ bool MissionManager::SwitchMission(ItemFileList* row, int32_t rowState,
     return notStarted;
 }
 
-bool MissionManager::RemoveItem(ItemFileList* row)
-{
+bool MissionManager::RemoveItem(ItemFileList* row) {
     std::lock_guard lock(mutex_);
     const auto registered = registrations_.find(row);
     if (registered == registrations_.end()) {
@@ -128,9 +118,8 @@ bool MissionManager::RemoveItem(ItemFileList* row)
     return notStarted;
 }
 
-void MissionManager::UpdateStatus(int32_t succeeded, int32_t finished,
-                                  const std::wstring& location, ItemFileList* row, int32_t flag)
-{
+void MissionManager::UpdateStatus(int32_t succeeded, int32_t finished, const std::wstring& location,
+                                  ItemFileList* row, int32_t flag) {
     std::lock_guard lock(mutex_);
     std::lock_guard batchLock(owner_->BatchLock());
     if (succeeded >= 0) {
@@ -154,14 +143,14 @@ void MissionManager::UpdateStatus(int32_t succeeded, int32_t finished,
     }
 }
 
-void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState)
-{
+void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState) {
     if (jobState != MissonConvert::JOB_ENDED) {
         return;
     }
     std::lock_guard lock(mutex_);
-    const auto registered = std::find_if(registrations_.begin(), registrations_.end(),
-                                         [job](const auto& entry) { return entry.second.get() == job; });
+    const auto registered =
+        std::find_if(registrations_.begin(), registrations_.end(),
+                     [job](const auto& entry) { return entry.second.get() == job; });
     if (registered == registrations_.end()) {
         // Removed or replaced meanwhile: its row is not touched.
         const auto orphan = FindJob(orphans_, job);
@@ -184,8 +173,7 @@ void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState)
     RecordEnd(row, *job);
 }
 
-void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job)
-{
+void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job) {
     const bool cancelled = job.IsCancelled();
     const bool succeeded = job.Succeeded();
     batch_.lastRow = row;
@@ -221,8 +209,7 @@ void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job)
     }
 }
 
-void MissionManager::OnMissionDropped(MissonConvert* job)
-{
+void MissionManager::OnMissionDropped(MissonConvert* job) {
     std::lock_guard lock(mutex_);
     const auto orphan = FindJob(orphans_, job);
     if (orphan != orphans_.end()) {
@@ -230,20 +217,17 @@ void MissionManager::OnMissionDropped(MissonConvert* job)
     }
 }
 
-bool MissionManager::IsIdle()
-{
+bool MissionManager::IsIdle() {
     std::lock_guard lock(mutex_);
     DeleteFinished();
     return registrations_.empty();
 }
 
-void MissionManager::SetMaxRunning(int32_t count)
-{
+void MissionManager::SetMaxRunning(int32_t count) {
     ShareCode::ThreadPoolF::Instance()->SetMaxRunning(count);
 }
 
-void MissionManager::TakeErrors(std::map<std::wstring, std::wstring>& errors)
-{
+void MissionManager::TakeErrors(std::map<std::wstring, std::wstring>& errors) {
     std::lock_guard lock(mutex_);
     for (auto& [path, text] : errors_) {
         errors[path] = std::move(text);
@@ -251,14 +235,12 @@ void MissionManager::TakeErrors(std::map<std::wstring, std::wstring>& errors)
     errors_.clear();
 }
 
-BatchResult MissionManager::GetBatchResult() const
-{
+BatchResult MissionManager::GetBatchResult() const {
     std::lock_guard batchLock(owner_->BatchLock());
     return batch_;
 }
 
-void MissionManager::DeleteFinished()
-{
+void MissionManager::DeleteFinished() {
     for (ItemFileList* row : endedRows_) {
         registrations_.erase(row);
     }

@@ -24,7 +24,7 @@
 #include "app/settings/out_param_manager.h"
 
 // Window messages of the batch.
-inline constexpr unsigned WM_BATCH_FINISHED = 0x0400 + 2;      // wParam record, lParam over
+inline constexpr unsigned WM_BATCH_FINISHED = 0x0400 + 2;       // wParam record, lParam over
 inline constexpr unsigned WM_UPDATE_START_BUTTON = 0x0400 + 3;  // wParam 1: jobs remain
 
 class MissionManager {

@@ -27,8 +27,7 @@ using namespace std::chrono_literals;
 constexpr auto kAnalysisRetry = 100ms;
 
 // ": <the system's reason>" for an errno.
-std::wstring SystemReason(int error)
-{
+std::wstring SystemReason(int error) {
     char buffer[256] = {};
     const char* text = ::strerror_r(error, buffer, sizeof buffer);
     return L"\uFF1A" + platform::Utf8ToWide(text != nullptr ? text : "");
@@ -39,8 +38,7 @@ std::wstring SystemReason(int error)
 MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
                              const OutParamManager& settings,
                              std::shared_ptr<ICompressBackend> backend)
-    : row_(row), manager_(manager), backend_(std::move(backend))
-{
+    : row_(row), manager_(manager), backend_(std::move(backend)) {
     Prepare(settings);
     if (row_ != nullptr) {
         row_->SetState(ItemFileList::ROW_RUNNING);
@@ -50,8 +48,7 @@ MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
 
 MissonConvert::~MissonConvert() = default;
 
-void MissonConvert::Prepare(const OutParamManager& settings)
-{
+void MissonConvert::Prepare(const OutParamManager& settings) {
     sessionType_ = settings.sessiontype;
     const auto session = settings.sessions.find(sessionType_);
     settings_ = session != settings.sessions.end() ? session->second : CompressParam{};
@@ -62,8 +59,7 @@ void MissonConvert::Prepare(const OutParamManager& settings)
     failed_ = false;
 }
 
-void MissonConvert::Run()
-{
+void MissonConvert::Run() {
     ItemFileList* row = nullptr;
     bool unusable = false;
     {
@@ -95,7 +91,7 @@ void MissonConvert::Run()
     if (row != nullptr) {
         if (unusable) {
             Fail(*row, Tr(L"错误信息：") + ShareCode::StringFormat(Tr(L"%s，不支持该文件格式"),
-                                                                row->Text(ItemFileList::Title)));
+                                                                   row->Text(ItemFileList::Title)));
         } else {
             Compress(*row);
         }
@@ -108,8 +104,7 @@ void MissonConvert::Run()
     manager_->OnMissionEnd(this, JOB_ENDED);
 }
 
-void MissonConvert::Compress(ItemFileList& row)
-{
+void MissonConvert::Compress(ItemFileList& row) {
     // Replaced by a FIFO or a device since the analysis: opening it could block.
     struct stat source {};
     if (::stat(platform::WideToUtf8(row.Text(ItemFileList::ProbedPath)).c_str(), &source) == 0 &&
@@ -140,8 +135,7 @@ void MissonConvert::Compress(ItemFileList& row)
     reservedPath_ = output.FinalPath();
 }
 
-bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath)
-{
+bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath) {
     if (sessionType_ == kSessionGif) {
         // Started at once: every optimiser run is a process of its own, and
         // the pool already bounds how many jobs run together. A backend that
@@ -178,8 +172,7 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath)
     return false;
 }
 
-void MissonConvert::Fail(ItemFileList& row, const std::wstring& text)
-{
+void MissonConvert::Fail(ItemFileList& row, const std::wstring& text) {
     {
         std::lock_guard lock(mutex_);
         errorText_ = text;
@@ -188,13 +181,11 @@ void MissonConvert::Fail(ItemFileList& row, const std::wstring& text)
     row.SetState(ItemFileList::ROW_FAILED);
 }
 
-void MissonConvert::OnDropped()
-{
+void MissonConvert::OnDropped() {
     manager_->OnMissionDropped(this);
 }
 
-bool MissonConvert::OnProgress(const std::wstring&, int64_t done, int64_t total)
-{
+bool MissonConvert::OnProgress(const std::wstring&, int64_t done, int64_t total) {
     if (total != 0) {
         const int64_t percent = done > total ? 99 : done * 100 / total;
         std::lock_guard lock(mutex_);
@@ -205,15 +196,13 @@ bool MissonConvert::OnProgress(const std::wstring&, int64_t done, int64_t total)
     return cancel_.load();
 }
 
-bool MissonConvert::OnReadProgress(const std::wstring&, int64_t, int64_t)
-{
+bool MissonConvert::OnReadProgress(const std::wstring&, int64_t, int64_t) {
     return false;
 }
 
 void MissonConvert::OnMergeStep(int, int) {}
 
-bool MissonConvert::Cancel(bool detach)
-{
+bool MissonConvert::Cancel(bool detach) {
     std::lock_guard lock(mutex_);
     cancel_ = true;
     if (state_ == JOB_NEW) {
@@ -233,8 +222,7 @@ bool MissonConvert::Cancel(bool detach)
     return false;
 }
 
-void MissonConvert::FinishItem()
-{
+void MissonConvert::FinishItem() {
     std::lock_guard lock(mutex_);
     if (row_ == nullptr) {
         return;
@@ -253,8 +241,7 @@ void MissonConvert::FinishItem()
     row_->SetState(state);
 }
 
-bool MissonConvert::Restart(const OutParamManager& settings)
-{
+bool MissonConvert::Restart(const OutParamManager& settings) {
     std::lock_guard lock(mutex_);
     if (state_ != JOB_CANCELLED || row_ == nullptr) {
         return false;
@@ -267,32 +254,27 @@ bool MissonConvert::Restart(const OutParamManager& settings)
     return true;
 }
 
-bool MissonConvert::Succeeded() const
-{
+bool MissonConvert::Succeeded() const {
     std::lock_guard lock(mutex_);
     return state_ == JOB_ENDED && !cancel_ && !failed_;
 }
 
-std::wstring MissonConvert::ErrorText() const
-{
+std::wstring MissonConvert::ErrorText() const {
     std::lock_guard lock(mutex_);
     return errorText_;
 }
 
-std::wstring MissonConvert::ReservedPath() const
-{
+std::wstring MissonConvert::ReservedPath() const {
     std::lock_guard lock(mutex_);
     return reservedPath_;
 }
 
-int32_t MissonConvert::SessionType() const
-{
+int32_t MissonConvert::SessionType() const {
     std::lock_guard lock(mutex_);
     return sessionType_;
 }
 
-CompressParam MissonConvert::Settings() const
-{
+CompressParam MissonConvert::Settings() const {
     std::lock_guard lock(mutex_);
     return settings_;
 }

@@ -3,8 +3,7 @@
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 
-std::wstring OutputExtension(const ItemFileList& row, const OutParamManager& settings)
-{
+std::wstring OutputExtension(const ItemFileList& row, const OutParamManager& settings) {
     if (settings.sessiontype != kSessionVideo) {
         return L"gif";
     }
@@ -16,8 +15,7 @@ std::wstring OutputExtension(const ItemFileList& row, const OutParamManager& set
     return GetFileExt(row.Text(ItemFileList::SourcePath));
 }
 
-std::wstring PlanOutputPath(const ItemFileList& row, const OutParamManager& settings)
-{
+std::wstring PlanOutputPath(const ItemFileList& row, const OutParamManager& settings) {
     const std::wstring name = row.Text(ItemFileList::Title) + L"." + OutputExtension(row, settings);
     if (!settings.needsourcedir) {
         return JoinPath(settings.output, name);

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,23 +30,25 @@ constexpr char kStagingPrefix[] = ".fvc-part.~";
 // lock; one younger than this may be another job's in that moment.
 constexpr time_t kStagingGraceSeconds = 60;
 
-std::string Native(const std::wstring& text) { return platform::WideToUtf8(text); }
+std::string Native(const std::wstring& text) {
+    return platform::WideToUtf8(text);
+}
 
-std::string JoinNative(const std::string& dir, const std::string& name)
-{
+std::string JoinNative(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir.back() == '/') {
         return dir + name;
     }
     return dir + "/" + name;
 }
 
-size_t NativeLength(const std::wstring& text) { return platform::WideToUtf8(text).size(); }
+size_t NativeLength(const std::wstring& text) {
+    return platform::WideToUtf8(text).size();
+}
 
 // "<name>.<ext>" or "<name>(<index>).<ext>", the name cut short at a
 // character boundary where the work file's name would not fit the file
 // system's limit.
-std::wstring CandidateName(const std::wstring& name, const std::wstring& ext, int index)
-{
+std::wstring CandidateName(const std::wstring& name, const std::wstring& ext, int index) {
     const std::wstring number =
         index == 0 ? std::wstring() : ShareCode::StringFormat(L"(%d)", index);
     const std::wstring tail = number + L"." + ext;
@@ -60,15 +62,13 @@ std::wstring CandidateName(const std::wstring& name, const std::wstring& ext, in
     return base + tail;
 }
 
-bool Exists(const std::string& path)
-{
+bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 // Moves `from` to `to` unless `to` exists: 0 or an errno (EEXIST when taken).
-int MoveNoReplace(const std::string& from, const std::string& to)
-{
+int MoveNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
@@ -85,14 +85,12 @@ int MoveNoReplace(const std::string& from, const std::string& to)
 
 }  // namespace
 
-PendingOutput::~PendingOutput()
-{
+PendingOutput::~PendingOutput() {
     Discard();
 }
 
 int PendingOutput::Reserve(const std::wstring& dir, const std::wstring& name,
-                           const std::wstring& ext)
-{
+                           const std::wstring& ext) {
     Discard();
     dir_ = dir;
     name_ = name;
@@ -115,8 +113,7 @@ int PendingOutput::Reserve(const std::wstring& dir, const std::wstring& name,
     return EEXIST;
 }
 
-int PendingOutput::CreateWork(const std::string& dir, const std::string& finalName)
-{
+int PendingOutput::CreateWork(const std::string& dir, const std::string& finalName) {
     // The work file is locked before it gets its name, so nobody ever sees
     // it unlocked while its job lives.
     std::string staging = JoinNative(dir, kStagingName);
@@ -149,8 +146,7 @@ int PendingOutput::CreateWork(const std::string& dir, const std::string& finalNa
     return 0;
 }
 
-int PendingOutput::Commit()
-{
+int PendingOutput::Commit() {
     if (!lock_.Valid()) {
         return EINVAL;
     }
@@ -190,8 +186,7 @@ int PendingOutput::Commit()
     return EEXIST;
 }
 
-void PendingOutput::Discard()
-{
+void PendingOutput::Discard() {
     if (!workPath_.empty()) {
         ::unlink(Native(workPath_).c_str());
         workPath_.clear();
@@ -199,14 +194,12 @@ void PendingOutput::Discard()
     lock_.Reset();
 }
 
-bool IsWorkFileName(const std::string& fileName)
-{
+bool IsWorkFileName(const std::string& fileName) {
     constexpr size_t kPrefixLength = sizeof(kWorkPrefix) - 1;
     return fileName.size() > kPrefixLength && fileName.compare(0, kPrefixLength, kWorkPrefix) == 0;
 }
 
-void RemoveStaleWorkFiles(const std::wstring& dir)
-{
+void RemoveStaleWorkFiles(const std::wstring& dir) {
     const std::string nativeDir = Native(dir);
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(nativeDir.c_str()), &::closedir);
     if (!folder) {

@@ -35,9 +35,7 @@ bool IsDirectlyInside(const std::wstring& file, const std::wstring& folder) {
 
 AnalyServices AnalyServices::Engine() {
     AnalyServices services;
-    services.createConverter = [] {
-        return ConverterPtr(CreateVideoAnaly(), &ReleaseVideoAnaly);
-    };
+    services.createConverter = [] { return ConverterPtr(CreateVideoAnaly(), &ReleaseVideoAnaly); };
     services.openMedia = [](const std::string& utf8Path) {
         MCMediaInfoReader reader;
         return reader.Open(utf8Path.c_str());

@@ -141,16 +141,15 @@ bool ItemFileList::FillFromMediaInfo(const MCMediaInfo& info) {
 
     const bool knownDuration = IsKnownDuration(info.duration);
     const int64_t wholeSeconds = knownDuration ? TruncateToInt64(info.duration) : -1;
-    facts.durationUs = knownDuration ? TruncateToInt64(info.duration * 1000000.0)
-                                     : kUnknownDurationUs;
+    facts.durationUs =
+        knownDuration ? TruncateToInt64(info.duration * 1000000.0) : kUnknownDurationUs;
 
-    facts.audioBitRate = info.audio.bitRate >= 1.0 ? TruncateToInt64(info.audio.bitRate)
-                                                   : kDefaultAudioKbps;
+    facts.audioBitRate =
+        info.audio.bitRate >= 1.0 ? TruncateToInt64(info.audio.bitRate) : kDefaultAudioKbps;
     facts.videoBitRate = info.video.bitRate;
     if (facts.videoBitRate <= 0 && knownDuration) {
         // Rate of the whole source file minus the audio it carries.
-        const double total =
-            static_cast<double>(sourceSize_) / info.duration * 8.0 / 1000.0;
+        const double total = static_cast<double>(sourceSize_) / info.duration * 8.0 / 1000.0;
         const double audio = facts.hasAudio ? static_cast<double>(facts.audioBitRate) : 0.0;
         facts.videoBitRate = TruncateToInt64(total - audio);
     }

@@ -7,11 +7,11 @@
 #include <string>
 
 struct CompressParam {
-    int32_t pixscale = 0;        // GIF: output size in % of the source's
-    int32_t compresslevel = 30;  // %: video bit-rate share and frame-rate cut; GIF colours
-    int32_t cmode = 0;           // video encoder mode: 0 speed, 1 balanced, 2 quality
-    bool hwaccel = true;         // replaced by the "hwconfig" preference in every job
+    int32_t pixscale = 0;          // GIF: output size in % of the source's
+    int32_t compresslevel = 30;    // %: video bit-rate share and frame-rate cut; GIF colours
+    int32_t cmode = 0;             // video encoder mode: 0 speed, 1 balanced, 2 quality
+    bool hwaccel = true;           // replaced by the "hwconfig" preference in every job
     std::wstring format = L"mp4";  // "" keeps the source container where allowed
-    int64_t bitrate = 0;         // a row's target video bit rate, kbit/s
-    std::wstring sizetext;       // a row's estimated output size
+    int64_t bitrate = 0;           // a row's target video bit rate, kbit/s
+    std::wstring sizetext;         // a row's estimated output size
 };

@@ -16,11 +16,10 @@ constexpr uint32_t kBufferBytes = 10240;
 StartupPipe::StartupPipe() {
     using namespace ShareCode;
     // A second copy of the program cannot take the name; its writes then all fail.
-    CreateNamedPipeHolder(m_pipe, kPipeName,
-                          FILE_FLAG_FIRST_PIPE_INSTANCE | WRITE_DAC | PIPE_ACCESS_DUPLEX,
-                          PIPE_REJECT_REMOTE_CLIENTS | PIPE_TYPE_BYTE | PIPE_READMODE_BYTE |
-                              PIPE_WAIT,
-                          1, kBufferBytes, kBufferBytes, 0, nullptr);
+    CreateNamedPipeHolder(
+        m_pipe, kPipeName, FILE_FLAG_FIRST_PIPE_INSTANCE | WRITE_DAC | PIPE_ACCESS_DUPLEX,
+        PIPE_REJECT_REMOTE_CLIENTS | PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
+        kBufferBytes, kBufferBytes, 0, nullptr);
 }
 
 StartupPipe::~StartupPipe() {

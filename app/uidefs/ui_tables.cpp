@@ -23,7 +23,9 @@ constexpr UiNameTable kUiNames = {
 constexpr UiResTable kUiRes = {
 #define FH_UIRES_GROUP_BEGIN(type) {
 #define FH_UIRES(type, name) L"" #type ":" #name,
-#define FH_UIRES_GROUP_END(type) },
+#define FH_UIRES_GROUP_END(type) \
+    }                            \
+    ,
 #include "app/uidefs/ui_res_list.inc"
 #undef FH_UIRES_GROUP_BEGIN
 #undef FH_UIRES
@@ -61,4 +63,3 @@ const UiResTable& UiRes() {
 std::span<const UiResRow> UiResRows() {
     return kUiResRows;
 }
-

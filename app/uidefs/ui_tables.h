@@ -49,4 +49,3 @@ struct UiResRow {
     std::wstring_view full;  // "TYPE:name"
 };
 std::span<const UiResRow> UiResRows();
-

@@ -503,7 +503,8 @@ LONG CRegistryStore::ResolveChildToDelete(HKEY parent, const std::wstring& subKe
 LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
     std::lock_guard lock(m_mutex);
     OpenKeyEntry entry;
-    if (const LONG refused = ResolveChildToDelete(parent, subKey, entry); refused != ERROR_SUCCESS) {
+    if (const LONG refused = ResolveChildToDelete(parent, subKey, entry);
+        refused != ERROR_SUCCESS) {
         return refused;
     }
     return Change(entry.root, [&](Tree& tree) -> LONG {
@@ -520,7 +521,8 @@ LONG CRegistryStore::DeleteKeyTree(HKEY parent, const std::wstring& subKey) {
 LONG CRegistryStore::DeleteEmptyKey(HKEY parent, const std::wstring& subKey) {
     std::lock_guard lock(m_mutex);
     OpenKeyEntry entry;
-    if (const LONG refused = ResolveChildToDelete(parent, subKey, entry); refused != ERROR_SUCCESS) {
+    if (const LONG refused = ResolveChildToDelete(parent, subKey, entry);
+        refused != ERROR_SUCCESS) {
         return refused;
     }
     return Change(entry.root, [&](Tree& tree) -> LONG {

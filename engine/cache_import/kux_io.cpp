@@ -14,11 +14,11 @@ extern "C" {
 
 namespace {
 
-constexpr int kSizeAt = 73;     // uint40, big-endian
-constexpr int kKindAt = 117;    // 'F' segment, 'K' refused, else no segment
-constexpr int kCountAt = 124;   // two upper-case hex digits
-constexpr int kIndexAt = 126;   // two upper-case hex digits
-constexpr int kWholeAt = 185;   // "flv": the file is one segment
+constexpr int kSizeAt = 73;    // uint40, big-endian
+constexpr int kKindAt = 117;   // 'F' segment, 'K' refused, else no segment
+constexpr int kCountAt = 124;  // two upper-case hex digits
+constexpr int kIndexAt = 126;  // two upper-case hex digits
+constexpr int kWholeAt = 185;  // "flv": the file is one segment
 constexpr int64_t kEntryStep = KuxSegment::kEntrySize + 1;  // entry and its continuation byte
 
 int HexDigit(uint8_t c) {
@@ -68,8 +68,7 @@ int KuxIOContext::ParseIndex(const uint8_t* data, int64_t size, int64_t fileSize
         const uint8_t* entry = data + at;
         const uint8_t kind = entry[kKindAt];
         if (kind == 'K') return AVERROR_UNKNOWN;
-        if (segments->empty() &&
-            (kind != 'F' || std::memcmp(entry + kWholeAt, "flv", 3) == 0)) {
+        if (segments->empty() && (kind != 'F' || std::memcmp(entry + kWholeAt, "flv", 3) == 0)) {
             // The whole data area is one segment; its size is what follows
             // the lead-in, not the file's size.
             KuxSegment whole;
@@ -187,9 +186,8 @@ AVIOContext* KuxIOContext::Open(const std::wstring& path, int segmentIndex) {
 
     auto* buffer = static_cast<uint8_t*>(av_mallocz(kBufferSize));
     if (buffer == nullptr) return nullptr;
-    AVIOContext* context =
-        avio_alloc_context(buffer, kBufferSize, 0, this, &KuxIOContext::ReadPacket, nullptr,
-                           &KuxIOContext::Seek);
+    AVIOContext* context = avio_alloc_context(
+        buffer, kBufferSize, 0, this, &KuxIOContext::ReadPacket, nullptr, &KuxIOContext::Seek);
     if (context == nullptr) av_free(buffer);
     return context;
 }

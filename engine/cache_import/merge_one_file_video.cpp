@@ -215,7 +215,8 @@ int MergeOneFileVideo::OpenSegment(StateMachine& machine) {
 
     MCDictionary options;
     int result = SegmentOptions(ioName, segmentIndex, &options);
-    if (result >= 0) result = machine.demuxer->InitDeMuxer(machine.srcPath.c_str(), options.Address());
+    if (result >= 0)
+        result = machine.demuxer->InitDeMuxer(machine.srcPath.c_str(), options.Address());
     if (result == 0) {
         TakeBestStreams(machine);
         result = CheckSegmentStreams(machine);

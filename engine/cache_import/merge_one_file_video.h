@@ -32,7 +32,7 @@ public:
     // expected next in the current segment, and the shift of the segment.
     std::array<int64_t, kMCStreamKinds> nextDts{};
     std::array<int64_t, kMCStreamKinds> dtsOffset{};
-    std::atomic<bool> stopFlag{false};      // set by the owner from any thread
+    std::atomic<bool> stopFlag{false};     // set by the owner from any thread
     IVoAnalyCallBack* callBack = nullptr;  // borrowed; null allowed
 
 private:

@@ -89,8 +89,8 @@ std::optional<std::wstring> QlvParser::ReadDescription(const std::string& path,
         if (atom.type != "QQLW" || atom.size == atom.headerSize) continue;
         const int64_t payload = std::min(atom.size - atom.headerSize, kMaxDescriptionSize);
         std::vector<uint8_t> bytes(static_cast<size_t>(payload));
-        if (payload > 0 && !ReadAt(file.get(), atom.offset + atom.headerSize, bytes.data(),
-                                   bytes.size())) {
+        if (payload > 0 &&
+            !ReadAt(file.get(), atom.offset + atom.headerSize, bytes.data(), bytes.size())) {
             return std::nullopt;
         }
         return Utf16LeToWide(bytes);

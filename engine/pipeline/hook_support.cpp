@@ -20,9 +20,7 @@ extern "C" {
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int64_t SaturatingAdd(int64_t a, int64_t b) {
     int64_t sum = 0;

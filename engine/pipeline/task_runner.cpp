@@ -12,12 +12,12 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "engine/codec/stream_helpers.h"
 #include "engine/pipeline/convert_hook.h"
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/cut_hook.h"
 #include "engine/pipeline/pad_audio_hook.h"
 #include "engine/pipeline/up_end_hook.h"
-#include "engine/codec/stream_helpers.h"
 #include "engine/text_helpers.h"
 
 namespace {

@@ -42,8 +42,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-#include "engine/mc_error.h"
 #include "engine/av_ptr.h"
+#include "engine/mc_error.h"
 #include "engine/video/video_effect_param.h"
 #include "engine/video/video_filter.h"
 

@@ -1,11 +1,11 @@
 #include "extlibs/crash_catcher/dump_catch.h"
 
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 

@@ -1,9 +1,8 @@
 #include "extlibs/orvan/account_service.h"
 
+#include <json/json.h>
 #include <sys/random.h>
 #include <sys/utsname.h>
-
-#include <json/json.h>
 
 #include <cerrno>
 #include <ctime>
@@ -24,13 +23,11 @@ constexpr char kConfigCache[] = "/service-config.json";
 constexpr char kLoginPath[] = "Index/UserLogin/DoMergeLogin";
 constexpr char kRegisterPath[] = "Index/UserLogin/DoRegister";
 
-std::string Narrow(const wchar_t* text)
-{
+std::string Narrow(const wchar_t* text) {
     return text != nullptr ? WideToUtf8(text) : std::string();
 }
 
-std::optional<Json::Value> ParseJson(const std::string& text)
-{
+std::optional<Json::Value> ParseJson(const std::string& text) {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
@@ -41,32 +38,27 @@ std::optional<Json::Value> ParseJson(const std::string& text)
     return root;
 }
 
-std::string Compact(const Json::Value& value)
-{
+std::string Compact(const Json::Value& value) {
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
     return Json::writeString(writer, value);
 }
 
-std::string StringMember(const Json::Value& object, const char* key)
-{
+std::string StringMember(const Json::Value& object, const char* key) {
     const Json::Value& value = object[key];
     return value.isString() ? value.asString() : std::string();
 }
 
-bool IsHttps(const std::string& url)
-{
+bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0 && url.size() > 8;
 }
 
-std::string HttpsOnly(const std::string& url)
-{
+std::string HttpsOnly(const std::string& url) {
     return IsHttps(url) ? url : std::string();
 }
 
-std::string NewNonce()
-{
+std::string NewNonce() {
     unsigned char bytes[16];
     size_t got = 0;
     while (got < sizeof bytes) {
@@ -89,8 +81,7 @@ std::string NewNonce()
 }
 
 // "267" -> "2.6.7".
-std::string DottedVersion(const std::string& code)
-{
+std::string DottedVersion(const std::string& code) {
     std::string out;
     for (const char c : code) {
         if (!out.empty()) {
@@ -101,14 +92,12 @@ std::string DottedVersion(const std::string& code)
     return out;
 }
 
-std::string Machine()
-{
+std::string Machine() {
     utsname name{};
     return ::uname(&name) == 0 ? std::string(name.machine) : std::string("unknown");
 }
 
-std::string OsPrettyName()
-{
+std::string OsPrettyName() {
     std::string text;
     if (!ReadFileBytes("/etc/os-release", text) && !ReadFileBytes("/usr/lib/os-release", text)) {
         return "Linux";
@@ -133,15 +122,13 @@ std::string OsPrettyName()
     return "Linux";
 }
 
-bool IsServicePath(const std::string& path)
-{
+bool IsServicePath(const std::string& path) {
     static const std::regex kPath("[A-Za-z0-9_/.-]+\\??");
     return !path.empty() && path.front() != '/' && path.find("..") == std::string::npos &&
            std::regex_match(path, kPath);
 }
 
-std::string QueryString(const std::map<std::string, std::string>& query)
-{
+std::string QueryString(const std::map<std::string, std::string>& query) {
     std::string out;
     for (const auto& [key, value] : query) {
         out += out.empty() ? "" : "&";
@@ -152,15 +139,15 @@ std::string QueryString(const std::map<std::string, std::string>& query)
 
 }  // namespace
 
-std::optional<ServerConfig> ParseServerConfig(const std::string& text)
-{
+std::optional<ServerConfig> ParseServerConfig(const std::string& text) {
     const std::optional<Json::Value> root = ParseJson(text);
     if (!root || !root->isObject()) {
         return std::nullopt;
     }
     ServerConfig config;
     config.latestVersion = StringMember(*root, "latest_version");
-    config.accountEnabled = (*root)["account_enabled"].isBool() && (*root)["account_enabled"].asBool();
+    config.accountEnabled =
+        (*root)["account_enabled"].isBool() && (*root)["account_enabled"].asBool();
     config.adEnabled = (*root)["ad_enabled"].isBool() && (*root)["ad_enabled"].asBool();
     config.logSwitch = StringMember(*root, "log_switch");
     config.webPageUrl = HttpsOnly(StringMember(*root, "web_page_url"));
@@ -183,8 +170,7 @@ std::optional<ServerConfig> ParseServerConfig(const std::string& text)
 
 namespace {
 
-Json::Value ConfigToJson(const ServerConfig& config)
-{
+Json::Value ConfigToJson(const ServerConfig& config) {
     Json::Value root(Json::objectValue);
     root["latest_version"] = config.latestVersion;
     root["account_enabled"] = config.accountEnabled;
@@ -203,44 +189,37 @@ Json::Value ConfigToJson(const ServerConfig& config)
 
 AccountService::AccountService() = default;
 
-AccountService::~AccountService()
-{
+AccountService::~AccountService() {
     Release();
 }
 
-void AccountService::Release()
-{
+void AccountService::Release() {
     Stop();
     StopWorker();
 }
 
-void AccountService::SetMainWindow(IMessageSink* sink)
-{
+void AccountService::SetMainWindow(IMessageSink* sink) {
     std::lock_guard lock(m_mutex);
     m_sink = sink;
 }
 
-void AccountService::SetConfigPath(const wchar_t*)
-{
+void AccountService::SetConfigPath(const wchar_t*) {
     // Our service keeps its own files in the data folder; the program's
     // settings file is not read.
 }
 
-void AccountService::SetSecondBaseUrl(const wchar_t* url, int)
-{
+void AccountService::SetSecondBaseUrl(const wchar_t* url, int) {
     const std::string base = Narrow(url);
     std::lock_guard lock(m_mutex);
     m_secondBase = IsAcceptableServiceUrl(base) ? base : std::string();
 }
 
-void AccountService::SetServiceOptions(const ServiceOptions& options)
-{
+void AccountService::SetServiceOptions(const ServiceOptions& options) {
     std::lock_guard lock(m_mutex);
     m_options = options;
 }
 
-void AccountService::SetUrlOpener(IUrlOpener* opener)
-{
+void AccountService::SetUrlOpener(IUrlOpener* opener) {
     std::lock_guard lock(m_mutex);
     m_opener = opener;
 }
@@ -248,8 +227,7 @@ void AccountService::SetUrlOpener(IUrlOpener* opener)
 bool AccountService::Initialize(const wchar_t* productId, const wchar_t* versionCode,
                                 const wchar_t* serviceCode1, const wchar_t* serviceCode2,
                                 const wchar_t* apiKey, const wchar_t* apiBase, int,
-                                const wchar_t*)
-{
+                                const wchar_t*) {
     std::unique_lock lock(m_mutex);
     if (m_initialized) {
         return false;
@@ -282,16 +260,14 @@ bool AccountService::Initialize(const wchar_t* productId, const wchar_t* version
     return true;
 }
 
-std::string AccountService::DataFolder() const
-{
+std::string AccountService::DataFolder() const {
     std::lock_guard lock(m_mutex);
     return m_dataFolder;
 }
 
 // ---- worker ---------------------------------------------------------------
 
-void AccountService::Queue(Task task)
-{
+void AccountService::Queue(Task task) {
     std::lock_guard lock(m_mutex);
     if (!m_worker.joinable() || m_stopping) {
         return;
@@ -300,8 +276,7 @@ void AccountService::Queue(Task task)
     m_changed.notify_all();
 }
 
-void AccountService::RunWorker()
-{
+void AccountService::RunWorker() {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (!m_tasks.empty()) {
@@ -332,8 +307,7 @@ void AccountService::RunWorker()
     }
 }
 
-void AccountService::StopWorker()
-{
+void AccountService::StopWorker() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -346,8 +320,7 @@ void AccountService::StopWorker()
     }
 }
 
-void AccountService::PostToWindow(uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
+void AccountService::PostToWindow(uint32_t message, uintptr_t wparam, intptr_t lparam) {
     IMessageSink* sink = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -359,8 +332,7 @@ void AccountService::PostToWindow(uint32_t message, uintptr_t wparam, intptr_t l
 }
 
 HttpCall AccountService::MakeCall(const std::string& base, const std::string& path,
-                                  const std::map<std::string, std::string>& query) const
-{
+                                  const std::map<std::string, std::string>& query) const {
     HttpCall call;
     call.url = base + path;
     if (!query.empty()) {
@@ -378,8 +350,7 @@ HttpCall AccountService::MakeCall(const std::string& base, const std::string& pa
 
 // ---- configuration --------------------------------------------------------
 
-uintptr_t AccountService::BeginSession(int)
-{
+uintptr_t AccountService::BeginSession(int) {
     uintptr_t session = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -389,8 +360,7 @@ uintptr_t AccountService::BeginSession(int)
     return session;
 }
 
-void AccountService::FetchConfig(uintptr_t session)
-{
+void AccountService::FetchConfig(uintptr_t session) {
     HttpCall call;
     {
         std::lock_guard lock(m_mutex);
@@ -419,8 +389,7 @@ void AccountService::FetchConfig(uintptr_t session)
     m_changed.notify_all();
 }
 
-bool AccountService::ConfirmStart(uintptr_t token)
-{
+bool AccountService::ConfirmStart(uintptr_t token) {
     std::unique_lock lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::milliseconds(m_options.confirmStartMs),
                        [&] { return m_sessionsDone.count(token) != 0 || m_stopping; });
@@ -428,45 +397,38 @@ bool AccountService::ConfirmStart(uintptr_t token)
     return true;
 }
 
-std::wstring AccountService::GetLatestVersionCode()
-{
+std::wstring AccountService::GetLatestVersionCode() {
     std::lock_guard lock(m_mutex);
     return Utf8ToWide(m_config.latestVersion);
 }
 
-bool AccountService::IsAccountEnabled()
-{
+bool AccountService::IsAccountEnabled() {
     std::lock_guard lock(m_mutex);
     return m_config.accountEnabled;
 }
 
-std::wstring AccountService::GetWebPageUrl()
-{
+std::wstring AccountService::GetWebPageUrl() {
     std::lock_guard lock(m_mutex);
     return Utf8ToWide(m_config.webPageUrl.empty() ? m_defaultWebPage : m_config.webPageUrl);
 }
 
-void AccountService::SetWebPageUrl(const wchar_t* url)
-{
+void AccountService::SetWebPageUrl(const wchar_t* url) {
     const std::string page = Narrow(url);
     std::lock_guard lock(m_mutex);
     m_defaultWebPage = page;
 }
 
-bool AccountService::IsAdEnabled()
-{
+bool AccountService::IsAdEnabled() {
     std::lock_guard lock(m_mutex);
     return m_config.adEnabled;
 }
 
-std::wstring AccountService::GetLogSwitch()
-{
+std::wstring AccountService::GetLogSwitch() {
     std::lock_guard lock(m_mutex);
     return Utf8ToWide(m_config.logSwitch);
 }
 
-std::wstring AccountService::GetServerValue(const wchar_t* key)
-{
+std::wstring AccountService::GetServerValue(const wchar_t* key) {
     const std::string name = Narrow(key);
     std::lock_guard lock(m_mutex);
     const auto found = m_config.values.find(name);
@@ -475,21 +437,18 @@ std::wstring AccountService::GetServerValue(const wchar_t* key)
 
 // ---- local values ---------------------------------------------------------
 
-std::wstring AccountService::GetVersionCode()
-{
+std::wstring AccountService::GetVersionCode() {
     std::lock_guard lock(m_mutex);
     return Utf8ToWide(m_versionCode);
 }
 
-std::wstring AccountService::GetVersionInfo()
-{
+std::wstring AccountService::GetVersionInfo() {
     std::lock_guard lock(m_mutex);
     return Utf8ToWide(m_productId + " " + DottedVersion(m_versionCode) + " (" + m_versionCode +
                       ") linux-" + Machine());
 }
 
-std::wstring AccountService::GetMachineCode()
-{
+std::wstring AccountService::GetMachineCode() {
     std::lock_guard lock(m_mutex);
     return Utf8ToWide(m_machineCode);
 }
@@ -497,8 +456,7 @@ std::wstring AccountService::GetMachineCode()
 // ---- pages ----------------------------------------------------------------
 
 std::wstring AccountService::BuildPageUrl(const wchar_t* json, const wchar_t* path,
-                                          const wchar_t* base)
-{
+                                          const wchar_t* base) {
     const std::string pagePath = Narrow(path);
     const std::string pageBase = Narrow(base);
     if (!IsServicePath(pagePath) || !IsAcceptableServiceUrl(pageBase) || pageBase.back() != '/') {
@@ -519,8 +477,8 @@ std::wstring AccountService::BuildPageUrl(const wchar_t* json, const wchar_t* pa
             add(key, value.asString());
         }
     }
-    const std::string bare = pagePath.back() == '?' ? pagePath.substr(0, pagePath.size() - 1)
-                                                    : pagePath;
+    const std::string bare =
+        pagePath.back() == '?' ? pagePath.substr(0, pagePath.size() - 1) : pagePath;
     std::lock_guard lock(m_mutex);
     add("pid", m_productId);
     add("ver", m_versionCode);
@@ -534,8 +492,7 @@ std::wstring AccountService::BuildPageUrl(const wchar_t* json, const wchar_t* pa
 }
 
 void AccountService::OpenCustomerService(const wchar_t*, const wchar_t* sourceTag, int,
-                                         const wchar_t*)
-{
+                                         const wchar_t*) {
     std::string page;
     IUrlOpener* opener = nullptr;
     std::string productId;
@@ -543,7 +500,7 @@ void AccountService::OpenCustomerService(const wchar_t*, const wchar_t* sourceTa
         std::lock_guard lock(m_mutex);
         const auto found = m_config.values.find("kfurl");
         page = found != m_config.values.end() && !found->second.empty() ? found->second
-                                                                         : m_options.supportPage;
+                                                                        : m_options.supportPage;
         opener = m_opener;
         productId = m_productId;
     }
@@ -555,8 +512,7 @@ void AccountService::OpenCustomerService(const wchar_t*, const wchar_t* sourceTa
     opener->OpenUrl(page);
 }
 
-std::wstring AccountService::GetSystemInfo()
-{
+std::wstring AccountService::GetSystemInfo() {
     Json::Value root(Json::objectValue);
     root["os"] = OsPrettyName();
     root["arch"] = Machine();
@@ -570,38 +526,32 @@ std::wstring AccountService::GetSystemInfo()
 
 // ---- user -----------------------------------------------------------------
 
-std::wstring AccountService::GetUserId()
-{
+std::wstring AccountService::GetUserId() {
     std::lock_guard lock(m_mutex);
     return m_user ? Utf8ToWide(m_user->uid) : std::wstring();
 }
 
-std::wstring AccountService::GetDisplayName()
-{
+std::wstring AccountService::GetDisplayName() {
     std::lock_guard lock(m_mutex);
     return m_user ? Utf8ToWide(m_user->name) : std::wstring();
 }
 
-std::wstring AccountService::GetAvatarUrl()
-{
+std::wstring AccountService::GetAvatarUrl() {
     std::lock_guard lock(m_mutex);
     return m_user ? Utf8ToWide(HttpsOnly(m_user->avatar)) : std::wstring();
 }
 
-bool AccountService::IsLoggedIn()
-{
+bool AccountService::IsLoggedIn() {
     std::lock_guard lock(m_mutex);
     return m_user.has_value() && !m_user->uid.empty();
 }
 
-bool AccountService::IsDeviceLimitReached()
-{
+bool AccountService::IsDeviceLimitReached() {
     std::lock_guard lock(m_mutex);
     return m_deviceLimit;
 }
 
-void AccountService::SetTriggerCode(const wchar_t* code)
-{
+void AccountService::SetTriggerCode(const wchar_t* code) {
     const std::string trigger = Narrow(code);
     std::lock_guard lock(m_mutex);
     m_trigger = trigger;
@@ -616,8 +566,7 @@ void AccountService::SetTriggerCode(const wchar_t* code)
     }
 }
 
-void AccountService::SyncAtStartup(bool)
-{
+void AccountService::SyncAtStartup(bool) {
     std::string trigger;
     {
         std::lock_guard lock(m_mutex);
@@ -626,20 +575,17 @@ void AccountService::SyncAtStartup(bool)
     Queue([this, trigger] { SyncUser(trigger); });
 }
 
-void AccountService::SyncAfterNotice(bool)
-{
+void AccountService::SyncAfterNotice(bool) {
     Queue([this] { SyncUser("2"); });
 }
 
-void AccountService::DropUser()
-{
+void AccountService::DropUser() {
     std::lock_guard lock(m_mutex);
     m_user.reset();
     DeleteUser(m_dataFolder);
 }
 
-void AccountService::SyncUser(const std::string& trigger)
-{
+void AccountService::SyncUser(const std::string& trigger) {
     HttpCall call;
     std::string token;
     {
@@ -648,7 +594,8 @@ void AccountService::SyncUser(const std::string& trigger)
             return;
         }
         token = m_user->token;
-        call = MakeCall(m_apiBase, "api/v1/user/info", {{"trigger", trigger}, {"mc", m_machineCode}});
+        call =
+            MakeCall(m_apiBase, "api/v1/user/info", {{"trigger", trigger}, {"mc", m_machineCode}});
         call.headers.push_back("Authorization: Bearer " + token);
     }
     const HttpResult reply = PerformHttp(call);
@@ -697,8 +644,7 @@ void AccountService::SyncUser(const std::string& trigger)
     }
 }
 
-void AccountService::PollLogin()
-{
+void AccountService::PollLogin() {
     HttpCall call;
     std::string nonce;
     {
@@ -758,8 +704,7 @@ void AccountService::PollLogin()
     }
 }
 
-void AccountService::Logout()
-{
+void AccountService::Logout() {
     std::string token;
     {
         std::lock_guard lock(m_mutex);
@@ -792,16 +737,14 @@ void AccountService::Logout()
 
 // ---- logger ---------------------------------------------------------------
 
-void AccountService::Start()
-{
+void AccountService::Start() {
     std::lock_guard lock(m_mutex);
     if (m_logger) {
         m_logger->Start();
     }
 }
 
-void AccountService::Stop()
-{
+void AccountService::Stop() {
     EventLogger* logger = nullptr;
     std::chrono::milliseconds flush{0};
     {
@@ -814,8 +757,7 @@ void AccountService::Stop()
     }
 }
 
-void AccountService::Send(const wchar_t* typeCode, const wchar_t* json)
-{
+void AccountService::Send(const wchar_t* typeCode, const wchar_t* json) {
     EventLogger* logger = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -832,8 +774,7 @@ void AccountService::SetStartupText1(const wchar_t*) {}
 
 void AccountService::SetOption(int) {}
 
-void AccountService::SendEvent(const LogEvent& event, const std::atomic<bool>& abort)
-{
+void AccountService::SendEvent(const LogEvent& event, const std::atomic<bool>& abort) {
     const std::optional<Json::Value> data = ParseJson(event.json);
     if (!data || !data->isObject()) {
         return;

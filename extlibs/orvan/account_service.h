@@ -63,9 +63,8 @@ public:
     IUserLogger* GetLogger() override { return this; }
     void SetSecondBaseUrl(const wchar_t* url, int flag) override;
     bool Initialize(const wchar_t* productId, const wchar_t* versionCode,
-                    const wchar_t* serviceCode1, const wchar_t* serviceCode2,
-                    const wchar_t* apiKey, const wchar_t* apiBase, int flag,
-                    const wchar_t* trailing) override;
+                    const wchar_t* serviceCode1, const wchar_t* serviceCode2, const wchar_t* apiKey,
+                    const wchar_t* apiBase, int flag, const wchar_t* trailing) override;
     void SetServiceOptions(const ServiceOptions& options) override;
     void SetUrlOpener(IUrlOpener* opener) override;
 

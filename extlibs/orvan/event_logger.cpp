@@ -5,17 +5,13 @@
 namespace orvan {
 
 EventLogger::EventLogger(Sender sender, size_t capacity)
-    : m_sender(std::move(sender)), m_capacity(capacity == 0 ? 1 : capacity)
-{
-}
+    : m_sender(std::move(sender)), m_capacity(capacity == 0 ? 1 : capacity) {}
 
-EventLogger::~EventLogger()
-{
+EventLogger::~EventLogger() {
     Stop(std::chrono::milliseconds(0));
 }
 
-void EventLogger::Start()
-{
+void EventLogger::Start() {
     std::lock_guard lock(m_mutex);
     if (m_running || m_thread.joinable()) {
         return;
@@ -26,8 +22,7 @@ void EventLogger::Start()
     m_thread = std::thread([this] { Run(); });
 }
 
-void EventLogger::Stop(std::chrono::milliseconds flush)
-{
+void EventLogger::Stop(std::chrono::milliseconds flush) {
     {
         std::unique_lock lock(m_mutex);
         if (!m_thread.joinable()) {
@@ -45,8 +40,7 @@ void EventLogger::Stop(std::chrono::milliseconds flush)
     m_thread.join();
 }
 
-bool EventLogger::Enqueue(LogEvent event)
-{
+bool EventLogger::Enqueue(LogEvent event) {
     std::lock_guard lock(m_mutex);
     if (!m_running) {
         return false;
@@ -60,14 +54,12 @@ bool EventLogger::Enqueue(LogEvent event)
     return true;
 }
 
-size_t EventLogger::Dropped() const
-{
+size_t EventLogger::Dropped() const {
     std::lock_guard lock(m_mutex);
     return m_dropped;
 }
 
-void EventLogger::Run()
-{
+void EventLogger::Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_stopping; });

@@ -1,13 +1,12 @@
 #include "extlibs/orvan/local_store.h"
 
 #include <fcntl.h>
+#include <json/json.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <json/json.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,8 +21,7 @@ namespace {
 constexpr char kUserFile[] = "/account.json";
 constexpr char kSeedFile[] = "/machine-seed";
 
-std::string Hex(const unsigned char* bytes, size_t size)
-{
+std::string Hex(const unsigned char* bytes, size_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < size; ++i) {
@@ -33,16 +31,14 @@ std::string Hex(const unsigned char* bytes, size_t size)
     return out;
 }
 
-std::string Trimmed(std::string text)
-{
+std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
         text.pop_back();
     }
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
+bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -57,8 +53,7 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-std::string RandomHex(size_t bytes)
-{
+std::string RandomHex(size_t bytes) {
     std::string raw(bytes, '\0');
     size_t got = 0;
     while (got < bytes) {
@@ -76,8 +71,7 @@ std::string RandomHex(size_t bytes)
 
 }  // namespace
 
-std::string DefaultDataFolder()
-{
+std::string DefaultDataFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/') {
         return std::string(data) + "/FHVideoCompressor";
@@ -89,8 +83,7 @@ std::string DefaultDataFolder()
     return {};
 }
 
-bool EnsureFolder(const std::string& folder)
-{
+bool EnsureFolder(const std::string& folder) {
     if (folder.empty() || folder[0] != '/') {
         return false;
     }
@@ -105,8 +98,7 @@ bool EnsureFolder(const std::string& folder)
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes)
-{
+bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -122,8 +114,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes)
     return false;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes)
-{
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return false;
@@ -132,8 +123,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes)
     return !file.bad();
 }
 
-std::optional<StoredUser> LoadUser(const std::string& folder)
-{
+std::optional<StoredUser> LoadUser(const std::string& folder) {
     std::string text;
     if (folder.empty() || !ReadFileBytes(folder + kUserFile, text)) {
         return std::nullopt;
@@ -154,8 +144,7 @@ std::optional<StoredUser> LoadUser(const std::string& folder)
     return user;
 }
 
-bool SaveUser(const std::string& folder, const StoredUser& user)
-{
+bool SaveUser(const std::string& folder, const StoredUser& user) {
     if (!EnsureFolder(folder)) {
         return false;
     }
@@ -169,16 +158,14 @@ bool SaveUser(const std::string& folder, const StoredUser& user)
     return WriteFileAtomic(folder + kUserFile, Json::writeString(writer, root));
 }
 
-void DeleteUser(const std::string& folder)
-{
+void DeleteUser(const std::string& folder) {
     if (!folder.empty()) {
         ::unlink((folder + kUserFile).c_str());
     }
 }
 
 std::string MakeMachineCode(const std::string& productId, const std::string& folder,
-                            const std::string& machineIdFile)
-{
+                            const std::string& machineIdFile) {
     std::string seed;
     if (!ReadFileBytes(machineIdFile, seed) || Trimmed(seed).empty()) {
         const std::string seedPath = folder + kSeedFile;

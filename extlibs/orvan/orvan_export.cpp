@@ -12,8 +12,7 @@ std::unique_ptr<orvan::AccountService> g_root;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) orvan::IUserExport* GetORVANExport(void*)
-{
+extern "C" __attribute__((visibility("default"))) orvan::IUserExport* GetORVANExport(void*) {
     std::lock_guard lock(g_rootMutex);
     if (!g_root) {
         g_root = std::make_unique<orvan::AccountService>();

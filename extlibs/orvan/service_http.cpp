@@ -25,8 +25,7 @@ struct Transfer {
     const std::atomic<bool>* abort = nullptr;
 };
 
-size_t OnWrite(char* data, size_t size, size_t count, void* user)
-{
+size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     if (transfer->body.size() + bytes > kMaxReply) {
@@ -37,22 +36,19 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* transfer = static_cast<const Transfer*>(user);
     return transfer->abort != nullptr && transfer->abort->load() ? 1 : 0;
 }
 
-void GlobalInit()
-{
+void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
 
-HttpResult PerformHttp(const HttpCall& call)
-{
+HttpResult PerformHttp(const HttpCall& call) {
     GlobalInit();
     HttpResult result;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -107,8 +103,7 @@ HttpResult PerformHttp(const HttpCall& call)
     return result;
 }
 
-std::string UrlEscape(const std::string& text)
-{
+std::string UrlEscape(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());

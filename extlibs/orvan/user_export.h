@@ -16,7 +16,8 @@
 namespace orvan {
 
 // Messages posted to the main window.
-inline constexpr uint32_t WM_USER_STATE_CHANGED = 31024;  // wparam 1: a login completed; lparam: error code
+inline constexpr uint32_t WM_USER_STATE_CHANGED =
+    31024;  // wparam 1: a login completed; lparam: error code
 inline constexpr uint32_t WM_OPEN_CUSTOMER_SERVICE = 31025;
 inline constexpr uint32_t WM_ACCOUNT_ERROR = 31028;  // lparam: error code
 
@@ -46,9 +47,9 @@ protected:
 
 // Settings of this implementation that the product strings do not carry.
 struct ServiceOptions {
-    std::string dataFolder;   // per-user folder for the token and caches; empty: the default
-    std::string caFile;       // trusted certificates; empty: the system's
-    std::string supportPage;  // customer-service page when the server names none
+    std::string dataFolder;         // per-user folder for the token and caches; empty: the default
+    std::string caFile;             // trusted certificates; empty: the system's
+    std::string supportPage;        // customer-service page when the server names none
     int32_t confirmStartMs = 3000;  // longest wait of ConfirmStart
     int32_t pollIntervalMs = 2000;  // login poll
     int32_t pollLimitMs = 10 * 60 * 1000;
@@ -68,8 +69,8 @@ public:
     // Empty when the path or base is not acceptable.
     virtual std::wstring BuildPageUrl(const wchar_t* json, const wchar_t* path,
                                       const wchar_t* base) = 0;
-    virtual void OpenCustomerService(const wchar_t* displayName, const wchar_t* sourceTag,
-                                     int flag, const wchar_t* apiBase) = 0;
+    virtual void OpenCustomerService(const wchar_t* displayName, const wchar_t* sourceTag, int flag,
+                                     const wchar_t* apiBase) = 0;
     // Compact JSON about the system for pages: no identifiers.
     virtual std::wstring GetSystemInfo() = 0;
 

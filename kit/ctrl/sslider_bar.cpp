@@ -101,7 +101,8 @@ int SSliderBar::ValueFromPoint(CPoint pt) const {
     const int offset = std::clamp(m_vertical ? pt.y - rail.top : pt.x - rail.left, 0, travel);
     const std::int64_t range = static_cast<std::int64_t>(m_max) - m_min;
     // Rounded to the nearest value.
-    const std::int64_t steps = (offset * range * 2 + travel) / (2 * static_cast<std::int64_t>(travel));
+    const std::int64_t steps =
+        (offset * range * 2 + travel) / (2 * static_cast<std::int64_t>(travel));
     return static_cast<int>(std::clamp<std::int64_t>(m_min + steps, m_min, m_max));
 }
 
@@ -147,14 +148,14 @@ void SSliderBar::OnPaint(IRenderTarget* rt) {
         return;
     }
     const CRect client = GetClientRect();
-    const int diameter = std::min<int>(plain::Scaled(16, scale),
-                                       m_vertical ? client.Width() : client.Height());
+    const int diameter =
+        std::min<int>(plain::Scaled(16, scale), m_vertical ? client.Width() : client.Height());
     const CPoint centre = GetThumbRect().CenterPoint();
     CRect knob(centre.x - diameter / 2, centre.y - diameter / 2, 0, 0);
     knob.right = knob.left + diameter;
     knob.bottom = knob.top + diameter;
     rt->FillEllipse(knob, state == 2 ? plain::kPressedFill : plain::kWhite);
-    const COLORREF ring = state == 3 ? plain::kDisabled
+    const COLORREF ring = state == 3   ? plain::kDisabled
                           : state == 0 ? plain::kAccent
                                        : plain::kAccentDark;
     rt->DrawEllipse(knob, ring, std::max(2, plain::Scaled(2, scale)));

@@ -53,9 +53,9 @@ public:
     // clang-format on
 
     SOUI_MSG_MAP_BEGIN()
-        MSG_WM_MOUSEMOVE(OnMouseMove)
-        MSG_WM_KEYDOWN(OnKeyDown)
-        MSG_WM_GETDLGCODE(OnGetDlgCode)
+    MSG_WM_MOUSEMOVE(OnMouseMove)
+    MSG_WM_KEYDOWN(OnKeyDown)
+    MSG_WM_GETDLGCODE(OnGetDlgCode)
     SOUI_MSG_MAP_END()
 
 protected:

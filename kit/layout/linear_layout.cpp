@@ -64,10 +64,10 @@ void SizeItems(std::vector<Item>& items, bool vertical, int crossRoom) {
         std::optional<CSize> desired;
         auto desiredSize = [&]() -> const CSize& {
             if (!desired) {
-                const int crossHint =
-                    fixedCross ? std::max(0, item.crossSpec.ToPixel(scale))
-                    : crossRoom < 0 ? -1
-                                    : std::max(0, crossRoom - CrossExtend(item, vertical));
+                const int crossHint = fixedCross ? std::max(0, item.crossSpec.ToPixel(scale))
+                                      : crossRoom < 0
+                                          ? -1
+                                          : std::max(0, crossRoom - CrossExtend(item, vertical));
                 desired = vertical ? item.window->GetDesiredSize(crossHint, -1)
                                    : item.window->GetDesiredSize(-1, crossHint);
             }

@@ -12,8 +12,7 @@ namespace kit {
 class SMenu : public SMenuEx {
 public:
     using SMenuEx::TrackPopupMenu;
-    UINT TrackPopupMenu(UINT flags, int x, int y, HWND owner, const RECT* /*exclude*/,
-                        int scale) {
+    UINT TrackPopupMenu(UINT flags, int x, int y, HWND owner, const RECT* /*exclude*/, int scale) {
         return SMenuEx::TrackPopupMenu(flags, x, y, owner, scale);
     }
 };

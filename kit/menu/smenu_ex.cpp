@@ -127,8 +127,8 @@ void SMenuEx::LoadItems(SXmlNode parent) {
         if (HasItemChildren(node)) {
             auto sub = std::make_unique<SMenuEx>();
             sub->m_parent = this;
-            if (SXmlNode subRoot = node.Child(L"menuRoot") ? node.Child(L"menuRoot")
-                                                           : node.Child(L"menu")) {
+            if (SXmlNode subRoot =
+                    node.Child(L"menuRoot") ? node.Child(L"menuRoot") : node.Child(L"menu")) {
                 for (SXmlAttr a = subRoot.FirstAttribute(); a; a = a.Next()) {
                     sub->m_attrs.emplace_back(a.Name(), a.Value());
                 }
@@ -192,8 +192,8 @@ BOOL SMenuEx::InsertMenu(UINT position, UINT flags, UINT_PTR id, LPCWSTR text, i
     return InsertItem(position, flags, std::move(item));
 }
 
-BOOL SMenuEx::InsertMenu(UINT position, UINT flags, std::unique_ptr<SMenuEx> subMenu,
-                         LPCWSTR text, int icon) {
+BOOL SMenuEx::InsertMenu(UINT position, UINT flags, std::unique_ptr<SMenuEx> subMenu, LPCWSTR text,
+                         int icon) {
     KIT_ASSERT_UI_THREAD();
     if (!subMenu || IsTracking()) return FALSE;
     Item item;

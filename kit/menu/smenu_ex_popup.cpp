@@ -208,9 +208,8 @@ BOOL SMenuExView::OnEraseBkgnd(IRenderTarget* rt) {
     if (!UsesDefaultPanel()) return SWindow::OnEraseBkgnd(rt);
     const CRect client = GetClientRect();
     const int r = std::max(0, m_radius.ToPixel(GetScale()));
-    const COLORREF border = GetStyle().GetBorderColor() != CR_INVALID
-                                ? GetStyle().GetBorderColor()
-                                : kBorderColor;
+    const COLORREF border =
+        GetStyle().GetBorderColor() != CR_INVALID ? GetStyle().GetBorderColor() : kBorderColor;
     rt->FillRoundRect(client, CSize(r, r), kPanelColor);
     rt->DrawRoundRect(client, CSize(r, r), border, 1);
     return TRUE;

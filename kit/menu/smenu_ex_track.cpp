@@ -28,7 +28,9 @@ constexpr UINT kVkF10 = 0x79;
 
 class WindowTimerSource : public IMenuTimerSource {
 public:
-    void Start(HWND wnd, UINT_PTR id, UINT elapseMs) override { ::kit::SetTimer(wnd, id, elapseMs); }
+    void Start(HWND wnd, UINT_PTR id, UINT elapseMs) override {
+        ::kit::SetTimer(wnd, id, elapseMs);
+    }
     void Stop(HWND wnd, UINT_PTR id) override { ::kit::KillTimer(wnd, id); }
 };
 
@@ -469,8 +471,8 @@ private:
             return;
         }
         const int current = view->GetHighlight();
-        const auto next = std::find_if(matches.begin(), matches.end(),
-                                       [current](int i) { return i > current; });
+        const auto next =
+            std::find_if(matches.begin(), matches.end(), [current](int i) { return i > current; });
         view->SetHighlight(next != matches.end() ? *next : matches.front());
     }
 

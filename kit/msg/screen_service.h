@@ -40,10 +40,10 @@ inline bool NearestScreen(const std::vector<ScreenInfo>& screens, const CRect& r
     std::int64_t bestArea = 0;
     std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
     for (const ScreenInfo& screen : screens) {
-        const std::int64_t w = std::min(rect.right, screen.rect.right) -
-                               std::max(rect.left, screen.rect.left);
-        const std::int64_t h = std::min(rect.bottom, screen.rect.bottom) -
-                               std::max(rect.top, screen.rect.top);
+        const std::int64_t w =
+            std::min(rect.right, screen.rect.right) - std::max(rect.left, screen.rect.left);
+        const std::int64_t h =
+            std::min(rect.bottom, screen.rect.bottom) - std::max(rect.top, screen.rect.top);
         const std::int64_t area = (w > 0 && h > 0) ? w * h : 0;
         // Gap between the rectangles along each axis (0 when they overlap).
         const std::int64_t dx = std::max<std::int64_t>(

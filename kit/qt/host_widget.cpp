@@ -276,12 +276,12 @@ void QtHostWidget::SetCapture(bool capture) {
 
 void QtHostWidget::SetCursorName(const std::wstring& name) {
     static const std::pair<const wchar_t*, Qt::CursorShape> kShapes[] = {
-        {L"arrow", Qt::ArrowCursor},         {L"hand", Qt::PointingHandCursor},
-        {L"ibeam", Qt::IBeamCursor},         {L"wait", Qt::WaitCursor},
-        {L"cross", Qt::CrossCursor},         {L"sizewe", Qt::SizeHorCursor},
-        {L"sizens", Qt::SizeVerCursor},      {L"sizenwse", Qt::SizeFDiagCursor},
-        {L"sizenesw", Qt::SizeBDiagCursor},  {L"sizeall", Qt::SizeAllCursor},
-        {L"help", Qt::WhatsThisCursor},      {L"no", Qt::ForbiddenCursor},
+        {L"arrow", Qt::ArrowCursor},        {L"hand", Qt::PointingHandCursor},
+        {L"ibeam", Qt::IBeamCursor},        {L"wait", Qt::WaitCursor},
+        {L"cross", Qt::CrossCursor},        {L"sizewe", Qt::SizeHorCursor},
+        {L"sizens", Qt::SizeVerCursor},     {L"sizenwse", Qt::SizeFDiagCursor},
+        {L"sizenesw", Qt::SizeBDiagCursor}, {L"sizeall", Qt::SizeAllCursor},
+        {L"help", Qt::WhatsThisCursor},     {L"no", Qt::ForbiddenCursor},
     };
     Qt::CursorShape shape = Qt::ArrowCursor;
     for (const auto& [known, qtShape] : kShapes) {
@@ -561,8 +561,8 @@ void SendPreedit(HWND hwnd, const QString& text, int cursor) {
     SImePreedit preedit;
     preedit.text = text.toStdWString();
     // Qt counts UTF-16 units, the kit characters.
-    preedit.cursor = cursor < 0 ? -1
-                                : static_cast<int>(QStringView(text).left(cursor).toUcs4().size());
+    preedit.cursor =
+        cursor < 0 ? -1 : static_cast<int>(QStringView(text).left(cursor).toUcs4().size());
     SendMessage(hwnd, WM_IME_REQUEST, IMR_KIT_PREEDIT, reinterpret_cast<LPARAM>(&preedit));
 }
 
@@ -612,8 +612,8 @@ void QtHostWidget::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant QtHostWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
     SImeTextInput input;
-    const bool takesText = (query & (Qt::ImEnabled | Qt::ImQueryInput)) != 0 &&
-                           AskTextInput(m_hwnd, input);
+    const bool takesText =
+        (query & (Qt::ImEnabled | Qt::ImQueryInput)) != 0 && AskTextInput(m_hwnd, input);
     switch (query) {
         case Qt::ImEnabled:
             return takesText || testAttribute(Qt::WA_InputMethodEnabled);

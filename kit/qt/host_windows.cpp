@@ -20,8 +20,10 @@ platform::RECT ToPlatform(const CRect& r) {
 
 // Window searches ignore case, as on Windows.
 bool SameText(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) ==
+                      std::towlower(static_cast<wint_t>(y));
            });
 }
 
@@ -60,8 +62,8 @@ bool QtHostWindows::SetForegroundWindow(HWND window) {
     return true;
 }
 
-bool QtHostWindows::SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width,
-                                 int height, UINT flags) {
+bool QtHostWindows::SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                                 UINT flags) {
     QtHostWidget* widget = m_hosts.Widget(window);
     if (!widget) {
         return false;

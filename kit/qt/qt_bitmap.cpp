@@ -75,8 +75,8 @@ HRESULT QtBitmap::LoadFromMemory(const void* data, size_t size) {
         m_svg = std::move(svg);
         return S_OK;
     }
-    QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data),
-                                               static_cast<qsizetype>(size));
+    QByteArray bytes =
+        QByteArray::fromRawData(static_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -120,8 +120,7 @@ SAutoRefPtr<IBitmap> QtBitmap::Scale(int width, int height, FilterLevel filter) 
     } else if (!m_image.isNull() && width >= 1 && height >= 1) {
         const Qt::TransformationMode mode =
             filter == FilterLevel::None ? Qt::FastTransformation : Qt::SmoothTransformation;
-        scaled->m_image =
-            ToKitFormat(m_image.scaled(width, height, Qt::IgnoreAspectRatio, mode));
+        scaled->m_image = ToKitFormat(m_image.scaled(width, height, Qt::IgnoreAspectRatio, mode));
     }
     return SAutoRefPtr<IBitmap>(scaled.get());
 }

@@ -55,8 +55,8 @@ public:
                              dirty.top() + dirty.height());
             auto target = SAutoRefPtr<QtRenderTarget>::Adopt(new QtRenderTarget(buffer, area));
             RECT rect{area.left, area.top, area.right, area.bottom};
-            SendMessage(hwnd, WM_PAINT, reinterpret_cast<WPARAM>(static_cast<IRenderTarget*>(
-                                            target.get())),
+            SendMessage(hwnd, WM_PAINT,
+                        reinterpret_cast<WPARAM>(static_cast<IRenderTarget*>(target.get())),
                         reinterpret_cast<LPARAM>(&rect));
             target->End();  // a reference kept past the paint draws nothing
         });

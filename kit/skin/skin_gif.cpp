@@ -37,9 +37,9 @@ void SSkinGif::OnScaleSet() {
         const IBitmap* source = frame.bitmap.get();
         if (!source || source->IsEmpty()) return;
         if (m_scale > m_srcScale && !source->IsScalable()) return;
-        SAutoRefPtr<IBitmap> copy = source->Scale(std::max(1, ToScale(source->Width())),
-                                                  std::max(1, ToScale(source->Height())),
-                                                  FilterLevel::High);
+        SAutoRefPtr<IBitmap> copy =
+            source->Scale(std::max(1, ToScale(source->Width())),
+                          std::max(1, ToScale(source->Height())), FilterLevel::High);
         if (!copy || copy->IsEmpty()) return;
         scaled.push_back(copy);
     }

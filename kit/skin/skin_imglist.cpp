@@ -99,8 +99,8 @@ void SSkinImgFrame::OnDraw(IRenderTarget* rt, const CRect& rect, int state, BYTE
     IBitmap* pixels = Pixels();
     if (!pixels || pixels->IsEmpty()) return;
     rt->DrawBitmap9Patch(rect, pixels, GetStateRect(state), MarginInPixels(m_margin),
-                         ToScale(m_margin),
-                         m_tile ? ExpandMode::Tile : ExpandMode::Stretch, alpha, m_filter);
+                         ToScale(m_margin), m_tile ? ExpandMode::Tile : ExpandMode::Stretch, alpha,
+                         m_filter);
 }
 
 SAutoRefPtr<SSkinObjBase> SSkinImgFrame::Clone() const {

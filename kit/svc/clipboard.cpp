@@ -21,7 +21,9 @@ IClipboard* g_installed = nullptr;
 
 }  // namespace
 
-IClipboard& GetClipboard() { return g_installed ? *g_installed : Memory(); }
+IClipboard& GetClipboard() {
+    return g_installed ? *g_installed : Memory();
+}
 
 IClipboard* SetClipboard(IClipboard* clipboard) {
     IClipboard* previous = g_installed;

@@ -517,8 +517,8 @@ CSize SWindow::GetDesiredSize(int widthHint, int heightHint) {
     const int extraW = margin.left + margin.right + padding.left + padding.right;
     const int extraH = margin.top + margin.bottom + padding.top + padding.bottom;
     const int roomW = widthHint < 0 ? -1 : std::max(0, widthHint - extraW);
-    CSize content =
-        m_layout->MeasureChildren(this, roomW, heightHint < 0 ? -1 : std::max(0, heightHint - extraH));
+    CSize content = m_layout->MeasureChildren(
+        this, roomW, heightHint < 0 ? -1 : std::max(0, heightHint - extraH));
     // The window's own text counts too, in its font; multi-line text wraps
     // at "maxWidth", else at the room there is.
     const std::wstring text = GetWindowText();
@@ -963,8 +963,8 @@ BOOL SWindow::OnMouseWheel(UINT flags, short delta, CPoint pt) {
         return FALSE;
     }
     BOOL handled = FALSE;
-    const LRESULT result = m_parent->SendSwndMessage(
-        WM_MOUSEWHEEL, MAKEWPARAM(flags, delta), MAKELPARAM(pt.x, pt.y), &handled);
+    const LRESULT result = m_parent->SendSwndMessage(WM_MOUSEWHEEL, MAKEWPARAM(flags, delta),
+                                                     MAKELPARAM(pt.x, pt.y), &handled);
     SetMsgHandled(handled);
     return static_cast<BOOL>(result);
 }

@@ -33,19 +33,19 @@ public:                                                                         
 
 // Painting messages carry the render target in wParam.
 // void func(IRenderTarget*)
-#define MSG_WM_PAINT_EX(func)                                     \
-    KIT_CRACK_BEGIN(::kit::WM_PAINT)                              \
-    func(reinterpret_cast<::kit::IRenderTarget*>(wParam));        \
-    lResult = 0;                                                  \
+#define MSG_WM_PAINT_EX(func)                              \
+    KIT_CRACK_BEGIN(::kit::WM_PAINT)                       \
+    func(reinterpret_cast<::kit::IRenderTarget*>(wParam)); \
+    lResult = 0;                                           \
     KIT_CRACK_END()
 // BOOL func(IRenderTarget*)
-#define MSG_WM_ERASEBKGND_EX(func)                                                            \
-    KIT_CRACK_BEGIN(::kit::WM_ERASEBKGND)                                                     \
+#define MSG_WM_ERASEBKGND_EX(func)                                                                \
+    KIT_CRACK_BEGIN(::kit::WM_ERASEBKGND)                                                         \
     lResult = static_cast<::kit::LRESULT>(func(reinterpret_cast<::kit::IRenderTarget*>(wParam))); \
     KIT_CRACK_END()
 // void func(IRenderTarget*)
-#define MSG_WM_NCPAINT_EX(func)                                   \
-    KIT_CRACK_BEGIN(::kit::WM_NCPAINT)                            \
-    func(reinterpret_cast<::kit::IRenderTarget*>(wParam));        \
-    lResult = 0;                                                  \
+#define MSG_WM_NCPAINT_EX(func)                            \
+    KIT_CRACK_BEGIN(::kit::WM_NCPAINT)                     \
+    func(reinterpret_cast<::kit::IRenderTarget*>(wParam)); \
+    lResult = 0;                                           \
     KIT_CRACK_END()

@@ -139,7 +139,8 @@ void SPartBottom::SetupAdView() {
     ShareCode::CjJsonCpp json;
     json.SetString(L"theme", GetThemeName());
     json.SetString(L"dev", L"soui");
-    view->SetAttribute(L"url", m_account->BuildPageUrl(json.ToWString(), kAdPagePath, adBase), FALSE);
+    view->SetAttribute(L"url", m_account->BuildPageUrl(json.ToWString(), kAdPagePath, adBase),
+                       FALSE);
 }
 
 bool SPartBottom::OnAdWebViewEvent(EventArgs* evt) {

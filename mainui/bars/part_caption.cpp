@@ -149,7 +149,6 @@ void SPartCaption::OnBtnMenu() {
     menu.TrackPopupMenu(0, at.x, at.y, m_host->GetHwnd(), scale);
 }
 
-
 void SPartCaption::CheckUpdateFromMenu() {
     if (!m_updateCheck || !m_host) return;
     if (m_updateCheck(true)) m_host->PostMessage(WM_CLOSE);

@@ -54,8 +54,8 @@ PartHandlerMaker MakeCaptionHandler(const MainServices& services) {
         env.prompt = prompt.get();
         env.launcher = services.updaterLauncher;
         env.jobsRunning = [main] { return main && main->IsCompressing(); };
-        mainui::UpdateCheck check = mainui::MakeUpdateCheck(
-            std::move(env), platform::Utf8ToWide(services.config.apiBase));
+        mainui::UpdateCheck check =
+            mainui::MakeUpdateCheck(std::move(env), platform::Utf8ToWide(services.config.apiBase));
         caption->SetUpdateCheck([prompt, check = std::move(check), main](bool tellLatest) {
             const bool started = check(tellLatest);
             // The caption closes the window next; the updater waits for it.

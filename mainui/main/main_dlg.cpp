@@ -121,7 +121,8 @@ void CMainDlg::SwitchSession(int type) {
 void CMainDlg::ShowSession(int type) {
     m_settings.sessiontype = type;
     m_sessionShown = type;
-    if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo)) tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
+    if (auto* tabs = static_cast<STabCtrl*>(m_tabInfo))
+        tabs->SetCurSel(type == kSessionVideo ? 0 : 1);
     if (type == kSessionGif) {
         ShowGifLevel();
         SetGifScale(m_settings.sessions[kSessionGif].pixscale);
@@ -241,9 +242,15 @@ void CMainDlg::RemoveAllRows() {
     if (FileAdapter* list = List()) list->RemoveAll();
 }
 
-void CMainDlg::OnMinimize() { ShowWindow(SW_MINIMIZE); }
-void CMainDlg::OnMaximize() { ShowWindow(SW_MAXIMIZE); }
-void CMainDlg::OnRestore() { ShowWindow(SW_RESTORE); }
+void CMainDlg::OnMinimize() {
+    ShowWindow(SW_MINIMIZE);
+}
+void CMainDlg::OnMaximize() {
+    ShowWindow(SW_MAXIMIZE);
+}
+void CMainDlg::OnRestore() {
+    ShowWindow(SW_RESTORE);
+}
 
 void CMainDlg::OnClearAll() {
     if (GetRowCount() <= 0) return;

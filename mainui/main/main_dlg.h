@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "app/settings/out_param_manager.h"
+#include "kit/edit/srich_edit.h"
 #include "kit/wnd/event_map.h"
 #include "mainui/filelist/file_list_owner.h"
 #include "mainui/intake/file_drop_target.h"
 #include "mainui/main/main_jobs.h"
 #include "mainui/main/main_seams.h"
-#include "kit/edit/srich_edit.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/dialog/dlg_base_wnd.h"
 

@@ -141,8 +141,8 @@ void CMainDlg::UpdateOutputDirText() {
     auto* combo = static_cast<SComboBoxEx*>(FindInPage(L"cbx_outdir"));
     if (!combo) return;
     const int sel = combo->GetCurSel();
-    const std::wstring full = m_settings.createdir ? GetProductOutputDir(m_settings.output, false)
-                                                   : m_settings.output;
+    const std::wstring full =
+        m_settings.createdir ? GetProductOutputDir(m_settings.output, false) : m_settings.output;
     const int width = std::max(0, combo->GetClientRect().Width() - kComboTextMargin);
     combo->DeleteString(0);
     combo->InsertString(0, EllipsizeToWidth(combo, full, width));
@@ -151,9 +151,8 @@ void CMainDlg::UpdateOutputDirText() {
 }
 
 void CMainDlg::OnOpenOutputDir() {
-    const std::wstring folder = m_settings.createdir
-                                    ? GetProductOutputDir(m_settings.output, true)
-                                    : m_settings.output;
+    const std::wstring folder =
+        m_settings.createdir ? GetProductOutputDir(m_settings.output, true) : m_settings.output;
     if (folder.empty() || ShareCode::CreateDirs(folder.c_str()) != 0) {
         AskTip(Tr(L"提示"), {Tr(L"路径异常")}, Tr(L"确定"), Tr(L"取消"));
         return;

@@ -23,10 +23,10 @@ class SHostWnd;
 
 // The values the preferences dialog shows and returns.
 struct CommonSetValues {
-    int32_t missionnum = 2;      // jobs at once, 1..3
-    bool hwconfig = true;        // hardware encoding allowed
-    bool createdir = false;      // outputs into the product-named sub-folder
-    bool hwAvailable = false;    // a hardware encoder was found (else the option is disabled)
+    int32_t missionnum = 2;    // jobs at once, 1..3
+    bool hwconfig = true;      // hardware encoding allowed
+    bool createdir = false;    // outputs into the product-named sub-folder
+    bool hwAvailable = false;  // a hardware encoder was found (else the option is disabled)
 };
 
 // The settings dialogs, run by the main window, which applies the results.

@@ -54,7 +54,8 @@ CBLLAdvertiseMgrLoader::CBLLAdvertiseMgrLoader(const std::string& path) {
         m_error = "can't load pelku: " + platform::LastLibraryError();
         return;
     }
-    auto get = reinterpret_cast<pelku::GetAdvertiseMgrFn>(platform::GetProcAddress(m_module, pelku::kGetAdvertiseMgr));
+    auto get = reinterpret_cast<pelku::GetAdvertiseMgrFn>(
+        platform::GetProcAddress(m_module, pelku::kGetAdvertiseMgr));
     const bool complete = get && platform::GetProcAddress(m_module, pelku::kGetAdvertiseMgr2) &&
                           platform::GetProcAddress(m_module, pelku::kReleaseAdvertiseMgr) &&
                           platform::GetProcAddress(m_module, pelku::kReleaseAdvertiseMgr2);
@@ -94,7 +95,8 @@ CBLLAdvertiseUI::CBLLAdvertiseUI() : CBLLAdvertiseUI(CBLLAdvertiseMgrLoader::Def
 CBLLAdvertiseUI::CBLLAdvertiseUI(const std::string& libraryPath)
     : m_loader(std::make_unique<CBLLAdvertiseMgrLoader>(libraryPath)) {
     if (!m_loader->IsLoaded()) {
-        std::fprintf(stderr, "advertising library: %s; no advertisements\n", m_loader->Error().c_str());
+        std::fprintf(stderr, "advertising library: %s; no advertisements\n",
+                     m_loader->Error().c_str());
     }
     m_manager = m_loader->Manager();
     Init();
@@ -140,7 +142,7 @@ bool CBLLAdvertiseUI::BindJsFunctions(void*) {
     bindings.origin = webengine::OriginOf(m_adBase);
     if (!bindings.origin.empty()) bindings.functions = {L"adClick"};
     view->SetBindings(bindings, [this](SWkeWebkit&, const std::wstring& name,
-                                          const std::vector<webengine::WebValue>& args) {
+                                       const std::vector<webengine::WebValue>& args) {
         if (name == L"adClick") OnAdClick(args);
     });
     return true;

@@ -107,7 +107,7 @@ private:
     std::wstring m_adBase;
     std::unique_ptr<Relay> m_relay;
     std::mutex m_mutex;
-    HWND m_relayWnd = nullptr;            // under m_mutex; null once closing
+    HWND m_relayWnd = nullptr;           // under m_mutex; null once closing
     std::deque<std::wstring> m_pending;  // under m_mutex: scripts waiting for the UI thread
 };
 

@@ -21,7 +21,8 @@ std::wstring& RegisterPath() {
 }
 
 bool IsOvsMode(int mode) {
-    return mode == WkeDlgMode_LoginOvs || mode == WkeDlgMode_Register || mode == WkeDlgMode_UserCenterOvs;
+    return mode == WkeDlgMode_LoginOvs || mode == WkeDlgMode_Register ||
+           mode == WkeDlgMode_UserCenterOvs;
 }
 
 std::wstring Arg(const std::vector<webengine::WebValue>& args, size_t i) {
@@ -73,11 +74,16 @@ void SDlgWke::ResetRegisterPagePath() {
 
 CSize SDlgWke::ModeSize(int mode) {
     switch (mode) {
-    case WkeDlgMode_Login: return CSize(400, 480);
-    case WkeDlgMode_UserCenter: return CSize(460, 560);
-    case WkeDlgMode_About: return CSize(750, 470);
-    case WkeDlgMode_Feedback: return CSize(568, 622);
-    default: return CSize(400, 400);
+        case WkeDlgMode_Login:
+            return CSize(400, 480);
+        case WkeDlgMode_UserCenter:
+            return CSize(460, 560);
+        case WkeDlgMode_About:
+            return CSize(750, 470);
+        case WkeDlgMode_Feedback:
+            return CSize(568, 622);
+        default:
+            return CSize(400, 400);
     }
 }
 
@@ -92,7 +98,8 @@ BOOL SDlgWke::OnInitDialog(HWND, LPARAM) {
     if (m_web) {
         // A page may find its size only after it has loaded.
         m_web->subscribeEvent(EventWkeNotify::EventID, [this](EventArgs* evt) {
-            if (static_cast<EventWkeNotify*>(evt)->code == WkeNotify_Painted && m_state == LoadState::Loaded) {
+            if (static_cast<EventWkeNotify*>(evt)->code == WkeNotify_Painted &&
+                m_state == LoadState::Loaded) {
                 ShowLoaded();
             }
             return true;
@@ -110,13 +117,18 @@ BOOL SDlgWke::OnInitDialog(HWND, LPARAM) {
 
 std::wstring SDlgWke::PageUrlOf(int mode) {
     switch (mode) {
-    case WkeDlgMode_Login:
-    case WkeDlgMode_LoginOvs: return m_services->LoginUrl();
-    case WkeDlgMode_UserCenter:
-    case WkeDlgMode_UserCenterOvs: return m_services->UserCenterUrl();
-    case WkeDlgMode_About: return m_services->AboutUrl();
-    case WkeDlgMode_Register: return m_services->RegisterUrl(RegisterPath());
-    default: return {};
+        case WkeDlgMode_Login:
+        case WkeDlgMode_LoginOvs:
+            return m_services->LoginUrl();
+        case WkeDlgMode_UserCenter:
+        case WkeDlgMode_UserCenterOvs:
+            return m_services->UserCenterUrl();
+        case WkeDlgMode_About:
+            return m_services->AboutUrl();
+        case WkeDlgMode_Register:
+            return m_services->RegisterUrl(RegisterPath());
+        default:
+            return {};
     }
 }
 
@@ -205,11 +217,15 @@ LRESULT SDlgWke::OnDpiChangedMsg(UINT, WPARAM wParam, LPARAM lParam) {
     if (!m_initialised) return 0;
     // The views again at the new scale; a load under way is no failure.
     switch (m_state) {
-    case LoadState::Loaded: ShowLoaded(); break;
-    case LoadState::Failed: ShowFailed(); break;
-    case LoadState::Loading:
-        if (m_loadingShown) ShowLoadingView(true);
-        break;
+        case LoadState::Loaded:
+            ShowLoaded();
+            break;
+        case LoadState::Failed:
+            ShowFailed();
+            break;
+        case LoadState::Loading:
+            if (m_loadingShown) ShowLoadingView(true);
+            break;
     }
     return 0;
 }
@@ -270,26 +286,38 @@ void SDlgWke::OpenPageLink(const std::wstring& url) {
 }
 
 void SDlgWke::Notify(int code) {
-    platform::PostMessage(m_hWnd, WM_WKEDLG_NOTIFY, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
+    platform::PostMessage(m_hWnd, WM_WKEDLG_NOTIFY,
+                          static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
 }
 
 LRESULT SDlgWke::OnJsNotify(UINT, WPARAM wParam, LPARAM) {
     if (!IsWindow()) return 0;
     switch (static_cast<int>(static_cast<intptr_t>(wParam))) {
-    case 0: EndDialog(0); break;
-    case 1: EndDialog(1); break;
-    case -1: EndDialog(8); break;
-    case -2: EndDialog(-2); break;
-    case -3: EndDialog(1); break;
-    case 12:
-        m_mode = WkeDlgMode_Register;
-        Reload();
-        break;
-    case 14:
-        m_mode = WkeDlgMode_LoginOvs;
-        Reload();
-        break;
-    default: break;
+        case 0:
+            EndDialog(0);
+            break;
+        case 1:
+            EndDialog(1);
+            break;
+        case -1:
+            EndDialog(8);
+            break;
+        case -2:
+            EndDialog(-2);
+            break;
+        case -3:
+            EndDialog(1);
+            break;
+        case 12:
+            m_mode = WkeDlgMode_Register;
+            Reload();
+            break;
+        case 14:
+            m_mode = WkeDlgMode_LoginOvs;
+            Reload();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -356,8 +384,11 @@ void SDlgWke::SetCornerStyle(int corner) {
         m_web->SetAttribute(L"corner", std::to_wstring(corner), FALSE);
         m_web->SetAttribute(L"class", L"gts_wke_bkgnd_page", FALSE);
     }
-    if (m_root) m_root->SetAttribute(L"class", corner ? L"gts_wke_bkgnd_round" : L"gts_wke_bkgnd_normal", FALSE);
-    GetRoot()->SetAttribute(L"skin", corner ? L"gs_bg_round_shadow" : L"gs_bg_border_shadow", FALSE);
+    if (m_root)
+        m_root->SetAttribute(L"class", corner ? L"gts_wke_bkgnd_round" : L"gts_wke_bkgnd_normal",
+                             FALSE);
+    GetRoot()->SetAttribute(L"skin", corner ? L"gs_bg_round_shadow" : L"gs_bg_border_shadow",
+                            FALSE);
 }
 
 void SDlgWke::ResizeKeepingTopLeft(int width, int height) {

@@ -9,8 +9,7 @@
 
 namespace crashup {
 
-std::map<std::string, std::string> ReportFields(const std::string& report)
-{
+std::map<std::string, std::string> ReportFields(const std::string& report) {
     std::map<std::string, std::string> fields;
     std::istringstream lines(report);
     std::string line;
@@ -23,8 +22,7 @@ std::map<std::string, std::string> ReportFields(const std::string& report)
     return fields;
 }
 
-std::string ExceptionLine(const std::map<std::string, std::string>& fields)
-{
+std::string ExceptionLine(const std::map<std::string, std::string>& fields) {
     const auto value = [&fields](const char* key) {
         const auto found = fields.find(key);
         return found != fields.end() ? found->second : std::string();
@@ -38,16 +36,16 @@ std::string ExceptionLine(const std::map<std::string, std::string>& fields)
     const auto flags = static_cast<uint32_t>(std::strtoul(value("code").c_str(), nullptr, 10));
     const auto address = std::strtoull(value("address").c_str(), nullptr, 16);
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "ExceptionCode:0x%08" PRIx32 ",ExceptionFlags:0x%08" PRIx32 ",SysName:",
-                  code, flags);
+    std::snprintf(numbers, sizeof numbers,
+                  "ExceptionCode:0x%08" PRIx32 ",ExceptionFlags:0x%08" PRIx32 ",SysName:", code,
+                  flags);
     char tail[128];
     std::snprintf(tail, sizeof tail, ",ExceptionAddress:0x%016llx,NumberParameters:0x%08x\n\n\n",
                   static_cast<unsigned long long>(address), 0u);
     return numbers + value("sysname") + tail;
 }
 
-std::map<std::string, std::string> FormFields(const std::string& report)
-{
+std::map<std::string, std::string> FormFields(const std::string& report) {
     std::map<std::string, std::string> fields = ReportFields(report);
     std::map<std::string, std::string> form;
     form["exception"] = report + ExceptionLine(fields);
@@ -57,8 +55,7 @@ std::map<std::string, std::string> FormFields(const std::string& report)
     return form;
 }
 
-std::string FormBody(const std::map<std::string, std::string>& fields)
-{
+std::string FormBody(const std::map<std::string, std::string>& fields) {
     // Encoded: "&", "=", "+" and "%" in a value must not change the form.
     return ShareCode::BuildQueryString(fields, true);
 }

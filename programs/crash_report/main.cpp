@@ -39,22 +39,24 @@ constexpr size_t kMaxPending = 5;
 constexpr auto kMaxAge = std::chrono::hours(24 * 30);
 constexpr uintmax_t kMaxReportBytes = 1 << 20;
 
-bool Send(const std::string& endpoint, const ServiceConfig& config, const fs::path& report)
-{
+bool Send(const std::string& endpoint, const ServiceConfig& config, const fs::path& report) {
     std::error_code error;
     if (fs::file_size(report, error) > kMaxReportBytes || error) {
         std::fprintf(stderr, "FHCrashReport: %s cannot be sent\n", report.c_str());
         return false;
     }
     std::ifstream file(report, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     if (!file && !file.eof()) {
         return false;
     }
-    ShareCode::CCurlHttpPost post(endpoint, config.caFile, kConnectTimeoutMs, kTotalTimeoutMs, false);
+    ShareCode::CCurlHttpPost post(endpoint, config.caFile, kConnectTimeoutMs, kTotalTimeoutMs,
+                                  false);
     post.setPostData(crashup::FormBody(crashup::FormFields(text)));
     if (!post.request()) {
-        std::fprintf(stderr, "FHCrashReport: %s\n", platform::WideToUtf8(post.GetLastErr()).c_str());
+        std::fprintf(stderr, "FHCrashReport: %s\n",
+                     platform::WideToUtf8(post.GetLastErr()).c_str());
         return false;
     }
     std::fprintf(stderr, "FHCrashReport: %.*s\n", static_cast<int>(post.getResponseSize()),
@@ -63,14 +65,12 @@ bool Send(const std::string& endpoint, const ServiceConfig& config, const fs::pa
     return true;
 }
 
-bool IsReportName(const std::string& name)
-{
+bool IsReportName(const std::string& name) {
     return name.rfind("crash-", 0) == 0 && name.size() > 10 &&
            name.compare(name.size() - 4, 4, ".txt") == 0;
 }
 
-bool SendPending(const std::string& endpoint, const ServiceConfig& config, const fs::path& folder)
-{
+bool SendPending(const std::string& endpoint, const ServiceConfig& config, const fs::path& folder) {
     std::vector<std::pair<fs::file_time_type, fs::path>> reports;
     std::error_code error;
     const auto now = fs::file_time_type::clock::now();
@@ -89,7 +89,8 @@ bool SendPending(const std::string& endpoint, const ServiceConfig& config, const
         }
         reports.emplace_back(written, it->path());
     }
-    std::sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::sort(reports.begin(), reports.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     bool allSent = true;
     for (size_t i = 0; i < reports.size() && i < kMaxPending; ++i) {
         allSent = Send(endpoint, config, reports[i].second) && allSent;
@@ -99,8 +100,7 @@ bool SendPending(const std::string& endpoint, const ServiceConfig& config, const
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const bool pending = argc == 3 && std::string(argv[1]) == "--pending";
     if (argc != 2 && !pending) {
         std::fputs("usage: FHCrashReport REPORT_FILE | FHCrashReport --pending FOLDER\n", stderr);
@@ -115,6 +115,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string endpoint = config.crashBase + "DoLoadLog.php";
-    const bool sent = pending ? SendPending(endpoint, config, argv[2]) : Send(endpoint, config, argv[1]);
+    const bool sent =
+        pending ? SendPending(endpoint, config, argv[2]) : Send(endpoint, config, argv[1]);
     return sent ? 0 : 1;
 }

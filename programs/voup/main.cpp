@@ -61,13 +61,11 @@ struct Arguments {
     std::string versionCode;
 };
 
-void Say(const std::string& text)
-{
+void Say(const std::string& text) {
     std::fprintf(stderr, "VoUp: %s\n", text.c_str());
 }
 
-std::optional<Arguments> ParseArguments(int argc, char** argv)
-{
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
     std::vector<std::wstring> wide;
     for (int i = 0; i < argc; ++i) {
         wide.push_back(Utf8ToWide(argv[i]));
@@ -110,8 +108,7 @@ enum class ParentState { Ended, NotTheProgram, StillRunning };
 
 // Takes hold of the process at once (a pidfd cannot be fooled by a reused
 // pid later), checks that it runs the program, and waits for its end.
-ParentState WaitForParent(const Arguments& arguments)
-{
+ParentState WaitForParent(const Arguments& arguments) {
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, arguments.parent, 0));
     if (fd < 0) {
         return errno == ESRCH ? ParentState::Ended : ParentState::NotTheProgram;
@@ -133,8 +130,7 @@ ParentState WaitForParent(const Arguments& arguments)
     }
 }
 
-std::string UpdateFolder()
-{
+std::string UpdateFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     fs::path base;
@@ -154,16 +150,14 @@ std::string UpdateFolder()
     return fs::is_directory(folder, error) ? folder.string() : std::string();
 }
 
-std::string ProductIdOf(const std::string& versionInfo)
-{
+std::string ProductIdOf(const std::string& versionInfo) {
     const std::string id = versionInfo.substr(0, versionInfo.find(' '));
     return id.empty() ? std::string("FHVideoCompressor") : id;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::optional<Arguments> arguments = ParseArguments(argc, argv);
     if (!arguments) {
         Say("usage: VoUp /appfile=PATH /oversea=1 /ppid=PID /urlbasemain=URL /verinfo=TEXT");
@@ -185,12 +179,12 @@ int main(int argc, char** argv)
             return kExitParentStayed;
     }
 
-    const std::string manifestUrl = ShareCode::BuildUrl(
-        arguments->apiBase + "api/v1/update/manifest",
-        {{"pid", ProductIdOf(arguments->versionInfo)},
-         {"ver", arguments->versionInfo},
-         {"os", "linux-amd64"}},
-        true);
+    const std::string manifestUrl =
+        ShareCode::BuildUrl(arguments->apiBase + "api/v1/update/manifest",
+                            {{"pid", ProductIdOf(arguments->versionInfo)},
+                             {"ver", arguments->versionInfo},
+                             {"os", "linux-amd64"}},
+                            true);
     ShareCode::CCurlHttpQuery query(manifestUrl, config.caFile, kConnectTimeoutMs,
                                     kManifestTimeoutMs, false);
     if (!query.request()) {

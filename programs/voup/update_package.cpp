@@ -1,8 +1,7 @@
 #include "programs/voup/update_package.h"
 
-#include <openssl/evp.h>
-
 #include <json/json.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -23,15 +22,13 @@ struct MdCtxDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-bool AllDigits(const std::string& text)
-{
+bool AllDigits(const std::string& text) {
     return !text.empty() && text.size() <= 18 &&
            std::all_of(text.begin(), text.end(),
                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::string Hex(const unsigned char* bytes, size_t size)
-{
+std::string Hex(const unsigned char* bytes, size_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < size; ++i) {
@@ -42,8 +39,7 @@ std::string Hex(const unsigned char* bytes, size_t size)
 }
 
 // SHA-256 of the file and its size; false when it cannot be read.
-bool HashFile(const std::string& path, std::array<unsigned char, 32>& digest, uint64_t& size)
-{
+bool HashFile(const std::string& path, std::array<unsigned char, 32>& digest, uint64_t& size) {
     std::ifstream file(path, std::ios::binary);
     std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context(EVP_MD_CTX_new());
     if (!file || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
@@ -68,8 +64,7 @@ bool HashFile(const std::string& path, std::array<unsigned char, 32>& digest, ui
 
 }  // namespace
 
-std::optional<UpdateManifest> ParseManifest(const std::string& text)
-{
+std::optional<UpdateManifest> ParseManifest(const std::string& text) {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
@@ -100,8 +95,7 @@ std::optional<UpdateManifest> ParseManifest(const std::string& text)
     return manifest;
 }
 
-std::string VersionCodeOf(const std::string& versionInfo)
-{
+std::string VersionCodeOf(const std::string& versionInfo) {
     const size_t open = versionInfo.find('(');
     const size_t close = versionInfo.find(')', open == std::string::npos ? 0 : open);
     if (open == std::string::npos || close == std::string::npos) {
@@ -112,8 +106,7 @@ std::string VersionCodeOf(const std::string& versionInfo)
 }
 
 std::string VerifyPackage(const std::string& path, const UpdateManifest& manifest,
-                          const std::string& publicKey)
-{
+                          const std::string& publicKey) {
     std::array<unsigned char, 32> digest{};
     uint64_t size = 0;
     if (!HashFile(path, digest, size)) {
@@ -146,16 +139,14 @@ std::string VerifyPackage(const std::string& path, const UpdateManifest& manifes
     return {};
 }
 
-std::string StagedName(const std::string& url, const std::string& version)
-{
+std::string StagedName(const std::string& url, const std::string& version) {
     std::string path = url.substr(0, url.find_first_of("?#"));
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
-    const bool plain =
-        !name.empty() && name.size() <= 200 && name.front() != '.' &&
-        std::all_of(name.begin(), name.end(), [](unsigned char c) {
-            return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-';
-        });
+    const bool plain = !name.empty() && name.size() <= 200 && name.front() != '.' &&
+                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                           return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-';
+                       });
     return plain ? name : "FHVideoCompressor-" + version + ".pkg";
 }
 

@@ -1,5 +1,3 @@
-#include "engine/cache_import/vo_video_analy.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "engine/cache_import/qlv_parser.h"
 #include "engine/cache_import/qsv_parser.h"
 #include "engine/cache_import/video_analy_front.h"
+#include "engine/cache_import/vo_video_analy.h"
 #include "engine/text_helpers.h"
 #include "support/test_media.h"
 
@@ -75,10 +74,10 @@ TEST(CacheFront, AnInputWithoutImporterLeavesTheDestinationAlone) {
     const std::string dst = dir.File("temp.analy");
     std::ofstream(dst) << "kept";
     const FrontPtr front(CreateVideoAnaly());
-    EXPECT_FALSE(front->Convert(MCUtf8ToWide(dir.File("clip.m4s")).c_str(),
-                                MCUtf8ToWide(dst).c_str()));
-    EXPECT_FALSE(front->Convert(MCUtf8ToWide(dir.File("dir.kux/file")).c_str(),
-                                MCUtf8ToWide(dst).c_str()));
+    EXPECT_FALSE(
+        front->Convert(MCUtf8ToWide(dir.File("clip.m4s")).c_str(), MCUtf8ToWide(dst).c_str()));
+    EXPECT_FALSE(
+        front->Convert(MCUtf8ToWide(dir.File("dir.kux/file")).c_str(), MCUtf8ToWide(dst).c_str()));
     std::ifstream in(dst);
     std::string text;
     in >> text;
@@ -125,8 +124,8 @@ TEST(CacheFront, QsvAndQlvFilesAreRefusedWithoutAnyOutput) {
         SCOPED_TRACE(name);
         const std::string dst = dir.File(std::string(name) + ".analy");
         const FrontPtr front(CreateVideoAnaly());
-        EXPECT_FALSE(front->Convert(MCUtf8ToWide(dir.File(name)).c_str(),
-                                    MCUtf8ToWide(dst).c_str()));
+        EXPECT_FALSE(
+            front->Convert(MCUtf8ToWide(dir.File(name)).c_str(), MCUtf8ToWide(dst).c_str()));
         EXPECT_FALSE(Exists(dst));
         EXPECT_FALSE(Exists(dst + ".tmp"));
     }
@@ -144,8 +143,11 @@ TEST(IsoAtoms, WalksTopLevelAtomsAndStopsAtABrokenOne) {
     const Case cases[] = {
         {"plain", QlvBytes(), {"ftyp", "QQLW", "mdat"}},
         {"64-bit size", Atom("ftyp", "isom") + large, {"ftyp", "free"}},
-        {"size 0 runs to the end", Atom("ftyp", "isom") + Be32(0) + "mdat" + "rest", {"ftyp", "mdat"}},
-        {"smaller than its header", Atom("ftyp", "isom") + Be32(4) + "bad!" + Atom("moov", ""),
+        {"size 0 runs to the end",
+         Atom("ftyp", "isom") + Be32(0) + "mdat" + "rest",
+         {"ftyp", "mdat"}},
+        {"smaller than its header",
+         Atom("ftyp", "isom") + Be32(4) + "bad!" + Atom("moov", ""),
          {"ftyp"}},
         {"past the end", Atom("ftyp", "isom") + Be32(4000) + "mdat" + "short", {"ftyp"}},
         {"trailing bytes", Atom("ftyp", "isom") + "abc", {"ftyp"}},
@@ -157,8 +159,7 @@ TEST(IsoAtoms, WalksTopLevelAtomsAndStopsAtABrokenOne) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         std::vector<std::string> types;
-        for (const IsoAtom& atom :
-             ReadTopLevelAtoms(file, static_cast<int64_t>(c.bytes.size()))) {
+        for (const IsoAtom& atom : ReadTopLevelAtoms(file, static_cast<int64_t>(c.bytes.size()))) {
             types.push_back(atom.type);
         }
         std::fclose(file);

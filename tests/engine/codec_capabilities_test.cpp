@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FitCase{"amrnb_mono_8k", AV_CODEC_ID_AMR_NB, 12200, 44100, 2, 12200, 8000, 1},
         // MP2: the sample rate stays; the bit rate becomes one its version lists.
-        FitCase{"mp2_100k_keeps_its_sample_rate", AV_CODEC_ID_MP2, 100000, 44100, 2, 112000,
-                44100, 2},
+        FitCase{"mp2_100k_keeps_its_sample_rate", AV_CODEC_ID_MP2, 100000, 44100, 2, 112000, 44100,
+                2},
         FitCase{"mp2_192k_stays", AV_CODEC_ID_MP2, 192000, 44100, 2, 192000, 44100, 2},
         FitCase{"mp2_8k_rises_to_mpeg1s_lowest", AV_CODEC_ID_MP2, 8000, 44100, 2, 32000, 44100, 2},
         FitCase{"mp2_capped_at_384k", AV_CODEC_ID_MP2, 500000, 48000, 2, 384000, 48000, 2},
-        FitCase{"mp2_192k_at_22050_takes_mpeg2s_highest", AV_CODEC_ID_MP2, 192000, 22050, 1,
-                160000, 22050, 1},
+        FitCase{"mp2_192k_at_22050_takes_mpeg2s_highest", AV_CODEC_ID_MP2, 192000, 22050, 1, 160000,
+                22050, 1},
         FitCase{"mp2_100k_at_16000", AV_CODEC_ID_MP2, 100000, 16000, 1, 112000, 16000, 1},
         FitCase{"mp2_mono_source_rate_at_44100", AV_CODEC_ID_MP2, 69000, 44100, 1, 80000, 44100, 1},
         FitCase{"mp2_144k_at_22050_stays", AV_CODEC_ID_MP2, 144000, 22050, 2, 144000, 22050, 2},

@@ -297,32 +297,31 @@ TEST_P(ThumbnailTest, IsAPngOfTheFirstPictureAtTheDisplaySize) {
     EXPECT_EQ(listener.writes.front().total, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, ThumbnailTest,
-    ::testing::Values(ThumbnailCase{"small_320x240.mp4", 320, 240, false},
-                      ThumbnailCase{"small_320x240.mkv", 320, 240, false},
-                      ThumbnailCase{"small_320x240.avi", 320, 240, false},
-                      ThumbnailCase{"ts_start_10s.ts", 320, 240, false},
-                      ThumbnailCase{"rotated_90.mp4", 180, 320, true},
-                      ThumbnailCase{"cover_tags.mp3", 64, 64, false},
-                      ThumbnailCase{"animated.gif", 160, 120, false},
-                      ThumbnailCase{"interlaced_25fps.ts", 320, 240, false},
-                      ThumbnailCase{"subtitles.mkv", 640, 360, false},
-                      ThumbnailCase{"unknown_duration.mkv", 160, 120, false}),
-    [](const auto& item) {
-        std::string name = item.param.file;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sources, ThumbnailTest,
+                         ::testing::Values(ThumbnailCase{"small_320x240.mp4", 320, 240, false},
+                                           ThumbnailCase{"small_320x240.mkv", 320, 240, false},
+                                           ThumbnailCase{"small_320x240.avi", 320, 240, false},
+                                           ThumbnailCase{"ts_start_10s.ts", 320, 240, false},
+                                           ThumbnailCase{"rotated_90.mp4", 180, 320, true},
+                                           ThumbnailCase{"cover_tags.mp3", 64, 64, false},
+                                           ThumbnailCase{"animated.gif", 160, 120, false},
+                                           ThumbnailCase{"interlaced_25fps.ts", 320, 240, false},
+                                           ThumbnailCase{"subtitles.mkv", 640, 360, false},
+                                           ThumbnailCase{"unknown_duration.mkv", 160, 120, false}),
+                         [](const auto& item) {
+                             std::string name = item.param.file;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 TEST(ThumbnailFailureTest, NoPictureInTheRangeIsAnErrorAndLeavesNoFile) {
     fhtest::TempDir dir;
     const std::string png = dir.File("1.png");
     MCTaskRunner runner;
-    const int result =
-        runner.Cut(fhtest::MediaPath("small_320x240.mp4"), png, CutParam({{100 * kSecond, INT64_MAX}}), 1);
+    const int result = runner.Cut(fhtest::MediaPath("small_320x240.mp4"), png,
+                                  CutParam({{100 * kSecond, INT64_MAX}}), 1);
     EXPECT_EQ(result, AVERROR(ENODATA));
     EXPECT_EQ(runner.GetLastError().where, "MCTaskRunner::Cut");
     EXPECT_FALSE(fs::exists(png));
@@ -441,22 +440,53 @@ TEST_P(JoinTest, RangesFollowEachOtherOnOneTimeline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, JoinTest,
-    ::testing::Values(
-        JoinCase{"farApart", "cut_12s.mp4", {{0, 2 * kSecond}, {10 * kSecond, 12 * kSecond}},
-                 4.0, 2.5, 10.5, 2.5},
-        // The ranges count from the input's start, 10 s into its timeline.
-        JoinCase{"lateStart", "ts_start_10s.ts", {{0, kSecond / 2}, {kSecond, kSecond * 3 / 2}},
-                 1.0, 0.75, 1.25, 0.75},
-        // Open to the end of an input of unknown length that starts at 1 s.
-        JoinCase{"openEnd", "unknown_duration.mkv", {{0, kSecond / 2}, {kSecond, INT64_MAX}},
-                 1.5, 0.75, 1.25, 0.75},
-        JoinCase{"backwards", "cut_12s.mp4", {{6 * kSecond, 8 * kSecond}, {kSecond, 3 * kSecond}},
-                 4.0, 2.5, 1.5, 2.5},
-        // Every seek fails: the input is read again from its start.
-        JoinCase{"seekFails", "cut_12s.mp4", {{0, 2 * kSecond}, {10 * kSecond, 12 * kSecond}},
-                 4.0, 2.5, 10.5, 2.5, true},
-        JoinCase{"backwardsSeekFails", "cut_12s.mp4",
-                 {{6 * kSecond, 8 * kSecond}, {kSecond, 3 * kSecond}}, 4.0, 2.5, 1.5, 2.5, true}),
+    ::testing::Values(JoinCase{"farApart",
+                               "cut_12s.mp4",
+                               {{0, 2 * kSecond}, {10 * kSecond, 12 * kSecond}},
+                               4.0,
+                               2.5,
+                               10.5,
+                               2.5},
+                      // The ranges count from the input's start, 10 s into its timeline.
+                      JoinCase{"lateStart",
+                               "ts_start_10s.ts",
+                               {{0, kSecond / 2}, {kSecond, kSecond * 3 / 2}},
+                               1.0,
+                               0.75,
+                               1.25,
+                               0.75},
+                      // Open to the end of an input of unknown length that starts at 1 s.
+                      JoinCase{"openEnd",
+                               "unknown_duration.mkv",
+                               {{0, kSecond / 2}, {kSecond, INT64_MAX}},
+                               1.5,
+                               0.75,
+                               1.25,
+                               0.75},
+                      JoinCase{"backwards",
+                               "cut_12s.mp4",
+                               {{6 * kSecond, 8 * kSecond}, {kSecond, 3 * kSecond}},
+                               4.0,
+                               2.5,
+                               1.5,
+                               2.5},
+                      // Every seek fails: the input is read again from its start.
+                      JoinCase{"seekFails",
+                               "cut_12s.mp4",
+                               {{0, 2 * kSecond}, {10 * kSecond, 12 * kSecond}},
+                               4.0,
+                               2.5,
+                               10.5,
+                               2.5,
+                               true},
+                      JoinCase{"backwardsSeekFails",
+                               "cut_12s.mp4",
+                               {{6 * kSecond, 8 * kSecond}, {kSecond, 3 * kSecond}},
+                               4.0,
+                               2.5,
+                               1.5,
+                               2.5,
+                               true}),
     [](const auto& item) { return std::string(item.param.name); });
 
 }  // namespace

@@ -75,8 +75,8 @@ std::string MakeIndex(const std::vector<int64_t>& sizes, const KuxOptions& optio
 
     std::vector<std::string> entries;
     for (int index : order) {
-        entries.push_back(Entry('F', sizes[static_cast<size_t>(index)], countText, index,
-                                options.singleFlv));
+        entries.push_back(
+            Entry('F', sizes[static_cast<size_t>(index)], countText, index, options.singleFlv));
     }
     if (options.kEntry && entries.size() > 1) entries[1][117] = 'K';
 
@@ -99,7 +99,8 @@ std::string MakeIndex(const std::vector<int64_t>& sizes, const KuxOptions& optio
 bool MakeKux(const std::string& path, const std::vector<std::string>& segments,
              const KuxOptions& options) {
     std::vector<int64_t> sizes;
-    for (const std::string& segment : segments) sizes.push_back(static_cast<int64_t>(segment.size()));
+    for (const std::string& segment : segments)
+        sizes.push_back(static_cast<int64_t>(segment.size()));
     const std::vector<int64_t> offsets = SegmentOffsets(sizes, options);
 
     const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
@@ -118,7 +119,8 @@ bool MakeKux(const std::string& path, const std::vector<std::string>& segments,
 }
 
 bool RunFfmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    std::vector<std::string> all = {"ffmpeg",    "-nostdin", "-hide_banner",
+                                    "-loglevel", "error",    "-y"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
@@ -150,10 +152,16 @@ std::vector<std::string> MakeFlvClips(const std::string& folder,
         graph += ";[a" + n + "]atrim=" + from + ":" + to + ",asetpts=PTS-STARTPTS[oa" + n + "]";
     }
     std::vector<std::string> args = {
-        "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + std::to_string(seconds),
-        "-f", "lavfi", "-i",
+        "-f",
+        "lavfi",
+        "-i",
+        "testsrc2=size=160x120:rate=25:duration=" + std::to_string(seconds),
+        "-f",
+        "lavfi",
+        "-i",
         "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds),
-        "-filter_complex", graph,
+        "-filter_complex",
+        graph,
     };
     std::vector<std::string> paths;
     for (size_t i = 0; i < specs.size(); ++i) {

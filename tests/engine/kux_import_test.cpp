@@ -5,8 +5,8 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,8 +105,7 @@ TEST_P(KuxImportTest, JoinsEverySegmentOnceOrRefuses) {
     Progress progress;
     const FrontPtr front(CreateVideoAnaly());
     front->SetCallBack(&progress);
-    const bool imported =
-        front->Convert(MCUtf8ToWide(src).c_str(), MCUtf8ToWide(dst).c_str());
+    const bool imported = front->Convert(MCUtf8ToWide(src).c_str(), MCUtf8ToWide(dst).c_str());
     ASSERT_EQ(imported, c.imported);
     if (!imported) {
         EXPECT_FALSE(std::filesystem::exists(dst));
@@ -148,33 +147,59 @@ TEST_P(KuxImportTest, JoinsEverySegmentOnceOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KuxImportTest,
     ::testing::Values(
-        ImportCase{"OneFlvSegment", {0}, With([](KuxOptions& o) { o.singleFlv = true; }),
-                   "one.kux", true},
-        ImportCase{"ThreeShuffledEntries", {0, 1, 2},
-                   With([](KuxOptions& o) { o.shuffle = true; }), "three.kux", true},
-        ImportCase{"ZeroBlocksBeforeSegments", {0, 1, 2},
-                   With([](KuxOptions& o) { o.zeroBlocks = {0, 3, 1}; }), "zero.kux", true},
-        ImportCase{"JunkEntryBetweenSegments", {0, 1},
-                   With([](KuxOptions& o) { o.junkEntry = true; }), "junk.kux", true},
+        ImportCase{
+            "OneFlvSegment", {0}, With([](KuxOptions& o) { o.singleFlv = true; }), "one.kux", true},
+        ImportCase{"ThreeShuffledEntries",
+                   {0, 1, 2},
+                   With([](KuxOptions& o) { o.shuffle = true; }),
+                   "three.kux",
+                   true},
+        ImportCase{"ZeroBlocksBeforeSegments",
+                   {0, 1, 2},
+                   With([](KuxOptions& o) {
+                       o.zeroBlocks = {0, 3, 1};
+                   }),
+                   "zero.kux",
+                   true},
+        ImportCase{"JunkEntryBetweenSegments",
+                   {0, 1},
+                   With([](KuxOptions& o) { o.junkEntry = true; }),
+                   "junk.kux",
+                   true},
         ImportCase{"UpperCaseExtension", {0, 1}, {}, "UPPER.KUX", true},
-        ImportCase{"MissingIndex", {0, 1, 2}, With([](KuxOptions& o) { o.dropIndex = 2; }),
-                   "missing.kux", false},
-        ImportCase{"RepeatedIndex", {0, 1, 2},
-                   With([](KuxOptions& o) { o.duplicateIndex = 0; }), "repeated.kux", false},
-        ImportCase{"KEntry", {0, 1}, With([](KuxOptions& o) { o.kEntry = true; }), "k.kux",
+        ImportCase{"MissingIndex",
+                   {0, 1, 2},
+                   With([](KuxOptions& o) { o.dropIndex = 2; }),
+                   "missing.kux",
                    false},
-        ImportCase{"ShorterThanTheDataStart", {0},
+        ImportCase{"RepeatedIndex",
+                   {0, 1, 2},
+                   With([](KuxOptions& o) { o.duplicateIndex = 0; }),
+                   "repeated.kux",
+                   false},
+        ImportCase{"KEntry", {0, 1}, With([](KuxOptions& o) { o.kEntry = true; }), "k.kux", false},
+        ImportCase{"ShorterThanTheDataStart",
+                   {0},
                    With([](KuxOptions& o) {
                        o.singleFlv = true;
                        o.forceSize = kuxtest::kDataOffset - 1;
                    }),
-                   "short.kux", false},
-        ImportCase{"LastSegmentCutShort", {0, 1},
-                   With([](KuxOptions& o) { o.cutLast = 1000; }), "cut.kux", false},
-        ImportCase{"LastSegmentBeyondTheEnd", {0, 1},
-                   With([](KuxOptions& o) { o.lastBeyondEof = true; }), "beyond.kux", false},
+                   "short.kux",
+                   false},
+        ImportCase{"LastSegmentCutShort",
+                   {0, 1},
+                   With([](KuxOptions& o) { o.cutLast = 1000; }),
+                   "cut.kux",
+                   false},
+        ImportCase{"LastSegmentBeyondTheEnd",
+                   {0, 1},
+                   With([](KuxOptions& o) { o.lastBeyondEof = true; }),
+                   "beyond.kux",
+                   false},
         ImportCase{"SegmentOfAnotherPictureSize", {0, 3}, {}, "mixed.kux", false}),
-    [](const ::testing::TestParamInfo<ImportCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ImportCase>& param) {
+        return std::string(param.param.name);
+    });
 
 class KuxStop : public ::testing::Test {
 protected:

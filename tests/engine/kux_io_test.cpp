@@ -69,9 +69,9 @@ TEST_P(KuxIndexTest, ParsesOrRefuses) {
     index.resize(index.size() + 4096, '\0');  // what follows the index in the read
     std::vector<KuxSegment> segments;
     bool single = false;
-    const int result = KuxIOContext::ParseIndex(reinterpret_cast<const uint8_t*>(index.data()),
-                                                static_cast<int64_t>(index.size()), kFileSize,
-                                                &segments, &single);
+    const int result =
+        KuxIOContext::ParseIndex(reinterpret_cast<const uint8_t*>(index.data()),
+                                 static_cast<int64_t>(index.size()), kFileSize, &segments, &single);
     EXPECT_EQ(result, c.result);
     if (c.result != 0) return;
     std::vector<int64_t> sizes;
@@ -96,16 +96,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IndexCase{"InOrder", {}, kThree, 0, kThree},
         IndexCase{"Shuffled", With([](KuxOptions& o) { o.shuffle = true; }), kThree, 0, kThree},
-        IndexCase{"MissingIndex", With([](KuxOptions& o) { o.dropIndex = 1; }), kThree,
-                  AVERROR_UNKNOWN, {}},
-        IndexCase{"RepeatedIndex", With([](KuxOptions& o) { o.duplicateIndex = 1; }), kThree,
-                  AVERROR_UNKNOWN, {}},
-        IndexCase{"KEntry", With([](KuxOptions& o) { o.kEntry = true; }), kThree,
-                  AVERROR_UNKNOWN, {}},
-        IndexCase{"LowerCaseCountIsOne", With([](KuxOptions& o) { o.lowerCaseCount = true; }),
-                  {4000}, 0, {4000}},
+        IndexCase{"MissingIndex",
+                  With([](KuxOptions& o) { o.dropIndex = 1; }),
+                  kThree,
+                  AVERROR_UNKNOWN,
+                  {}},
+        IndexCase{"RepeatedIndex",
+                  With([](KuxOptions& o) { o.duplicateIndex = 1; }),
+                  kThree,
+                  AVERROR_UNKNOWN,
+                  {}},
+        IndexCase{
+            "KEntry", With([](KuxOptions& o) { o.kEntry = true; }), kThree, AVERROR_UNKNOWN, {}},
+        IndexCase{"LowerCaseCountIsOne",
+                  With([](KuxOptions& o) { o.lowerCaseCount = true; }),
+                  {4000},
+                  0,
+                  {4000}},
         IndexCase{"FlvIsOneSegmentBehindTheLeadIn",
-                  With([](KuxOptions& o) { o.singleFlv = true; }), kThree, 0,
+                  With([](KuxOptions& o) { o.singleFlv = true; }),
+                  kThree,
+                  0,
                   {kFileSize - KuxIOContext::kDataOffset}},
         IndexCase{"JunkEntryWithParenthesis", With([](KuxOptions& o) { o.junkEntry = true; }),
                   kThree, 0, kThree}),

@@ -126,8 +126,8 @@ TEST(SegmentDemuxer, OpensOnlyANamedContextAndSegment) {
         const char* io;
         const char* index;
     };
-    const Case cases[] = {{nullptr, "0"}, {"kux", nullptr}, {"qsv", "0"}, {"flv", "0"},
-                          {"kux", "0"}};
+    const Case cases[] = {
+        {nullptr, "0"}, {"kux", nullptr}, {"qsv", "0"}, {"flv", "0"}, {"kux", "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.io ? c.io : "-") + "/" + (c.index ? c.index : "-"));
         MCDeMuxIO demuxer;

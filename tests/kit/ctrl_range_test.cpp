@@ -38,10 +38,10 @@ protected:
         RegisterBasicControls(*app);
         m_pool = SAutoRefPtr<SSkinPool>::Adopt(new SSkinPool());
         SXmlDoc doc;
-        EXPECT_TRUE(doc.LoadString(
-            L"<skin><colorrect name='sk_rail' normal='#000010'/>"
-            L"<colorrect name='sk_pos' normal='#000020'/>"
-            L"<colorrect name='sk_back' normal='#000030'/></skin>"));
+        EXPECT_TRUE(
+            doc.LoadString(L"<skin><colorrect name='sk_rail' normal='#000010'/>"
+                           L"<colorrect name='sk_pos' normal='#000020'/>"
+                           L"<colorrect name='sk_back' normal='#000030'/></skin>"));
         EXPECT_EQ(m_pool->LoadSkins(doc.RootElement()), 3);
         SSkinPoolMgr::Instance().PushSkinPool(m_pool);
     }
@@ -81,9 +81,10 @@ TEST_F(RangeControls, ValuesStayInsideTheRange) {
         int min, max, set, expected;
     };
     const Case kCases[] = {
-        {0, 100, 50, 50},       {0, 100, -1, 0},          {0, 100, 101, 100},
-        {-50, 50, -80, -50},    {10, 10, 3, 10},          {100, 0, 30, 30},  // reversed range
-        {0, 90, INT_MAX, 90},   {INT_MIN, INT_MAX, INT_MIN, INT_MIN},
+        {0, 100, 50, 50},     {0, 100, -1, 0},
+        {0, 100, 101, 100},   {-50, 50, -80, -50},
+        {10, 10, 3, 10},      {100, 0, 30, 30},  // reversed range
+        {0, 90, INT_MAX, 90}, {INT_MIN, INT_MAX, INT_MIN, INT_MIN},
     };
     for (const Case& c : kCases) {
         SProgress progress;
@@ -320,11 +321,10 @@ TEST_F(SliderHost, ThumbShowsHoverAndPushedStates) {
         int src;  // state * 10
     };
     const Step kSteps[] = {
-        {WM_MOUSEMOVE, 50, 0},   // on the rail, off the thumb (10..20)
-        {WM_MOUSEMOVE, 15, 10},  // over the thumb
-        {WM_LBUTTONDOWN, 15, 20},
-        {WM_MOUSEMOVE, 40, 20},  // dragged
-        {WM_LBUTTONUP, 40, 10},  // released under the pointer
+        {WM_MOUSEMOVE, 50, 0},                             // on the rail, off the thumb (10..20)
+        {WM_MOUSEMOVE, 15, 10},                            // over the thumb
+        {WM_LBUTTONDOWN, 15, 20}, {WM_MOUSEMOVE, 40, 20},  // dragged
+        {WM_LBUTTONUP, 40, 10},                            // released under the pointer
         {WM_MOUSEMOVE, 90, 0},
     };
     for (const Step& s : kSteps) {
@@ -418,12 +418,8 @@ TEST_F(TabControl, SwitchingShowsExactlyOnePageAndTellsOnce) {
         std::vector<std::pair<int, int>> events;
     };
     const Step kSteps[] = {
-        {2, TRUE, 2, {{1, 2}}},
-        {2, TRUE, 2, {}},  // already there
-        {4, FALSE, 2, {}},
-        {-1, FALSE, 2, {}},
-        {0, TRUE, 0, {{2, 0}}},
-        {3, TRUE, 3, {{0, 3}}},
+        {2, TRUE, 2, {{1, 2}}}, {2, TRUE, 2, {}},  // already there
+        {4, FALSE, 2, {}},      {-1, FALSE, 2, {}}, {0, TRUE, 0, {{2, 0}}}, {3, TRUE, 3, {{0, 3}}},
     };
     for (const Step& s : kSteps) {
         m_events.clear();

@@ -251,8 +251,8 @@ TEST_F(Layout, ATextSetLaterSizesAWindowThatFollowsItsText) {
         if (weight) text->SetAttribute(L"weight", weight, TRUE);
         return text.get();
     };
-    SWindow* status = addText(L"-1,-1", nullptr);   // as wide as its text
-    SWindow* fill = addText(L"0,-1", L"1");         // the rest, as high as its text
+    SWindow* status = addText(L"-1,-1", nullptr);  // as wide as its text
+    SWindow* fill = addText(L"0,-1", L"1");        // the rest, as high as its text
     SWindow* after = AddChild(row, L"size=\"20,20\"");
     top->Move(CRect(0, 0, 300, 300));
     ASSERT_EQ(status->GetWindowRect().Width(), 0);

@@ -124,11 +124,17 @@ const ThemeCase kThemeCases[] = {
      0,
      {{L"a", L"first"}}},
     {"case_matters",
-     L"<themeStyle><style theme='Default'><class name='a' tip='x'/></style></themeStyle>", 0, {}},
+     L"<themeStyle><style theme='Default'><class name='a' tip='x'/></style></themeStyle>",
+     0,
+     {}},
     {"no_theme_attribute",
-     L"<themeStyle><style><class name='a' tip='x'/></style></themeStyle>", 0, {}},
+     L"<themeStyle><style><class name='a' tip='x'/></style></themeStyle>",
+     0,
+     {}},
     {"other_element_with_theme",
-     L"<themeStyle><skin theme='default'><class name='a' tip='x'/></skin></themeStyle>", 0, {}},
+     L"<themeStyle><skin theme='default'><class name='a' tip='x'/></skin></themeStyle>",
+     0,
+     {}},
 };
 
 class ThemeStyles : public StylePools, public ::testing::WithParamInterface<ThemeCase> {};
@@ -148,7 +154,9 @@ TEST_P(ThemeStyles, LoadOnlyTheCurrentThemeIntoTheGivenPool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThemeStyles, ::testing::ValuesIn(kThemeCases),
-                         [](const ::testing::TestParamInfo<ThemeCase>& p) { return std::string(p.param.label); });
+                         [](const ::testing::TestParamInfo<ThemeCase>& p) {
+                             return std::string(p.param.label);
+                         });
 
 TEST_F(StylePools, WithoutAPoolThemeClassesGoToTheUiDefinition) {
     EXPECT_EQ(GetThemeName(), L"default");

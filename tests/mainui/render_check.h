@@ -21,10 +21,10 @@
 namespace mainuitest {
 
 template <typename Window>
-void CheckRendersAtBothScales(const std::string& name,
-                              const std::function<std::unique_ptr<Window>()>& open,
-                              const std::function<void(int dpi)>& useDpi, const char* keepEnv,
-                              const std::function<void(Window&, const QImage&, int dpi)>& check = {}) {
+void CheckRendersAtBothScales(
+    const std::string& name, const std::function<std::unique_ptr<Window>()>& open,
+    const std::function<void(int dpi)>& useDpi, const char* keepEnv,
+    const std::function<void(Window&, const QImage&, int dpi)>& check = {}) {
     const char* keep = std::getenv(keepEnv);
     QSize at100;
     for (const int dpi : {96, 192}) {
@@ -43,7 +43,8 @@ void CheckRendersAtBothScales(const std::string& name,
         if (keep) {
             kittest::qt::SaveHostPng(
                 window->GetHwnd(),
-                (std::filesystem::path(keep) / (name + "-" + std::to_string(dpi) + ".png")).string());
+                (std::filesystem::path(keep) / (name + "-" + std::to_string(dpi) + ".png"))
+                    .string());
         }
         window->DestroyWindow();
     }

@@ -2,17 +2,18 @@
 // configuration and its cache, page addresses, user sync, login polling,
 // log-out and the token file.
 
+#include "extlibs/orvan/account_service.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "extlibs/orvan/account_service.h"
 #include "online/recording_sink.h"
 #include "online/service_test_server.h"
 #include "platform/utf.h"
@@ -32,13 +33,13 @@ constexpr char kConfigJson[] =
     R"({"latest_version":"268","account_enabled":true,"ad_enabled":false,"log_switch":"1",)"
     R"("web_page_url":"https://www.example.org/p","values":{"ForceUpdate":"1",)"
     R"("jcurl":"https://help.example.org/","kfurl":"http://plain.example.org/","squrl":""}})";
-constexpr char kUserJson[] = R"({"uid":"u-7","name":"Ana","avatar":"https://cdn.example.org/a.png","device_limit":false})";
+constexpr char kUserJson[] =
+    R"({"uid":"u-7","name":"Ana","avatar":"https://cdn.example.org/a.png","device_limit":false})";
 
 // One service on a fresh data folder, talking to `base`.
 struct ServiceUnderTest {
     explicit ServiceUnderTest(const std::string& base, const std::string& folder,
-                              const std::string& caFile = "")
-    {
+                              const std::string& caFile = "") {
         orvan::ServiceOptions options;
         options.dataFolder = folder;
         options.caFile = caFile;
@@ -61,13 +62,11 @@ struct ServiceUnderTest {
     std::unique_ptr<AccountService> service = std::make_unique<AccountService>();
 };
 
-std::string AccountFile(const fhtest::TempFolder& folder)
-{
+std::string AccountFile(const fhtest::TempFolder& folder) {
     return folder.Path() + "/account.json";
 }
 
-void WriteStoredUser(const fhtest::TempFolder& folder, const std::string& token)
-{
+void WriteStoredUser(const fhtest::TempFolder& folder, const std::string& token) {
     orvan::StoredUser user;
     user.token = token;
     user.uid = "u-old";
@@ -75,8 +74,7 @@ void WriteStoredUser(const fhtest::TempFolder& folder, const std::string& token)
     ASSERT_TRUE(orvan::SaveUser(folder.Path(), user));
 }
 
-TEST(AccountServiceConfig, FetchedIntoGettersCachedAndUsedWhenServerIsSilent)
-{
+TEST(AccountServiceConfig, FetchedIntoGettersCachedAndUsedWhenServerIsSilent) {
     fhtest::TempFolder folder;
     {
         ServiceTestServer server;
@@ -110,7 +108,8 @@ TEST(AccountServiceConfig, FetchedIntoGettersCachedAndUsedWhenServerIsSilent)
     }
     // The next start finds a server that never answers in time.
     ServiceTestServer silent;
-    silent.On("GET", "/api/v1/client/config", ScriptedReply{200, "{}", "application/json", 0ms, true});
+    silent.On("GET", "/api/v1/client/config",
+              ScriptedReply{200, "{}", "application/json", 0ms, true});
     ServiceUnderTest online(silent.Base(), folder.Path());
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(online.StartSession());
@@ -120,8 +119,7 @@ TEST(AccountServiceConfig, FetchedIntoGettersCachedAndUsedWhenServerIsSilent)
     silent.ReleaseHeld();
 }
 
-TEST(AccountServiceConfig, NoServerMeansOfflineDefaultsAndConfirmStartTrue)
-{
+TEST(AccountServiceConfig, NoServerMeansOfflineDefaultsAndConfirmStartTrue) {
     fhtest::TempFolder folder;
     ServiceUnderTest online("http://127.0.0.1:1/", folder.Path());
     EXPECT_TRUE(online.StartSession());
@@ -131,8 +129,7 @@ TEST(AccountServiceConfig, NoServerMeansOfflineDefaultsAndConfirmStartTrue)
     EXPECT_TRUE(online.sink.Messages().empty());
 }
 
-TEST(AccountServiceConfig, BadReplyKeepsCachedValues)
-{
+TEST(AccountServiceConfig, BadReplyKeepsCachedValues) {
     fhtest::TempFolder folder;
     {
         ServiceTestServer server;
@@ -140,8 +137,8 @@ TEST(AccountServiceConfig, BadReplyKeepsCachedValues)
         ServiceUnderTest online(server.Base(), folder.Path());
         ASSERT_TRUE(online.StartSession());
     }
-    for (const ScriptedReply& reply : {ScriptedReply{200, "{not json"}, ScriptedReply{500, "{}"},
-                                       ScriptedReply{200, "[1,2]"}}) {
+    for (const ScriptedReply& reply :
+         {ScriptedReply{200, "{not json"}, ScriptedReply{500, "{}"}, ScriptedReply{200, "[1,2]"}}) {
         SCOPED_TRACE(reply.body + " " + std::to_string(reply.status));
         ServiceTestServer server;
         server.On("GET", "/api/v1/client/config", reply);
@@ -151,8 +148,7 @@ TEST(AccountServiceConfig, BadReplyKeepsCachedValues)
     }
 }
 
-TEST(AccountServiceConfig, TlsWithTestCaOnlyWhenTheCaIsTrusted)
-{
+TEST(AccountServiceConfig, TlsWithTestCaOnlyWhenTheCaIsTrusted) {
     fhtest::TempFolder folder;
     fhtest::TestCa ca;
     std::string error;
@@ -177,16 +173,17 @@ struct PageCase {
     bool withSid;
 };
 
-TEST(AccountServicePages, AddressesCarryParametersNeverTheKeyOrToken)
-{
+TEST(AccountServicePages, AddressesCarryParametersNeverTheKeyOrToken) {
     fhtest::TempFolder folder;
     WriteStoredUser(folder, "tok-secret");
     ServiceUnderTest online("http://127.0.0.1:1/", folder.Path());
     const PageCase cases[] = {
-        {LR"({"u_id":"u\"1&x=y","theme":"default","dev":"soui"})", L"Index/UserLogin/DoMergeLogin?", true},
+        {LR"({"u_id":"u\"1&x=y","theme":"default","dev":"soui"})", L"Index/UserLogin/DoMergeLogin?",
+         true},
         {LR"({"u_id":"","theme":"default","dev":"soui"})", L"Index/UserLogin/DoRegister?", true},
         {LR"({"u_id":"u1","theme":"default","dev":"soui"})", L"Index/UserLogin/About?", false},
-        {LR"({"u_id":"u1","theme":"default","dev":"soui"})", L"Index/UserLogin/UserCenterNew?", false},
+        {LR"({"u_id":"u1","theme":"default","dev":"soui"})", L"Index/UserLogin/UserCenterNew?",
+         false},
         {LR"({"url":"https://a.example/?q=1","u_id":"u1"})", L"Index/UserLogin/callmysoft?", false},
         {LR"({"theme":"default","dev":"soui"})", L"Index/Ad/newClientAd?", false},
     };
@@ -202,15 +199,15 @@ TEST(AccountServicePages, AddressesCarryParametersNeverTheKeyOrToken)
         EXPECT_EQ(url.find("sid=") != std::string::npos, page.withSid);
     }
     // Members in key order, every value escaped.
-    EXPECT_EQ(WideToUtf8(online.service->BuildPageUrl(
-                  LR"({"u_id":"u\"1&x=y","theme":"default","dev":"soui"})",
-                  L"Index/UserLogin/About?", L"https://svc.example.org/")),
-              "https://svc.example.org/Index/UserLogin/About?dev=soui&theme=default&u_id=u%221%26x%3Dy"
-              "&pid=FHVideoCompressor&ver=267");
+    EXPECT_EQ(
+        WideToUtf8(
+            online.service->BuildPageUrl(LR"({"u_id":"u\"1&x=y","theme":"default","dev":"soui"})",
+                                         L"Index/UserLogin/About?", L"https://svc.example.org/")),
+        "https://svc.example.org/Index/UserLogin/About?dev=soui&theme=default&u_id=u%221%26x%3Dy"
+        "&pid=FHVideoCompressor&ver=267");
 }
 
-TEST(AccountServicePages, RefusedPathsBasesAndJson)
-{
+TEST(AccountServicePages, RefusedPathsBasesAndJson) {
     fhtest::TempFolder folder;
     ServiceUnderTest online("http://127.0.0.1:1/", folder.Path());
     const struct {
@@ -244,15 +241,30 @@ struct SyncCase {
     bool deviceLimit;
 };
 
-TEST(AccountServiceUser, SyncAtStartupRepliesGiveMessagesAndTokenState)
-{
+TEST(AccountServiceUser, SyncAtStartupRepliesGiveMessagesAndTokenState) {
     using orvan::WM_USER_STATE_CHANGED;
     const std::vector<SyncCase> cases = {
         {"ok", ScriptedReply{200, kUserJson}, {{WM_USER_STATE_CHANGED, 0, 0}}, true, false},
-        {"expired", ScriptedReply{401, "{}"}, {{WM_USER_STATE_CHANGED, 0, orvan::kAccountTokenExpired}}, false, false},
-        {"bad json", ScriptedReply{200, "{oops"}, {{WM_USER_STATE_CHANGED, 0, orvan::kAccountBadReply}}, true, false},
-        {"device limit", ScriptedReply{403, R"({"error":-10})"}, {{WM_USER_STATE_CHANGED, 0, orvan::kAccountDeviceLimit}}, true, true},
-        {"server error", ScriptedReply{503, "down"}, {{WM_USER_STATE_CHANGED, 0, orvan::kAccountServerError}}, true, false},
+        {"expired",
+         ScriptedReply{401, "{}"},
+         {{WM_USER_STATE_CHANGED, 0, orvan::kAccountTokenExpired}},
+         false,
+         false},
+        {"bad json",
+         ScriptedReply{200, "{oops"},
+         {{WM_USER_STATE_CHANGED, 0, orvan::kAccountBadReply}},
+         true,
+         false},
+        {"device limit",
+         ScriptedReply{403, R"({"error":-10})"},
+         {{WM_USER_STATE_CHANGED, 0, orvan::kAccountDeviceLimit}},
+         true,
+         true},
+        {"server error",
+         ScriptedReply{503, "down"},
+         {{WM_USER_STATE_CHANGED, 0, orvan::kAccountServerError}},
+         true,
+         false},
         {"refused", std::nullopt, {}, true, false},
     };
     for (const SyncCase& sync : cases) {
@@ -290,8 +302,7 @@ TEST(AccountServiceUser, SyncAtStartupRepliesGiveMessagesAndTokenState)
     }
 }
 
-TEST(AccountServiceUser, SyncUpdatesTheStoredUser)
-{
+TEST(AccountServiceUser, SyncUpdatesTheStoredUser) {
     fhtest::TempFolder folder;
     WriteStoredUser(folder, "tok-1");
     ServiceTestServer server;
@@ -309,8 +320,7 @@ TEST(AccountServiceUser, SyncUpdatesTheStoredUser)
     EXPECT_EQ(fhtest::FileMode(AccountFile(folder)), 0600);
 }
 
-TEST(AccountServiceUser, LoginPollPendingTwiceThenDoneStoresTokenAndPostsOnce)
-{
+TEST(AccountServiceUser, LoginPollPendingTwiceThenDoneStoresTokenAndPostsOnce) {
     fhtest::TempFolder folder;
     ServiceTestServer server;
     int polls = 0;
@@ -321,7 +331,9 @@ TEST(AccountServiceUser, LoginPollPendingTwiceThenDoneStoresTokenAndPostsOnce)
         if (polls <= 2) {
             return ScriptedReply{200, R"({"status":"pending"})"};
         }
-        return ScriptedReply{200, R"({"status":"done","token":"tok-new","user":{"uid":"u-9","name":"Bo","avatar":"http://x/a.png"}})"};
+        return ScriptedReply{
+            200,
+            R"({"status":"done","token":"tok-new","user":{"uid":"u-9","name":"Bo","avatar":"http://x/a.png"}})"};
     });
     ServiceUnderTest online(server.Base(), folder.Path());
     online.service->SetTriggerCode(L"0");
@@ -353,24 +365,21 @@ TEST(AccountServiceUser, LoginPollPendingTwiceThenDoneStoresTokenAndPostsOnce)
     EXPECT_EQ(next.find("sid=" + sid), std::string::npos);
 }
 
-TEST(AccountServiceUser, LoginPollDeviceLimit)
-{
+TEST(AccountServiceUser, LoginPollDeviceLimit) {
     fhtest::TempFolder folder;
     ServiceTestServer server;
     server.On("GET", "/api/v1/login/poll", ScriptedReply{200, R"({"status":"device_limit"})"});
     ServiceUnderTest online(server.Base(), folder.Path());
     online.service->SetTriggerCode(L"0");
     ASSERT_TRUE(online.sink.WaitFor(1, 10s));
-    EXPECT_EQ(online.sink.Messages(),
-              (std::vector<PostedMessage>{
-                  {orvan::WM_USER_STATE_CHANGED, 0, orvan::kAccountDeviceLimit}}));
+    EXPECT_EQ(online.sink.Messages(), (std::vector<PostedMessage>{{orvan::WM_USER_STATE_CHANGED, 0,
+                                                                   orvan::kAccountDeviceLimit}}));
     EXPECT_TRUE(online.service->IsDeviceLimitReached());
     EXPECT_FALSE(online.service->IsLoggedIn());
     EXPECT_FALSE(fhtest::FileExists(AccountFile(folder)));
 }
 
-TEST(AccountServiceUser, LogoutDropsTokenAtOnceAndTellsTheServer)
-{
+TEST(AccountServiceUser, LogoutDropsTokenAtOnceAndTellsTheServer) {
     fhtest::TempFolder folder;
     WriteStoredUser(folder, "tok-1");
     ServiceTestServer server;
@@ -388,15 +397,13 @@ TEST(AccountServiceUser, LogoutDropsTokenAtOnceAndTellsTheServer)
 class RecordingOpener final : public orvan::IUrlOpener {
 public:
     std::vector<std::string> opened;
-    bool OpenUrl(const std::string& url) override
-    {
+    bool OpenUrl(const std::string& url) override {
         opened.push_back(url);
         return true;
     }
 };
 
-TEST(AccountServicePages, CustomerServiceOpensOnlyWebAddresses)
-{
+TEST(AccountServicePages, CustomerServiceOpensOnlyWebAddresses) {
     const struct {
         const char* kfurl;
         const char* supportPage;
@@ -413,8 +420,9 @@ TEST(AccountServicePages, CustomerServiceOpensOnlyWebAddresses)
         SCOPED_TRACE(entry.supportPage);
         fhtest::TempFolder folder;
         ServiceTestServer server;
-        server.On("GET", "/api/v1/client/config",
-                  ScriptedReply{200, std::string(R"({"values":{"kfurl":")") + entry.kfurl + "\"}}"});
+        server.On(
+            "GET", "/api/v1/client/config",
+            ScriptedReply{200, std::string(R"({"values":{"kfurl":")") + entry.kfurl + "\"}}"});
         auto service = std::make_unique<AccountService>();
         orvan::ServiceOptions options;
         options.dataFolder = folder.Path();
@@ -432,8 +440,7 @@ TEST(AccountServicePages, CustomerServiceOpensOnlyWebAddresses)
     }
 }
 
-TEST(AccountServiceUser, RefusedTokenOnAUsageEventLogsTheUserOut)
-{
+TEST(AccountServiceUser, RefusedTokenOnAUsageEventLogsTheUserOut) {
     fhtest::TempFolder folder;
     WriteStoredUser(folder, "tok-1");
     ServiceTestServer server;
@@ -442,15 +449,13 @@ TEST(AccountServiceUser, RefusedTokenOnAUsageEventLogsTheUserOut)
     online.service->Start();
     online.service->Send(L"1", L"{}");
     ASSERT_TRUE(online.sink.WaitFor(1, 10s));
-    EXPECT_EQ(online.sink.Messages(),
-              (std::vector<PostedMessage>{
-                  {orvan::WM_USER_STATE_CHANGED, 0, orvan::kAccountTokenExpired}}));
+    EXPECT_EQ(online.sink.Messages(), (std::vector<PostedMessage>{{orvan::WM_USER_STATE_CHANGED, 0,
+                                                                   orvan::kAccountTokenExpired}}));
     EXPECT_FALSE(online.service->IsLoggedIn());
     EXPECT_FALSE(fhtest::FileExists(AccountFile(folder)));
 }
 
-TEST(AccountServiceLocal, MachineCodeIsAKeyedHashNeverTheRawId)
-{
+TEST(AccountServiceLocal, MachineCodeIsAKeyedHashNeverTheRawId) {
     fhtest::TempFolder folder;
     const std::string idFile = folder.Path() + "/machine-id";
     std::ofstream(idFile) << "0123456789abcdef0123456789abcdef\n";
@@ -467,12 +472,13 @@ TEST(AccountServiceLocal, MachineCodeIsAKeyedHashNeverTheRawId)
     EXPECT_EQ(fhtest::FileMode(folder.Path() + "/machine-seed"), 0600);
 }
 
-TEST(AccountServiceLocal, VersionAndSystemTexts)
-{
+TEST(AccountServiceLocal, VersionAndSystemTexts) {
     fhtest::TempFolder folder;
     ServiceUnderTest online("http://127.0.0.1:1/", folder.Path());
     EXPECT_EQ(online.service->GetVersionCode(), L"267");
-    EXPECT_EQ(WideToUtf8(online.service->GetVersionInfo()).rfind("FHVideoCompressor 2.6.7 (267) linux-", 0), 0u);
+    EXPECT_EQ(WideToUtf8(online.service->GetVersionInfo())
+                  .rfind("FHVideoCompressor 2.6.7 (267) linux-", 0),
+              0u);
     const std::string info = WideToUtf8(online.service->GetSystemInfo());
     EXPECT_NE(info.find(R"("lang":"en")"), std::string::npos);
     EXPECT_NE(info.find(R"("ver":"2.6.7")"), std::string::npos);

@@ -23,8 +23,7 @@ using fhtest::ServiceTestServer;
 
 // Runs batch_run with the extra environment; its exit status, -1 when it
 // could not start or did not exit normally.
-int RunBatch(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
-{
+int RunBatch(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<std::string> owned = {FH_BATCH_RUN};
     owned.insert(owned.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -54,8 +53,7 @@ int RunBatch(const std::vector<std::string>& args, const std::vector<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Json::Value Parse(const std::string& text)
-{
+Json::Value Parse(const std::string& text) {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
@@ -64,8 +62,7 @@ Json::Value Parse(const std::string& text)
     return root;
 }
 
-TEST(BatchRunOnline, OneUsageEventPerFinishedJobWhenTheSwitchIsOn)
-{
+TEST(BatchRunOnline, OneUsageEventPerFinishedJobWhenTheSwitchIsOn) {
     fhtest::TempDir dir;
     ServiceTestServer server;
     server.On("GET", "/api/v1/client/config",
@@ -91,24 +88,25 @@ TEST(BatchRunOnline, OneUsageEventPerFinishedJobWhenTheSwitchIsOn)
     }
 }
 
-TEST(BatchRunOnline, SwitchOffSendsNothingAndNoServerStillCompresses)
-{
+TEST(BatchRunOnline, SwitchOffSendsNothingAndNoServerStillCompresses) {
     fhtest::TempDir dir;
     {
         ServiceTestServer server;
         server.On("GET", "/api/v1/client/config",
                   ScriptedReply{200, R"({"latest_version":"267","log_switch":"0","values":{}})"});
         server.On("POST", "/api/v1/log/event", ScriptedReply{200, "{}"});
-        EXPECT_EQ(RunBatch({"--out", dir.File("out1"), "--subdir", "0",
-                            fhtest::MediaPath("clip_160x120_1s.mp4")},
-                           {"FH_SERVICE_BASE=" + server.Base(), "XDG_DATA_HOME=" + dir.File("data")}),
-                  0);
+        EXPECT_EQ(
+            RunBatch({"--out", dir.File("out1"), "--subdir", "0",
+                      fhtest::MediaPath("clip_160x120_1s.mp4")},
+                     {"FH_SERVICE_BASE=" + server.Base(), "XDG_DATA_HOME=" + dir.File("data")}),
+            0);
         EXPECT_TRUE(server.RequestsTo("/api/v1/log/event").empty());
     }
-    EXPECT_EQ(RunBatch({"--out", dir.File("out2"), "--subdir", "0",
-                        fhtest::MediaPath("clip_160x120_1s.mp4")},
-                       {"FH_SERVICE_BASE=http://127.0.0.1:1/", "XDG_DATA_HOME=" + dir.File("data")}),
-              0);
+    EXPECT_EQ(
+        RunBatch(
+            {"--out", dir.File("out2"), "--subdir", "0", fhtest::MediaPath("clip_160x120_1s.mp4")},
+            {"FH_SERVICE_BASE=http://127.0.0.1:1/", "XDG_DATA_HOME=" + dir.File("data")}),
+        0);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 
 namespace {
 
-[[noreturn]] void Fault()
-{
+[[noreturn]] void Fault() {
     // A page nobody may touch: a real fault the compiler cannot foresee.
     void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
@@ -24,8 +23,7 @@ namespace {
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 7) {
         return 100;
     }

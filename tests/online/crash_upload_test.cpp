@@ -3,6 +3,8 @@
 // whose decoded fields equal what the program gave; bounded when the
 // endpoint is silent; left-over reports go at the next start.
 
+#include "online/crash_upload.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "extlibs/crash_catcher/dump_catch.h"
-#include "online/crash_upload.h"
 #include "online/service_test_server.h"
 #include "support/test_media.h"
 
@@ -34,8 +35,7 @@ const std::string kVform = "FHVideoCompressor 2.6.7 (267) linux-x86_64 ä&b=c";
 const std::string kUid = "user+1%20&x=y 名前";
 const std::string kMcode = "0123abcd%2B+=&";
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase)
-{
+pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase) {
     std::vector<std::string> owned = args;
     std::vector<char*> argv;
     for (std::string& arg : owned) {
@@ -54,18 +54,18 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase
     }
     envp.push_back(nullptr);
     pid_t pid = -1;
-    return posix_spawn(&pid, owned[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+    return posix_spawn(&pid, owned[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0
+               ? pid
+               : -1;
 }
 
-int WaitStatus(pid_t pid)
-{
+int WaitStatus(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return status;
 }
 
-std::vector<fs::path> Reports(const fs::path& folder)
-{
+std::vector<fs::path> Reports(const fs::path& folder) {
     std::vector<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -75,8 +75,7 @@ std::vector<fs::path> Reports(const fs::path& folder)
 }
 
 // The uploader runs on after the crashed process: wait for its last step.
-bool WaitUntilEmpty(const fs::path& folder, std::chrono::seconds bound)
-{
+bool WaitUntilEmpty(const fs::path& folder, std::chrono::seconds bound) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!Reports(folder).empty()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -87,25 +86,30 @@ bool WaitUntilEmpty(const fs::path& folder, std::chrono::seconds bound)
     return true;
 }
 
-std::vector<std::string> DriverArgs(const std::string& mode, const fs::path& folder, bool upload)
-{
-    return {FH_CRASH_UPLOAD_DRIVER, mode, folder.string(), upload ? FH_CRASH_UPLOADER : "-",
-            kVform, kUid, kMcode};
+std::vector<std::string> DriverArgs(const std::string& mode, const fs::path& folder, bool upload) {
+    return {FH_CRASH_UPLOAD_DRIVER,
+            mode,
+            folder.string(),
+            upload ? FH_CRASH_UPLOADER : "-",
+            kVform,
+            kUid,
+            kMcode};
 }
 
-TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce)
-{
+TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce) {
     const struct {
         const char* mode;
         int signal;
         const char* exceptionCode;
-    } cases[] = {{"segv", SIGSEGV, "ExceptionCode:0x0000000b"}, {"abort", SIGABRT, "ExceptionCode:0x00000006"}};
+    } cases[] = {{"segv", SIGSEGV, "ExceptionCode:0x0000000b"},
+                 {"abort", SIGABRT, "ExceptionCode:0x00000006"}};
     for (const auto& crash : cases) {
         SCOPED_TRACE(crash.mode);
         fhtest::TempDir dir;
         ServiceTestServer server;
         server.On("POST", kEndpoint, ScriptedReply{200, "received", "text/plain"});
-        const int status = WaitStatus(Spawn(DriverArgs(crash.mode, dir.path(), true), server.Base()));
+        const int status =
+            WaitStatus(Spawn(DriverArgs(crash.mode, dir.path(), true), server.Base()));
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), crash.signal);
         ASSERT_TRUE(server.WaitForRequests(kEndpoint, 1, 60s));
@@ -129,12 +133,12 @@ TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce)
     }
 }
 
-TEST(CrashUpload, TwoThreadsCrashingTogetherMakeOneReport)
-{
+TEST(CrashUpload, TwoThreadsCrashingTogetherMakeOneReport) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         fhtest::TempDir dir;
-        const int status = WaitStatus(Spawn(DriverArgs("threads", dir.path(), false), "http://127.0.0.1:1/"));
+        const int status =
+            WaitStatus(Spawn(DriverArgs("threads", dir.path(), false), "http://127.0.0.1:1/"));
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         const auto reports = Reports(dir.path());
@@ -146,14 +150,14 @@ TEST(CrashUpload, TwoThreadsCrashingTogetherMakeOneReport)
     }
 }
 
-void WriteReport(const fs::path& path, const std::string& uid)
-{
-    std::ofstream(path) << "dravesk crash report\nsignal=11 SIGSEGV\ncode=1\naddress=0x0000000000000010\n"
-                           "pid=7\ntime=1\nsysname=Debian\nvform=v\nuid=" << uid << "\nmcode=m\nbacktrace:\n";
+void WriteReport(const fs::path& path, const std::string& uid) {
+    std::ofstream(path)
+        << "dravesk crash report\nsignal=11 SIGSEGV\ncode=1\naddress=0x0000000000000010\n"
+           "pid=7\ntime=1\nsysname=Debian\nvform=v\nuid="
+        << uid << "\nmcode=m\nbacktrace:\n";
 }
 
-TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept)
-{
+TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept) {
     fhtest::TempDir dir;
     const fs::path report = dir.path() / "crash-7-1.txt";
     WriteReport(report, "u");
@@ -168,8 +172,7 @@ TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept)
     server.ReleaseHeld();
 }
 
-TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped)
-{
+TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped) {
     fhtest::TempDir dir;
     const auto now = fs::file_time_type::clock::now();
     for (int i = 0; i < 7; ++i) {
@@ -183,7 +186,8 @@ TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped)
     std::ofstream(dir.path() / "notes.txt") << "not a report";
     ServiceTestServer server;
     server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
-    const int status = WaitStatus(Spawn({FH_CRASH_UPLOADER, "--pending", dir.path().string()}, server.Base()));
+    const int status =
+        WaitStatus(Spawn({FH_CRASH_UPLOADER, "--pending", dir.path().string()}, server.Base()));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const auto posts = server.RequestsTo(kEndpoint);
@@ -202,8 +206,7 @@ TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped)
 
 namespace {
 
-TEST(CrashUploadStart, LeftOversGoToTheUploaderNotToTheObserver)
-{
+TEST(CrashUploadStart, LeftOversGoToTheUploaderNotToTheObserver) {
     fhtest::TempDir dir;
     WriteReport(dir.path() / "crash-9-1.txt", "left-over");
     ServiceTestServer server;

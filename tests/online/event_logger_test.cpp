@@ -28,8 +28,7 @@ using platform::Utf8ToWide;
 
 constexpr char kEventPath[] = "/api/v1/log/event";
 
-Json::Value Parse(const std::string& text)
-{
+Json::Value Parse(const std::string& text) {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
@@ -40,8 +39,7 @@ Json::Value Parse(const std::string& text)
 
 std::unique_ptr<orvan::AccountService> MakeService(const std::string& apiBase,
                                                    const std::string& secondBase,
-                                                   const std::string& folder, size_t capacity)
-{
+                                                   const std::string& folder, size_t capacity) {
     auto service = std::make_unique<orvan::AccountService>();
     orvan::ServiceOptions options;
     options.dataFolder = folder;
@@ -54,8 +52,7 @@ std::unique_ptr<orvan::AccountService> MakeService(const std::string& apiBase,
     return service;
 }
 
-TEST(EventLogger, EightThreadsNeverWaitOnASlowServerAndTheOldestDropAtTheBound)
-{
+TEST(EventLogger, EightThreadsNeverWaitOnASlowServerAndTheOldestDropAtTheBound) {
     constexpr int kThreads = 8;
     constexpr int kPerThread = 50;
     constexpr size_t kCapacity = 256;
@@ -115,8 +112,7 @@ TEST(EventLogger, EightThreadsNeverWaitOnASlowServerAndTheOldestDropAtTheBound)
     service->Release();
 }
 
-TEST(EventLogger, AllEventsArriveBelowTheBoundInTheAgreedForm)
-{
+TEST(EventLogger, AllEventsArriveBelowTheBoundInTheAgreedForm) {
     fhtest::TempFolder folder;
     orvan::StoredUser user;
     user.token = "tok-secret";
@@ -128,7 +124,8 @@ TEST(EventLogger, AllEventsArriveBelowTheBoundInTheAgreedForm)
     auto service = MakeService(api.Base(), second.Base(), folder.Path(), 256);
     service->Start();
     for (int n = 0; n < 20; ++n) {
-        service->Send(n % 2 == 0 ? L"1" : L"3", (L"{\"n\":\"" + std::to_wstring(n) + L"\"}").c_str());
+        service->Send(n % 2 == 0 ? L"1" : L"3",
+                      (L"{\"n\":\"" + std::to_wstring(n) + L"\"}").c_str());
     }
     service->Stop();
     const auto requests = second.RequestsTo(kEventPath);
@@ -153,8 +150,7 @@ TEST(EventLogger, AllEventsArriveBelowTheBoundInTheAgreedForm)
     service->Release();
 }
 
-TEST(EventLogger, StopGivesUpOnASilentServerWithinItsBound)
-{
+TEST(EventLogger, StopGivesUpOnASilentServerWithinItsBound) {
     fhtest::TempFolder folder;
     ServiceTestServer server;
     server.On("POST", kEventPath, ScriptedReply{200, "{}", "application/json", 0ms, true});
@@ -163,7 +159,8 @@ TEST(EventLogger, StopGivesUpOnASilentServerWithinItsBound)
     options.dataFolder = folder.Path();
     options.loggerFlushMs = 200;
     service->SetServiceOptions(options);
-    service->Initialize(L"FHVideoCompressor", L"267", L"001", L"510", L"K", L"http://127.0.0.1:1/", 1, L"");
+    service->Initialize(L"FHVideoCompressor", L"267", L"001", L"510", L"K", L"http://127.0.0.1:1/",
+                        1, L"");
     service->SetSecondBaseUrl(Utf8ToWide(server.Base()).c_str(), 0);
     service->Start();
     service->Send(L"1", L"{}");

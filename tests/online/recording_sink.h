@@ -21,19 +21,16 @@ struct PostedMessage {
 
 class RecordingSink final : public orvan::IMessageSink {
 public:
-    void Post(uint32_t message, uintptr_t wparam, intptr_t lparam) override
-    {
+    void Post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
         std::lock_guard lock(m_mutex);
         m_messages.push_back({message, wparam, lparam});
         m_changed.notify_all();
     }
-    std::vector<PostedMessage> Messages() const
-    {
+    std::vector<PostedMessage> Messages() const {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
-    bool WaitFor(size_t count, std::chrono::milliseconds timeout) const
-    {
+    bool WaitFor(size_t count, std::chrono::milliseconds timeout) const {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return m_messages.size() >= count; });
     }

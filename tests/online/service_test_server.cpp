@@ -19,15 +19,13 @@ namespace fhtest {
 
 namespace {
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-bool RunOpenssl(const std::vector<std::string>& args, std::string& error)
-{
+bool RunOpenssl(const std::vector<std::string>& args, std::string& error) {
     std::vector<char*> argv;
     std::vector<std::string> owned = args;
     owned.insert(owned.begin(), "openssl");
@@ -57,25 +55,21 @@ bool RunOpenssl(const std::vector<std::string>& args, std::string& error)
 
 }  // namespace
 
-std::string ServiceRequest::Param(const std::string& name) const
-{
+std::string ServiceRequest::Param(const std::string& name) const {
     const auto found = params.find(name);
     return found != params.end() ? found->second : std::string();
 }
 
-std::string ServiceRequest::Header(const std::string& name) const
-{
+std::string ServiceRequest::Header(const std::string& name) const {
     const auto found = headers.find(Lower(name));
     return found != headers.end() ? found->second : std::string();
 }
 
-bool ServiceRequest::HasHeader(const std::string& name) const
-{
+bool ServiceRequest::HasHeader(const std::string& name) const {
     return headers.count(Lower(name)) != 0;
 }
 
-bool MakeTestCa(const std::string& folder, TestCa& out, std::string& error)
-{
+bool MakeTestCa(const std::string& folder, TestCa& out, std::string& error) {
     out.caFile = folder + "/ca.pem";
     out.certFile = folder + "/server.pem";
     out.keyFile = folder + "/server.key";
@@ -107,8 +101,7 @@ struct ServiceTestServer::Impl {
     bool released = false;
     bool stopping = false;
 
-    void Handle(const httplib::Request& request, httplib::Response& response)
-    {
+    void Handle(const httplib::Request& request, httplib::Response& response) {
         ServiceRequest record;
         record.method = request.method;
         record.path = request.path;
@@ -151,8 +144,7 @@ struct ServiceTestServer::Impl {
 
 ServiceTestServer::ServiceTestServer() : ServiceTestServer(TestCa{}) {}
 
-ServiceTestServer::ServiceTestServer(const TestCa& tls) : m_impl(std::make_unique<Impl>())
-{
+ServiceTestServer::ServiceTestServer(const TestCa& tls) : m_impl(std::make_unique<Impl>()) {
     if (!tls.certFile.empty()) {
         m_impl->server =
             std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str());
@@ -174,8 +166,7 @@ ServiceTestServer::ServiceTestServer(const TestCa& tls) : m_impl(std::make_uniqu
     }
 }
 
-ServiceTestServer::~ServiceTestServer()
-{
+ServiceTestServer::~ServiceTestServer() {
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stopping = true;
@@ -187,38 +178,33 @@ ServiceTestServer::~ServiceTestServer()
     }
 }
 
-void ServiceTestServer::On(const std::string& method, const std::string& path, ReplyScript script)
-{
+void ServiceTestServer::On(const std::string& method, const std::string& path, ReplyScript script) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->scripts[{method, path}] = std::move(script);
 }
 
-void ServiceTestServer::On(const std::string& method, const std::string& path, ScriptedReply reply)
-{
+void ServiceTestServer::On(const std::string& method, const std::string& path,
+                           ScriptedReply reply) {
     On(method, path, [reply](const ServiceRequest&) { return reply; });
 }
 
-void ServiceTestServer::ReleaseHeld()
-{
+void ServiceTestServer::ReleaseHeld() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->released = true;
     m_impl->changed.notify_all();
 }
 
-std::string ServiceTestServer::Base() const
-{
-    return std::string(m_impl->tls ? "https" : "http") + "://127.0.0.1:" +
-           std::to_string(m_impl->port) + "/";
+std::string ServiceTestServer::Base() const {
+    return std::string(m_impl->tls ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(m_impl->port) + "/";
 }
 
-std::vector<ServiceRequest> ServiceTestServer::Requests() const
-{
+std::vector<ServiceRequest> ServiceTestServer::Requests() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->log;
 }
 
-std::vector<ServiceRequest> ServiceTestServer::RequestsTo(const std::string& path) const
-{
+std::vector<ServiceRequest> ServiceTestServer::RequestsTo(const std::string& path) const {
     std::vector<ServiceRequest> found;
     for (const ServiceRequest& request : Requests()) {
         if (request.path == path) {
@@ -229,8 +215,7 @@ std::vector<ServiceRequest> ServiceTestServer::RequestsTo(const std::string& pat
 }
 
 bool ServiceTestServer::WaitForRequests(const std::string& path, size_t count,
-                                        std::chrono::milliseconds timeout) const
-{
+                                        std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_impl->mutex);
     return m_impl->changed.wait_for(lock, timeout, [&] {
         return static_cast<size_t>(std::count_if(
@@ -239,37 +224,32 @@ bool ServiceTestServer::WaitForRequests(const std::string& path, size_t count,
     });
 }
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
-                          "/fh-online-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/fh-online-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
         m_path = pattern;
     }
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code error;
     if (!m_path.empty()) {
         std::filesystem::remove_all(m_path, error);
     }
 }
 
-int FileMode(const std::string& path)
-{
+int FileMode(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     return FileMode(path) >= 0;
 }
 
-std::string ReadText(const std::string& path)
-{
+std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }

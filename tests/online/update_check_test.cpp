@@ -1,6 +1,8 @@
 // The update check: numeric version comparison, forced updates, the prompt's
 // answer, and the updater started by absolute path with an argument vector.
 
+#include "online/update_check.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "extlibs/orvan/user_export.h"
-#include "online/update_check.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ public:
     void SetWebPageUrl(const wchar_t*) override {}
     bool IsAdEnabled() override { return false; }
     std::wstring GetLogSwitch() override { return {}; }
-    std::wstring GetServerValue(const wchar_t* key) override
-    {
+    std::wstring GetServerValue(const wchar_t* key) override {
         return std::wstring(key) == L"ForceUpdate" ? force : std::wstring();
     }
     bool ConfirmStart(uintptr_t) override { return true; }
@@ -39,8 +39,7 @@ public:
     int answer = 0;
     std::optional<bool> askedForced;
     std::vector<std::wstring> messages;
-    int AskUpdate(bool forced) override
-    {
+    int AskUpdate(bool forced) override {
         askedForced = forced;
         return answer;
     }
@@ -51,29 +50,28 @@ struct UpdateCase {
     const wchar_t* latest;
     const wchar_t* local;
     const wchar_t* force;
-    int answer;        // 1 Update, 2 Cancel, 0 closed
+    int answer;  // 1 Update, 2 Cancel, 0 closed
     bool jobsRunning;
     bool offered;
     bool forced;
     bool started;
 };
 
-TEST(UpdateCheck, VersionForceAnswerAndJobsDecideWhatHappens)
-{
+TEST(UpdateCheck, VersionForceAnswerAndJobsDecideWhatHappens) {
     const UpdateCase cases[] = {
         {L"268", L"267", L"0", 1, false, true, false, true},
-        {L"268", L"267", L"0", 2, false, true, false, false},   // declined
-        {L"3", L"267", L"0", 1, false, false, false, false},    // older as a number
-        {L"1000", L"267", L"", 1, false, true, false, true},    // newer as a number
+        {L"268", L"267", L"0", 2, false, true, false, false},  // declined
+        {L"3", L"267", L"0", 1, false, false, false, false},   // older as a number
+        {L"1000", L"267", L"", 1, false, true, false, true},   // newer as a number
         {L"267", L"267", L"0", 1, false, false, false, false},
         {L"", L"267", L"0", 1, false, false, false, false},
         {L"26x", L"267", L"0", 1, false, false, false, false},
         {L"268", L"", L"0", 1, false, false, false, false},
-        {L"268", L"267", L"1", 0, false, true, true, true},     // forced: closing leads on
+        {L"268", L"267", L"1", 0, false, true, true, true},  // forced: closing leads on
         {L"268", L"267", L"2abc", 2, false, true, true, true},
         {L"268", L"267", L"x", 2, false, true, false, false},
         {L"268", L"267", L"-1", 2, false, true, false, false},
-        {L"268", L"267", L"1", 1, true, false, false, false},   // jobs running
+        {L"268", L"267", L"1", 1, true, false, false, false},  // jobs running
     };
     for (const UpdateCase& entry : cases) {
         SCOPED_TRACE(std::to_string(&entry - cases));
@@ -102,19 +100,18 @@ TEST(UpdateCheck, VersionForceAnswerAndJobsDecideWhatHappens)
         ASSERT_EQ(launched.size(), entry.started ? 1u : 0u);
         if (entry.started) {
             EXPECT_EQ(launched[0].first, "/opt/Fern hollow/bin/VoUp");
-            EXPECT_EQ(launched[0].second,
-                      (std::vector<std::string>{
-                          "/appfile=/opt/Fern hollow/bin/FHVideoCompressor", "/oversea=1",
-                          "/ppid=" + std::to_string(::getpid()),
-                          "/urlbasemain=https://api.example.org/",
-                          "/verinfo=FHVideoCompressor 2.6.7 (267) linux-x86_64"}));
+            EXPECT_EQ(
+                launched[0].second,
+                (std::vector<std::string>{"/appfile=/opt/Fern hollow/bin/FHVideoCompressor",
+                                          "/oversea=1", "/ppid=" + std::to_string(::getpid()),
+                                          "/urlbasemain=https://api.example.org/",
+                                          "/verinfo=FHVideoCompressor 2.6.7 (267) linux-x86_64"}));
         }
         EXPECT_TRUE(prompt.messages.empty());
     }
 }
 
-TEST(UpdateCheck, MessagesForLatestAndForAFailedStart)
-{
+TEST(UpdateCheck, MessagesForLatestAndForAFailedStart) {
     FakeService service;
     service.latest = L"267";
     RecordingPrompt prompt;
@@ -136,13 +133,12 @@ TEST(UpdateCheck, MessagesForLatestAndForAFailedStart)
               std::vector<std::wstring>{L"Error : Unable to start the updater : 2"});
 }
 
-TEST(UpdateCheck, ArgumentsKeepBlanksQuotesAndBackslashes)
-{
+TEST(UpdateCheck, ArgumentsKeepBlanksQuotesAndBackslashes) {
     const std::vector<std::string> arguments = BuildUpdaterArguments(
         "/home/a b/\"q\"/x\\", 42, L"https://api.example.org/", L"v \"1\" \\");
-    EXPECT_EQ(arguments, (std::vector<std::string>{"/appfile=/home/a b/\"q\"/x\\", "/oversea=1",
-                                                   "/ppid=42", "/urlbasemain=https://api.example.org/",
-                                                   "/verinfo=v \"1\" \\"}));
+    EXPECT_EQ(arguments, (std::vector<std::string>{
+                             "/appfile=/home/a b/\"q\"/x\\", "/oversea=1", "/ppid=42",
+                             "/urlbasemain=https://api.example.org/", "/verinfo=v \"1\" \\"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The service front over the real "liborvan.so": loading, the start
 // sequence and its log-switch rule, page addresses, shut-down order.
 
+#include "online/user_mgr.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include "online/recording_sink.h"
 #include "online/service_test_server.h"
 #include "online/usage_event.h"
-#include "online/user_mgr.h"
 #include "platform/utf.h"
 
 namespace {
@@ -22,8 +23,7 @@ using fhtest::ServiceTestServer;
 using platform::Utf8ToWide;
 using platform::WideToUtf8;
 
-ProductStrings TestStrings(const std::string& base)
-{
+ProductStrings TestStrings(const std::string& base) {
     ProductStrings strings;
     strings.productId = L"FHVideoCompressor";
     strings.versionCode = L"267";
@@ -38,8 +38,7 @@ ProductStrings TestStrings(const std::string& base)
 
 // A fresh singleton over the built library, released at the end.
 struct ServiceFront {
-    explicit ServiceFront(const std::string& folder)
-    {
+    explicit ServiceFront(const std::string& folder) {
         CBLLUserMgr::SetLibraryPath(FH_ORVAN_LIBRARY);
         CBLLUserMgr::SetLoadFailureHandler([this](const std::string& error) { loadError = error; });
         mgr = CBLLUserMgr::Instance();
@@ -55,13 +54,11 @@ struct ServiceFront {
     fhtest::RecordingSink sink;
 };
 
-std::string ConfigWithSwitch(const std::string& logSwitch)
-{
+std::string ConfigWithSwitch(const std::string& logSwitch) {
     return R"({"latest_version":"268","log_switch":")" + logSwitch + R"(","values":{}})";
 }
 
-TEST(UserMgrStart, LoggerRunsOnlyWhenTheSwitchIsExactlyOne)
-{
+TEST(UserMgrStart, LoggerRunsOnlyWhenTheSwitchIsExactlyOne) {
     const struct {
         const char* logSwitch;
         bool sends;
@@ -70,7 +67,8 @@ TEST(UserMgrStart, LoggerRunsOnlyWhenTheSwitchIsExactlyOne)
         SCOPED_TRACE(std::string("switch '") + setting.logSwitch + "'");
         fhtest::TempFolder folder;
         ServiceTestServer server;
-        server.On("GET", "/api/v1/client/config", ScriptedReply{200, ConfigWithSwitch(setting.logSwitch)});
+        server.On("GET", "/api/v1/client/config",
+                  ScriptedReply{200, ConfigWithSwitch(setting.logSwitch)});
         server.On("POST", "/api/v1/log/event", ScriptedReply{200, "{}"});
         {
             ServiceFront front(folder.Path());
@@ -90,8 +88,7 @@ TEST(UserMgrStart, LoggerRunsOnlyWhenTheSwitchIsExactlyOne)
     }
 }
 
-TEST(UserMgrStart, UnreachableServiceStillStartsAtOnce)
-{
+TEST(UserMgrStart, UnreachableServiceStillStartsAtOnce) {
     fhtest::TempFolder folder;
     ServiceFront front(folder.Path());
     const auto begin = std::chrono::steady_clock::now();
@@ -102,8 +99,7 @@ TEST(UserMgrStart, UnreachableServiceStillStartsAtOnce)
     EXPECT_EQ(front.mgr->GetProductInfo()->GetLogSwitch(), L"");
 }
 
-TEST(UserMgrPages, JsonOfPageAddressesIsEscapedAndCarriesNoKey)
-{
+TEST(UserMgrPages, JsonOfPageAddressesIsEscapedAndCarriesNoKey) {
     fhtest::TempFolder folder;
     ServiceFront front(folder.Path());
     const ProductStrings strings = TestStrings("https://svc.example.org/");
@@ -111,16 +107,23 @@ TEST(UserMgrPages, JsonOfPageAddressesIsEscapedAndCarriesNoKey)
     const std::string login = WideToUtf8(front.mgr->GetLoginUrl());
     const std::string about = WideToUtf8(front.mgr->GetAboutUrl());
     const std::string centre = WideToUtf8(front.mgr->GetUserCenterUrl(L"dark\"x"));
-    EXPECT_EQ(login.rfind("https://svc.example.org/Index/UserLogin/DoMergeLogin?dev=soui&theme=default&u_id=&pid=FHVideoCompressor&ver=267&sid=", 0), 0u);
-    EXPECT_EQ(about, "https://svc.example.org/Index/UserLogin/About?dev=soui&theme=default&u_id=&pid=FHVideoCompressor&ver=267");
-    EXPECT_EQ(centre, "https://svc.example.org/Index/UserLogin/UserCenterNew?dev=soui&theme=dark%22x&u_id=&pid=FHVideoCompressor&ver=267");
+    EXPECT_EQ(
+        login.rfind("https://svc.example.org/Index/UserLogin/"
+                    "DoMergeLogin?dev=soui&theme=default&u_id=&pid=FHVideoCompressor&ver=267&sid=",
+                    0),
+        0u);
+    EXPECT_EQ(about,
+              "https://svc.example.org/Index/UserLogin/"
+              "About?dev=soui&theme=default&u_id=&pid=FHVideoCompressor&ver=267");
+    EXPECT_EQ(centre,
+              "https://svc.example.org/Index/UserLogin/"
+              "UserCenterNew?dev=soui&theme=dark%22x&u_id=&pid=FHVideoCompressor&ver=267");
     for (const std::string& url : {login, about, centre}) {
         EXPECT_EQ(url.find("ABCDEFGHIJ0123456789"), std::string::npos);
     }
 }
 
-TEST(UserMgrLoad, MissingLibraryIsReported)
-{
+TEST(UserMgrLoad, MissingLibraryIsReported) {
     CBLLUserMgr::SetLibraryPath("/nonexistent/liborvan.so");
     std::string error;
     CBLLUserMgr::SetLoadFailureHandler([&](const std::string& text) { error = text; });

@@ -41,22 +41,19 @@ struct MdCtxDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-std::string Base64(const std::string& bytes)
-{
+std::string Base64(const std::string& bytes) {
     ShareCode::CBase64Ex base64;
     return base64.Encode(bytes.data(), bytes.size());
 }
 
-std::string Sha256(const std::string& bytes)
-{
+std::string Sha256(const std::string& bytes) {
     std::array<unsigned char, 32> digest{};
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-std::string Hex(const std::string& bytes)
-{
+std::string Hex(const std::string& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     for (const char c : bytes) {
@@ -70,15 +67,14 @@ std::string Hex(const std::string& bytes)
 class UpdateKey {
 public:
     UpdateKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
-    std::string PublicKey() const
-    {
+    std::string PublicKey() const {
         std::string raw(32, '\0');
         size_t length = raw.size();
-        EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
+        EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<unsigned char*>(raw.data()),
+                                    &length);
         return raw;
     }
-    std::string Sign(const std::string& message) const
-    {
+    std::string Sign(const std::string& message) const {
         std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context(EVP_MD_CTX_new());
         EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key.get());
         std::string signature(64, '\0');
@@ -92,8 +88,7 @@ private:
     std::unique_ptr<EVP_PKEY, PkeyDeleter> m_key;
 };
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> owned = args;
     std::vector<char*> argv;
     for (std::string& arg : owned) {
@@ -118,16 +113,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     return pid;
 }
 
-int WaitExit(pid_t pid)
-{
+int WaitExit(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A pid that no process has any more.
-pid_t EndedPid()
-{
+pid_t EndedPid() {
     const pid_t pid = Spawn({"/bin/true"}, {});
     WaitExit(pid);
     return pid;
@@ -136,42 +129,47 @@ pid_t EndedPid()
 // The updater installed in a folder of its own, with its configuration.
 class UpdaterFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::create_directories(m_dir.path() / "bin");
         m_updater = (m_dir.path() / "bin" / "VoUp").string();
         fs::copy_file(FH_VOUP, m_updater);
         std::ofstream(m_dir.path() / "bin" / "service.json")
             << R"({"update_key":")" << Base64(m_key.PublicKey()) << R"("})";
-        m_payload = "\x7f" "package bytes\0with zeros" + std::string(100000, 'p');
+        m_payload =
+            "\x7f"
+            "package bytes\0with zeros" +
+            std::string(100000, 'p');
     }
 
-    std::string ManifestFor(const std::string& payload, const std::string& version = "268")
-    {
+    std::string ManifestFor(const std::string& payload, const std::string& version = "268") {
         const std::string digest = Sha256(payload);
-        return R"({"version":")" + version + R"(","url":")" + m_server.Base().substr(0, m_server.Base().size() - 1) +
-               kPackagePath + R"(","size":)" + std::to_string(payload.size()) + R"(,"sha256":")" +
-               Hex(digest) + R"(","sig":")" + Base64(m_key.Sign(digest)) + R"("})";
+        return R"({"version":")" + version + R"(","url":")" +
+               m_server.Base().substr(0, m_server.Base().size() - 1) + kPackagePath +
+               R"(","size":)" + std::to_string(payload.size()) + R"(,"sha256":")" + Hex(digest) +
+               R"(","sig":")" + Base64(m_key.Sign(digest)) + R"("})";
     }
 
-    std::vector<std::string> Args(pid_t parent, const std::string& appFile = "/opt/fh/FHVideoCompressor") const
-    {
-        return {m_updater, "/appfile=" + appFile, "/oversea=1", "/ppid=" + std::to_string(parent),
-                "/urlbasemain=" + m_server.Base(), "/verinfo=FHVideoCompressor 2.6.7 (267) linux-x86_64"};
+    std::vector<std::string> Args(pid_t parent,
+                                  const std::string& appFile = "/opt/fh/FHVideoCompressor") const {
+        return {m_updater,
+                "/appfile=" + appFile,
+                "/oversea=1",
+                "/ppid=" + std::to_string(parent),
+                "/urlbasemain=" + m_server.Base(),
+                "/verinfo=FHVideoCompressor 2.6.7 (267) linux-x86_64"};
     }
 
-    int Run(const std::vector<std::string>& args)
-    {
+    int Run(const std::vector<std::string>& args) {
         return WaitExit(Spawn(args, {"XDG_DATA_HOME=" + DataHome()}));
     }
 
     std::string DataHome() const { return (m_dir.path() / "data").string(); }
     fs::path UpdateFolder() const { return m_dir.path() / "data" / "FHVideoCompressor" / "update"; }
-    std::vector<fs::path> Staged() const
-    {
+    std::vector<fs::path> Staged() const {
         std::vector<fs::path> files;
         std::error_code error;
-        for (fs::directory_iterator it(UpdateFolder(), error), end; !error && it != end; it.increment(error)) {
+        for (fs::directory_iterator it(UpdateFolder(), error), end; !error && it != end;
+             it.increment(error)) {
             files.push_back(it->path());
         }
         return files;
@@ -184,8 +182,7 @@ protected:
     std::string m_payload;
 };
 
-TEST_F(UpdaterFixture, GoodPackageIsStagedUnderItsName)
-{
+TEST_F(UpdaterFixture, GoodPackageIsStagedUnderItsName) {
     m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
     m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
     EXPECT_EQ(Run(Args(EndedPid())), 0);
@@ -199,8 +196,7 @@ TEST_F(UpdaterFixture, GoodPackageIsStagedUnderItsName)
     EXPECT_EQ(manifest[0].Param("os"), "linux-amd64");
 }
 
-TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyIsNeverStaged)
-{
+TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyIsNeverStaged) {
     const std::string other = m_payload + "x";
     const struct {
         const char* name;
@@ -208,8 +204,16 @@ TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyIsNeverStaged)
         std::string served;
         int exit;
     } cases[] = {
-        {"other bytes served", [&] { return ScriptedReply{200, ManifestFor(m_payload)}; }, m_payload.substr(1) + "!", 4},
-        {"size differs", [&] { return ScriptedReply{200, ManifestFor(m_payload)}; }, other, 4},
+        {"other bytes served",
+         [&] {
+             return ScriptedReply{200, ManifestFor(m_payload)};
+         },
+         m_payload.substr(1) + "!", 4},
+        {"size differs",
+         [&] {
+             return ScriptedReply{200, ManifestFor(m_payload)};
+         },
+         other, 4},
         {"signature by another key",
          [&] {
              std::string text = ManifestFor(m_payload);
@@ -226,27 +230,44 @@ TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyIsNeverStaged)
              return ScriptedReply{200, text};
          },
          m_payload, 4},
-        {"malformed manifest", [&] { return ScriptedReply{200, R"({"version":"268"})"}; }, m_payload, 4},
-        {"nothing newer (204)", [&] { return ScriptedReply{204, ""}; }, m_payload, 2},
-        {"same version", [&] { return ScriptedReply{200, ManifestFor(m_payload, "267")}; }, m_payload, 2},
-        {"service failing", [&] { return ScriptedReply{500, "{}"}; }, m_payload, 3},
+        {"malformed manifest",
+         [&] {
+             return ScriptedReply{200, R"({"version":"268"})"};
+         },
+         m_payload, 4},
+        {"nothing newer (204)",
+         [&] {
+             return ScriptedReply{204, ""};
+         },
+         m_payload, 2},
+        {"same version",
+         [&] {
+             return ScriptedReply{200, ManifestFor(m_payload, "267")};
+         },
+         m_payload, 2},
+        {"service failing",
+         [&] {
+             return ScriptedReply{500, "{}"};
+         },
+         m_payload, 3},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_server.On("GET", kManifestPath, entry.manifest());
-        m_server.On("GET", kPackagePath, ScriptedReply{200, entry.served, "application/octet-stream"});
+        m_server.On("GET", kPackagePath,
+                    ScriptedReply{200, entry.served, "application/octet-stream"});
         EXPECT_EQ(Run(Args(EndedPid())), entry.exit);
         EXPECT_TRUE(Staged().empty());
     }
 }
 
-TEST_F(UpdaterFixture, WaitsForTheLiveProgramToEnd)
-{
+TEST_F(UpdaterFixture, WaitsForTheLiveProgramToEnd) {
     m_server.On("GET", kManifestPath, ScriptedReply{204, ""});
     const pid_t program = Spawn({"/bin/sleep", "60"}, {});
     ASSERT_GT(program, 0);
     std::error_code error;
-    const std::string running = fs::read_symlink("/proc/" + std::to_string(program) + "/exe", error).string();
+    const std::string running =
+        fs::read_symlink("/proc/" + std::to_string(program) + "/exe", error).string();
     ASSERT_FALSE(error);
 
     // A pid that runs something else is refused at once.
@@ -260,8 +281,7 @@ TEST_F(UpdaterFixture, WaitsForTheLiveProgramToEnd)
     EXPECT_EQ(m_server.RequestsTo(kManifestPath).size(), 1u);
 }
 
-TEST_F(UpdaterFixture, BadArgumentsChangeNothing)
-{
+TEST_F(UpdaterFixture, BadArgumentsChangeNothing) {
     const pid_t ended = EndedPid();
     const std::vector<std::vector<std::string>> cases = {
         {m_updater},

@@ -10,8 +10,7 @@ using platform::Utf8ToWide;
 using platform::WideToUtf16;
 using platform::WideToUtf8;
 
-TEST(Utf, RoundTripsChineseAndEmoji)
-{
+TEST(Utf, RoundTripsChineseAndEmoji) {
     const std::wstring text = L"压缩 video 🎬 ok";
     EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
     EXPECT_EQ(Utf16ToWide(WideToUtf16(text)), text);
@@ -26,13 +25,14 @@ struct BadUtf8Case {
     std::wstring expected;
 };
 
-void PrintTo(const BadUtf8Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadUtf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8Invalid : public ::testing::TestWithParam<BadUtf8Case> {};
 
 // A Latin-1 file name, say, must reach the file system unchanged.
-TEST_P(Utf8Invalid, BytesAreCarriedLosslesslyAndShownAsReplacement)
-{
+TEST_P(Utf8Invalid, BytesAreCarriedLosslesslyAndShownAsReplacement) {
     const BadUtf8Case& c = GetParam();
     const std::wstring wide = Utf8ToWide(c.bytes);
     EXPECT_EQ(wide, c.expected);
@@ -55,15 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUtf8Case{"valid_then_invalid", "\xC3\xA9\xFF", L"\u00E9\xDCFF"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Utf, SurrogatesThatAreNoEscapedBytesBecomeReplacement)
-{
+TEST(Utf, SurrogatesThatAreNoEscapedBytesBecomeReplacement) {
     EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xDC7F))), "\xEF\xBF\xBD");
 }
 
-TEST(Utf, LoneSurrogatesInUtf16BecomeReplacement)
-{
-    EXPECT_EQ(Utf16ToWide(std::u16string(u"a\xD800" u"b")), L"a\uFFFDb");
+TEST(Utf, LoneSurrogatesInUtf16BecomeReplacement) {
+    EXPECT_EQ(Utf16ToWide(std::u16string(u"a\xD800"
+                                         u"b")),
+              L"a\uFFFDb");
     EXPECT_EQ(Utf16ToWide(std::u16string(1, u'\xDC00')), L"\uFFFD");
 }
 

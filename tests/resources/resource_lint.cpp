@@ -19,14 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::wstring_view kXmlGroups[] = {L"UIDEF", L"LAYOUT", L"SMENUEX", L"values", L"lang",
-                                            L"XML", L"UIDEFGLOBAL", L"LANGGLOBAL", L"LAYOUTGLOBAL"};
+constexpr std::wstring_view kXmlGroups[] = {L"UIDEF",       L"LAYOUT",     L"SMENUEX",
+                                            L"values",      L"lang",       L"XML",
+                                            L"UIDEFGLOBAL", L"LANGGLOBAL", L"LAYOUTGLOBAL"};
 constexpr std::wstring_view kImageGroups[] = {L"PNG", L"PNGTIP", L"ICON", L"PNGGLOBAL",
                                               L"PNGSYSTEM"};
 // Groups whose documents hold windows (layouts, menus, the kit's own boxes).
 constexpr std::wstring_view kLayoutGroups[] = {L"LAYOUT", L"LAYOUTGLOBAL", L"SMENUEX", L"XML"};
-constexpr std::wstring_view kTextAttributes[] = {L"text", L"tip", L"toolTip", L"title",
-                                                 L"cueText"};
+constexpr std::wstring_view kTextAttributes[] = {L"text", L"tip", L"toolTip", L"title", L"cueText"};
 // Children of a layout's top element that define rather than show.
 constexpr std::wstring_view kLocalDefinitions[] = {L"skin", L"style", L"themeStyle"};
 
@@ -66,10 +66,18 @@ std::wstring Unescape(const std::wstring& literal) {
         }
         const wchar_t next = literal[++i];
         switch (next) {
-            case L'n': out += L'\n'; break;
-            case L't': out += L'\t'; break;
-            case L'r': out += L'\r'; break;
-            default: out += next; break;
+            case L'n':
+                out += L'\n';
+                break;
+            case L't':
+                out += L'\t';
+                break;
+            case L'r':
+                out += L'\r';
+                break;
+            default:
+                out += next;
+                break;
         }
     }
     return out;
@@ -108,10 +116,10 @@ std::wstring StripComments(const std::wstring& code) {
 bool HasCjk(std::wstring_view text) {
     return std::any_of(text.begin(), text.end(), [](wchar_t c) {
         const auto u = static_cast<std::uint32_t>(c);
-        return (u >= 0x2E80 && u <= 0x9FFF) ||   // radicals, punctuation, kana, unified ideographs
-               (u >= 0xF900 && u <= 0xFAFF) ||   // compatibility ideographs
-               (u >= 0xFF00 && u <= 0xFFEF) ||   // full-width forms
-               (u >= 0x20000 && u <= 0x3FFFF);   // extensions
+        return (u >= 0x2E80 && u <= 0x9FFF) ||  // radicals, punctuation, kana, unified ideographs
+               (u >= 0xF900 && u <= 0xFAFF) ||  // compatibility ideographs
+               (u >= 0xFF00 && u <= 0xFFEF) ||  // full-width forms
+               (u >= 0x20000 && u <= 0x3FFFF);  // extensions
     });
 }
 
@@ -147,7 +155,8 @@ ResourceLint::ResourceLint(const kit::SApplication& app, kit::HINSTANCE resource
         }
     }
     for (const auto& table : app.GetUiDef().GetSkinDefs()) {
-        for (kit::SXmlNode skin = table.RootElement().FirstChild(); skin; skin = skin.NextSibling()) {
+        for (kit::SXmlNode skin = table.RootElement().FirstChild(); skin;
+             skin = skin.NextSibling()) {
             if (skin.IsElement()) m_skinNames.push_back(skin.AttributeValue(L"name"));
         }
     }
@@ -155,7 +164,8 @@ ResourceLint::ResourceLint(const kit::SApplication& app, kit::HINSTANCE resource
     kit::SXmlDoc system;
     if (app.LoadXml(system, L"XML:SYS_XML_SKIN")) {
         const kit::SXmlNode root = system.RootElement();
-        const kit::SXmlNode table = kit::attr::NameEquals(root.Name(), L"skin") ? root : root.Child(L"skin");
+        const kit::SXmlNode table =
+            kit::attr::NameEquals(root.Name(), L"skin") ? root : root.Child(L"skin");
         for (kit::SXmlNode skin = table.FirstChild(); skin; skin = skin.NextSibling()) {
             if (skin.IsElement()) m_skinNames.push_back(skin.AttributeValue(L"name"));
         }
@@ -169,7 +179,8 @@ ResourceLint::ResourceLint(const kit::SApplication& app, kit::HINSTANCE resource
         }
     };
     for (const Doc& doc : LoadDocs(true)) {
-        if (kit::attr::NameEquals(doc.type, L"SMENUEX") || kit::attr::NameEquals(doc.type, L"XML")) {
+        if (kit::attr::NameEquals(doc.type, L"SMENUEX") ||
+            kit::attr::NameEquals(doc.type, L"XML")) {
             continue;
         }
         const kit::SXmlNode top = doc.xml.RootElement();
@@ -181,7 +192,8 @@ ResourceLint::ResourceLint(const kit::SApplication& app, kit::HINSTANCE resource
         }
     }
     std::sort(m_widgetNames.begin(), m_widgetNames.end());
-    m_widgetNames.erase(std::unique(m_widgetNames.begin(), m_widgetNames.end()), m_widgetNames.end());
+    m_widgetNames.erase(std::unique(m_widgetNames.begin(), m_widgetNames.end()),
+                        m_widgetNames.end());
 }
 
 std::vector<ResourceLint::Doc> ResourceLint::LoadDocs(bool layoutsOnly) const {
@@ -199,13 +211,15 @@ std::vector<ResourceLint::Doc> ResourceLint::LoadDocs(bool layoutsOnly) const {
 
 Problems ResourceLint::CheckIndex() const {
     Problems problems;
-    const kit::EmbeddedFile* indexFile = m_resources ? m_resources->Find(kit::kResIndexName) : nullptr;
+    const kit::EmbeddedFile* indexFile =
+        m_resources ? m_resources->Find(kit::kResIndexName) : nullptr;
     kit::SXmlDoc index;
     if (!indexFile || !index.LoadBuffer(indexFile->data, indexFile->size)) {
         return {L"uires.idx: missing or not XML"};
     }
     std::set<std::wstring> seen;
-    for (kit::SXmlNode group = index.RootElement().FirstChild(); group; group = group.NextSibling()) {
+    for (kit::SXmlNode group = index.RootElement().FirstChild(); group;
+         group = group.NextSibling()) {
         if (!group.IsElement()) continue;
         const std::wstring type = group.Name();
         const bool xml = IsOneOf(type, kXmlGroups);
@@ -242,11 +256,11 @@ Problems ResourceLint::CheckIndex() const {
     }
     // Every indexed name must reach the application (a path the provider refuses is lost).
     for (const std::wstring& key : seen) {
-        const bool reachable = std::any_of(m_resourceNames.begin(), m_resourceNames.end(),
-                                           [&](const std::wstring& res) {
-                                               return kit::attr::NameEquals(res, key);
-                                           });
-        if (!reachable) problems.push_back(key + L": the provider does not offer it (unsafe path?)");
+        const bool reachable =
+            std::any_of(m_resourceNames.begin(), m_resourceNames.end(),
+                        [&](const std::wstring& res) { return kit::attr::NameEquals(res, key); });
+        if (!reachable)
+            problems.push_back(key + L": the provider does not offer it (unsafe path?)");
     }
     return problems;
 }
@@ -278,8 +292,10 @@ Problems ResourceLint::CheckReferences() const {
                     if (!node.IsElement()) continue;
                     const std::wstring name = node.AttributeValue(L"name");
                     if (!name.empty()) {
-                        if (kit::attr::NameEquals(def.Name(), L"skin")) localSkins.insert(name);
-                        else localClasses.insert(name);
+                        if (kit::attr::NameEquals(def.Name(), L"skin"))
+                            localSkins.insert(name);
+                        else
+                            localClasses.insert(name);
                     }
                     take(node.FirstChild());
                 }
@@ -292,7 +308,8 @@ Problems ResourceLint::CheckReferences() const {
         std::function<void(kit::SXmlNode, bool)> walk = [&](kit::SXmlNode node, bool inSkins) {
             for (; node; node = node.NextSibling()) {
                 if (!node.IsElement()) continue;
-                const bool skins = inSkins || (node.Parent() == top && kit::attr::NameEquals(node.Name(), L"skin"));
+                const bool skins = inSkins || (node.Parent() == top &&
+                                               kit::attr::NameEquals(node.Name(), L"skin"));
                 const std::wstring at = doc.Where() + L" <" + node.Name() + L">";
                 for (kit::SXmlAttr a = node.FirstAttribute(); a; a = a.Next()) {
                     const std::wstring name = a.Name();
@@ -308,8 +325,9 @@ Problems ResourceLint::CheckReferences() const {
                             problems.push_back(at + L": string " + value + L" is not defined");
                         }
                     } else if (std::regex_match(value, match, kResRef)) {
-                        const bool skinTableRef = kit::attr::NameEquals(match[1].str(), L"values") &&
-                                                  kit::attr::NameEquals(match[2].str(), L"skin");
+                        const bool skinTableRef =
+                            kit::attr::NameEquals(match[1].str(), L"values") &&
+                            kit::attr::NameEquals(match[2].str(), L"skin");
                         if ((m_hasSkinDefs || !skinTableRef) && !indexed(match[1], match[2])) {
                             problems.push_back(at + L": resource " + value + L" is not indexed");
                         }
@@ -351,7 +369,8 @@ Problems ResourceLint::CheckLayoutTexts() const {
         const kit::SXmlNode top = doc.xml.RootElement();
         const bool menu = kit::attr::NameEquals(doc.type, L"SMENUEX");
         const std::wstring base = top.AttributeValue(L"trCtx", menu ? L"menu" : L"");
-        auto check = [&](const std::wstring& shown, const std::wstring& context, const std::wstring& at) {
+        auto check = [&](const std::wstring& shown, const std::wstring& context,
+                         const std::wstring& at) {
             std::wstring source = shown;
             if (source.rfind(L"@string/", 0) == 0) {
                 source = m_app.GetUiDef().GetString(source.substr(8)).value_or(L"");
@@ -388,7 +407,8 @@ Problems ResourceLint::CheckCode(const std::vector<fs::path>& roots) const {
     Problems problems;
     static const std::wregex kTr(
         LR"re(\bTr\(\s*L"((?:[^"\\]|\\.)*)"(?:\s*,\s*L"((?:[^"\\]|\\.)*)")?)re");
-    static const std::wregex kFindName(LR"re(FindChildByName2?\s*(?:<[^>()]*>)?\s*\(\s*L"([^"]+)")re");
+    static const std::wregex kFindName(
+        LR"re(FindChildByName2?\s*(?:<[^>()]*>)?\s*\(\s*L"([^"]+)")re");
     static const std::wregex kUiName(LR"re(UiNames\(\)\.(\w+))re");
     static const std::wregex kResLiteral(
         LR"re(L"(UIDEF|LAYOUT|SMENUEX|values|lang|PNG|PNGTIP|ICON|XML|UIDEFGLOBAL|LANGGLOBAL|LAYOUTGLOBAL|PNGGLOBAL|PNGSYSTEM):([A-Za-z0-9_.\-]+)")re",
@@ -415,14 +435,15 @@ Problems ResourceLint::CheckCode(const std::vector<fs::path>& roots) const {
             std::stringstream bytes;
             bytes << in.rdbuf();
             const std::wstring code = StripComments(platform::Utf8ToWide(bytes.str()));
-            const std::wstring at = platform::Utf8ToWide(file.lexically_relative(root.parent_path()).string());
+            const std::wstring at =
+                platform::Utf8ToWide(file.lexically_relative(root.parent_path()).string());
 
             for (std::wsregex_iterator m(code.begin(), code.end(), kTr), e; m != e; ++m) {
                 const std::wstring text = Unescape((*m)[1]);
                 const std::wstring context = (*m)[2].matched ? Unescape((*m)[2]) : L"text";
                 if (HasCjk(text) && HasCjk(m_app.tr(text, context))) {
-                    problems.push_back(at + L": Tr(\"" + text + L"\") has no translation in context \"" +
-                                       context + L"\"");
+                    problems.push_back(at + L": Tr(\"" + text +
+                                       L"\") has no translation in context \"" + context + L"\"");
                 }
             }
             for (const std::wregex* re : {&kFindName, &kUiName}) {
@@ -430,15 +451,17 @@ Problems ResourceLint::CheckCode(const std::vector<fs::path>& roots) const {
                     std::wstring name = (*m)[1];
                     if (re == &kUiName && !name.empty() && name.back() == L'_') name.pop_back();
                     if (!isWidget(name)) {
-                        problems.push_back(at + L": looks up widget " + name + L", which no layout has");
+                        problems.push_back(at + L": looks up widget " + name +
+                                           L", which no layout has");
                     }
                 }
             }
             for (const std::wregex* re : {&kResLiteral, &kUiRes}) {
                 for (std::wsregex_iterator m(code.begin(), code.end(), *re), e; m != e; ++m) {
                     if (!indexed((*m)[1], (*m)[2])) {
-                        problems.push_back(at + L": names resource " + std::wstring((*m)[1]) + L":" +
-                                           std::wstring((*m)[2]) + L", which is not indexed");
+                        problems.push_back(at + L": names resource " + std::wstring((*m)[1]) +
+                                           L":" + std::wstring((*m)[2]) +
+                                           L", which is not indexed");
                     }
                 }
             }

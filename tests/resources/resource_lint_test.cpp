@@ -1,6 +1,8 @@
 // The resource lint on the program's own resources and code, and on a small
 // set of faulty resources and code that shows it finds each kind of fault.
 
+#include "tests/resources/resource_lint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "engine/error_table.h"
 #include "kit/app/application.h"
 #include "platform/utf.h"
-#include "tests/resources/resource_lint.h"
 #include "uiext/lang/language_pack.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -77,9 +78,9 @@ TEST_F(ProgramLint, EveryLayoutTextTranslates) {
 
 TEST_F(ProgramLint, CodeTextsTranslateAndCodeNamesExist) {
     const fs::path source = FH_SOURCE_DIR;
-    const Problems problems = ResourceLint(app, app.GetInstance())
-                                  .CheckCode({source / "app", source / "uiext", source / "mainui",
-                                              source / "online"});
+    const Problems problems =
+        ResourceLint(app, app.GetInstance())
+            .CheckCode({source / "app", source / "uiext", source / "mainui", source / "online"});
     EXPECT_TRUE(problems.empty()) << Show(problems);
 }
 
@@ -98,12 +99,12 @@ TEST_F(ProgramLint, EveryIndexedResourceHasItsRowInTheNameTable) {
     for (const std::wstring& res : provider->GetResourceNames()) {
         const std::wstring type = res.substr(0, res.find(L':'));
         const auto rows = UiResRows();
-        const bool groupCovered = std::any_of(rows.begin(), rows.end(),
-                                              [&](const UiResRow& row) { return row.type == type; });
+        const bool groupCovered = std::any_of(
+            rows.begin(), rows.end(), [&](const UiResRow& row) { return row.type == type; });
         if (!groupCovered) continue;
-        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                                [&](const UiResRow& row) { return row.full == res; }))
-            << platform::WideToUtf8(res);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const UiResRow& row) {
+            return row.full == res;
+        })) << platform::WideToUtf8(res);
     }
 }
 
@@ -138,10 +139,12 @@ protected:
             });
         };
         for (const wchar_t* part : found) {
-            EXPECT_TRUE(reported(part)) << platform::WideToUtf8(part) << " missing from" << Show(problems);
+            EXPECT_TRUE(reported(part))
+                << platform::WideToUtf8(part) << " missing from" << Show(problems);
         }
         for (const wchar_t* part : notFound) {
-            EXPECT_FALSE(reported(part)) << platform::WideToUtf8(part) << " wrongly in" << Show(problems);
+            EXPECT_FALSE(reported(part))
+                << platform::WideToUtf8(part) << " wrongly in" << Show(problems);
         }
     }
 
@@ -159,17 +162,18 @@ TEST_F(FaultyLint, FindsBrokenIndexEntries) {
 }
 
 TEST_F(FaultyLint, FindsUndefinedReferences) {
-    ExpectFound(ResourceLint(app, app.GetInstance()).CheckReferences(),
-                {L"class no_such_class is not defined", L"colour @color/no_such_colour",
-                 L"skin gs_missing is not defined", L"string @string/no_such_string",
-                 L"resource LAYOUT:XML_NONE is not indexed", L"resource PNG:NO_SUCH_IMAGE",
-                 L"image \"bare_name\" is not TYPE:name", L"skin skin_in_class_missing"},
-                {L"local_class", L"local_skin", L"known_class ", L"skin gs_known", L"@string/title"});
+    ExpectFound(
+        ResourceLint(app, app.GetInstance()).CheckReferences(),
+        {L"class no_such_class is not defined", L"colour @color/no_such_colour",
+         L"skin gs_missing is not defined", L"string @string/no_such_string",
+         L"resource LAYOUT:XML_NONE is not indexed", L"resource PNG:NO_SUCH_IMAGE",
+         L"image \"bare_name\" is not TYPE:name", L"skin skin_in_class_missing"},
+        {L"local_class", L"local_skin", L"known_class ", L"skin gs_known", L"@string/title"});
 }
 
 TEST_F(FaultyLint, FindsWidgetsWithoutIds) {
-    ExpectFound(ResourceLint(app, app.GetInstance()).CheckWidgetNames(),
-                {L"widget not_in_table"}, {L"widget txt_ok", L"widget img_icon"});
+    ExpectFound(ResourceLint(app, app.GetInstance()).CheckWidgetNames(), {L"widget not_in_table"},
+                {L"widget txt_ok", L"widget img_icon"});
 }
 
 TEST_F(FaultyLint, FindsUntranslatedLayoutTexts) {
@@ -178,12 +182,13 @@ TEST_F(FaultyLint, FindsUntranslatedLayoutTexts) {
 }
 
 TEST_F(FaultyLint, FindsCodeFaults) {
-    ExpectFound(ResourceLint(app, app.GetInstance()).CheckCode({FH_FAULTY_CODE_DIR}),
-                {L"Tr(\"没有翻译\")", L"Tr(\"已翻译\") has no translation in context \"other_context\"",
-                 L"widget ghost_widget", L"widget ghost_member", L"LAYOUT:XML_NOWHERE",
-                 L"SMENUEX:menu_missing"},
-                {L"注释", L"in_a_comment", L"widget txt_ok", L"LAYOUT:XML_BAD,",
-                 L"Tr(\"已翻译\") has no translation in context \"text\""});
+    ExpectFound(
+        ResourceLint(app, app.GetInstance()).CheckCode({FH_FAULTY_CODE_DIR}),
+        {L"Tr(\"没有翻译\")", L"Tr(\"已翻译\") has no translation in context \"other_context\"",
+         L"widget ghost_widget", L"widget ghost_member", L"LAYOUT:XML_NOWHERE",
+         L"SMENUEX:menu_missing"},
+        {L"注释", L"in_a_comment", L"widget txt_ok", L"LAYOUT:XML_BAD,",
+         L"Tr(\"已翻译\") has no translation in context \"text\""});
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 
 namespace fhtest {
 
-std::string MediaPath(const std::string& name)
-{
+std::string MediaPath(const std::string& name) {
     const char* dir = std::getenv("FH_TEST_MEDIA");
     if (dir == nullptr || *dir == '\0') {
         ADD_FAILURE() << "FH_TEST_MEDIA is not set; run the tests through ctest";
@@ -21,8 +20,7 @@ std::string MediaPath(const std::string& name)
     return path.string();
 }
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::random_device rd;
     std::filesystem::path base = std::filesystem::temp_directory_path();
     for (;;) {
@@ -31,8 +29,7 @@ TempDir::TempDir()
     }
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

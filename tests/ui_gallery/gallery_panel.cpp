@@ -19,10 +19,12 @@ kit::LRESULT GalleryPanel::OnImageLoaded(kit::UINT, kit::WPARAM wParam, kit::LPA
 
 std::unique_ptr<GalleryPanel> MakePanel(int width, int height) {
     auto panel = std::make_unique<GalleryPanel>();
-    if (!panel->CreateEx(nullptr, kit::WS_POPUP | kit::WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) return nullptr;
+    if (!panel->CreateEx(nullptr, kit::WS_POPUP | kit::WS_CLIPCHILDREN, 0, 0, 0, 0, 0))
+        return nullptr;
     kit::SWindow* area = panel->Area();
     if (!area) return nullptr;
-    area->SetAttribute(L"size", std::to_wstring(width) + L"," + std::to_wstring(height), kit::FALSE);
+    area->SetAttribute(L"size", std::to_wstring(width) + L"," + std::to_wstring(height),
+                       kit::FALSE);
     return panel;
 }
 

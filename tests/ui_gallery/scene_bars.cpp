@@ -79,7 +79,8 @@ public:
     void SyncAfterNotice() override {}
     void Logout() override {}
     std::wstring ServerValue(const std::wstring&) override { return {}; }
-    std::wstring BuildPageUrl(const std::wstring&, const std::wstring&, const std::wstring&) override {
+    std::wstring BuildPageUrl(const std::wstring&, const std::wstring&,
+                              const std::wstring&) override {
         return {};
     }
     std::wstring ApiBase() override { return {}; }

@@ -4,6 +4,8 @@
 // the rows' files live in a temporary folder of the gallery, never in the
 // user's.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +14,11 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
-#include "mainui/main/main_bars.h"
 #include "mainui/analysis/row_thumbnail.h"
 #include "mainui/intake/new_row_param.h"
+#include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
 #include "platform/utf.h"
 #include "tests/mainui/filelist/filelist_states.h"

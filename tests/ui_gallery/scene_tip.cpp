@@ -77,9 +77,10 @@ void AddTipScenes(SceneList& scenes) {
     for (const tipgallery::TipGalleryItem& item : tipgallery::TipStates()) {
         const std::string name = item.name;  // "tip-<state>"
         const tipgallery::TipState state = item.state;
-        scenes.Add("tip", name.substr(name.find('-') + 1), [state]() -> std::unique_ptr<kit::SHostWnd> {
-            return tipgallery::OpenTipDialog(state, nullptr);
-        });
+        scenes.Add("tip", name.substr(name.find('-') + 1),
+                   [state]() -> std::unique_ptr<kit::SHostWnd> {
+                       return tipgallery::OpenTipDialog(state, nullptr);
+                   });
     }
     scenes.AddLayered("mask", "question", MaskOverOwner);
     scenes.AddLayered("tooltip", "shown",

@@ -22,7 +22,8 @@ public:
     std::wstring RegisterUrl(const std::wstring&) override { return {}; }
     std::wstring ApiBase() override { return L"https://svc.invalid/"; }
     std::wstring SystemInfo() override { return L"{}"; }
-    void OpenCustomerService(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void OpenCustomerService(const std::wstring&, const std::wstring&,
+                             const std::wstring&) override {}
     void ReportPageLoadFail(const std::wstring&) override {}
 
 private:
@@ -35,7 +36,8 @@ std::unique_ptr<kit::SHostWnd> MakeWebDialog(const std::wstring& loginUrl) {
     kit::RegisterWebControls(*kit::SApplication::getSingletonPtr());
     auto dlg = std::make_unique<kit::SDlgWke>(std::make_unique<GalleryServices>(loginUrl));
     dlg->SetMode(kit::WkeDlgMode_Login);
-    if (!dlg->CreateEx(nullptr, kit::WS_POPUP | kit::WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) return nullptr;
+    if (!dlg->CreateEx(nullptr, kit::WS_POPUP | kit::WS_CLIPCHILDREN, 0, 0, 0, 0, 0))
+        return nullptr;
     kit::SendMessage(dlg->GetHwnd(), kit::WM_INITDIALOG, 0, 0);
     return dlg;
 }

@@ -302,13 +302,15 @@ int main(int argc, char** argv) {
             continue;
         }
         if (show) continue;
-        const std::string file = (std::filesystem::path(options.pngDir) / (title + ".png")).string();
+        const std::string file =
+            (std::filesystem::path(options.pngDir) / (title + ".png")).string();
         if (rendered.image.isNull() || !rendered.image.save(QString::fromStdString(file), "PNG")) {
             std::fprintf(stderr, "ui_gallery: could not write %s\n", file.c_str());
             ++failures;
         } else {
-            std::printf("png=%s window=%s size=%dx%d untranslated=%d\n", file.c_str(), title.c_str(),
-                        rendered.image.width(), rendered.image.height(), rendered.untranslated);
+            std::printf("png=%s window=%s size=%dx%d untranslated=%d\n", file.c_str(),
+                        title.c_str(), rendered.image.width(), rendered.image.height(),
+                        rendered.untranslated);
         }
     }
     kit::SetToolTipFactory(nullptr);

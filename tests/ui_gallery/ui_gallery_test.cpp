@@ -39,7 +39,8 @@ GalleryRun RunGallery(const QStringList& args) {
     static const std::regex kLine(R"(png=(\S+) window=(\S+) size=(\d+)x(\d+) untranslated=(\d+))");
     const std::string output = process.readAllStandardOutput().toStdString();
     for (std::sregex_iterator m(output.begin(), output.end(), kLine), end; m != end; ++m) {
-        run.pictures[(*m)[2]] = {(*m)[1], std::stoi((*m)[3]), std::stoi((*m)[4]), std::stoi((*m)[5])};
+        run.pictures[(*m)[2]] = {(*m)[1], std::stoi((*m)[3]), std::stoi((*m)[4]),
+                                 std::stoi((*m)[5])};
     }
     return run;
 }
@@ -71,10 +72,10 @@ TEST(UiGalleryTest, EveryWindowAtTwiceTheScaleIsExactlyTwiceTheSize) {
     ASSERT_EQ(doubled.exitCode, 0);
     // A scene of each kind of window: plain hosts, hosts with pop-ups over
     // them, pictures.
-    for (const char* scene : {"globals-normal", "tip-question", "tip-empty", "mask-question",
-                              "tooltip-shown", "listview-selection", "listview-drag",
-                              "comboex-open", "part-caption", "editex-states", "imageex-loaded",
-                              "star-states", "art-skins1", "art-system"}) {
+    for (const char* scene :
+         {"globals-normal", "tip-question", "tip-empty", "mask-question", "tooltip-shown",
+          "listview-selection", "listview-drag", "comboex-open", "part-caption", "editex-states",
+          "imageex-loaded", "star-states", "art-skins1", "art-system"}) {
         EXPECT_TRUE(normal.pictures.count(scene)) << scene;
     }
     ASSERT_EQ(normal.pictures.size(), doubled.pictures.size());

@@ -51,7 +51,8 @@ public:
         if (const char* given = std::getenv(kProfileVariable)) {
             profile = given;
         } else {
-            std::string pattern = (std::filesystem::temp_directory_path() / "fh-web-XXXXXX").string();
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "fh-web-XXXXXX").string();
             ASSERT_NE(mkdtemp(pattern.data()), nullptr);
             root = pattern;
             profile = root + "/FHVideoCompressor/webprofile";
@@ -71,7 +72,8 @@ public:
     bool started = false;
 };
 
-ProfileFolder* g_profile = static_cast<ProfileFolder*>(::testing::AddGlobalTestEnvironment(new ProfileFolder));
+ProfileFolder* g_profile =
+    static_cast<ProfileFolder*>(::testing::AddGlobalTestEnvironment(new ProfileFolder));
 
 struct Record {
     std::vector<std::wstring> pageFails;
@@ -87,7 +89,8 @@ public:
     std::wstring RegisterUrl(const std::wstring&) override { return {}; }
     std::wstring ApiBase() override { return m_base; }
     std::wstring SystemInfo() override { return L"{\"os\":\"it's \\\\ \\\"x\\\"\"}"; }
-    void OpenCustomerService(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void OpenCustomerService(const std::wstring&, const std::wstring&,
+                             const std::wstring&) override {}
     void ReportPageLoadFail(const std::wstring& url) override { m_record.pageFails.push_back(url); }
 
 private:
@@ -122,13 +125,15 @@ fhtest::HttpReply Page(const std::string& html) {
 
 class RealEngine : public ::testing::Test {
 protected:
-    RealEngine() : m_previousUnit(SLayoutSize::GetDefaultUnit()), m_services({&clipboard, nullptr, nullptr, nullptr, &shell}) {
+    RealEngine()
+        : m_previousUnit(SLayoutSize::GetDefaultUnit()),
+          m_services({&clipboard, nullptr, nullptr, nullptr, &shell}) {
         SLayoutSize::SetDefaultUnit(LayoutUnit::dp);
         SSkinPoolMgr::Instance().Reset();
         SStylePoolMgr::Instance().Reset();
         ClearFontCache();
-        app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(), &FhResources(),
-                                             L"MainClsFHVIDEOCOMPRESSOR");
+        app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
+                                             &FhResources(), L"MainClsFHVIDEOCOMPRESSOR");
         m_program = CreateResProvider(RES_PE);
         m_program->Init(reinterpret_cast<WPARAM>(&FhResources()), 0);
         app->AddResProvider(m_program, L"uidef:xml_init");
@@ -143,7 +148,8 @@ protected:
         SLayoutSize::SetDefaultUnit(m_previousUnit);
     }
 
-    std::unique_ptr<SDlgWke> Dialog(fhtest::LoopbackHttpServer& server, const std::string& loginPath) {
+    std::unique_ptr<SDlgWke> Dialog(fhtest::LoopbackHttpServer& server,
+                                    const std::string& loginPath) {
         auto dlg = std::make_unique<SDlgWke>(
             std::make_unique<LoopbackServices>(record, Wide(server.Url("/")), Wide(loginPath)));
         dlg->SetMode(WkeDlgMode_Login);
@@ -227,7 +233,8 @@ public:
     void OnLoadFinished(bool succeeded) override { results.push_back(succeeded); }
     void OnUrlChanged(const std::wstring&) override {}
     void OnContentSizeChanged() override { ++sizeChanges; }
-    void OnPageCall(const std::wstring&, const std::vector<webengine::WebValue>&, const std::wstring&) override {}
+    void OnPageCall(const std::wstring&, const std::vector<webengine::WebValue>&,
+                    const std::wstring&) override {}
     std::vector<bool> results;
     int sizeChanges = 0;
 };
@@ -237,7 +244,8 @@ public:
 TEST_F(RealEngine, ContentSizeInViewPixels) {
     ASSERT_TRUE(g_profile->started);
     fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
-        return Page(R"(<html><body style="margin:0"><div style="width:380px;height:300px"></div></body></html>)");
+        return Page(
+            R"(<html><body style="margin:0"><div style="width:380px;height:300px"></div></body></html>)");
     });
     SHostWnd host(L"LAYOUTGLOBAL:XML_WKEDLG");
     ASSERT_TRUE(host.CreateEx(nullptr, WS_POPUP, 0, 0, 0, 400, 400));
@@ -256,7 +264,8 @@ TEST_F(RealEngine, ContentSizeInViewPixels) {
         kittest::RunUntil(
             [&] {
                 const webengine::ViewSize size = view->ContentSize();
-                return !client.results.empty() && size.width == expected.width && size.height == expected.height;
+                return !client.results.empty() && size.width == expected.width &&
+                       size.height == expected.height;
             },
             10000);
         EXPECT_EQ(view->ContentSize().width, expected.width) << scale;
@@ -298,7 +307,8 @@ TEST_F(RealEngine, CookiesOutliveTheProgram) {
     if (std::getenv(kUrlVariable)) GTEST_SKIP();
     fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest& request) {
         fhtest::HttpReply reply = Page("<script>localStorage.setItem('k', 'v');</script>stored");
-        if (request.target == "/set") reply.headers.push_back({"Set-Cookie", "sid=abc; Max-Age=3600; Path=/"});
+        if (request.target == "/set")
+            reply.headers.push_back({"Set-Cookie", "sid=abc; Max-Age=3600; Path=/"});
         return reply;
     });
     // Two runs of the program on one profile folder; this run's engine

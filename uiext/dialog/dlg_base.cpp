@@ -105,8 +105,8 @@ bool SDlgBase::LayMask(HWND owner) {
     }
     if (radiusX != -1 || radiusY != -1) {
         if (SWindow* bg = m_mask->FindChildByName(L"bg_mask")) {
-            bg->SetAttribute(L"round",
-                             std::to_wstring(radiusX) + L"," + std::to_wstring(radiusY), FALSE);
+            bg->SetAttribute(L"round", std::to_wstring(radiusX) + L"," + std::to_wstring(radiusY),
+                             FALSE);
         }
     }
     m_mask->ShowWindow(SW_SHOWNOACTIVATE);

@@ -79,8 +79,8 @@ public:
     int Recall() override;
     HWND GetRecallHwnd() override { return m_hWnd; }
 
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
-                              LRESULT& lResult, DWORD dwMsgMapID = 0) override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
 
 protected:
     BOOL InitFromXml(SXmlNode xmlNode) override;

@@ -47,8 +47,8 @@ public:
     void SetOwnToolTip(bool own) { m_extras.SetOwnToolTip(own); }
     SStylePool* GetStylePool() const { return m_extras.GetStylePool(); }
 
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
-                              LRESULT& lResult, DWORD dwMsgMapID = 0) override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
 
 protected:
     BOOL InitFromXml(SXmlNode xmlNode) override;

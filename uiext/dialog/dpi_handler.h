@@ -44,8 +44,7 @@ public:
         OnScaleChanged(static_cast<WORD>(ScaleStep(dpi * 100 / 96)), suggested);
     }
 
-    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                              LRESULT& result) {
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
         if (msg == WM_INITDIALOG) {
             T* host = static_cast<T*>(this);
             const int scale = ScaleStep(GetWindowDpiPercent(hWnd));

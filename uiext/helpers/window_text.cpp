@@ -62,7 +62,9 @@ int ClientWidth(kit::SWindow* window, bool padded) {
     return client.Width();
 }
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'/' || c == L'\\';
+}
 
 // The end form: the longest prefix of `text` narrower than `room`, with
 // "..." when something was cut.

@@ -53,8 +53,8 @@ bool LoadLanguagePack(const std::wstring& name, const std::wstring& type,
     kit::ITranslatorMgr& manager = *app->GetTranslator();
 
     kit::SXmlDoc pack;
-    const bool first = LoadThroughApp(*app, name, type, pack) &&
-                       InstallLanguagePack(manager, pack, true);
+    const bool first =
+        LoadThroughApp(*app, name, type, pack) && InstallLanguagePack(manager, pack, true);
 
     // The global pack is read with the program's own resources in reach,
     // whatever providers the application holds.

@@ -102,7 +102,7 @@ private:
     Callback m_okCallback;
     Callback m_noCallback;
     int m_maxLines = -1;
-    int m_maxWidth = 800;        // layout units
+    int m_maxWidth = 800;         // layout units
     int m_minContentWidth = 320;  // layout units
     bool m_center = false;
     bool m_initialised = false;

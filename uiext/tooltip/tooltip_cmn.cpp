@@ -70,8 +70,8 @@ void STooltipCmn::RelayEvent(const MSG* msg) {
     switch (msg->message) {
         case WM_MOUSEMOVE: {
             const CPoint pt = CPoint::FromLParam(msg->lParam);
-            const bool inside = m_toolRect.IsRectEmpty() || m_toolRect.Height() == 0 ||
-                                m_toolRect.PtInRect(pt);
+            const bool inside =
+                m_toolRect.IsRectEmpty() || m_toolRect.Height() == 0 || m_toolRect.PtInRect(pt);
             if (!inside) {
                 Hide();
                 return;

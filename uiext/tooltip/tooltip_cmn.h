@@ -51,8 +51,8 @@ public:
     int GetShowDelay() const { return m_showDelay; }
     int GetHideDelay() const { return m_hideDelay; }
 
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
-                              LRESULT& lResult, DWORD dwMsgMapID = 0) override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
 
 private:
     void OnTimer(UINT_PTR id);

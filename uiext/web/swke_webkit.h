@@ -84,8 +84,8 @@ public:
     bool IsWatchingLoad() const { return m_watching; }
     // The functions the page may call, and the handler that gets the calls
     // the origin and the names let through.
-    using PageCallHandler =
-        std::function<void(SWkeWebkit& view, const std::wstring& name, const std::vector<webengine::WebValue>& args)>;
+    using PageCallHandler = std::function<void(SWkeWebkit& view, const std::wstring& name,
+                                               const std::vector<webengine::WebValue>& args)>;
     void SetBindings(const webengine::WebBindings& bindings, PageCallHandler handler);
     void RunScript(const std::wstring& script);
     void FocusPage();

@@ -14,7 +14,8 @@ public:
     virtual ~IWebLoadTimer() = default;
     // Calls `due` once, `delay` after now, unless cancelled or re-armed
     // first; one timer per owner.
-    virtual void Arm(const void* owner, std::chrono::milliseconds delay, std::function<void()> due) = 0;
+    virtual void Arm(const void* owner, std::chrono::milliseconds delay,
+                     std::function<void()> due) = 0;
     virtual void Cancel(const void* owner) = 0;
 };
 

@@ -40,7 +40,8 @@ public:
     void RequestNewWindow(const std::wstring& url);
     // A page at `origin` calls `name`. Like the real engine, only bound
     // functions reach the client; true when the call was delivered.
-    bool Call(const std::wstring& name, const std::vector<WebValue>& args, const std::wstring& origin);
+    bool Call(const std::wstring& name, const std::vector<WebValue>& args,
+              const std::wstring& origin);
     // The fixed answer of a synchronous function in a page at `origin`;
     // empty when the page has no such function.
     std::wstring CallConstant(const std::wstring& name, const std::wstring& origin) const;

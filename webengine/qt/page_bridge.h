@@ -15,7 +15,8 @@ namespace webengine::qt {
 class PageBridge : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const std::wstring& name, const std::vector<WebValue>& args)>;
+    using Handler =
+        std::function<void(const std::wstring& name, const std::vector<WebValue>& args)>;
     explicit PageBridge(Handler handler) : m_handler(std::move(handler)) {}
 
     // Called by the page (asynchronously, on the UI thread).

@@ -51,10 +51,13 @@ private:
     IWebViewClient* m_client;
 };
 
-QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript, IWebViewClient* client)
+QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript,
+                     IWebViewClient* client)
     : m_client(client), m_channelScript(channelScript) {
     m_bridge = std::make_unique<PageBridge>(
-        [this](const std::wstring& name, const std::vector<WebValue>& args) { OnPageCall(name, args); });
+        [this](const std::wstring& name, const std::vector<WebValue>& args) {
+            OnPageCall(name, args);
+        });
     m_channel = std::make_unique<QWebChannel>();
     m_channel->registerObject(QString::fromLatin1(kBridgeObjectName), m_bridge.get());
     m_page = std::make_unique<ViewPage>(profile, client);
@@ -71,22 +74,23 @@ QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript, I
                      [this](const QWebEngineLoadingInfo& info) {
                          if (!info.url().isValid()) return;
                          switch (info.status()) {
-                         case QWebEngineLoadingInfo::LoadStartedStatus:
-                             m_client->OnLoadBegin();
-                             break;
-                         case QWebEngineLoadingInfo::LoadSucceededStatus:
-                             m_client->OnLoadFinished(true);
-                             break;
-                         case QWebEngineLoadingInfo::LoadFailedStatus:
-                         case QWebEngineLoadingInfo::LoadStoppedStatus:
-                             m_client->OnLoadFinished(false);
-                             break;
+                             case QWebEngineLoadingInfo::LoadStartedStatus:
+                                 m_client->OnLoadBegin();
+                                 break;
+                             case QWebEngineLoadingInfo::LoadSucceededStatus:
+                                 m_client->OnLoadFinished(true);
+                                 break;
+                             case QWebEngineLoadingInfo::LoadFailedStatus:
+                             case QWebEngineLoadingInfo::LoadStoppedStatus:
+                                 m_client->OnLoadFinished(false);
+                                 break;
                          }
                      });
     QObject::connect(m_page.get(), &QWebEnginePage::loadProgress, this,
                      [this](int) { m_client->OnLoadProgress(); });
-    QObject::connect(m_page.get(), &QWebEnginePage::urlChanged, this,
-                     [this](const QUrl& url) { m_client->OnUrlChanged(url.toString().toStdWString()); });
+    QObject::connect(m_page.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        m_client->OnUrlChanged(url.toString().toStdWString());
+    });
     QObject::connect(m_page.get(), &QWebEnginePage::contentsSizeChanged, this,
                      [this](const QSizeF&) { m_client->OnContentSizeChanged(); });
 }
@@ -195,7 +199,8 @@ bool QtWebView::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && mouse->position().y() <= m_captionHeight) {
             QWidget* top = m_view->window();
-            if (top && top != m_view.get() && top->windowHandle()) top->windowHandle()->startSystemMove();
+            if (top && top != m_view.get() && top->windowHandle())
+                top->windowHandle()->startSystemMove();
         }
     }
     return false;

@@ -1,12 +1,12 @@
 #include "app/startup/ui/stop_signals.h"
 
-#include <QSocketNotifier>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <iterator>
 #include <utility>
 
@@ -41,8 +41,7 @@ StopSignals::StopSignals(std::function<void(int signal)> onSignal)
     m_readFd = fds[0];
     g_writeFd.store(fds[1]);
     m_notifier = std::make_unique<QSocketNotifier>(m_readFd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated,
-                     [this] { ReadSignals(); });
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { ReadSignals(); });
     struct sigaction action {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);

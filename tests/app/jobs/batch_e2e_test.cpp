@@ -49,8 +49,7 @@ struct StreamFacts {
 };
 
 // Facts of the first video and audio streams, frames counted by reading.
-std::pair<StreamFacts, StreamFacts> Probe(const std::string& path)
-{
+std::pair<StreamFacts, StreamFacts> Probe(const std::string& path) {
     StreamFacts video;
     StreamFacts audio;
     AVFormatContext* raw = nullptr;
@@ -93,15 +92,13 @@ class GatedBackend final : public ICompressBackend {
 public:
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
-                      std::wstring& errorText) override
-    {
+                      std::wstring& errorText) override {
         return real_->CompressVideo(row, output, settings, progress, errorText);
     }
 
     bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
                         const CompressParam& settings, IProgressHandler& progress,
-                        int& result) override
-    {
+                        int& result) override {
         Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
         const bool ran = real_->TryCompressGif(row, output, settings, recorder, result);
         std::lock_guard lock(mutex_);
@@ -113,26 +110,22 @@ public:
 
     // From now on a run waits at its first report until `count` runs were
     // in progress together.
-    void GateAt(int count)
-    {
+    void GateAt(int count) {
         std::lock_guard lock(mutex_);
         gate_ = count;
     }
-    int MostAtOnce()
-    {
+    int MostAtOnce() {
         std::lock_guard lock(mutex_);
         return mostAtOnce_;
     }
     // Titles in the order their runs first reported.
-    std::vector<std::wstring> Starts()
-    {
+    std::vector<std::wstring> Starts() {
         std::lock_guard lock(mutex_);
         return starts_;
     }
 
 private:
-    void Started(const std::wstring& title)
-    {
+    void Started(const std::wstring& title) {
         std::unique_lock lock(mutex_);
         starts_.push_back(title);
         mostAtOnce_ = std::max(mostAtOnce_, ++inProgress_);
@@ -142,23 +135,18 @@ private:
 
     struct Recorder final : IProgressHandler {
         Recorder(GatedBackend& owner, IProgressHandler& inner, std::wstring title)
-            : owner_(owner), inner_(inner), title_(std::move(title))
-        {
-        }
-        bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override
-        {
+            : owner_(owner), inner_(inner), title_(std::move(title)) {}
+        bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override {
             return inner_.OnReadProgress(path, done, total);
         }
-        bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override
-        {
+        bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override {
             if (!started) {
                 started = true;
                 owner_.Started(title_);
             }
             return inner_.OnProgress(path, done, total);
         }
-        void OnMergeStep(int inputIndex, int nextState) override
-        {
+        void OnMergeStep(int inputIndex, int nextState) override {
             inner_.OnMergeStep(inputIndex, nextState);
         }
         GatedBackend& owner_;
@@ -178,14 +166,12 @@ private:
 
 class BatchE2eTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         jobtest::UseTemporaryDataHome();
         av_log_set_level(AV_LOG_QUIET);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::create_directories(in_);
         settings_ = jobtest::VideoSettings(dir_.File("out"));
         settings_.createdir = true;
@@ -200,15 +186,13 @@ protected:
         manager_->SetMaxRunning(settings_.missionnum);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         owner_.WaitForPosts(started_, 120s);
         manager_.reset();
         rows_.clear();
     }
 
-    std::string Copy(const std::string& fixture, const std::string& name)
-    {
+    std::string Copy(const std::string& fixture, const std::string& name) {
         const fs::path target = in_ / name;
         fs::copy_file(fhtest::MediaPath(fixture), target, fs::copy_options::overwrite_existing);
         return target.string();
@@ -216,8 +200,7 @@ protected:
 
     // Adds the paths as the file list does: type filter, duplicate check,
     // analysis on this thread; unusable rows are given up at once.
-    void AddFiles(const std::vector<std::string>& paths, int32_t session)
-    {
+    void AddFiles(const std::vector<std::string>& paths, int32_t session) {
         for (const std::string& path : paths) {
             const std::wstring wide = Utf8ToWide(path);
             const bool gif = fs::path(path).extension() == ".gif";
@@ -241,8 +224,7 @@ protected:
     }
 
     // Starts a row with its own record in the session, as the list does.
-    void Start(ItemFileList* row)
-    {
+    void Start(ItemFileList* row) {
         OutParamManager rowSettings = settings_;
         CompressParam& param = rowSettings.sessions[rowSettings.sessiontype];
         param = MakeRowParam(*row, param);
@@ -250,8 +232,7 @@ protected:
         ++started_;
     }
 
-    ItemFileList* RowOf(const std::string& name)
-    {
+    ItemFileList* RowOf(const std::string& name) {
         for (const auto& row : rows_) {
             if (fs::path(WideToUtf8(row->Text(ItemFileList::SourcePath))).filename() == name) {
                 return row.get();
@@ -277,8 +258,7 @@ protected:
     int unusable_ = 0;
 };
 
-TEST_F(BatchE2eTest, VideoBatchNamesCountsAndEncodes)
-{
+TEST_F(BatchE2eTest, VideoBatchNamesCountsAndEncodes) {
     const std::string v30 = Copy("row_160x120_30fps.mp4", "v30.mp4");
     const std::string v15 = Copy("row_15fps_noaudio.mkv", "v15.mkv");
     const std::string cjk = Copy("row_160x120_30fps.mp4", "视频 ✓.mp4");
@@ -307,7 +287,8 @@ TEST_F(BatchE2eTest, VideoBatchNamesCountsAndEncodes)
     EXPECT_EQ(result.succeeded, 3);
     EXPECT_TRUE(result.failures.empty());
     for (const auto& row : rows_) {
-        EXPECT_EQ(row->State(), ItemFileList::ROW_DONE) << WideToUtf8(row->Text(ItemFileList::Title));
+        EXPECT_EQ(row->State(), ItemFileList::ROW_DONE)
+            << WideToUtf8(row->Text(ItemFileList::Title));
         EXPECT_EQ(row->Progress(), 100);
     }
     EXPECT_EQ(jobtest::ReadFile(earlier), "earlier output");
@@ -347,8 +328,7 @@ TEST_F(BatchE2eTest, VideoBatchNamesCountsAndEncodes)
 
 // GIF rows run side by side up to the jobs-at-a-time limit and start in
 // queue order: the first three overlap, the fourth waits for a free slot.
-TEST_F(BatchE2eTest, GifSessionRunsSideBySideInQueueOrder)
-{
+TEST_F(BatchE2eTest, GifSessionRunsSideBySideInQueueOrder) {
     settings_.sessiontype = kSessionGif;
     settings_.missionnum = 3;
     manager_->SetMaxRunning(0);
@@ -386,13 +366,13 @@ TEST_F(BatchE2eTest, GifSessionRunsSideBySideInQueueOrder)
     }
 }
 
-TEST_F(BatchE2eTest, StoppedAndFailingRows)
-{
+TEST_F(BatchE2eTest, StoppedAndFailingRows) {
     // A clip long enough to be stopped while it runs.
     const std::string longClip = (in_ / "long.mp4").string();
     const std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30:duration=30 "
-        "-c:v libx264 -preset ultrafast '" + longClip + "'";
+        "-c:v libx264 -preset ultrafast '" +
+        longClip + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string gone = Copy("row_160x120_30fps.mp4", "gone.mp4");
     AddFiles({longClip, Copy("row_160x120_30fps.mp4", "queued.mp4"), gone}, kSessionVideo);
@@ -436,8 +416,7 @@ TEST_F(BatchE2eTest, StoppedAndFailingRows)
 
 namespace {
 
-TEST(RowParamTest, EstimateUsesTheExactDuration)
-{
+TEST(RowParamTest, EstimateUsesTheExactDuration) {
     jobtest::UseTemporaryDataHome();
     fhtest::TempDir dir;
     const std::string clip = dir.File("clip.mp4");

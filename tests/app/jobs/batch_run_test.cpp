@@ -1,8 +1,8 @@
 // The headless batch driver as a user runs it: a separate process, stopped
 // by signals and killed outright.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,15 +32,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string BatchRunPath()
-{
+std::string BatchRunPath() {
     const char* path = std::getenv("FH_BATCH_RUN");
     return path != nullptr ? path : "";
 }
 
 // True when the file opens as media and gives at least one packet.
-bool Plays(const fs::path& path)
-{
+bool Plays(const fs::path& path) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
         return false;
@@ -59,8 +57,7 @@ bool Plays(const fs::path& path)
 // Starts batch_run with its standard output in `log` (and its errors in
 // `log` + ".err"), in the folder `cwd` when given.
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log,
-            const fs::path& cwd = {})
-{
+            const fs::path& cwd = {}) {
     std::vector<std::string> words = {BatchRunPath()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -84,8 +81,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log,
     return spawned == 0 ? pid : -1;
 }
 
-int WaitStatus(pid_t pid)
-{
+int WaitStatus(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -93,13 +89,11 @@ int WaitStatus(pid_t pid)
 }
 
 // Waits until a job has written into a work file in `dir`.
-bool WaitForWork(const fs::path& dir)
-{
+bool WaitForWork(const fs::path& dir) {
     for (int i = 0; i < 6000; ++i) {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(dir, error)) {
-            if (IsWorkFileName(entry.path().filename().string()) &&
-                entry.file_size(error) > 4096) {
+            if (IsWorkFileName(entry.path().filename().string()) && entry.file_size(error) > 4096) {
                 return true;
             }
         }
@@ -110,8 +104,7 @@ bool WaitForWork(const fs::path& dir)
 
 // Runs batch_run to its end: its exit status, or -1 when it did not exit.
 int RunBatch(const std::vector<std::string>& arguments, const fs::path& log,
-             const fs::path& cwd = {})
-{
+             const fs::path& cwd = {}) {
     const pid_t pid = Spawn(arguments, log, cwd);
     if (pid <= 0) {
         return -1;
@@ -120,17 +113,24 @@ int RunBatch(const std::vector<std::string>& arguments, const fs::path& log,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused)
-{
+TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused) {
     jobtest::UseTemporaryDataHome();
     fhtest::TempDir dir;
     const fs::path log = dir.path() / "log.txt";
     const std::string input = fhtest::MediaPath("animated.gif");
     const std::vector<std::vector<std::string>> refused = {
-        {"--level", "5"},    {"--level", "101"},       {"--level", "0"},
-        {"--pixscale", "0"}, {"--pixscale", "101"},    {"--cmode", "3"},
-        {"--jobs", "0"},     {"--jobs", "4"},          {"--hw", "2"},
-        {"--subdir", "-1"},  {"--keep-format", "7"},   {"--level", "3x"},
+        {"--level", "5"},
+        {"--level", "101"},
+        {"--level", "0"},
+        {"--pixscale", "0"},
+        {"--pixscale", "101"},
+        {"--cmode", "3"},
+        {"--jobs", "0"},
+        {"--jobs", "4"},
+        {"--hw", "2"},
+        {"--subdir", "-1"},
+        {"--keep-format", "7"},
+        {"--level", "3x"},
         {"--level", "99999999999"},
     };
     for (std::vector<std::string> arguments : refused) {
@@ -143,8 +143,7 @@ TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused)
     EXPECT_FALSE(fs::exists(dir.path() / "out"));
 }
 
-TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings)
-{
+TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings) {
     fhtest::TempDir home;
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
@@ -175,8 +174,7 @@ TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings)
     EXPECT_TRUE(configMade);
 }
 
-TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
-{
+TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames) {
     jobtest::UseTemporaryDataHome();
     fhtest::TempDir dir;
     const fs::path in = dir.path() / "in";
@@ -184,8 +182,10 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "line\nend\ttab.mp4");
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "--dashes.mp4");
     const std::string damaged = (in / "damaged.mkv").string();
-    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:"
-                             "duration=1 -c:v libx264 -preset ultrafast '" + damaged + "'";
+    const std::string make =
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:"
+        "duration=1 -c:v libx264 -preset ultrafast '" +
+        damaged + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     jobtest::WipeClusters(damaged);
     const fs::path log = dir.path() / "log.txt";
@@ -201,8 +201,8 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
         lines.push_back(printed.substr(start, end - start));
     }
     ASSERT_EQ(lines.size(), 4u) << printed;
-    EXPECT_NE(lines[0].find("src=" + in.string() + "/line\\nend\\ttab.mp4 out=" +
-                            dir.File("out") + "/line\\nend\\ttab.mp4 error="),
+    EXPECT_NE(lines[0].find("src=" + in.string() + "/line\\nend\\ttab.mp4 out=" + dir.File("out") +
+                            "/line\\nend\\ttab.mp4 error="),
               std::string::npos)
         << lines[0];
     EXPECT_TRUE(fs::exists(dir.path() / "out" / "line\nend\ttab.mp4"));
@@ -218,14 +218,12 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames)
 
 class BatchRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         jobtest::UseTemporaryDataHome();
         av_log_set_level(AV_LOG_QUIET);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(BatchRunPath().empty());
         fs::create_directories(in_);
         // Long enough that a signal always finds the jobs running.
@@ -243,8 +241,7 @@ protected:
     std::string source_;
 };
 
-TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill)
-{
+TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     struct Case {
         int signal;
         bool stopsCleanly;

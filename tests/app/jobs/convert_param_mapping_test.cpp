@@ -13,17 +13,16 @@ struct RateCase {
     double factor;
 };
 
-TEST(ConvertParamMappingTest, FrameRateIsBroughtTowardsFifteen)
-{
+TEST(ConvertParamMappingTest, FrameRateIsBroughtTowardsFifteen) {
     const RateCase cases[] = {
-        {{15, 1}, 30, 1.0},      // at 15 fps or below the rate is kept
-        {{10, 1}, 30, 1.0},      //
-        {{30, 1}, 30, 0.65},     // 19.5 fps
-        {{60, 1}, 0, 0.25},      // 15 fps
-        {{60, 1}, 100, 1.0},     // full level keeps the rate
+        {{15, 1}, 30, 1.0},   // at 15 fps or below the rate is kept
+        {{10, 1}, 30, 1.0},   //
+        {{30, 1}, 30, 0.65},  // 19.5 fps
+        {{60, 1}, 0, 0.25},   // 15 fps
+        {{60, 1}, 100, 1.0},  // full level keeps the rate
         {{30000, 1001}, 30, (15 + (30000.0 / 1001 - 15) * 0.3) / (30000.0 / 1001)},
-        {{30, 0}, 30, 1.0},      // unknown rate
-        {{0, 0}, 30, 1.0},       //
+        {{30, 0}, 30, 1.0},  // unknown rate
+        {{0, 0}, 30, 1.0},   //
     };
     for (const RateCase& c : cases) {
         ItemFileList::Facts facts;
@@ -35,8 +34,7 @@ TEST(ConvertParamMappingTest, FrameRateIsBroughtTowardsFifteen)
     }
 }
 
-TEST(ConvertParamMappingTest, EncoderModeSetsPresetAndTune)
-{
+TEST(ConvertParamMappingTest, EncoderModeSetsPresetAndTune) {
     using Options = std::map<std::string, std::string>;
     const std::pair<int32_t, Options> cases[] = {
         {0, {{"preset", "veryfast"}, {"tune", "zerolatency"}}},
@@ -52,8 +50,7 @@ TEST(ConvertParamMappingTest, EncoderModeSetsPresetAndTune)
     }
 }
 
-TEST(ConvertParamMappingTest, FixedFieldsAndRates)
-{
+TEST(ConvertParamMappingTest, FixedFieldsAndRates) {
     ItemFileList::Facts facts;
     facts.audioBitRate = 320;
     facts.hasSubtitle = true;

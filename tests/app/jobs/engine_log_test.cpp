@@ -14,8 +14,7 @@ extern "C" {
 
 namespace {
 
-TEST(EngineLogTest, WarningsGoToTheLogFileAndProbingIsQuiet)
-{
+TEST(EngineLogTest, WarningsGoToTheLogFileAndProbingIsQuiet) {
     jobtest::UseTemporaryDataHome();
     RouteEngineLog();
     testing::internal::CaptureStderr();

@@ -39,8 +39,7 @@ using platform::Utf8ToWide;
 using platform::WideToUtf8;
 using namespace std::chrono_literals;
 
-void Sh(const std::string& command)
-{
+void Sh(const std::string& command) {
     ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y " + command).c_str()), 0) << command;
 }
 
@@ -55,13 +54,12 @@ struct OutputFacts {
     int sampleRate = 0;
     double frameRate = 0;
     int64_t videoPackets = 0;
-    int64_t videoStamped = 0;         // video packets with a dts
-    double longestVideoGap = 0;       // seconds between two video dts in a row
-    bool monotonic = true;            // every stream's dts rises
+    int64_t videoStamped = 0;    // video packets with a dts
+    double longestVideoGap = 0;  // seconds between two video dts in a row
+    bool monotonic = true;       // every stream's dts rises
 };
 
-OutputFacts ReadFacts(const fs::path& path)
-{
+OutputFacts ReadFacts(const fs::path& path) {
     OutputFacts facts;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
@@ -113,10 +111,9 @@ OutputFacts ReadFacts(const fs::path& path)
 }
 
 // The mean PSNR of the output's pictures against the source's.
-double Psnr(const fs::path& output, const fs::path& source)
-{
-    const std::string command = "ffmpeg -nostdin -hide_banner -i '" + output.string() +
-                                "' -i '" + source.string() +
+double Psnr(const fs::path& output, const fs::path& source) {
+    const std::string command = "ffmpeg -nostdin -hide_banner -i '" + output.string() + "' -i '" +
+                                source.string() +
                                 "' -lavfi '[0:v][1:v]scale2ref[a][b];[a][b]psnr' -f null - 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     std::string text;
@@ -129,8 +126,7 @@ double Psnr(const fs::path& output, const fs::path& source)
 }
 
 // A test card held still for 6 s at 30 fps: a few kbit/s of source.
-fs::path MakeSlide(const fs::path& dir)
-{
+fs::path MakeSlide(const fs::path& dir) {
     const fs::path card = dir / "card.png";
     const fs::path path = dir / "slide.mp4";
     Sh("-f lavfi -i testsrc=size=1280x720:rate=1 -frames:v 1 '" + card.string() + "'");
@@ -141,8 +137,7 @@ fs::path MakeSlide(const fs::path& dir)
 }
 
 // Two seconds of pictures with mono AAC at 44.1 kHz.
-std::function<fs::path(const fs::path&)> MonoAac(std::string name)
-{
+std::function<fs::path(const fs::path&)> MonoAac(std::string name) {
     return [name](const fs::path& dir) {
         const fs::path path = dir / name;
         Sh("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
@@ -152,20 +147,19 @@ std::function<fs::path(const fs::path&)> MonoAac(std::string name)
     };
 }
 
-void KeepsTheSampleRate(const OutputFacts& facts, const fs::path&, const fs::path&)
-{
+void KeepsTheSampleRate(const OutputFacts& facts, const fs::path&, const fs::path&) {
     EXPECT_EQ(facts.sampleRate, 44100);  // the settings' rate
     EXPECT_TRUE(facts.monotonic);
 }
 
 // Five seconds at 10 fps (no frames thinned) with MPEG-2 video and MP2 in a
 // program stream of the given extension.
-std::function<fs::path(const fs::path&)> ProgramStream(std::string name)
-{
+std::function<fs::path(const fs::path&)> ProgramStream(std::string name) {
     return [name](const fs::path& dir) {
         const fs::path path = dir / name;
         Sh("-f lavfi -i testsrc2=size=320x240:rate=10:duration=5 -f lavfi -i "
-           "sine=duration=5:sample_rate=44100 -c:v mpeg2video -c:a mp2 '" + path.string() + "'");
+           "sine=duration=5:sample_rate=44100 -c:v mpeg2video -c:a mp2 '" +
+           path.string() + "'");
         return path;
     };
 }
@@ -174,8 +168,7 @@ std::function<fs::path(const fs::path&)> ProgramStream(std::string name)
 // one starting in a pack is dated; but the times never stand still or go
 // back, and a pack with a picture start comes at least every 0.7 s, as the
 // format requires.
-void ReadsBackInOrder(const OutputFacts& facts, const fs::path&, const fs::path& source)
-{
+void ReadsBackInOrder(const OutputFacts& facts, const fs::path&, const fs::path& source) {
     EXPECT_EQ(facts.container, "mpeg");
     EXPECT_EQ(facts.videoCodec, "h264");
     EXPECT_DOUBLE_EQ(facts.frameRate, 10.0);
@@ -185,8 +178,7 @@ void ReadsBackInOrder(const OutputFacts& facts, const fs::path&, const fs::path&
     EXPECT_LE(facts.longestVideoGap, 0.7);
 }
 
-void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs::path& source)
-{
+void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs::path& source) {
     EXPECT_EQ(facts.width, 1280);
     // A flat grey picture scores about 12 dB against the card.
     EXPECT_GT(Psnr(output, source), 25.0);
@@ -194,8 +186,7 @@ void KeepsThePicture(const OutputFacts& facts, const fs::path& output, const fs:
 
 // Sample `i` of the first channel, -1..1 (0 for formats the sources here
 // never decode to).
-double FirstChannelSample(const AVFrame& frame, int i)
-{
+double FirstChannelSample(const AVFrame& frame, int i) {
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const int step = av_sample_fmt_is_planar(format) != 0 ? 1 : frame.ch_layout.nb_channels;
     switch (av_get_packed_sample_fmt(format)) {
@@ -210,8 +201,7 @@ double FirstChannelSample(const AVFrame& frame, int i)
 
 // Seconds from the first bright picture to the first loud sample; NaN when
 // either is missing.
-double FlashToBeep(const fs::path& path)
-{
+double FlashToBeep(const fs::path& path) {
     const double missing = std::nan("");
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
@@ -293,8 +283,7 @@ double FlashToBeep(const fs::path& path)
 
 // A white flash at 1 s and a beep at 1 s, the pictures starting 0.2 s after
 // the sound, in the container of `name` with the given codecs.
-std::function<fs::path(const fs::path&)> FlashAndBeep(std::string name, std::string codecs)
-{
+std::function<fs::path(const fs::path&)> FlashAndBeep(std::string name, std::string codecs) {
     return [name, codecs](const fs::path& dir) {
         const fs::path path = dir / name;
         Sh("-itsoffset 0.2 -f lavfi -i \"color=c=black:size=160x120:rate=25:duration=2.8,"
@@ -305,8 +294,7 @@ std::function<fs::path(const fs::path&)> FlashAndBeep(std::string name, std::str
     };
 }
 
-void KeepsTheSync(const OutputFacts&, const fs::path& output, const fs::path& source)
-{
+void KeepsTheSync(const OutputFacts&, const fs::path& output, const fs::path& source) {
     const double before = FlashToBeep(source);
     const double after = FlashToBeep(output);
     ASSERT_FALSE(std::isnan(before));
@@ -331,12 +319,13 @@ struct HostileCase {
     int cmode = 0;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class HostileInputTest : public ::testing::TestWithParam<HostileCase> {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         jobtest::UseTemporaryDataHome();
         av_log_set_level(AV_LOG_QUIET);
     }
@@ -346,8 +335,7 @@ protected:
     fhtest::TempDir dir_;
 };
 
-TEST_P(HostileInputTest, EndsAsItShould)
-{
+TEST_P(HostileInputTest, EndsAsItShould) {
     const HostileCase& c = GetParam();
     const fs::path in = dir_.path() / "in";
     const fs::path out = dir_.path() / "out";
@@ -411,7 +399,8 @@ const HostileCase kCases[] = {
          [](const fs::path& dir) {
              const fs::path path = dir / "damaged.mkv";
              Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
-                "ultrafast '" + path.string() + "'");
+                "ultrafast '" +
+                path.string() + "'");
              jobtest::WipeClusters(path.string());
              return path;
          },
@@ -470,7 +459,8 @@ const HostileCase kCases[] = {
          [](const fs::path& dir) {
              const fs::path path = dir / (std::string(252, 'n') + ".ts");
              Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
-                "ultrafast '" + path.string() + "'");
+                "ultrafast '" +
+                path.string() + "'");
              return path;
          },
      .check =
@@ -484,13 +474,12 @@ const HostileCase kCases[] = {
          [](const fs::path& dir) {
              const fs::path path = dir / "caf\xE9.mp4";
              Sh("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 -preset "
-                "ultrafast '" + path.string() + "'");
+                "ultrafast '" +
+                path.string() + "'");
              return path;
          },
-     .check =
-         [](const OutputFacts&, const fs::path& output, const fs::path&) {
-             EXPECT_EQ(output.filename().string(), "caf\xE9.mp4");
-         }},
+     .check = [](const OutputFacts&, const fs::path& output,
+                 const fs::path&) { EXPECT_EQ(output.filename().string(), "caf\xE9.mp4"); }},
     {.label = "starts_at_10_hours",
      .make =
          [](const fs::path& dir) {
@@ -511,7 +500,8 @@ const HostileCase kCases[] = {
          [](const fs::path& dir) {
              const fs::path path = dir / "dot.mp4";
              Sh("-f lavfi -i color=c=red:size=16x16:rate=10:duration=1,scale=1:1 -c:v libx264 "
-                "-preset ultrafast -pix_fmt yuv444p '" + path.string() + "'");
+                "-preset ultrafast -pix_fmt yuv444p '" +
+                path.string() + "'");
              return path;
          },
      .end = End::Failed,

@@ -14,24 +14,21 @@ extern "C" {
 
 namespace jobtest {
 
-void UseTemporaryDataHome()
-{
+void UseTemporaryDataHome() {
     static fhtest::TempDir home;
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
 }
 
-ItemFileList::Ptr MakeUsableRow(const std::string& path, std::mutex* listMutex)
-{
+ItemFileList::Ptr MakeUsableRow(const std::string& path, std::mutex* listMutex) {
     ItemFileList::Ptr row = ItemFileList::Create(platform::Utf8ToWide(path), listMutex, false);
     row->MarkAnalysed();
     row->SetAnalyResult(ItemFileList::ITEM_USABLE);
     return row;
 }
 
-OutParamManager VideoSettings(const std::string& outputDir)
-{
+OutParamManager VideoSettings(const std::string& outputDir) {
     OutParamManager settings;
     settings.output = platform::Utf8ToWide(outputDir);
     settings.sessiontype = kSessionVideo;
@@ -41,21 +38,18 @@ OutParamManager VideoSettings(const std::string& outputDir)
     return settings;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
+void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
-void WipeClusters(const std::string& path)
-{
+void WipeClusters(const std::string& path) {
     std::string bytes = ReadFile(path);
     const size_t cluster = bytes.find("\x1F\x43\xB6\x75");
     if (cluster == std::string::npos) {
@@ -66,72 +60,61 @@ void WipeClusters(const std::string& path)
     WriteFile(path, bytes);
 }
 
-void RecordingOwner::PostBatchFinished(const BatchResult*, int over)
-{
+void RecordingOwner::PostBatchFinished(const BatchResult*, int over) {
     std::lock_guard lock(mutex_);
     posts_.push_back(over);
     changed_.notify_all();
 }
 
-void RecordingOwner::ReportJobResult(const BatchResult& record)
-{
+void RecordingOwner::ReportJobResult(const BatchResult& record) {
     std::lock_guard lock(mutex_);
     reports_.push_back(record);
 }
 
-bool RecordingOwner::WaitForPosts(size_t count, std::chrono::seconds timeout)
-{
+bool RecordingOwner::WaitForPosts(size_t count, std::chrono::seconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return posts_.size() >= count; });
 }
 
-std::vector<int> RecordingOwner::Posts()
-{
+std::vector<int> RecordingOwner::Posts() {
     std::lock_guard lock(mutex_);
     return posts_;
 }
 
-std::vector<BatchResult> RecordingOwner::Reports()
-{
+std::vector<BatchResult> RecordingOwner::Reports() {
     std::lock_guard lock(mutex_);
     return reports_;
 }
 
-void ScriptedBackend::FailRow(const std::wstring& title, Outcome outcome)
-{
+void ScriptedBackend::FailRow(const std::wstring& title, Outcome outcome) {
     std::lock_guard lock(mutex_);
     failures_[title] = std::move(outcome);
 }
 
-void ScriptedBackend::Hold(bool hold)
-{
+void ScriptedBackend::Hold(bool hold) {
     std::lock_guard lock(mutex_);
     hold_ = hold;
     changed_.notify_all();
 }
 
-bool ScriptedBackend::WaitForStarts(int count, std::chrono::seconds timeout)
-{
+bool ScriptedBackend::WaitForStarts(int count, std::chrono::seconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return starts_ >= count; });
 }
 
-int ScriptedBackend::Starts()
-{
+int ScriptedBackend::Starts() {
     std::lock_guard lock(mutex_);
     return starts_;
 }
 
-int ScriptedBackend::MostAtOnce()
-{
+int ScriptedBackend::MostAtOnce() {
     std::lock_guard lock(mutex_);
     return mostAtOnce_;
 }
 
 int ScriptedBackend::CompressVideo(const ItemFileList& row, const std::wstring& output,
                                    const CompressParam&, IProgressHandler& progress,
-                                   std::wstring& errorText)
-{
+                                   std::wstring& errorText) {
     const std::wstring title = row.Text(ItemFileList::Title);
     Outcome outcome;
     {
@@ -165,8 +148,7 @@ int ScriptedBackend::CompressVideo(const ItemFileList& row, const std::wstring& 
 
 bool ScriptedBackend::TryCompressGif(const ItemFileList& row, const std::wstring& output,
                                      const CompressParam& settings, IProgressHandler& progress,
-                                     int& result)
-{
+                                     int& result) {
     std::wstring ignored;
     result = CompressVideo(row, output, settings, progress, ignored) == 0 ? 0 : 1;
     return true;

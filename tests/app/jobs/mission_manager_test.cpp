@@ -1,17 +1,18 @@
 // The job manager with a scripted compressor: counts, posts, stops, restarts,
 // removal and what is left on disk.
 
+#include "app/jobs/mission_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/gif/gifsicle_runner.h"
-#include "app/jobs/mission_manager.h"
 #include "base/threads/thread_pool.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
@@ -27,16 +28,14 @@ class MissionManagerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { jobtest::UseTemporaryDataHome(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::create_directories(out_);
         backend_ = std::make_shared<ScriptedBackend>();
         manager_ = std::make_unique<MissionManager>(&owner_, backend_);
         manager_->SetMaxRunning(2);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         manager_->SetMaxRunning(2);
         backend_->Hold(false);
         // Every job reports before the manager goes.
@@ -46,8 +45,7 @@ protected:
         manager_.reset();
     }
 
-    ItemFileList* AddRow(const std::string& name)
-    {
+    ItemFileList* AddRow(const std::string& name) {
         const std::string path = dir_.File(name);
         jobtest::WriteFile(path, "source " + name);
         rows_.push_back(jobtest::MakeUsableRow(path));
@@ -65,8 +63,7 @@ protected:
     std::unique_ptr<MissionManager> manager_;
 };
 
-TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce)
-{
+TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce) {
     backend_->FailRow(L"b", {-5, L"错误信息：boom"});
     ItemFileList* a = AddRow("a.mp4");
     ItemFileList* b = AddRow("b.mp4");
@@ -108,8 +105,7 @@ TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce)
     }
 }
 
-TEST_F(MissionManagerTest, FailureWithoutDescriptionStillCountsAsFailed)
-{
+TEST_F(MissionManagerTest, FailureWithoutDescriptionStillCountsAsFailed) {
     backend_->FailRow(L"a", {-5, L""});
     ItemFileList* a = AddRow("a.mp4");
     manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
@@ -123,8 +119,7 @@ TEST_F(MissionManagerTest, FailureWithoutDescriptionStillCountsAsFailed)
     EXPECT_FALSE(errors.begin()->second.empty());
 }
 
-TEST_F(MissionManagerTest, StoppingQueuedJobsKeepsCountsAndExistingFiles)
-{
+TEST_F(MissionManagerTest, StoppingQueuedJobsKeepsCountsAndExistingFiles) {
     // An earlier output under the planned name must survive the cancel.
     jobtest::WriteFile(OutFile("a.mp4"), "earlier output");
     manager_->SetMaxRunning(0);
@@ -150,8 +145,7 @@ TEST_F(MissionManagerTest, StoppingQueuedJobsKeepsCountsAndExistingFiles)
     EXPECT_FALSE(fs::exists(OutFile("b.mp4")));
 }
 
-TEST_F(MissionManagerTest, StopThenStartOfQueuedRowRuns)
-{
+TEST_F(MissionManagerTest, StopThenStartOfQueuedRowRuns) {
     jobtest::WriteFile(OutFile("a.mp4"), "earlier output");
     manager_->SetMaxRunning(0);
     ItemFileList* a = AddRow("a.mp4");
@@ -170,8 +164,7 @@ TEST_F(MissionManagerTest, StopThenStartOfQueuedRowRuns)
     EXPECT_EQ(jobtest::ReadFile(OutFile("a(1).mp4")), "compressed");
 }
 
-TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput)
-{
+TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput) {
     ItemFileList* a = AddRow("a.mp4");
     backend_->Hold(true);
     manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
@@ -188,8 +181,7 @@ TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput)
     EXPECT_EQ(owner_.Posts(), (std::vector<int>{0}));
 }
 
-TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch)
-{
+TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {
     ItemFileList* a = AddRow("a.mp4");
     ItemFileList* b = AddRow("b.mp4");
     backend_->Hold(true);
@@ -213,8 +205,7 @@ TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch)
     EXPECT_EQ(manager_->GetBatchResult().succeeded, 1);
 }
 
-TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs)
-{
+TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs) {
     ItemFileList* done = AddRow("done.mp4");
     manager_->SwitchMission(done, ItemFileList::ROW_READY, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(1));
@@ -239,8 +230,7 @@ TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs)
     EXPECT_EQ(backend_->Starts(), 2);
 }
 
-TEST_F(MissionManagerTest, UpdateStatusRules)
-{
+TEST_F(MissionManagerTest, UpdateStatusRules) {
     ItemFileList* a = AddRow("a.mp4");
     manager_->UpdateStatus(3, 5, L"/out", nullptr, 1);
     manager_->UpdateStatus(-1, -2, L"", a, -1);
@@ -257,8 +247,7 @@ TEST_F(MissionManagerTest, UpdateStatusRules)
     EXPECT_FALSE(result.nextToSource);
 }
 
-TEST_F(MissionManagerTest, GifJobParameters)
-{
+TEST_F(MissionManagerTest, GifJobParameters) {
     struct Case {
         int32_t level;
         const char* ratio;
@@ -278,8 +267,7 @@ TEST_F(MissionManagerTest, GifJobParameters)
     }
 }
 
-TEST_F(MissionManagerTest, UnusableRowFailsAtOnce)
-{
+TEST_F(MissionManagerTest, UnusableRowFailsAtOnce) {
     ItemFileList* a = AddRow("a.mp4");
     a->SetAnalyResult(ItemFileList::ITEM_UNUSABLE);
     manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
@@ -292,8 +280,7 @@ TEST_F(MissionManagerTest, UnusableRowFailsAtOnce)
     EXPECT_FALSE(errors.begin()->second.empty());
 }
 
-TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason)
-{
+TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
     struct Case {
         const char* name;
         std::function<void(OutParamManager&)> change;
@@ -323,14 +310,12 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason)
         std::map<std::wstring, std::wstring> errors;
         manager_->TakeErrors(errors);
         const std::wstring text = errors[row->Text(ItemFileList::SourcePath)];
-        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos)
-            << platform::WideToUtf8(text);
+        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
         EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
     }
 }
 
-TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage)
-{
+TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage) {
     const std::string fake = dir_.File("fake-gifsicle");
     jobtest::WriteFile(fake,
                        "#!/bin/sh\necho 'gifsicle: a.gif: file not in GIF format' >&2\nexit 1\n");

@@ -1,10 +1,11 @@
 // Where a job's output is planned.
 
+#include "app/jobs/output_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/jobs/output_plan.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
@@ -15,8 +16,7 @@ class OutputPlanTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { jobtest::UseTemporaryDataHome(); }
 
-    std::string Source(const std::string& name)
-    {
+    std::string Source(const std::string& name) {
         const std::string path = dir_.File(name);
         jobtest::WriteFile(path, "x");
         return path;
@@ -25,8 +25,7 @@ protected:
     fhtest::TempDir dir_;
 };
 
-TEST_F(OutputPlanTest, ExtensionBySessionFormatAndRowType)
-{
+TEST_F(OutputPlanTest, ExtensionBySessionFormatAndRowType) {
     struct Case {
         const char* source;
         int32_t session;
@@ -34,12 +33,12 @@ TEST_F(OutputPlanTest, ExtensionBySessionFormatAndRowType)
         const wchar_t* extension;
     };
     const Case cases[] = {
-        {"clip.mkv", kSessionVideo, L"", L"mkv"},    // kept
+        {"clip.mkv", kSessionVideo, L"", L"mkv"},     // kept
         {"clip.mkv", kSessionVideo, L"mp4", L"mp4"},  //
-        {"clip.MKV", kSessionVideo, L"", L"MKV"},    // the source's own spelling
-        {"clip.webm", kSessionVideo, L"", L"mp4"},   // a type that cannot be kept
-        {"clip.mkv", kSessionGif, L"", L"gif"},      //
-        {"anim.gif", kSessionGif, L"mp4", L"gif"},   //
+        {"clip.MKV", kSessionVideo, L"", L"MKV"},     // the source's own spelling
+        {"clip.webm", kSessionVideo, L"", L"mp4"},    // a type that cannot be kept
+        {"clip.mkv", kSessionGif, L"", L"gif"},       //
+        {"anim.gif", kSessionGif, L"mp4", L"gif"},    //
     };
     for (const Case& c : cases) {
         const auto row = jobtest::MakeUsableRow(Source(c.source));
@@ -50,8 +49,7 @@ TEST_F(OutputPlanTest, ExtensionBySessionFormatAndRowType)
     }
 }
 
-TEST_F(OutputPlanTest, FolderByOutputChoices)
-{
+TEST_F(OutputPlanTest, FolderByOutputChoices) {
     const std::string out = dir_.File("out");
     std::filesystem::create_directories(dir_.path() / "src");
     const std::string source = Source("src/clip.mkv");
@@ -72,8 +70,7 @@ TEST_F(OutputPlanTest, FolderByOutputChoices)
         OutParamManager settings = jobtest::VideoSettings(out);
         settings.needsourcedir = c.needSourceDir;
         settings.createdir = c.createDir;
-        EXPECT_EQ(PlanOutputPath(*row, settings), c.expected)
-            << c.needSourceDir << c.createDir;
+        EXPECT_EQ(PlanOutputPath(*row, settings), c.expected) << c.needSourceDir << c.createDir;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "src" / "Fernhollow Video Compressor"));
 }

@@ -46,9 +46,8 @@ TEST_F(TrTest, WorkersTranslateWhileTheHookIsReplaced) {
     }
     for (int round = 0; round < 2000; ++round) {
         const wchar_t* answer = round % 2 == 0 ? L"unKnow" : L"inconnu";
-        SetTranslateHook([answer](const std::wstring&, const std::wstring&) {
-            return std::wstring(answer);
-        });
+        SetTranslateHook(
+            [answer](const std::wstring&, const std::wstring&) { return std::wstring(answer); });
         if (round % 5 == 0) SetTranslateHook(nullptr);
     }
     stop = true;

@@ -31,20 +31,20 @@ TEST_P(PathPiecesTest, TakesPiecesFromTheLastComponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathPiecesTest,
-    ::testing::Values(
-        PiecesCase{L"/v/clip.mp4", L"/v/", L"clip", L"clip.mp4", L"mp4"},
-        PiecesCase{L"clip.mp4", L"", L"clip", L"clip.mp4", L"mp4"},
-        PiecesCase{L"clip", L"", L"clip", L"clip", L""},
-        // A dot in a folder name is no extension of the file.
-        PiecesCase{L"/my.videos/clip", L"/my.videos/", L"clip", L"clip", L""},
-        PiecesCase{L"/v/archive.tar.gz", L"/v/", L"archive.tar", L"archive.tar.gz", L"gz"},
-        PiecesCase{L"/v/.profile", L"/v/", L".profile", L".profile", L""},
-        PiecesCase{L"/v/name.", L"/v/", L"name", L"name.", L""},
-        PiecesCase{L"/v/dir/", L"/v/dir/", L"", L"", L""},
-        PiecesCase{L"/v/a\\b.MKV", L"/v/", L"a\\b", L"a\\b.MKV", L"MKV"},
-        PiecesCase{L"/v/视频 ✓.mp4", L"/v/", L"视频 ✓", L"视频 ✓.mp4", L"mp4"},
-        PiecesCase{L"/clip.mp4", L"/", L"clip", L"clip.mp4", L"mp4"},
-        PiecesCase{L"", L"", L"", L"", L""}),
+    ::testing::Values(PiecesCase{L"/v/clip.mp4", L"/v/", L"clip", L"clip.mp4", L"mp4"},
+                      PiecesCase{L"clip.mp4", L"", L"clip", L"clip.mp4", L"mp4"},
+                      PiecesCase{L"clip", L"", L"clip", L"clip", L""},
+                      // A dot in a folder name is no extension of the file.
+                      PiecesCase{L"/my.videos/clip", L"/my.videos/", L"clip", L"clip", L""},
+                      PiecesCase{L"/v/archive.tar.gz", L"/v/", L"archive.tar", L"archive.tar.gz",
+                                 L"gz"},
+                      PiecesCase{L"/v/.profile", L"/v/", L".profile", L".profile", L""},
+                      PiecesCase{L"/v/name.", L"/v/", L"name", L"name.", L""},
+                      PiecesCase{L"/v/dir/", L"/v/dir/", L"", L"", L""},
+                      PiecesCase{L"/v/a\\b.MKV", L"/v/", L"a\\b", L"a\\b.MKV", L"MKV"},
+                      PiecesCase{L"/v/视频 ✓.mp4", L"/v/", L"视频 ✓", L"视频 ✓.mp4", L"mp4"},
+                      PiecesCase{L"/clip.mp4", L"/", L"clip", L"clip.mp4", L"mp4"},
+                      PiecesCase{L"", L"", L"", L"", L""}),
     [](const ::testing::TestParamInfo<PiecesCase>& param) {
         return "path" + std::to_string(param.index);
     });

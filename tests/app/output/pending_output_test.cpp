@@ -16,23 +16,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring Wide(const fs::path& path) { return platform::Utf8ToWide(path.string()); }
+std::wstring Wide(const fs::path& path) {
+    return platform::Utf8ToWide(path.string());
+}
 
-fs::path Native(const std::wstring& path) { return fs::path(platform::WideToUtf8(path)); }
+fs::path Native(const std::wstring& path) {
+    return fs::path(platform::WideToUtf8(path));
+}
 
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
+void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> Names(const fs::path& dir)
-{
+std::set<std::string> Names(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         names.insert(entry.path().filename().string());
@@ -46,8 +47,7 @@ protected:
     std::wstring dir = Wide(temp.path());
 };
 
-TEST_F(PendingOutputTest, NothingUnderTheRealNameUntilCommitted)
-{
+TEST_F(PendingOutputTest, NothingUnderTheRealNameUntilCommitted) {
     WriteFile(temp.path() / "a.mp4", "earlier");
     PendingOutput first;
     PendingOutput second;
@@ -67,8 +67,7 @@ TEST_F(PendingOutputTest, NothingUnderTheRealNameUntilCommitted)
     EXPECT_EQ(Names(temp.path()).size(), 3u);  // a.mp4, a(1).mp4, second's work file
 }
 
-TEST_F(PendingOutputTest, FailuresLeaveNoFileBehind)
-{
+TEST_F(PendingOutputTest, FailuresLeaveNoFileBehind) {
     {
         PendingOutput abandoned;
         ASSERT_EQ(abandoned.Reserve(dir, L"gone", L"mp4"), 0);
@@ -90,8 +89,7 @@ TEST_F(PendingOutputTest, FailuresLeaveNoFileBehind)
     EXPECT_FALSE(fs::exists(sub));
 }
 
-TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne)
-{
+TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne) {
     PendingOutput output;
     ASSERT_EQ(output.Reserve(dir, L"b", L"gif"), 0);
     WriteFile(Native(output.WorkPath()), "ours");
@@ -102,8 +100,7 @@ TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne)
     EXPECT_EQ(ReadFile(temp.path() / "b(1).gif"), "ours");
 }
 
-TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation)
-{
+TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
     PendingOutput live;
     ASSERT_EQ(live.Reserve(dir, L"live", L"mp4"), 0);
     // What a killed job leaves: a work file nobody holds (the system dropped its lock).
@@ -121,8 +118,7 @@ TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation)
 
 // Another job's staging file is unlocked for a moment before it takes its
 // lock; a reservation running beside it must leave it, but not forever.
-TEST_F(PendingOutputTest, AnUnlockedStagingFileGoesOnlyOnceItIsOld)
-{
+TEST_F(PendingOutputTest, AnUnlockedStagingFileGoesOnlyOnceItIsOld) {
     const fs::path fresh = temp.path() / ".fvc-part.~fresh1";
     const fs::path old = temp.path() / ".fvc-part.~old123";
     WriteFile(fresh, "");
@@ -135,8 +131,7 @@ TEST_F(PendingOutputTest, AnUnlockedStagingFileGoesOnlyOnceItIsOld)
     EXPECT_FALSE(fs::exists(old));
 }
 
-TEST_F(PendingOutputTest, ReservationErrorsCarryTheReason)
-{
+TEST_F(PendingOutputTest, ReservationErrorsCarryTheReason) {
     WriteFile(temp.path() / "plain", "x");
     struct Case {
         std::wstring dir;
@@ -155,8 +150,7 @@ TEST_F(PendingOutputTest, ReservationErrorsCarryTheReason)
     EXPECT_EQ(Names(temp.path()), std::set<std::string>{"plain"});
 }
 
-TEST_F(PendingOutputTest, LongNamesAreCutAtACharacterBoundaryToFit)
-{
+TEST_F(PendingOutputTest, LongNamesAreCutAtACharacterBoundaryToFit) {
     struct Case {
         const char* label;
         std::wstring name;

@@ -78,7 +78,8 @@ TEST_F(CreateUniqueFileTest, ConcurrentJobsNeverShareAName) {
     std::set<std::wstring> distinct(results.begin(), results.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kJobs));
     std::set<std::wstring> expected = {dir + L"/same.mp4"};
-    for (int i = 1; i < kJobs; ++i) expected.insert(dir + L"/same(" + std::to_wstring(i) + L").mp4");
+    for (int i = 1; i < kJobs; ++i)
+        expected.insert(dir + L"/same(" + std::to_wstring(i) + L").mp4");
     EXPECT_EQ(distinct, expected);
 }
 

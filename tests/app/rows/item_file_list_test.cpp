@@ -32,9 +32,9 @@ TEST(ItemFileListStateBits, ValuesAndStartableStates) {
     const struct {
         int32_t state;
         bool startable;
-    } cases[] = {{1, true},   {2, false},  {18, false}, {80, false}, {4, true},
-                 {12, true},  {8, true},   {32, true},  {40, true},  {20, true},
-                 {28, true},  {48, true},  {56, true},  {0, false},  {64, false}};
+    } cases[] = {{1, true},  {2, false}, {18, false}, {80, false}, {4, true},
+                 {12, true}, {8, true},  {32, true},  {40, true},  {20, true},
+                 {28, true}, {48, true}, {56, true},  {0, false},  {64, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(ItemFileList::IsStartable(c.state), c.startable) << "state " << c.state;
     }
@@ -72,9 +72,9 @@ TEST_F(ItemFileListTest, NewRowShowsSourceFactsAndPlaceholders) {
     EXPECT_EQ(row->Text(ItemFileList::ProbedPath), W(path));
     EXPECT_EQ(row->Text(ItemFileList::SizeText), L"1.50KB");
     EXPECT_EQ(row->Text(ItemFileList::OutputPath), L"");
-    for (auto index : {ItemFileList::DurationText, ItemFileList::ResolutionText,
-                       ItemFileList::FrameCountText, ItemFileList::ChannelsText,
-                       ItemFileList::AudioBitRateText}) {
+    for (auto index :
+         {ItemFileList::DurationText, ItemFileList::ResolutionText, ItemFileList::FrameCountText,
+          ItemFileList::ChannelsText, ItemFileList::AudioBitRateText}) {
         EXPECT_EQ(row->Text(index), L"unkown") << index;
     }
     EXPECT_EQ(row->State(), ItemFileList::ROW_READY);
@@ -150,12 +150,9 @@ TEST_F(ItemFileListTest, AnalysisResultTable) {
         {"stream rate", Video(2.5, 500, true, 192.7), 1000, 1, 500, 192, 2500000, L"00:00:02"},
         // 250000 B over 2 s is 1000 kbit/s, minus 64 kbit/s of audio.
         {"fallback", Video(2.0, 0, true, 64), 250000, 1, 936, 64, 2000000, L"00:00:02"},
-        {"fallback exactly zero", Video(2.0, 0, true, 128), 32000, 0, 0, 128, 2000000,
-         L"00:00:02"},
-        {"fallback below zero", Video(2.0, 0, true, 128), 16000, 0, 0, 128, 2000000,
-         L"00:00:02"},
-        {"negative stream rate", Video(2.0, -5, true, 128), 16000, 0, 0, 128, 2000000,
-         L"00:00:02"},
+        {"fallback exactly zero", Video(2.0, 0, true, 128), 32000, 0, 0, 128, 2000000, L"00:00:02"},
+        {"fallback below zero", Video(2.0, 0, true, 128), 16000, 0, 0, 128, 2000000, L"00:00:02"},
+        {"negative stream rate", Video(2.0, -5, true, 128), 16000, 0, 0, 128, 2000000, L"00:00:02"},
         // Without an audio stream nothing is taken off the file's rate.
         {"fallback without audio", Video(2.0, 0, false, 0), 16000, 1, 64, 128, 2000000,
          L"00:00:02"},
@@ -186,7 +183,8 @@ TEST_F(ItemFileListTest, AnalysisResultTable) {
         EXPECT_EQ(facts.durationUs, c.durationUs);
         EXPECT_EQ(row->HasKnownDuration(), c.durationUs >= 0);
         EXPECT_EQ(row->Text(ItemFileList::DurationText), c.durationText);
-        EXPECT_EQ(row->Text(ItemFileList::AudioBitRateText), std::to_wstring(c.audioKbps) + L"kbps");
+        EXPECT_EQ(row->Text(ItemFileList::AudioBitRateText),
+                  std::to_wstring(c.audioKbps) + L"kbps");
         EXPECT_EQ(row->Text(ItemFileList::ProbedPath), media.info->path);
     }
 }
@@ -200,8 +198,8 @@ TEST_F(ItemFileListTest, AnalysisFillsTextsAndFacts) {
     info.video.frameCount = 60;
     info.video.frameRate = MCRational{30000, 1001};
     media.info = std::make_unique<MCMediaInfo>(info);
-    ItemFileList::Ptr row = ItemFileList::Create(W(MakeSource("a.mp4", 10)), &listMutex_, false,
-                                                 media.Services());
+    ItemFileList::Ptr row =
+        ItemFileList::Create(W(MakeSource("a.mp4", 10)), &listMutex_, false, media.Services());
     queue_.AnalyzeNow(row.get());
 
     EXPECT_EQ(row->Text(ItemFileList::ResolutionText), L"160\u00D7120");

@@ -71,8 +71,8 @@ TEST_F(ItemFileListMediaTest, AnalysisTable) {
 
 TEST_F(ItemFileListMediaTest, RatesOfRealFiles) {
     // H.264 + AAC at 192 kbit/s: both rates come from the streams.
-    ItemFileList::Ptr row = ItemFileList::Create(
-        W(CopyMedium("row_160x120_30fps.mp4", "v30.mp4")), &listMutex_, false);
+    ItemFileList::Ptr row =
+        ItemFileList::Create(W(CopyMedium("row_160x120_30fps.mp4", "v30.mp4")), &listMutex_, false);
     queue_.AnalyzeNow(row.get());
     ItemFileList::Facts facts = row->GetFacts();
     EXPECT_GT(facts.videoBitRate, 0);
@@ -84,8 +84,8 @@ TEST_F(ItemFileListMediaTest, RatesOfRealFiles) {
 
     // No stream rate in Matroska and no audio: the rate still comes out
     // positive, and the audio rate is taken as 128.
-    row = ItemFileList::Create(W(CopyMedium("row_15fps_noaudio.mkv", "v15.mkv")), &listMutex_,
-                               false);
+    row =
+        ItemFileList::Create(W(CopyMedium("row_15fps_noaudio.mkv", "v15.mkv")), &listMutex_, false);
     queue_.AnalyzeNow(row.get());
     facts = row->GetFacts();
     EXPECT_EQ(row->AnalyResult(), ItemFileList::ITEM_USABLE);

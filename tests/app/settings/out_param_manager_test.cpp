@@ -111,8 +111,12 @@ struct LoadCase {
     std::function<void(const OutParamManager&)> expect;
 };
 
-const CompressParam& Video(const OutParamManager& s) { return s.sessions.at(kSessionVideo); }
-const CompressParam& Gif(const OutParamManager& s) { return s.sessions.at(kSessionGif); }
+const CompressParam& Video(const OutParamManager& s) {
+    return s.sessions.at(kSessionVideo);
+}
+const CompressParam& Gif(const OutParamManager& s) {
+    return s.sessions.at(kSessionGif);
+}
 
 TEST_F(SettingsTest, ReadValuesAreValidated) {
     const fs::path kept = temp.path() / "out 视频";
@@ -231,9 +235,9 @@ TEST_F(SettingsTest, StoreWithoutFileSavesEveryKeyAsUtf16) {
     EXPECT_EQ(decoded.encoding, ShareCode::IniEncoding::Utf16Le);
     const ShareCode::IniText ini(decoded.text);
     const std::pair<const wchar_t*, const wchar_t*> keys[] = {
-        {L"VIDEO", L"pixscale"},   {L"VIDEO", L"compresslevel"},  {L"VIDEO", L"format"},
-        {L"VIDEO", L"cmode"},      {L"GIF", L"pixscale"},         {L"GIF", L"compresslevel"},
-        {L"PUBLIC", L"output"},    {L"PUBLIC", L"sessiontype"},   {L"PUBLIC", L"needsourcedir"},
+        {L"VIDEO", L"pixscale"}, {L"VIDEO", L"compresslevel"}, {L"VIDEO", L"format"},
+        {L"VIDEO", L"cmode"},    {L"GIF", L"pixscale"},        {L"GIF", L"compresslevel"},
+        {L"PUBLIC", L"output"},  {L"PUBLIC", L"sessiontype"},  {L"PUBLIC", L"needsourcedir"},
         {L"PUBLIC", L"openfile"}};
     for (const auto& [section, key] : keys) {
         EXPECT_TRUE(ini.Find(section, key).has_value()) << section << " " << key;

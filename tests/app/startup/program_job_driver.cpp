@@ -5,11 +5,11 @@
 //
 //   program_job_driver SOURCE
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string>

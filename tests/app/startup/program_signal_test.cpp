@@ -5,8 +5,8 @@
 // killed run left in the output folders go, while one that another live
 // copy holds stays.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -33,13 +33,11 @@ extern "C" {
 #include "tests/support/child_process.h"
 #include "tests/support/test_media.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,17 +73,16 @@ public:
         const fs::path settings = m_dir.path() / "data" / "FHVideoCompressor";
         fs::create_directories(settings);
         // The veryslow mode keeps the job running long enough.
-        std::ofstream(settings / "config.ini") << "[PUBLIC]\noutput=" << Out().string()
-                                               << "\n[VIDEO]\ncmode=2\n";
+        std::ofstream(settings / "config.ini")
+            << "[PUBLIC]\noutput=" << Out().string() << "\n[VIDEO]\ncmode=2\n";
     }
 
     fs::path Out() const { return m_dir.path() / "out"; }
     fs::path Dir() const { return m_dir.path(); }
     std::vector<std::string> Env() const {
         const std::string home = m_dir.path().string();
-        return {"QT_QPA_PLATFORM=offscreen",  "HOME=" + home,
-                "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
-                "XDG_RUNTIME_DIR=" + home + "/run"};
+        return {"QT_QPA_PLATFORM=offscreen", "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home + "/run"};
     }
 
 private:
@@ -97,7 +94,9 @@ struct SignalCase {
     int signal;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProgramSignalTest : public ::testing::TestWithParam<SignalCase> {};
 
@@ -105,10 +104,11 @@ TEST_P(ProgramSignalTest, StopsTheRunningJobAndEndsWithoutHalfFiles) {
     const int signal = GetParam().signal;
     ProgramHome home;
     const fs::path source = home.Dir() / "long.mp4";
-    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i "
-                             "testsrc2=size=640x360:rate=25:duration=60 -f lavfi -i "
-                             "sine=duration=60 -c:v mpeg4 -q:v 5 -c:a aac '" +
-                             source.string() + "'";
+    const std::string make =
+        "ffmpeg -nostdin -v error -y -f lavfi -i "
+        "testsrc2=size=640x360:rate=25:duration=60 -f lavfi -i "
+        "sine=duration=60 -c:v mpeg4 -q:v 5 -c:a aac '" +
+        source.string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string before = ReadAll(source);
 

@@ -41,11 +41,9 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 // Polls `found` until it answers or the time is up.
 bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {

@@ -58,7 +58,7 @@ TEST_F(StartupPipeTest, AClientReadsANormalStartInOrder) {
     pipe.SendState("加载中...");
     for (int percent : {30, 60, 80, 100}) pipe.SendProgress(percent);
     pipe.SendExit();
-    const std::vector<std::string> expected = {"state:加载中...", "progress:30", "progress:60",
+    const std::vector<std::string> expected = {"state:加载中...", "progress:30",  "progress:60",
                                                "progress:80",     "progress:100", "exit:"};
     for (const std::string& line : expected) EXPECT_EQ(ReadLine(client), line);
     platform::CloseHandle(client);

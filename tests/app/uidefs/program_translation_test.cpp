@@ -1,13 +1,14 @@
 // The program's translation: the English packs answer the core's Tr() (with
 // or without an application) and the application's layout texts.
 
+#include "app/uidefs/program_translation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "app/lang/tr.h"
-#include "app/uidefs/program_translation.h"
 #include "kit/app/application.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -52,7 +53,7 @@ TEST(ProgramTranslationTest, TheApplicationAnswersLayoutTexts) {
         const ProgramTranslation translation(&FhResources());
         EXPECT_TRUE(translation.Loaded());
         ASSERT_EQ(app.GetTranslator(), &translation.Manager());
-        EXPECT_EQ(app.tr(L"确定", L""), L"OK");       // a layout text
+        EXPECT_EQ(app.tr(L"确定", L""), L"OK");                // a layout text
         EXPECT_EQ(app.tr(L"关于我们", L"menu"), L"About Us");  // a global menu text
         EXPECT_EQ(Tr(L"未知错误"), L"Unknown error");
         EXPECT_EQ(app.GetResProviderCount(), providers);

@@ -1,12 +1,13 @@
 // The global UI definitions: what they add to the current UI definition,
 // malformed and missing names, and the providers they hold and give back.
 
+#include "app/uidefs/ui_def_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/uidefs/ui_def_loader.h"
 #include "kit/app/application.h"
 #include "kit/skin/skin_pool.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 bool HasSkin(const kit::SUiDefInfo& uiDef, const std::wstring& name) {
     for (const auto& table : uiDef.GetSkinDefs()) {
-        for (kit::SXmlNode skin = table.RootElement().FirstChild(); skin; skin = skin.NextSibling()) {
+        for (kit::SXmlNode skin = table.RootElement().FirstChild(); skin;
+             skin = skin.NextSibling()) {
             if (skin.AttributeValue(L"name") == name) return true;
         }
     }
@@ -61,13 +63,13 @@ TEST_F(UiDefLoaderTest, LoadsOnlyWellFormedNamesOfItsOwnKind) {
     } kCases[] = {
         {UIDEF_STYLE, L"UIDEFGLOBAL:global_style", 1},
         {UIDEF_COLOR, L"UIDEFGLOBAL:global_color", 1},
-        {UIDEF_STYLE, L"global_style", 0},                   // no ":"
-        {UIDEF_STYLE, L"UIDEFGLOBAL:global_style:x", 0},     // two ":"
+        {UIDEF_STYLE, L"global_style", 0},                // no ":"
+        {UIDEF_STYLE, L"UIDEFGLOBAL:global_style:x", 0},  // two ":"
         {UIDEF_STYLE, L":global_style", 0},
         {UIDEF_STYLE, L"UIDEFGLOBAL:", 0},
         {UIDEF_STYLE, L"UIDEFGLOBAL:missing", 0},
-        {UIDEF_STYLE, L"UIDEFGLOBAL:broken", 0},             // not XML
-        {UIDEF_STYLE, L"UIDEFGLOBAL:global_color", 0},       // no "style" element
+        {UIDEF_STYLE, L"UIDEFGLOBAL:broken", 0},        // not XML
+        {UIDEF_STYLE, L"UIDEFGLOBAL:global_color", 0},  // no "style" element
         {UIDEF_STRING, L"UIDEFGLOBAL:global_style", 0},
     };
     for (const auto& c : kCases) {

@@ -1,6 +1,8 @@
 // The named-ID table, the widget-name table and the resource-name table,
 // and widgets found by the installed table's ids.
 
+#include "app/uidefs/ui_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "app/uidefs/ui_tables.h"
 #include "kit/app/application.h"
 #include "kit/wnd/swindow.h"
 
@@ -36,8 +37,8 @@ TEST(NamedIdTableTest, LayoutIdsKeepTheirMeaning) {
     const struct {
         const wchar_t* name;
         int id;
-    } kExplicit[] = {{L"btn_ok", 1},           {L"tag_video", 1},        {L"tag_gif", 2},
-                     {L"btn_close", 8},        {L"btn_video_start", 1110}, {L"btn_gif_start", 1110}};
+    } kExplicit[] = {{L"btn_ok", 1},    {L"tag_video", 1},          {L"tag_gif", 2},
+                     {L"btn_close", 8}, {L"btn_video_start", 1110}, {L"btn_gif_start", 1110}};
     for (const auto& expected : kExplicit) {
         ASSERT_TRUE(table.count(expected.name)) << expected.name;
         EXPECT_EQ(table.at(expected.name), expected.id) << expected.name;
@@ -81,10 +82,12 @@ TEST(UiResTableTest, EveryRowIsItsTypeAndName) {
         EXPECT_TRUE(seen.insert(std::wstring(row.full)).second) << "twice: " << row.full.data();
     }
     EXPECT_EQ(std::wstring(UiRes().LAYOUT.XML_MYTIP), L"LAYOUT:XML_MYTIP");
-    EXPECT_EQ(std::wstring(UiRes().LAYOUTGLOBAL.menu_caption_ovs), L"LAYOUTGLOBAL:menu_caption_ovs");
+    EXPECT_EQ(std::wstring(UiRes().LAYOUTGLOBAL.menu_caption_ovs),
+              L"LAYOUTGLOBAL:menu_caption_ovs");
     EXPECT_EQ(std::wstring(UiRes().SMENUEX.menu_caption_ovs), L"SMENUEX:menu_caption_ovs");
     EXPECT_EQ(std::wstring(UiRes().values.string), L"values:string");
-    EXPECT_EQ(std::wstring(UiRes().UIDEFGLOBAL.global_theme_style), L"UIDEFGLOBAL:global_theme_style");
+    EXPECT_EQ(std::wstring(UiRes().UIDEFGLOBAL.global_theme_style),
+              L"UIDEFGLOBAL:global_theme_style");
 }
 
 class TestRoot : public kit::SWindow {

@@ -47,7 +47,9 @@ TEST(CodePagesTest, InvalidUtf8IsCarriedLosslessly) {
         Utf82Unicode("a\xFF"
                      "b",
                      wide));
-    EXPECT_EQ(wide, L"a\xDCFF" L"b");
+    EXPECT_EQ(wide,
+              L"a\xDCFF"
+              L"b");
     EXPECT_EQ(Utf8ToWide("\xC3"), L"\xDCC3");
     EXPECT_EQ(WideToUtf8(Utf8ToWide("a\xFF")), "a\xFF");
 }

@@ -5,8 +5,8 @@
 
 #include "kit/list/adapter.h"
 #include "kit/list/slist_view.h"
-#include "kit/menu/smenu_ex.h"
 #include "kit/menu/menu_flags.h"
+#include "kit/menu/smenu_ex.h"
 #include "kit/wnd/event_args.h"
 #include "kit/wnd/swindow.h"
 
@@ -22,8 +22,9 @@ public:
         if (row->GetChildrenCount() == 0) row->InitFromXml(xmlTemplate);
         Set(row, L"col_name", L"holiday_clip_" + std::to_wstring(position + 1) + L".mp4");
         Set(row, L"col_size", std::to_wstring(12 + position * 7 % 90) + L" MB");
-        Set(row, L"col_duration", L"00:0" + std::to_wstring(1 + position % 9) + L":" +
-                                      std::to_wstring(10 + position * 13 % 50));
+        Set(row, L"col_duration",
+            L"00:0" + std::to_wstring(1 + position % 9) + L":" +
+                std::to_wstring(10 + position * 13 % 50));
     }
 
 private:
@@ -47,8 +48,8 @@ void FillGallery(kit::SHostWnd& window) {
             if (!menu.LoadMenu(L"SMENUEX:menu_gallery")) return true;
             const kit::CPoint corner = window.ClientToScreen(
                 kit::CPoint(button->GetWindowRect().left, button->GetWindowRect().bottom));
-            menu.TrackPopupMenu(kit::TPM_LEFTALIGN | kit::TPM_TOPALIGN | kit::TPM_RETURNCMD, corner.x,
-                                corner.y, window.GetHwnd(), button->GetScale());
+            menu.TrackPopupMenu(kit::TPM_LEFTALIGN | kit::TPM_TOPALIGN | kit::TPM_RETURNCMD,
+                                corner.x, corner.y, window.GetHwnd(), button->GetScale());
             return true;
         });
     }

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     if (!options.png.empty()) {
         auto* widget = backend.Hosts().Widget(window.GetHwnd());
         const QImage image = widget ? widget->RenderToImage() : QImage();
-        const bool saved = !image.isNull() && image.save(QString::fromStdString(options.png), "PNG");
+        const bool saved =
+            !image.isNull() && image.save(QString::fromStdString(options.png), "PNG");
         window.DestroyWindow();
         if (!saved) {
             std::fprintf(stderr, "kit_gallery: could not write %s\n", options.png.c_str());

@@ -25,8 +25,8 @@ int RunGallery(const QStringList& args) {
 
 QImage Render(const fhtest::TempDir& dir, int scale) {
     const std::string file = dir.File("gallery_" + std::to_string(scale) + ".png");
-    EXPECT_EQ(RunGallery({"--scale", QString::number(scale), "--png", QString::fromStdString(file)}),
-              0);
+    EXPECT_EQ(
+        RunGallery({"--scale", QString::number(scale), "--png", QString::fromStdString(file)}), 0);
     return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_ARGB32);
 }
 

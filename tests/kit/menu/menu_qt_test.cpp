@@ -68,7 +68,8 @@ TEST_P(QtMenu, PopupLeavesTheActivationAndPaintsTheHighlight) {
     ASSERT_NE(owner->CreateEx(nullptr, WS_POPUP, 0, 40, 40, 0, 0), nullptr);
     owner->ShowWindow(SW_SHOW);
     owner->SetForegroundWindow();
-    ASSERT_TRUE(ProcessUntil([&] { return GetHostBackend()->GetActiveWindow() == owner->GetHwnd(); }));
+    ASSERT_TRUE(
+        ProcessUntil([&] { return GetHostBackend()->GetActiveWindow() == owner->GetHwnd(); }));
 
     SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:menu_test"));
@@ -80,8 +81,8 @@ TEST_P(QtMenu, PopupLeavesTheActivationAndPaintsTheHighlight) {
     CRect other;
     const ModalOutcome outcome = RunModal(
         [&] {
-            return static_cast<int>(menu.TrackPopupMenu(TPM_RETURNCMD, 60, 60, owner->GetHwnd(),
-                                                        scale));
+            return static_cast<int>(
+                menu.TrackPopupMenu(TPM_RETURNCMD, 60, 60, owner->GetHwnd(), scale));
         },
         [&] {
             ASSERT_EQ(GetOpenMenuWindows().size(), 1u);

@@ -94,8 +94,12 @@ protected:
         SFakeHostNative* native = backend.Native(Level(level));
         return native ? native->GetRect() : CRect();
     }
-    bool Hover(size_t level, int index) { return backend.MouseMove(Level(level), ItemPoint(level, index)); }
-    bool ClickItem(size_t level, int index) { return backend.Click(Level(level), ItemPoint(level, index)); }
+    bool Hover(size_t level, int index) {
+        return backend.MouseMove(Level(level), ItemPoint(level, index));
+    }
+    bool ClickItem(size_t level, int index) {
+        return backend.Click(Level(level), ItemPoint(level, index));
+    }
     bool Key(UINT vk) { return backend.Key(owner.GetHwnd(), vk); }
 
     // Tracks the menu at `at` while the steps play the user.
@@ -140,12 +144,9 @@ TEST_F(MenuTest, ItemsComeFromTheResource) {
         UINT state;
     };
     const Row rows[] = {
-        {7, L"通用设置", 0},
-        {1, L"软件教程", 0},
-        {0, L"", MF_SEPARATOR},
-        {4, L"检查更新", MF_CHECKED},
-        {3, L"问题反馈", MF_GRAYED},
-        {static_cast<UINT>(-1), L"More", MF_POPUP},
+        {7, L"通用设置", 0},         {1, L"软件教程", 0},
+        {0, L"", MF_SEPARATOR},      {4, L"检查更新", MF_CHECKED},
+        {3, L"问题反馈", MF_GRAYED}, {static_cast<UINT>(-1), L"More", MF_POPUP},
         {IDCANCEL, L"Cancel", 0},
     };
     for (int i = 0; i < 7; ++i) {
@@ -368,11 +369,10 @@ TEST_F(MenuTest, KeysMoveOverSeparatorsAndDisabledItems) {
             return true;
         };
     };
-    const UINT result =
-        Track(menu, TPM_RETURNCMD,
-              {press(VK_DOWN), press(VK_DOWN), press(VK_DOWN), press(VK_DOWN), press(VK_DOWN),
-               press(VK_UP), press(VK_HOME), press(VK_END), press(VK_UP), press(VK_UP),
-               [&] { return Key(VK_RETURN); }});
+    const UINT result = Track(menu, TPM_RETURNCMD,
+                              {press(VK_DOWN), press(VK_DOWN), press(VK_DOWN), press(VK_DOWN),
+                               press(VK_DOWN), press(VK_UP), press(VK_HOME), press(VK_END),
+                               press(VK_UP), press(VK_UP), [&] { return Key(VK_RETURN); }});
     EXPECT_EQ(seen, (std::vector<int>{0, 3, 4, 5, 0, 5, 0, 5, 4, 3}));
     EXPECT_EQ(result, 103u);
 }
@@ -392,8 +392,9 @@ TEST_F(MenuTest, LettersJumpToItemsAndChooseTheOnlyOne) {
             return true;
         };
     };
-    const UINT result = Track(menu, TPM_RETURNCMD, {type('A'), type('A'), type('A'), type('Z'),
-                                                    [&] { return Key('B'); }});
+    const UINT result =
+        Track(menu, TPM_RETURNCMD,
+              {type('A'), type('A'), type('A'), type('Z'), [&] { return Key('B'); }});
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 0, 0}));
     EXPECT_EQ(result, 3u);  // the only enabled item with a B
 
@@ -424,14 +425,15 @@ TEST_F(MenuTest, SkinsIconsAndStyleClassesDrawTheRows) {
         L"<menuItem id='1' text='One' icon='2'/><menuItem id='2' text='Two'/></menuRoot>"));
     std::vector<SDrawOp> ops;
     CRect rows[2];
-    Track(menu, 0, {[&] { return Hover(0, 1); },
-                    [&] {
-                        backend.PaintAll();
-                        ops = backend.Native(Level(0))->Buffer().Ops();
-                        rows[0] = View(0)->GetItemRect(0);
-                        rows[1] = View(0)->GetItemRect(1);
-                        return Key(VK_ESCAPE);
-                    }});
+    Track(menu, 0,
+          {[&] { return Hover(0, 1); },
+           [&] {
+               backend.PaintAll();
+               ops = backend.Native(Level(0))->Buffer().Ops();
+               rows[0] = View(0)->GetItemRect(0);
+               rows[1] = View(0)->GetItemRect(1);
+               return Key(VK_ESCAPE);
+           }});
     auto filled = [&](const CRect& rect) {
         for (const SDrawOp& op : ops) {
             const bool fill =
@@ -466,39 +468,37 @@ TEST_F(MenuTest, SkinsIconsAndStyleClassesDrawTheRows) {
 TEST_F(MenuTest, SubMenuOpensOnHoverAfterTheDelay) {
     SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:menu_nav"));
-    const UINT result = Track(
-        menu, TPM_RETURNCMD,
-        {[&] { return Hover(0, 4); },
-         [&] {
-             EXPECT_EQ(Highlight(0), 4);
-             EXPECT_EQ(timers.Running(), 1u);
-             timers.Advance(kMenuSubMenuDelayMs - 1);
-             EXPECT_EQ(Levels(), 1u);
-             timers.Advance(1);
-             EXPECT_EQ(Levels(), 2u);
-             EXPECT_EQ(Highlight(1), -1);  // opened by the pointer: nothing lit yet
-             return true;
-         },
-         // Passing over another item of the first level on the way does not
-         // close the sub-menu once the pointer arrives there.
-         [&] { return Hover(0, 5); },
-         [&] { return Hover(1, 0); },
-         [&] {
-             timers.Advance(kMenuSubMenuDelayMs * 2);
-             EXPECT_EQ(Levels(), 2u);
-             EXPECT_EQ(Highlight(0), 4);
-             return true;
-         },
-         // Resting on another item of the first level closes it.
-         [&] { return Hover(0, 3); },
-         [&] {
-             timers.Advance(kMenuSubMenuDelayMs);
-             EXPECT_EQ(Levels(), 1u);
-             return true;
-         },
-         // A click opens it at once; an item there chooses.
-         [&] { return ClickItem(0, 4); },
-         [&] { return Levels() == 2u && ClickItem(1, 2); }});
+    const UINT result =
+        Track(menu, TPM_RETURNCMD,
+              {[&] { return Hover(0, 4); },
+               [&] {
+                   EXPECT_EQ(Highlight(0), 4);
+                   EXPECT_EQ(timers.Running(), 1u);
+                   timers.Advance(kMenuSubMenuDelayMs - 1);
+                   EXPECT_EQ(Levels(), 1u);
+                   timers.Advance(1);
+                   EXPECT_EQ(Levels(), 2u);
+                   EXPECT_EQ(Highlight(1), -1);  // opened by the pointer: nothing lit yet
+                   return true;
+               },
+               // Passing over another item of the first level on the way does not
+               // close the sub-menu once the pointer arrives there.
+               [&] { return Hover(0, 5); }, [&] { return Hover(1, 0); },
+               [&] {
+                   timers.Advance(kMenuSubMenuDelayMs * 2);
+                   EXPECT_EQ(Levels(), 2u);
+                   EXPECT_EQ(Highlight(0), 4);
+                   return true;
+               },
+               // Resting on another item of the first level closes it.
+               [&] { return Hover(0, 3); },
+               [&] {
+                   timers.Advance(kMenuSubMenuDelayMs);
+                   EXPECT_EQ(Levels(), 1u);
+                   return true;
+               },
+               // A click opens it at once; an item there chooses.
+               [&] { return ClickItem(0, 4); }, [&] { return Levels() == 2u && ClickItem(1, 2); }});
     EXPECT_EQ(result, 203u);
 }
 
@@ -566,8 +566,7 @@ TEST_F(MenuTest, PlacedInsideTheWorkAreaOfThePointsScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CRect placed;
-        Track(menu, 0,
-              {[&] {
+        Track(menu, 0, {[&] {
                   placed = LevelRect(0);
                   return Key(VK_ESCAPE);
               }},
@@ -629,13 +628,14 @@ TEST_F(MenuTest, HighlightAndDisabledLook) {
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:menu_test"));
     std::vector<SDrawOp> ops;
     CRect row;
-    Track(menu, 0, {[&] { return Hover(0, 1); },
-                    [&] {
-                        backend.PaintAll();
-                        ops = backend.Native(Level(0))->Buffer().Ops();
-                        row = View(0)->GetItemRect(1);
-                        return Key(VK_ESCAPE);
-                    }});
+    Track(menu, 0,
+          {[&] { return Hover(0, 1); },
+           [&] {
+               backend.PaintAll();
+               ops = backend.Native(Level(0))->Buffer().Ops();
+               row = View(0)->GetItemRect(1);
+               return Key(VK_ESCAPE);
+           }});
     bool lit = false;
     COLORREF disabledColor = 0;
     COLORREF normalColor = 0;

@@ -31,7 +31,8 @@ public:
         for (;;) {
             auto due = m_timers.end();
             for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-                if (it->second.due <= m_now && (due == m_timers.end() || it->second.due < due->second.due)) {
+                if (it->second.due <= m_now &&
+                    (due == m_timers.end() || it->second.due < due->second.due)) {
                     due = it;
                 }
             }

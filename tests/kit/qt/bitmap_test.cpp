@@ -1,8 +1,6 @@
 // Bitmaps of the Qt backend: pixel layout, decoding (PNG, JPEG, GIF frames
 // with their delays), scaling, and creation on worker threads.
 
-#include "kit/qt/qt_bitmap.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "kit/gfx/recording_render.h"
+#include "kit/qt/qt_bitmap.h"
 #include "kit/qt/qt_render_factory.h"
 #include "kit/qt/qt_render_target.h"
 #include "tests/kit/qt/qt_test_support.h"
@@ -47,12 +46,12 @@ QByteArray Encoded(const QImage& image, const char* format) {
 // and 250 ms: written by hand, as Qt writes no GIF.
 QByteArray TwoFrameGif() {
     const unsigned char bytes[] = {
-        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // screen, 2-colour table
-        0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF,                     // red, blue
-        0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
-        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // pixel: colour 0
-        0x21, 0xF9, 4, 0, 25, 0, 0, 0,                          // 250 ms
-        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // pixel: colour 1
+        'G',  'I',  'F',  '8',  '9',  'a',  1, 0, 1, 0, 0x80, 0, 0,  // screen, 2-colour table
+        0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF,                          // red, blue
+        0x21, 0xF9, 4,    0,    10,   0,    0, 0,                    // 100 ms
+        0x2C, 0,    0,    0,    0,    1,    0, 1, 0, 0, 2,    2, 0x44, 0x01, 0,  // pixel: colour 0
+        0x21, 0xF9, 4,    0,    25,   0,    0, 0,                                // 250 ms
+        0x2C, 0,    0,    0,    0,    1,    0, 1, 0, 0, 2,    2, 0x4C, 0x01, 0,  // pixel: colour 1
         0x3B};
     return QByteArray(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }

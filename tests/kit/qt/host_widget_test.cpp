@@ -36,23 +36,33 @@ struct InputCase {
 // press at a new place comes after a move there.
 TEST_F(HostWidgetTest, InputArrivesAsWindowsMessages) {
     const InputCase cases[] = {
-        {"click", [](HWND h) { Click(h, {10, 20}); },
+        {"click",
+         [](HWND h) {
+             Click(h, {10, 20});
+         },
          {{WM_MOUSEMOVE, 0, Pt(10, 20)},
           {WM_LBUTTONDOWN, MK_LBUTTON, Pt(10, 20)},
           {WM_LBUTTONUP, 0, Pt(10, 20)}}},
         {"shift+ctrl right click",
-         [](HWND h) { Click(h, {30, 5}, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier); },
+         [](HWND h) {
+             Click(h, {30, 5}, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+         },
          {{WM_MOUSEMOVE, MK_SHIFT | MK_CONTROL, Pt(30, 5)},
           {WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT | MK_CONTROL, Pt(30, 5)},
           {WM_RBUTTONUP, MK_SHIFT | MK_CONTROL, Pt(30, 5)}}},
-        {"double click", [](HWND h) { DoubleClick(h, {7, 8}); },
+        {"double click",
+         [](HWND h) {
+             DoubleClick(h, {7, 8});
+         },
          {{WM_MOUSEMOVE, 0, Pt(7, 8)},
           {WM_LBUTTONDOWN, MK_LBUTTON, Pt(7, 8)},
           {WM_LBUTTONUP, 0, Pt(7, 8)},
           {WM_LBUTTONDBLCLK, MK_LBUTTON, Pt(7, 8)},
           {WM_LBUTTONUP, 0, Pt(7, 8)}}},
         {"drag beyond the left edge stays with the host",
-         [](HWND h) { Drag(h, {40, 40}, {-20, 40}); },
+         [](HWND h) {
+             Drag(h, {40, 40}, {-20, 40});
+         },
          {{WM_MOUSEMOVE, 0, Pt(40, 40)},
           {WM_LBUTTONDOWN, MK_LBUTTON, Pt(40, 40)},
           {WM_MOUSEMOVE, MK_LBUTTON, Pt(25, 40)},
@@ -60,15 +70,22 @@ TEST_F(HostWidgetTest, InputArrivesAsWindowsMessages) {
           {WM_MOUSEMOVE, MK_LBUTTON, Pt(-5, 40)},
           {WM_MOUSEMOVE, MK_LBUTTON, Pt(-20, 40)},
           {WM_LBUTTONUP, 0, Pt(-20, 40)}}},
-        {"wheel in screen coordinates", [](HWND h) { Wheel(h, {10, 10}, -120, Qt::ControlModifier); },
+        {"wheel in screen coordinates",
+         [](HWND h) {
+             Wheel(h, {10, 10}, -120, Qt::ControlModifier);
+         },
          {{WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -120), Pt(110, 110)}}},
-        {"key with its character", [](HWND h) { KeyClick(h, Qt::Key_A); },
+        {"key with its character",
+         [](HWND h) { KeyClick(h, Qt::Key_A); },
          {{WM_KEYDOWN, 'A', 1}, {WM_CHAR, 'a', 1}, {WM_KEYUP, 'A', 0xC0000001}}},
-        {"escape", [](HWND h) { KeyClick(h, Qt::Key_Escape); },
+        {"escape",
+         [](HWND h) { KeyClick(h, Qt::Key_Escape); },
          {{WM_KEYDOWN, VK_ESCAPE, 1}, {WM_CHAR, 0x1B, 1}, {WM_KEYUP, VK_ESCAPE, 0xC0000001}}},
-        {"tab stays with the kit", [](HWND h) { KeyClick(h, Qt::Key_Tab); },
+        {"tab stays with the kit",
+         [](HWND h) { KeyClick(h, Qt::Key_Tab); },
          {{WM_KEYDOWN, VK_TAB, 1}, {WM_CHAR, '\t', 1}, {WM_KEYUP, VK_TAB, 0xC0000001}}},
-        {"typed text", [](HWND h) { Type(h, L"Hi"); },
+        {"typed text",
+         [](HWND h) { Type(h, L"Hi"); },
          {{WM_KEYDOWN, 'H', 1},
           {WM_CHAR, 'H', 1},
           {WM_KEYUP, 'H', 0xC0000001},
@@ -210,13 +227,20 @@ TEST_F(HostWidgetTest, MoveAndResizeFollowThePointer) {
         QRect expected;
     };
     const Case cases[] = {
-        {"move", [](QtHostWidget* w) { return w->StartMove(); }, {10, 10}, {50, 30},
+        {"move",
+         [](QtHostWidget* w) { return w->StartMove(); },
+         {10, 10},
+         {50, 30},
          QRect(140, 120, 100, 100)},
         {"grow from the bottom-right corner",
          [](QtHostWidget* w) { return w->StartResize(Qt::BottomEdge | Qt::RightEdge); },
-         {95, 95}, {125, 105}, QRect(100, 100, 130, 110)},
+         {95, 95},
+         {125, 105},
+         QRect(100, 100, 130, 110)},
         {"shrink from the left edge down to the minimum",
-         [](QtHostWidget* w) { return w->StartResize(Qt::LeftEdge); }, {2, 50}, {150, 50},
+         [](QtHostWidget* w) { return w->StartResize(Qt::LeftEdge); },
+         {2, 50},
+         {150, 50},
          QRect(160, 100, 40, 100)},
     };
     for (const Case& c : cases) {
@@ -272,8 +296,8 @@ TEST_F(HostWidgetTest, StylesChooseTheKindOfWindow) {
         {"topmost tool window", 0, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Qt::Tool, false, true, true},
         {"drop-down pop-up", WS_POPUP, WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW,
          Qt::ToolTip, false, true, false},
-        {"translucent tooltip", WS_POPUP, WS_EX_LAYERED | WS_EX_NOACTIVATE, Qt::ToolTip, true,
-         true, false},
+        {"translucent tooltip", WS_POPUP, WS_EX_LAYERED | WS_EX_NOACTIVATE, Qt::ToolTip, true, true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +361,8 @@ TEST_F(HostWidgetTest, BackBufferPaintsWhatWasMarked) {
     host.widget->Place(QRect(0, 0, 60, 30));
     EXPECT_EQ(host.widget->BackBuffer().size(), QSize(60, 30));
     EXPECT_EQ(qAlpha(host.widget->BackBuffer().pixel(20, 20)), 128);
-    EXPECT_EQ(host.wnd->Between(WM_SIZE, WM_SIZE).back(), (Received{WM_SIZE, SIZE_RESTORED, Pt(60, 30)}));
+    EXPECT_EQ(host.wnd->Between(WM_SIZE, WM_SIZE).back(),
+              (Received{WM_SIZE, SIZE_RESTORED, Pt(60, 30)}));
 }
 
 }  // namespace

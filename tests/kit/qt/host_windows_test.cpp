@@ -58,10 +58,16 @@ TEST_F(HostWindowsTest, SetWindowPosFollowsItsFlags) {
         {"move and size", HWND_TOP, SWP_NOZORDER, {50, 60, 250, 160}, false},
         {"size only", HWND_TOP, SWP_NOMOVE | SWP_NOZORDER, {10, 20, 210, 120}, false},
         {"move only", HWND_TOP, SWP_NOSIZE | SWP_NOZORDER, {50, 60, 150, 110}, false},
-        {"show without moving", HWND_TOP, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW,
-         {10, 20, 110, 70}, true},
-        {"topmost keeps place", HWND_TOPMOST, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE,
-         {10, 20, 110, 70}, false},
+        {"show without moving",
+         HWND_TOP,
+         SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW,
+         {10, 20, 110, 70},
+         true},
+        {"topmost keeps place",
+         HWND_TOPMOST,
+         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE,
+         {10, 20, 110, 70},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,7 +65,8 @@ void ExpectNear(QRgb actual, QRgb expected, int tolerance, const char* where) {
 
 TEST(ImageHelpers, EncodedBytesBecomeKitBitmaps) {
     const QByteArray png = Png(TwoHalves(6, 3));
-    SAutoRefPtr<IBitmap> bitmap = BitmapFromMemory(png.constData(), static_cast<size_t>(png.size()));
+    SAutoRefPtr<IBitmap> bitmap =
+        BitmapFromMemory(png.constData(), static_cast<size_t>(png.size()));
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->Width(), 6);
     ASSERT_EQ(bitmap->Height(), 3);
@@ -114,7 +115,8 @@ TEST(ImageHelpers, KitBitmapFromPixelsAndArgbCopyOfTheSameSize) {
     EXPECT_EQ(std::memcmp(bitmap->GetPixelBits(), pixels.data(), pixels.size() * 4), 0);
 
     const QImage picture = TwoHalves(100, 50);
-    const QImage copy = CopyToArgbImage(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const QImage copy =
+        CopyToArgbImage(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     ASSERT_EQ(copy.size(), QSize(100, 50));
     EXPECT_EQ(copy.format(), QImage::Format_ARGB32);
     ExpectNear(copy.pixel(10, 10), picture.pixel(10, 10), 0, "left");
@@ -145,7 +147,8 @@ TEST_P(ImageFromBitsCases, RowsArePackedInTheSource) {
     EXPECT_EQ(image.format(), c.format);
     const size_t row = static_cast<size_t>(c.width) * c.bytesPerPixel;
     for (int y = 0; y < c.height; ++y) {
-        EXPECT_EQ(std::memcmp(image.constScanLine(y), bits.data() + row * y, row), 0) << "row " << y;
+        EXPECT_EQ(std::memcmp(image.constScanLine(y), bits.data() + row * y, row), 0)
+            << "row " << y;
     }
 }
 
@@ -167,9 +170,9 @@ struct MimeCase {
 
 TEST(ImageHelpers, MimeTypesFromExtensions) {
     const MimeCase cases[] = {
-        {L"/tmp/a.jpg", true, L"image/jpeg"},   {L"/tmp/a.jpeg", true, L"image/jpeg"},
-        {L"/tmp/a.png", true, L"image/png"},    {L"/tmp/a.JPG", true, L"image/JPG"},
-        {L"/tmp/a.b.bmp", true, L"image/bmp"},  {L"/tmp/noext", false, L""},
+        {L"/tmp/a.jpg", true, L"image/jpeg"},  {L"/tmp/a.jpeg", true, L"image/jpeg"},
+        {L"/tmp/a.png", true, L"image/png"},   {L"/tmp/a.JPG", true, L"image/JPG"},
+        {L"/tmp/a.b.bmp", true, L"image/bmp"}, {L"/tmp/noext", false, L""},
     };
     for (const MimeCase& c : cases) {
         std::wstring mime;
@@ -185,7 +188,7 @@ TEST(ImageHelpers, MimeTypesFromExtensions) {
 }
 
 struct SaveCase {
-    const char* name;   // file name in the temporary folder
+    const char* name;  // file name in the temporary folder
     bool saved;
     const char* readAs;  // format a reader finds in the file
 };
@@ -205,25 +208,24 @@ TEST_P(SaveImageCases, TheExtensionChoosesTheWriter) {
     }
     // Nothing half-written is left beside it either.
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, c.saved ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveImageCases,
-                         ::testing::Values(SaveCase{"a.png", true, "png"},
-                                           SaveCase{"a.jpg", true, "jpeg"},
-                                           SaveCase{"a.jpeg", true, "jpeg"},
-                                           SaveCase{"a.bmp", true, "bmp"},
-                                           SaveCase{"a.JPG", false, ""},
-                                           SaveCase{"noext", false, ""},
-                                           SaveCase{"a.xyz", false, ""}),
-                         [](const ::testing::TestParamInfo<SaveCase>& p) {
-                             std::string n = p.param.name;
-                             for (char& ch : n) {
-                                 if (ch == '.') ch = '_';
-                             }
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveImageCases,
+    ::testing::Values(SaveCase{"a.png", true, "png"}, SaveCase{"a.jpg", true, "jpeg"},
+                      SaveCase{"a.jpeg", true, "jpeg"}, SaveCase{"a.bmp", true, "bmp"},
+                      SaveCase{"a.JPG", false, ""}, SaveCase{"noext", false, ""},
+                      SaveCase{"a.xyz", false, ""}),
+    [](const ::testing::TestParamInfo<SaveCase>& p) {
+        std::string n = p.param.name;
+        for (char& ch : n) {
+            if (ch == '.') ch = '_';
+        }
+        return n;
+    });
 
 TEST(ImageHelpers, SaveFailuresAndJpegQuality) {
     fhtest::TempDir dir;

@@ -21,10 +21,10 @@ class ModalTest : public HostFixture {};
 
 // A host that runs `loop` modally when clicked, with its owner disabled, as
 // a dialog does; returns what the loop returned through `codes`.
-void RunLoopOnClick(RecordingWnd& wnd, SMessageLoop& loop, QWidget* owner,
-                    std::vector<int>& codes, std::function<void()> inside) {
+void RunLoopOnClick(RecordingWnd& wnd, SMessageLoop& loop, QWidget* owner, std::vector<int>& codes,
+                    std::function<void()> inside) {
     wnd.onMessage = [&loop, owner, &codes, inside, ran = false](UINT msg, WPARAM, LPARAM,
-                                                                 LRESULT&) mutable {
+                                                                LRESULT&) mutable {
         if (msg != WM_LBUTTONUP || ran) return false;
         ran = true;
         if (owner) owner->setEnabled(false);

@@ -63,7 +63,7 @@ TEST_F(QtHostBackendTest, PaintRequestsCarryARenderTargetAndTheArea) {
         if (msg != WM_PAINT) return false;
         areas.push_back(CRect(*reinterpret_cast<const RECT*>(lp)));
         reinterpret_cast<IRenderTarget*>(wp)->FillSolidRect(CRect(0, 0, 60, 40),
-                                                             RGBOPAQUE(0, 0, 128));
+                                                            RGBOPAQUE(0, 0, 128));
         return true;
     };
     areas.clear();
@@ -107,7 +107,8 @@ TEST_F(QtHostBackendTest, NativeWindowFollowsTheHostsRequests) {
                    {L"no", Qt::ForbiddenCursor},      {L"nonsense", Qt::ArrowCursor}};
     for (const auto& c : cursors) {
         n.native->SetCursor(c.name);
-        EXPECT_EQ(widget->cursor().shape(), c.shape) << QString::fromWCharArray(c.name).toStdString();
+        EXPECT_EQ(widget->cursor().shape(), c.shape)
+            << QString::fromWCharArray(c.name).toStdString();
     }
     // The native window goes with its owner object.
     const HWND hwnd = n.wnd->GetHwnd();

@@ -23,8 +23,8 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
                                       Qt::MouseButtons state, Qt::MouseButton button,
                                       QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
-                                    Qt::KeyboardModifiers mods, const QString& text,
-                                    bool autorep, ushort count);
+                                    Qt::KeyboardModifiers mods, const QString& text, bool autorep,
+                                    ushort count);
 
 namespace kittest::qt {
 
@@ -228,8 +228,8 @@ void KeyPress(kit::HWND host, Qt::Key key, Qt::KeyboardModifiers modifiers) {
 
 void KeyRelease(kit::HWND host, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     if (QWindow* window = WindowOf(host)) {
-        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, TextOf(key, modifiers),
-                          false, 1);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, TextOf(key, modifiers), false,
+                          1);
         QCoreApplication::processEvents();
     }
 }
@@ -333,8 +333,8 @@ ModalOutcome RunModal(const std::function<int()>& runModal, const std::function<
     QTimer starter;
     starter.setInterval(1);
     QObject::connect(&starter, &QTimer::timeout, [&] {
-        const bool inside = kit::SMessageLoop::GetCurrent() != base ||
-                            QApplication::activeModalWidget() != nullptr;
+        const bool inside =
+            kit::SMessageLoop::GetCurrent() != base || QApplication::activeModalWidget() != nullptr;
         if (!inside) {
             return;
         }
@@ -363,9 +363,9 @@ bool FixedScreens::GetWindowScreen(kit::HWND window, kit::ScreenInfo& screen) {
         return false;
     }
     const QRect g = widget->frameGeometry();
-    return kit::NearestScreen(m_screens, kit::CRect(g.left(), g.top(), g.left() + g.width(),
-                                                    g.top() + g.height()),
-                              screen);
+    return kit::NearestScreen(
+        m_screens, kit::CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height()),
+        screen);
 }
 
 QImage RenderHost(kit::HWND host) {

@@ -49,8 +49,8 @@ void DoubleClick(kit::HWND host, kit::CPoint point, Qt::MouseButton button = Qt:
                  Qt::KeyboardModifiers modifiers = {});
 // Press at `from`, move the pointer on the screen by `to - from` in a few
 // steps, release. Points are client coordinates at the press.
-void Drag(kit::HWND host, kit::CPoint from, kit::CPoint to,
-          Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
+void Drag(kit::HWND host, kit::CPoint from, kit::CPoint to, Qt::MouseButton button = Qt::LeftButton,
+          Qt::KeyboardModifiers modifiers = {});
 // `delta` in wheel units: 120 is one notch away from the user (or, with
 // `horizontal`, one notch to the left as Qt counts it).
 void Wheel(kit::HWND host, kit::CPoint point, int delta, Qt::KeyboardModifiers modifiers = {},

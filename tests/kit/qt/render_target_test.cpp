@@ -2,8 +2,6 @@
 // bitmaps and clips, at scale 100 and 200 (the kit scales coordinates and
 // font sizes itself; the target draws what it is given, pixel for pixel).
 
-#include "kit/qt/qt_render_target.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -11,6 +9,7 @@
 
 #include "kit/qt/fonts.h"
 #include "kit/qt/qt_render_factory.h"
+#include "kit/qt/qt_render_target.h"
 #include "tests/kit/qt/qt_test_support.h"
 
 namespace kittest::qt {
@@ -108,8 +107,8 @@ TEST_P(RenderTargetTest, TextRendersPixelsInsideItsLineBoxAtItsScale) {
     // The CJK part has ink of its own (no missing-glyph boxes checked here,
     // but the mapped face is one that has the glyphs).
     const int cjkLeft = S(5) + rt->MeasureText(L"Hi ").cx;
-    EXPECT_FALSE(Inked(img, QRect(cjkLeft, S(5), measured.cx - (cjkLeft - S(5)), measured.cy))
-                     .isNull());
+    EXPECT_FALSE(
+        Inked(img, QRect(cjkLeft, S(5), measured.cx - (cjkLeft - S(5)), measured.cy)).isNull());
     // Fully covered pixels (the stems of "H") are the text colour itself.
     int solid = 0;
     int offColour = 0;

@@ -78,11 +78,10 @@ TEST_F(ScreensTest, MovingToAScreenOfAnotherDpiSendsDpiChanged) {
     };
     ASSERT_TRUE(platform::GetHostWindows()->MoveWindow(host.hwnd(), 1500, 100, 200, 100, true));
     ProcessPending();
-    EXPECT_EQ(host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED),
-              (std::vector<Received>{{WM_DPICHANGED, MAKEWPARAM(144, 144),
-                                      host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED)
-                                          .front()
-                                          .lParam}}));
+    EXPECT_EQ(
+        host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED),
+        (std::vector<Received>{{WM_DPICHANGED, MAKEWPARAM(144, 144),
+                                host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED).front().lParam}}));
     EXPECT_EQ(CRect(suggested), CRect(1500, 100, 1700, 200));
     ASSERT_TRUE(Screens().GetWindowScreen(host.hwnd(), screen));
     EXPECT_EQ(screen.rect, kRight);
@@ -99,8 +98,7 @@ TEST_F(ScreensTest, MovingToAScreenOfAnotherDpiSendsDpiChanged) {
     platform::GetHostWindows()->MoveWindow(host.hwnd(), 10, 10, 200, 100, true);
     ProcessPending();
     ASSERT_EQ(host.wnd->Count(WM_DPICHANGED), 1);
-    EXPECT_EQ(host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED).front().wParam,
-              MAKEWPARAM(96, 96));
+    EXPECT_EQ(host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED).front().wParam, MAKEWPARAM(96, 96));
 }
 
 // Tests can put in screens of their own: work areas less a panel, say.

@@ -93,8 +93,8 @@ protected:
             plain.fill(QColor(90, 90, 90));
             SaveImage(name, plain);
         }
-        std::ofstream(images.File("uires.idx")) << "<resource><PNG>" << m_index
-                                                << "</PNG></resource>";
+        std::ofstream(images.File("uires.idx"))
+            << "<resource><PNG>" << m_index << "</PNG></resource>";
         imageProvider = CreateResProvider(RES_FILE);
         const std::wstring folder = platform::Utf8ToWide(images.path().string());
         imageProvider->Init(reinterpret_cast<WPARAM>(folder.c_str()), 0);
@@ -200,9 +200,21 @@ struct DialogCase {
 
 TEST_F(QtKitApp, ModalDialogsAnswerAsScripted) {
     const DialogCase cases[] = {
-        {"OK button", [](HWND d) { Click(d, {50, 95}); }, IDOK},
-        {"cancel button", [](HWND d) { Click(d, {150, 95}); }, IDCANCEL},
-        {"close button", [](HWND d) { Click(d, {185, 15}); }, IDCLOSE},
+        {"OK button",
+         [](HWND d) {
+             Click(d, {50, 95});
+         },
+         IDOK},
+        {"cancel button",
+         [](HWND d) {
+             Click(d, {150, 95});
+         },
+         IDCANCEL},
+        {"close button",
+         [](HWND d) {
+             Click(d, {185, 15});
+         },
+         IDCLOSE},
         {"escape", [](HWND d) { KeyClick(d, Qt::Key_Escape); }, IDCANCEL},
         {"enter", [](HWND d) { KeyClick(d, Qt::Key_Return); }, IDOK},
         {"closed by the window manager", [](HWND d) { HostWidget(d)->close(); }, IDCANCEL},
@@ -214,13 +226,13 @@ TEST_F(QtKitApp, ModalDialogsAnswerAsScripted) {
         SCOPED_TRACE(c.name);
         SHostDialog dialog(L"LAYOUT:XML_DIALOG");
         bool ownerBlocked = false;
-        const ModalOutcome outcome = RunModal(
-            [&] { return static_cast<int>(dialog.DoModal(owner.GetHwnd())); },
-            [&] {
-                ownerBlocked = !HostWidget(owner.GetHwnd())->isEnabled();
-                Click(owner.GetHwnd(), {40, 20});  // the blocked owner's btn_a
-                c.answer(dialog.GetHwnd());
-            });
+        const ModalOutcome outcome =
+            RunModal([&] { return static_cast<int>(dialog.DoModal(owner.GetHwnd())); },
+                     [&] {
+                         ownerBlocked = !HostWidget(owner.GetHwnd())->isEnabled();
+                         Click(owner.GetHwnd(), {40, 20});  // the blocked owner's btn_a
+                         c.answer(dialog.GetHwnd());
+                     });
         EXPECT_FALSE(outcome.timedOut);
         EXPECT_EQ(outcome.result, static_cast<int>(c.expected));
         EXPECT_TRUE(ownerBlocked);
@@ -237,18 +249,18 @@ TEST_F(QtKitApp, NestedDialogsReturnInnerFirst) {
     SHostDialog outer(L"LAYOUT:XML_DIALOG");
     SHostDialog inner(L"LAYOUT:XML_DIALOG");
     std::vector<std::string> order;
-    const ModalOutcome outcome = RunModal(
-        [&] { return static_cast<int>(outer.DoModal(owner.GetHwnd())); },
-        [&] {
-            const ModalOutcome nested = RunModal(
-                [&] { return static_cast<int>(inner.DoModal(outer.GetHwnd())); },
-                [&] {
-                    Click(outer.GetHwnd(), {50, 95});  // blocked: the inner one is modal
-                    Click(inner.GetHwnd(), {50, 95});
-                });
-            order.push_back("inner " + std::to_string(nested.result.value_or(-1)));
-            KeyClick(outer.GetHwnd(), Qt::Key_Escape);
-        });
+    const ModalOutcome outcome =
+        RunModal([&] { return static_cast<int>(outer.DoModal(owner.GetHwnd())); },
+                 [&] {
+                     const ModalOutcome nested = RunModal(
+                         [&] { return static_cast<int>(inner.DoModal(outer.GetHwnd())); },
+                         [&] {
+                             Click(outer.GetHwnd(), {50, 95});  // blocked: the inner one is modal
+                             Click(inner.GetHwnd(), {50, 95});
+                         });
+                     order.push_back("inner " + std::to_string(nested.result.value_or(-1)));
+                     KeyClick(outer.GetHwnd(), Qt::Key_Escape);
+                 });
     order.push_back("outer " + std::to_string(outcome.result.value_or(-1)));
     EXPECT_EQ(order, (std::vector<std::string>{"inner 1", "outer 2"}));
 }

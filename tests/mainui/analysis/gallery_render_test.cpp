@@ -36,7 +36,8 @@ TEST_F(AnalysisGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
     for (const State& s : states) {
         mainuitest::CheckRendersAtBothScales<SDlgAnalyFile>(
             std::string("analyfile-") + s.name, s.open, [this](int dpi) { UseDpi(dpi); },
-            "FH_ANALYSIS_PNG_DIR", [&s](SDlgAnalyFile& dialog, const QImage& image, int dpi) {
+            "FH_ANALYSIS_PNG_DIR",
+            [&s](SDlgAnalyFile& dialog, const QImage& image, int dpi) {
                 EXPECT_EQ(analysistest::TextOf(dialog, L"txt_filenum"), s.counter);
                 EXPECT_EQ(analysistest::BarOf(dialog), s.bar);
                 if (dpi == 96) {

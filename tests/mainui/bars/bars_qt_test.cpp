@@ -31,7 +31,6 @@ public:
     std::wstring GetMachineCode() override { return L"m"; }
 };
 
-
 TEST_F(BarsQt, CaptionShowsTheTitleAndTheLoggedOutStateAndRegistersTheMainWindow) {
     struct Case {
         const char* name;

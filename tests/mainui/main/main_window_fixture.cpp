@@ -33,10 +33,10 @@ MainWindowFixture::MainWindowFixture() : m_previousUnit(SLayoutSize::GetDefaultU
     SSkinPoolMgr::Instance().Reset();
     SStylePoolMgr::Instance().Reset();
     ClearFontCache();
-    screens = std::make_unique<FixedScreens>(
-        std::vector<ScreenInfo>{{L"screen", CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), 96, true}});
-    m_services = std::make_unique<SScopedPlatformServices>(SPlatformServices{
-        &clipboard, &boxes, &pickers, nullptr, &shell});
+    screens = std::make_unique<FixedScreens>(std::vector<ScreenInfo>{
+        {L"screen", CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), 96, true}});
+    m_services = std::make_unique<SScopedPlatformServices>(
+        SPlatformServices{&clipboard, &boxes, &pickers, nullptr, &shell});
     app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
                                          &FhResources(), L"MainClsFHVIDEOCOMPRESSOR");
     RegisterProgramControls(*app);
@@ -63,7 +63,9 @@ MainWindowFixture::~MainWindowFixture() {
     SLayoutSize::SetDefaultUnit(m_previousUnit);
 }
 
-std::wstring MainWindowFixture::ConfigPath() const { return GetConfigIniPath(); }
+std::wstring MainWindowFixture::ConfigPath() const {
+    return GetConfigIniPath();
+}
 
 std::unique_ptr<TestMainDlg> MainWindowFixture::OpenMain(
     const std::function<void(OutParamManager&)>& before, MainWindowSeams seams) {
@@ -105,7 +107,8 @@ std::optional<TipSeen> MainWindowFixture::AnswerTip(const std::function<void()>&
             HWND dialog = CMgrDlgRecall::Instance().GetOwnerWindow();
             SHostWnd* tip = SHostWnd::FromHwnd(dialog);
             if (!tip) return;
-            if (SWindow* title = tip->FindChildByName(L"title_name")) seen.title = title->GetWindowText();
+            if (SWindow* title = tip->FindChildByName(L"title_name"))
+                seen.title = title->GetWindowText();
             if (SWindow* lines = tip->FindChildByName(L"wnd_tip")) {
                 std::function<void(SWindow*)> collect = [&](SWindow* w) {
                     for (; w; w = w->GetNextSibling()) {
@@ -127,19 +130,19 @@ void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int i
     auto* combo = static_cast<SComboBoxEx*>(InPage(main, name));
     ASSERT_NE(combo, nullptr);
     bool opened = false;
-    const ModalOutcome outcome = RunModal([&] { return app->GetMsgLoop()->Run(); },
-                                          [&] {
-                                              Click(main.GetHwnd(), CentreOf(combo));
-                                              SDropDownWnd* dd = combo->GetDropDownWnd();
-                                              opened = dd != nullptr;
-                                              if (dd) {
-                                                  const int item = combo->GetListBox()->GetItemHeight();
-                                                  Click(dd->GetHwnd(),
-                                                        CPoint(60, 1 + index * item + item / 2));
-                                              }
-                                              ProcessPending();
-                                              app->GetMsgLoop()->Quit(0);
-                                          });
+    const ModalOutcome outcome =
+        RunModal([&] { return app->GetMsgLoop()->Run(); },
+                 [&] {
+                     Click(main.GetHwnd(), CentreOf(combo));
+                     SDropDownWnd* dd = combo->GetDropDownWnd();
+                     opened = dd != nullptr;
+                     if (dd) {
+                         const int item = combo->GetListBox()->GetItemHeight();
+                         Click(dd->GetHwnd(), CPoint(60, 1 + index * item + item / 2));
+                     }
+                     ProcessPending();
+                     app->GetMsgLoop()->Quit(0);
+                 });
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(opened) << "the drop-down did not open";
     ProcessPending();

@@ -17,11 +17,11 @@
 
 #include "app/uidefs/program_translation.h"
 #include "app/uidefs/ui_def_loader.h"
+#include "engine/info/media_info.h"
 #include "kit/app/application.h"
 #include "kit/core/layout_size.h"
 #include "kit/svc/clipboard.h"
 #include "kit/svc/svc_doubles.h"
-#include "engine/info/media_info.h"
 #include "mainui/main/main_dlg.h"
 #include "tests/kit/qt/qt_test_support.h"
 #include "tests/support/test_media.h"
@@ -73,8 +73,8 @@ protected:
     std::wstring ConfigPath() const;
     // A main window on the test's settings, created and shown on its list
     // page. `before` runs on the settings between reading and creating.
-    std::unique_ptr<TestMainDlg> OpenMain(
-        const std::function<void(OutParamManager&)>& before = {}, MainWindowSeams seams = {});
+    std::unique_ptr<TestMainDlg> OpenMain(const std::function<void(OutParamManager&)>& before = {},
+                                          MainWindowSeams seams = {});
 
     kit::CPoint CentreOf(const kit::SWindow* window) const;
     // A click on the named window of the current settings page (or the

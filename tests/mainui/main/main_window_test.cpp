@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "app/output/app_folders.h"
-#include "mainui/floating/dlg_flow.h"
 #include "kit/ctrl/stab_ctrl.h"
+#include "mainui/floating/dlg_flow.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/mainui/settings/gif_size_cases.h"
 #include "uiext/combo/scombobox_ex.h"
@@ -41,7 +41,15 @@ TEST_F(MainWindowTest, SwitchingSessionsAsksWhatItMust) {
     };
     const std::vector<Case> cases{
         {"same tab does nothing", kSessionVideo, L"tag_video", 2, true, true, {}, kSessionVideo, 2},
-        {"empty list switches at once", kSessionVideo, L"tag_gif", 0, false, true, {}, kSessionGif, 0},
+        {"empty list switches at once",
+         kSessionVideo,
+         L"tag_gif",
+         0,
+         false,
+         true,
+         {},
+         kSessionGif,
+         0},
         {"busy refuses", kSessionVideo, L"tag_gif", 2, true, true, L"Currently being compressed!",
          kSessionVideo, 2},
         {"rows, declined", kSessionGif, L"tag_video", 2, false, false,
@@ -243,8 +251,7 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileBusyAndAskedOtherwise) {
         SCOPED_TRACE(c.what);
         auto main = OpenMain();
         main->busy = c.busy;
-        const std::optional<TipSeen> tip =
-            AnswerTip([&] { main->SendMessage(WM_CLOSE); }, c.yes);
+        const std::optional<TipSeen> tip = AnswerTip([&] { main->SendMessage(WM_CLOSE); }, c.yes);
         // The application's loop ends at once when the exit was confirmed.
         const ModalOutcome outcome = RunModal([&] { return app->GetMsgLoop()->Run(); },
                                               [&] {
@@ -358,8 +365,9 @@ TEST_F(MainWindowTest, TheSettingsDialogsResultsAreAppliedOnlyWhenAccepted) {
         EXPECT_EQ(onDisk.missionnum, answer == IDOK ? 1 : 2);
         EXPECT_EQ(onDisk.createdir, answer == IDOK);
         auto* combo = static_cast<SComboBoxEx*>(InPage(main, L"cbx_outdir"));
-        EXPECT_EQ(combo->GetToolTipText(), (home.path() / "out").wstring() +
-                                               (answer == IDOK ? L"/Fernhollow Video Compressor" : L""));
+        EXPECT_EQ(combo->GetToolTipText(),
+                  (home.path() / "out").wstring() +
+                      (answer == IDOK ? L"/Fernhollow Video Compressor" : L""));
     }
 }
 
@@ -374,7 +382,8 @@ TEST_F(MainWindowTest, ClearAllAsksFirstAndShowsOnlyWithRows) {
         EXPECT_TRUE(main.FindChildByName(L"clear_line")->IsVisible(TRUE));
         const std::optional<TipSeen> tip = AnswerTip([&] { ClickNamed(main, L"btn_empty"); }, yes);
         ASSERT_TRUE(tip.has_value());
-        EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Are you sure you want to remove all the items?"});
+        EXPECT_EQ(tip->lines,
+                  std::vector<std::wstring>{L"Are you sure you want to remove all the items?"});
         EXPECT_EQ(main.rows, yes ? 0 : 2);
         EXPECT_EQ(main.FindChildByName(L"btn_empty")->IsVisible(TRUE), !yes);
         EXPECT_EQ(main.FindChildByName(L"clear_line")->IsVisible(TRUE), !yes);
@@ -434,8 +443,9 @@ TEST_F(MainWindowTest, TheBarsGetTheirHandlersAndTheWindowsCommands) {
         EXPECT_FALSE(main.IsWindowVisible());
         main.SendMessage(WM_COMMAND, kCmdShowMain);
         EXPECT_TRUE(main.IsWindowVisible());
-        EXPECT_EQ(log, (std::vector<std::wstring>{L"command 41 part_caption", L"command 41 part_bottom",
-                                                  L"command 42 part_caption", L"command 42 part_bottom"}));
+        EXPECT_EQ(log, (std::vector<std::wstring>{
+                           L"command 41 part_caption", L"command 41 part_bottom",
+                           L"command 42 part_caption", L"command 42 part_bottom"}));
 
         // 44 shows the floating window when there is one and makes none.
         main.SendMessage(WM_COMMAND, kCmdShowFlow);
@@ -455,10 +465,11 @@ class ButtonsPart : public RecordingPart {
 public:
     using RecordingPart::RecordingPart;
     void OnPartInit() override {
-        for (const wchar_t* xml : {L"<imgbtn name='btn_min' pos='0,0' size='30,30'/>",
-                                   L"<imgbtn name='btn_max' pos='40,0' size='30,30'/>",
-                                   L"<imgbtn name='btn_restore' pos='40,0' size='30,30' visible='0'/>",
-                                   L"<imgbtn name='btn_close' pos='80,0' size='30,30'/>"}) {
+        for (const wchar_t* xml :
+             {L"<imgbtn name='btn_min' pos='0,0' size='30,30'/>",
+              L"<imgbtn name='btn_max' pos='40,0' size='30,30'/>",
+              L"<imgbtn name='btn_restore' pos='40,0' size='30,30' visible='0'/>",
+              L"<imgbtn name='btn_close' pos='80,0' size='30,30'/>"}) {
             GetPart()->CreateChildrenFromXml(xml);
         }
     }
@@ -490,8 +501,8 @@ TEST_F(MainWindowTest, TheWindowButtonsFollowTheWindowState) {
     EXPECT_TRUE(maximize->IsVisible(FALSE));
 
     // The close button asks like every other close request.
-    const std::optional<TipSeen> tip =
-        AnswerTip([&] { Click(main.GetHwnd(), CentreOf(main.FindChildByName(L"btn_close"))); }, false);
+    const std::optional<TipSeen> tip = AnswerTip(
+        [&] { Click(main.GetHwnd(), CentreOf(main.FindChildByName(L"btn_close"))); }, false);
     ASSERT_TRUE(tip.has_value());
     EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Do you want to exit the program?"});
 }

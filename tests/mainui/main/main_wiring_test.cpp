@@ -98,8 +98,7 @@ protected:
 
     // Picks menu row `row` of the caption's menu; `dialog` plays the user
     // in the dialog the command opens. Whether it ran.
-    bool PickMenuRow(CMainDlg& main, int row,
-                     const std::function<void(SHostWnd&)>& dialog = {}) {
+    bool PickMenuRow(CMainDlg& main, int row, const std::function<void(SHostWnd&)>& dialog = {}) {
         bool dialogRan = false;
         QTimer waitForDialog;
         waitForDialog.setInterval(1);
@@ -212,7 +211,8 @@ TEST_F(MainWiringTest, PreferencesFromTheCaptionMenuAreWrittenAndLimitTheJobs) {
             EXPECT_EQ(jobs->GetWindowText(), L"3");
             Click(dlg.GetHwnd(), CentreOf(jobs));
             ASSERT_NE(jobs->GetDropDownWnd(), nullptr);
-            Click(jobs->GetDropDownWnd()->GetHwnd(), jobs->GetListBox()->GetItemRect(0).CenterPoint());
+            Click(jobs->GetDropDownWnd()->GetHwnd(),
+                  jobs->GetListBox()->GetItemRect(0).CenterPoint());
             ProcessPending();
             ClickIn(dlg, L"check_createdir");
             ClickIn(dlg, accept ? L"btn_ok" : L"btn_cancel");
@@ -287,13 +287,12 @@ TEST_F(MainWiringTest, TheBarsOpenTheServicesAddressesElseTheInstalledOnes) {
         ClickNamed(*main, L"btn_customer");
         PickMenuRow(*main, 0);  // the guide
         ProcessPending();
-        EXPECT_EQ(OpenedUrls(),
-                  online ? (std::vector<std::wstring>{L"https://svc.example/product",
-                                                      L"https://svc.example/support",
-                                                      L"https://svc.example/guide"})
-                         : (std::vector<std::wstring>{L"https://fh.example/product/",
-                                                      L"https://fh.example/support/",
-                                                      L"https://fh.example/help/"}));
+        EXPECT_EQ(OpenedUrls(), online ? (std::vector<std::wstring>{L"https://svc.example/product",
+                                                                    L"https://svc.example/support",
+                                                                    L"https://svc.example/guide"})
+                                       : (std::vector<std::wstring>{L"https://fh.example/product/",
+                                                                    L"https://fh.example/support/",
+                                                                    L"https://fh.example/help/"}));
         EXPECT_EQ(main->FindChildByName(L"btn_update")->IsVisible(TRUE) != FALSE, online);
         if (!online) {
             // "Check for Updates" does nothing visible: no dialog opens.

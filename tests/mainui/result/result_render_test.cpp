@@ -11,9 +11,9 @@
 #include <string>
 
 #include "kit/list/slist_view.h"
+#include "tests/mainui/render_check.h"
 #include "tests/mainui/result/result_gallery.h"
 #include "tests/mainui/settings/settings_fixture.h"
-#include "tests/mainui/render_check.h"
 #include "tests/resources/resource_lint.h"
 
 namespace {

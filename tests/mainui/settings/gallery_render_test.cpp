@@ -9,9 +9,9 @@
 #include <string>
 
 #include "kit/host/shost_wnd.h"
+#include "tests/mainui/render_check.h"
 #include "tests/mainui/settings/settings_fixture.h"
 #include "tests/mainui/settings/settings_gallery.h"
-#include "tests/mainui/render_check.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // calls reach the manager, status scripts delivered on the UI thread as
 // copy-data records, and the library's loader with and without the library.
 
+#include "mainui/web/advertise_ui.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -11,7 +13,6 @@
 
 #include "base/system/copy_data.h"
 #include "kit/host/shost_wnd.h"
-#include "mainui/web/advertise_ui.h"
 #include "platform/utf.h"
 #include "tests/kit/kit_test_support.h"
 #include "tests/uiext/dialog/dlg_fixture.h"
@@ -46,11 +47,13 @@ class Receiver : public SNativeWnd {
 public:
     Receiver() { CreateNative(); }
     ~Receiver() override { DestroyWindow(); }
-    BOOL ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result, DWORD) override {
+    BOOL ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result,
+                              DWORD) override {
         if (msg != ShareCode::WM_COPYDATA) return FALSE;
         ShareCode::CopyDataPacket record;
         std::wstring text;
-        if (ShareCode::ReadCopyDataRecord(lParam, record, text)) received.push_back({record.code, text});
+        if (ShareCode::ReadCopyDataRecord(lParam, record, text))
+            received.push_back({record.code, text});
         result = 1;
         return TRUE;
     }
@@ -73,7 +76,9 @@ protected:
         host.DestroyWindow();
         webengine::SetWebEngine(previousEngine);
     }
-    webengine::FakeWebView* View() const { return static_cast<webengine::FakeWebView*>(view->GetWebView()); }
+    webengine::FakeWebView* View() const {
+        return static_cast<webengine::FakeWebView*>(view->GetWebView());
+    }
 
     webengine::FakeWebEngine engine;
     webengine::IWebEngine* previousEngine = nullptr;
@@ -114,14 +119,19 @@ TEST_P(AdClicks, OnlyAdClickFromTheAdOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdClicks,
-    ::testing::Values(ClickCase{"click", L"https://ads.test", L"adClick", {L"id", L"b", L"c"}, 1, 1},
-                      // The user id is synced even when nothing is clicked.
-                      ClickCase{"empty first argument", L"https://ads.test", L"adClick", {L"", L"b", L"c"}, 1, 0},
-                      ClickCase{"foreign origin", L"https://evil.test", L"adClick", {L"id", L"b", L"c"}, 0, 0},
-                      ClickCase{"service origin is not the ad origin", L"https://svc.test", L"adClick",
-                                {L"id", L"b", L"c"}, 0, 0},
-                      // The dialogs' functions do not exist in the ad page.
-                      ClickCase{"dialog function", L"https://ads.test", L"jsLoginDlgNotify", {L"1", L""}, 0, 0}));
+    ::testing::Values(
+        ClickCase{"click", L"https://ads.test", L"adClick", {L"id", L"b", L"c"}, 1, 1},
+        // The user id is synced even when nothing is clicked.
+        ClickCase{"empty first argument", L"https://ads.test", L"adClick", {L"", L"b", L"c"}, 1, 0},
+        ClickCase{"foreign origin", L"https://evil.test", L"adClick", {L"id", L"b", L"c"}, 0, 0},
+        ClickCase{"service origin is not the ad origin",
+                  L"https://svc.test",
+                  L"adClick",
+                  {L"id", L"b", L"c"},
+                  0,
+                  0},
+        // The dialogs' functions do not exist in the ad page.
+        ClickCase{"dialog function", L"https://ads.test", L"jsLoginDlgNotify", {L"1", L""}, 0, 0}));
 
 TEST_F(AdBridge, StatusReachesTheMainWindowWhole) {
     Receiver mainWnd;

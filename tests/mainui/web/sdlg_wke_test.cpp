@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "tests/kit/kit_test_support.h"
-#include "tests/uiext/dialog/dlg_test_windows.h"
 #include "tests/mainui/web/wke_dlg_fixture.h"
+#include "tests/uiext/dialog/dlg_test_windows.h"
 
 namespace {
 
@@ -59,15 +59,46 @@ TEST_P(WebDialogNotify, CodesEndOrReload) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebDialogNotify,
     ::testing::Values(
-        NotifyCase{"login 1 ends with 1", 1, {{L"jsLoginDlgNotify", {Num(1), Text(L"")}}}, 1, {kLoginUrl}, 1},
-        NotifyCase{"login -1 ends with 8", 1, {{L"jsLoginDlgNotify", {Num(-1), Text(L"")}}}, 8, {kLoginUrl}, 1},
-        NotifyCase{"login 0 ends with 0", 7, {{L"jsLoginDlgNotify", {Num(0), Text(L"")}}}, 0, {kLoginUrl}, 7},
-        NotifyCase{"login -2 ends with -2", 1, {{L"jsLoginDlgNotify", {Num(-2), Text(L"")}}}, -2, {kLoginUrl}, 1},
-        NotifyCase{"login -3 ends with 1", 1, {{L"jsLoginDlgNotify", {Text(L"-3"), Text(L"")}}}, 1, {kLoginUrl}, 1},
-        NotifyCase{"login 5 is ignored", 1, {{L"jsLoginDlgNotify", {Num(5), Text(L"")}}}, 2, {kLoginUrl}, 1},
+        NotifyCase{"login 1 ends with 1",
+                   1,
+                   {{L"jsLoginDlgNotify", {Num(1), Text(L"")}}},
+                   1,
+                   {kLoginUrl},
+                   1},
+        NotifyCase{"login -1 ends with 8",
+                   1,
+                   {{L"jsLoginDlgNotify", {Num(-1), Text(L"")}}},
+                   8,
+                   {kLoginUrl},
+                   1},
+        NotifyCase{"login 0 ends with 0",
+                   7,
+                   {{L"jsLoginDlgNotify", {Num(0), Text(L"")}}},
+                   0,
+                   {kLoginUrl},
+                   7},
+        NotifyCase{"login -2 ends with -2",
+                   1,
+                   {{L"jsLoginDlgNotify", {Num(-2), Text(L"")}}},
+                   -2,
+                   {kLoginUrl},
+                   1},
+        NotifyCase{"login -3 ends with 1",
+                   1,
+                   {{L"jsLoginDlgNotify", {Text(L"-3"), Text(L"")}}},
+                   1,
+                   {kLoginUrl},
+                   1},
+        NotifyCase{"login 5 is ignored",
+                   1,
+                   {{L"jsLoginDlgNotify", {Num(5), Text(L"")}}},
+                   2,
+                   {kLoginUrl},
+                   1},
         NotifyCase{"login 12 opens the register page",
                    1,
-                   {{L"jsLoginDlgNotify", {Num(12), Text(L"")}}, {L"jsLoginDlgNotify", {Num(1), Text(L"")}}},
+                   {{L"jsLoginDlgNotify", {Num(12), Text(L"")}},
+                    {L"jsLoginDlgNotify", {Num(1), Text(L"")}}},
                    1,
                    {kLoginUrl, kRegisterUrl},
                    8},
@@ -83,30 +114,51 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {kRegisterUrl, kLoginUrl},
                    7},
-        NotifyCase{"user centre -2 ends with -2", 4, {{L"UserinfoDlgNotify", {Num(-2)}}}, -2, {kCentreUrl}, 4},
-        NotifyCase{"user centre 0 ends with 0", 9, {{L"UserinfoDlgNotify", {Num(0)}}}, 0, {kCentreUrl}, 9},
-        NotifyCase{"about 1 is ignored", 5, {{L"jsAboutDlgNotify", {Num(1), Text(L"")}}}, 2, {kAboutUrl}, 5},
-        NotifyCase{"about -1 ends with 8", 5, {{L"jsAboutDlgNotify", {Num(-1), Text(L"")}}}, 8, {kAboutUrl}, 5},
+        NotifyCase{"user centre -2 ends with -2",
+                   4,
+                   {{L"UserinfoDlgNotify", {Num(-2)}}},
+                   -2,
+                   {kCentreUrl},
+                   4},
+        NotifyCase{
+            "user centre 0 ends with 0", 9, {{L"UserinfoDlgNotify", {Num(0)}}}, 0, {kCentreUrl}, 9},
+        NotifyCase{"about 1 is ignored",
+                   5,
+                   {{L"jsAboutDlgNotify", {Num(1), Text(L"")}}},
+                   2,
+                   {kAboutUrl},
+                   5},
+        NotifyCase{"about -1 ends with 8",
+                   5,
+                   {{L"jsAboutDlgNotify", {Num(-1), Text(L"")}}},
+                   8,
+                   {kAboutUrl},
+                   5},
         // A function of another mode is not there for the page.
-        NotifyCase{"about page cannot call the login function", 5,
-                   {{L"jsLoginDlgNotify", {Num(1), Text(L"")}}}, 2, {kAboutUrl}, 5},
-        NotifyCase{"common tip closes", 4, {{L"jsCommonTipDlg", {Text(L"")}}}, 2, {kCentreUrl}, 4}));
+        NotifyCase{"about page cannot call the login function",
+                   5,
+                   {{L"jsLoginDlgNotify", {Num(1), Text(L"")}}},
+                   2,
+                   {kAboutUrl},
+                   5},
+        NotifyCase{
+            "common tip closes", 4, {{L"jsCommonTipDlg", {Text(L"")}}}, 2, {kCentreUrl}, 4}));
 
 TEST_F(WebDialog, LoadedPageSizesTheWindow) {
     auto dlg = MakeDialog(WkeDlgMode_LoginOvs);
     CRect rect;
     bool loadingShown = false;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
-                             loadingShown = dlg->IsLoadingViewShown();
-                             return true;
-                         },
-                         PageLoads(380, 460),
-                         [&] {
-                             if (dlg->IsLoadingViewShown()) return false;
-                             rect = dlg->GetWindowRect();
-                             return true;
-                         },
-                         Close(*dlg)}),
+                                   loadingShown = dlg->IsLoadingViewShown();
+                                   return true;
+                               },
+                               PageLoads(380, 460),
+                               [&] {
+                                   if (dlg->IsLoadingViewShown()) return false;
+                                   rect = dlg->GetWindowRect();
+                                   return true;
+                               },
+                               Close(*dlg)}),
               IDCANCEL);
     EXPECT_TRUE(loadingShown);
     // The page plus the root's padding of 7 on each side.
@@ -122,38 +174,39 @@ TEST_P(WebDialogFailure, ShowsTheErrorViewAndReportsOnce) {
     auto dlg = MakeDialog(WkeDlgMode_Login);
     CRect rect;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
-                             if (!View() || View()->loads.empty()) return false;
-                             if (GetParam() == Outcome::Fails) {
-                                 View()->FinishLoad(false);
-                             } else {
-                                 clock.Advance(31000);
-                                 // The end the stop brings counts for nothing.
-                                 View()->FinishLoad(false);
-                             }
-                             return true;
-                         },
-                         [&] {
-                             if (!dlg->IsErrorViewShown()) return false;
-                             rect = dlg->GetWindowRect();
-                             return true;
-                         },
-                         Close(*dlg)}),
+                                   if (!View() || View()->loads.empty()) return false;
+                                   if (GetParam() == Outcome::Fails) {
+                                       View()->FinishLoad(false);
+                                   } else {
+                                       clock.Advance(31000);
+                                       // The end the stop brings counts for nothing.
+                                       View()->FinishLoad(false);
+                                   }
+                                   return true;
+                               },
+                               [&] {
+                                   if (!dlg->IsErrorViewShown()) return false;
+                                   rect = dlg->GetWindowRect();
+                                   return true;
+                               },
+                               Close(*dlg)}),
               IDCANCEL);
     EXPECT_EQ(record.pageFails, std::vector<std::wstring>{kLoginUrl});
     EXPECT_EQ(rect.Size(), CSize(160, 160));
     EXPECT_EQ(engine.stops, GetParam() == Outcome::TimesOut ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebDialogFailure, ::testing::Values(Outcome::Fails, Outcome::TimesOut));
+INSTANTIATE_TEST_SUITE_P(Cases, WebDialogFailure,
+                         ::testing::Values(Outcome::Fails, Outcome::TimesOut));
 
 TEST_F(WebDialog, EmptyAddressShowsTheErrorViewWithoutAnEvent) {
     auto dlg = MakeDialog(WkeDlgMode_Login, L"");
     bool error = false;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
-                             error = dlg->IsErrorViewShown() && !dlg->IsLoadingViewShown();
-                             return true;
-                         },
-                         Close(*dlg)}),
+                                   error = dlg->IsErrorViewShown() && !dlg->IsLoadingViewShown();
+                                   return true;
+                               },
+                               Close(*dlg)}),
               IDCANCEL);
     EXPECT_TRUE(error);
     EXPECT_TRUE(record.pageFails.empty());
@@ -165,10 +218,10 @@ TEST_F(WebDialog, WithoutAnEngineShowsTheErrorView) {
     auto dlg = MakeDialog(WkeDlgMode_Login);
     bool error = false;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
-                             error = dlg->IsErrorViewShown();
-                             return true;
-                         },
-                         Close(*dlg)}),
+                                   error = dlg->IsErrorViewShown();
+                                   return true;
+                               },
+                               Close(*dlg)}),
               IDCANCEL);
     EXPECT_TRUE(error);
     EXPECT_TRUE(record.pageFails.empty());
@@ -180,26 +233,26 @@ TEST_F(WebDialog, DpiChangeWhileLoadingReportsNothing) {
     bool loading = false;
     bool error = true;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
-                             RECT suggested{0, 0, 300, 300};
-                             SendMessage(dlg->GetHwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192),
-                                         reinterpret_cast<LPARAM>(&suggested));
-                             return true;
-                         },
-                         [&] {
-                             loading = dlg->IsLoadingViewShown();
-                             error = dlg->IsErrorViewShown();
-                             rect = dlg->GetWindowRect();
-                             return true;
-                         },
-                         PageFails(),
-                         [&] {
-                             if (!dlg->IsErrorViewShown()) return false;
-                             RECT suggested{0, 0, 300, 300};
-                             SendMessage(dlg->GetHwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96),
-                                         reinterpret_cast<LPARAM>(&suggested));
-                             return true;
-                         },
-                         Close(*dlg)}),
+                                   RECT suggested{0, 0, 300, 300};
+                                   SendMessage(dlg->GetHwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                                               reinterpret_cast<LPARAM>(&suggested));
+                                   return true;
+                               },
+                               [&] {
+                                   loading = dlg->IsLoadingViewShown();
+                                   error = dlg->IsErrorViewShown();
+                                   rect = dlg->GetWindowRect();
+                                   return true;
+                               },
+                               PageFails(),
+                               [&] {
+                                   if (!dlg->IsErrorViewShown()) return false;
+                                   RECT suggested{0, 0, 300, 300};
+                                   SendMessage(dlg->GetHwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96),
+                                               reinterpret_cast<LPARAM>(&suggested));
+                                   return true;
+                               },
+                               Close(*dlg)}),
               IDCANCEL);
     EXPECT_TRUE(loading);
     EXPECT_FALSE(error);
@@ -215,24 +268,26 @@ TEST_F(WebDialog, RefreshSizesByModeAndReloadsWithoutTimeOut) {
         int mode;
         CSize size;
     };
-    for (const Case& c : {Case{WkeDlgMode_LoginOvs, CSize(400, 400)}, Case{WkeDlgMode_About, CSize(750, 470)}}) {
+    for (const Case& c :
+         {Case{WkeDlgMode_LoginOvs, CSize(400, 400)}, Case{WkeDlgMode_About, CSize(750, 470)}}) {
         m_finished = 0;
         engine.loads.clear();
         auto dlg = MakeDialog(c.mode);
         CRect rect;
         size_t loadsBefore = 0;
         EXPECT_EQ(RunDialog(*dlg, {PageFails(),
-                             [&] {
-                                 if (!dlg->IsErrorViewShown()) return false;
-                                 loadsBefore = engine.loads.size();
-                                 return backend.Click(dlg->GetHwnd(), dlgtest::CentreOf(*dlg, L"btn_flush"));
-                             },
-                             [&] {
-                                 rect = dlg->GetWindowRect();
-                                 clock.Advance(60000);
-                                 return true;
-                             },
-                             Close(*dlg)}),
+                                   [&] {
+                                       if (!dlg->IsErrorViewShown()) return false;
+                                       loadsBefore = engine.loads.size();
+                                       return backend.Click(dlg->GetHwnd(),
+                                                            dlgtest::CentreOf(*dlg, L"btn_flush"));
+                                   },
+                                   [&] {
+                                       rect = dlg->GetWindowRect();
+                                       clock.Advance(60000);
+                                       return true;
+                                   },
+                                   Close(*dlg)}),
                   IDCANCEL);
         EXPECT_EQ(rect.Size(), CSize(c.size.cx + 14, c.size.cy + 14));
         EXPECT_EQ(engine.loads.size(), loadsBefore + 1);
@@ -245,9 +300,11 @@ TEST_F(WebDialog, RefreshSizesByModeAndReloadsWithoutTimeOut) {
 TEST_F(WebDialog, CustomerServiceLinkAsksTheService) {
     auto dlg = MakeDialog(WkeDlgMode_Login, L"");
     EXPECT_EQ(RunDialog(*dlg, {[&] {
-                             return backend.Click(dlg->GetHwnd(), dlgtest::CentreOf(*dlg, L"btn_fail_cutomer"));
-                         },
-                         Close(*dlg)}),
+                                   return backend.Click(
+                                       dlg->GetHwnd(),
+                                       dlgtest::CentreOf(*dlg, L"btn_fail_cutomer"));
+                               },
+                               Close(*dlg)}),
               IDCANCEL);
     EXPECT_EQ(record.customerService, std::vector<std::wstring>{L"pc_button"});
 }

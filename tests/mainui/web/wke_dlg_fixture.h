@@ -34,12 +34,17 @@ public:
     FakeWkeServices(ServiceRecord& record, std::wstring loginUrl)
         : m_record(record), m_loginUrl(std::move(loginUrl)) {}
     std::wstring LoginUrl() override { return m_loginUrl; }
-    std::wstring UserCenterUrl() override { return L"https://svc.test/Index/UserLogin/UserCenterNew?p=1"; }
+    std::wstring UserCenterUrl() override {
+        return L"https://svc.test/Index/UserLogin/UserCenterNew?p=1";
+    }
     std::wstring AboutUrl() override { return L"https://svc.test/Index/UserLogin/About?p=1"; }
-    std::wstring RegisterUrl(const std::wstring& path) override { return L"https://svc.test/" + path + L"p=1"; }
+    std::wstring RegisterUrl(const std::wstring& path) override {
+        return L"https://svc.test/" + path + L"p=1";
+    }
     std::wstring ApiBase() override { return L"https://svc.test/"; }
     std::wstring SystemInfo() override { return L"{\"os\":\"Debian\"}"; }
-    void OpenCustomerService(const std::wstring&, const std::wstring& tag, const std::wstring&) override {
+    void OpenCustomerService(const std::wstring&, const std::wstring& tag,
+                             const std::wstring&) override {
         m_record.customerService.push_back(tag);
     }
     void ReportPageLoadFail(const std::wstring& url) override { m_record.pageFails.push_back(url); }
@@ -78,7 +83,8 @@ protected:
     }
 
     std::unique_ptr<kit::SDlgWke> MakeDialog(int mode, const std::wstring& loginUrl = kLoginUrl) {
-        auto dlg = std::make_unique<kit::SDlgWke>(std::make_unique<FakeWkeServices>(record, loginUrl));
+        auto dlg =
+            std::make_unique<kit::SDlgWke>(std::make_unique<FakeWkeServices>(record, loginUrl));
         dlg->SetMode(mode);
         return dlg;
     }

@@ -43,7 +43,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: art_sheet [--scale 100|125|...|300] [--per-page N] --png-dir DIR\n");
+        std::fprintf(stderr,
+                     "usage: art_sheet [--scale 100|125|...|300] [--per-page N] --png-dir DIR\n");
         return 2;
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "kit/gfx/gfx_res.h"
+#include "kit/qt/image_helpers.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/qt/qt_bitmap.h"
+#include "kit/res/embedded_files.h"
 #include "kit/res/xml.h"
 #include "kit/skin/skin_gif.h"
 #include "kit/skin/skin_imglist.h"
 #include "platform/utf.h"
-#include "kit/qt/image_helpers.h"
-#include "kit/res/embedded_files.h"
 #include "tests/uiext/art/art_support.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);

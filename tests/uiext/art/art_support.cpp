@@ -86,9 +86,8 @@ CSize DemoSize(ISkinObj* skin, const std::wstring& kind, int scale) {
         // and so do buttons with an icon in a wide left margin.
         const auto* frame = dynamic_cast<const SSkinImgFrame*>(skin);
         const bool iconLeft = frame && frame->GetMargin().left >= 20;
-        const int height = own.cy < Scaled(10, scale) || iconLeft
-                               ? own.cy
-                               : std::max(own.cy, Scaled(34, scale));
+        const int height =
+            own.cy < Scaled(10, scale) || iconLeft ? own.cy : std::max(own.cy, Scaled(34, scale));
         return CSize(std::max(own.cx * 2, Scaled(110, scale)), height);
     }
     if (kind == L"colorrect") return CSize(Scaled(60, scale), Scaled(24, scale));

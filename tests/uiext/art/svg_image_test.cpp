@@ -2,6 +2,8 @@
 // document asks for, scale by being drawn afresh, and skins made of them
 // give every scale whole, exact state cells and margins.
 
+#include "kit/qt/svg_image.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -15,7 +17,6 @@
 #include "kit/gfx/render_factory.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/qt/qt_bitmap.h"
-#include "kit/qt/svg_image.h"
 #include "kit/skin/skin_gif.h"
 #include "kit/skin/skin_imglist.h"
 
@@ -149,8 +150,8 @@ TEST(SvgImage, ImageListStatesAreWholeCellsAtEveryScale) {
             if (c.scale != 100) {
                 // Drawn for the scale, not stretched from the 100 % pixels.
                 const IBitmap* pixels = static_cast<SSkinImgList*>(skin.get())->Pixels();
-                EXPECT_EQ(pixels->Size(),
-                          vertical ? CSize(c.size.cx, c.size.cy * 3) : CSize(c.size.cx * 3, c.size.cy));
+                EXPECT_EQ(pixels->Size(), vertical ? CSize(c.size.cx, c.size.cy * 3)
+                                                   : CSize(c.size.cx * 3, c.size.cy));
             }
             for (int state = 0; state < 3; ++state) {
                 // No neighbour bleeds into a state's edge pixels.
@@ -173,13 +174,17 @@ TEST(SvgImage, NineGridMarginsScaleWithThePicture) {
     for (const Case& c : {Case{100, 2}, Case{150, 3}, Case{200, 4}, Case{300, 6}}) {
         SAutoRefPtr<ISkinObj> skin = source->Scale(c.scale);
         const QImage image = Draw(skin, 0, CSize(40, 30));
-        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
-                 {c.border - 1, 15}, {39 - (c.border - 1), 15}, {20, c.border - 1}, {20, 29 - (c.border - 1)}}) {
-            EXPECT_EQ(image.pixelColor(x, y), red) << "scale " << c.scale << " at " << x << "," << y;
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{c.border - 1, 15},
+                                                                   {39 - (c.border - 1), 15},
+                                                                   {20, c.border - 1},
+                                                                   {20, 29 - (c.border - 1)}}) {
+            EXPECT_EQ(image.pixelColor(x, y), red)
+                << "scale " << c.scale << " at " << x << "," << y;
         }
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{
                  {c.border, 15}, {39 - c.border, 15}, {20, c.border}, {20, 29 - c.border}}) {
-            EXPECT_EQ(image.pixelColor(x, y), blue) << "scale " << c.scale << " at " << x << "," << y;
+            EXPECT_EQ(image.pixelColor(x, y), blue)
+                << "scale " << c.scale << " at " << x << "," << y;
         }
     }
 }

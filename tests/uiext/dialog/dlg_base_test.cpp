@@ -33,8 +33,7 @@ TEST_F(Bases, ThemeStyleLoadsOnlyTheDefaultThemeAndRegistersThePoolOnce) {
             EXPECT_EQ(pool->Count(), 2u) << "run " << run;
             EXPECT_EQ(pool->GetStyle(L"cls_dark_only"), nullptr);
             EXPECT_TRUE(SStylePoolMgr::Instance().HasStylePool(pool));
-            EXPECT_EQ(dlg.FindChildByName(L"txt_themed")->GetStyleTextColor(),
-                      RGBOPAQUE(3, 3, 3));
+            EXPECT_EQ(dlg.FindChildByName(L"txt_themed")->GetStyleTextColor(), RGBOPAQUE(3, 3, 3));
             dlg.DestroyWindow();
         }
         // The layout's class wins over the global one of the same name while
@@ -155,13 +154,13 @@ TEST_P(PartForwarding, StopsAtTheFirstPartThatTakesTheMessage) {
     EXPECT_EQ(parts[2]->seen.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PartForwarding,
-    ::testing::Values(ForwardCase{"menu command", WM_COMMAND, MAKEWPARAM(1234, 0), 0},
-                      ForwardCase{"timer", WM_TIMER, 77, 0},
-                      ForwardCase{"user message", WM_USER + 5, 9, 0},
-                      // A delivered record is reported delivered.
-                      ForwardCase{"copy data", WM_COPYDATA, 3, 1}));
+INSTANTIATE_TEST_SUITE_P(Table, PartForwarding,
+                         ::testing::Values(ForwardCase{"menu command", WM_COMMAND,
+                                                       MAKEWPARAM(1234, 0), 0},
+                                           ForwardCase{"timer", WM_TIMER, 77, 0},
+                                           ForwardCase{"user message", WM_USER + 5, 9, 0},
+                                           // A delivered record is reported delivered.
+                                           ForwardCase{"copy data", WM_COPYDATA, 3, 1}));
 
 LRESULT RecordingProc(HWND, UINT msg, WPARAM, LPARAM) {
     return static_cast<LRESULT>(msg);

@@ -37,7 +37,8 @@ void ManualUiTimers::Advance(long long ms) {
         auto due = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
             if (!kit::IsWindow(it->first.first)) continue;
-            if (it->second.due <= end && (due == m_timers.end() || it->second.due < due->second.due)) {
+            if (it->second.due <= end &&
+                (due == m_timers.end() || it->second.due < due->second.due)) {
                 due = it;
             }
         }

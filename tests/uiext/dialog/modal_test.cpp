@@ -221,8 +221,8 @@ public:
     MaskFrameInfo answer;
     bool keepRect = false;
 
-    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                              LRESULT& result, DWORD mapId) override {
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                              DWORD mapId) override {
         if (msg == WM_QUERY_MASK_FRAME && mapId == 0) {
             *reinterpret_cast<bool*>(wParam) = keepRect;
             *reinterpret_cast<MaskFrameInfo*>(lParam) = answer;
@@ -280,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"plain owner", L"LAYOUT:XML_TEST_OWNER", false, {}, false, CRect(7, 7, 7, 7)},
         MaskCase{"layered owner", L"LAYOUT:XML_TEST_OWNER_LAYERED", false, {}, false, CRect()},
         MaskCase{"owner keeping its rectangle", L"", true, {}, true, CRect()},
-        MaskCase{"owner with margins", L"", true, MaskFrameInfo{4, 4, true, 1, 2, 3, 4},
-                 false, CRect(1, 2, 3, 4)}));
+        MaskCase{"owner with margins", L"", true, MaskFrameInfo{4, 4, true, 1, 2, 3, 4}, false,
+                 CRect(1, 2, 3, 4)}));
 
 TEST_F(Modal, TheMaskFollowsTheOwnerWithinHalfASecond) {
     TestDlg dlg;

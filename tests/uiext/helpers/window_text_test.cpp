@@ -32,7 +32,8 @@ protected:
     // pixels taken off at each side.
     kit::SWindow* MakeWindow(int width, int padding = 0) {
         auto window = kit::SAutoRefPtr<kit::SWindow>::Adopt(new kit::SWindow());
-        const std::wstring pad = std::to_wstring(padding) + L",0," + std::to_wstring(padding) + L",0";
+        const std::wstring pad =
+            std::to_wstring(padding) + L",0," + std::to_wstring(padding) + L",0";
         window->SetAttribute(L"padding", pad, kit::TRUE);
         window->Move(kit::CRect(0, 0, width, 30));
         m_windows.push_back(window);
@@ -184,7 +185,8 @@ TEST_F(KeepSelTest, ComboItemIsChosenByItsExactText) {
 // Counts the drops it is given.
 class CountingDropTarget : public kit::TObjRefImpl<kit::IDropTarget> {
 public:
-    kit::HRESULT DragEnter(const kit::SDragData&, kit::DWORD, kit::CPoint, kit::DWORD* effect) override {
+    kit::HRESULT DragEnter(const kit::SDragData&, kit::DWORD, kit::CPoint,
+                           kit::DWORD* effect) override {
         *effect = kit::DROPEFFECT_COPY;
         return kit::S_OK;
     }
@@ -193,7 +195,8 @@ public:
         return kit::S_OK;
     }
     kit::HRESULT DragLeave() override { return kit::S_OK; }
-    kit::HRESULT Drop(const kit::SDragData& data, kit::DWORD, kit::CPoint, kit::DWORD* effect) override {
+    kit::HRESULT Drop(const kit::SDragData& data, kit::DWORD, kit::CPoint,
+                      kit::DWORD* effect) override {
         files += static_cast<int>(data.files.size());
         *effect = kit::DROPEFFECT_COPY;
         return kit::S_OK;
@@ -204,7 +207,8 @@ public:
 TEST_F(KeepSelTest, DropTargetCoversTheWholeTree) {
     kit::SWindow* tree = host.GetRoot()->CreateChildrenFromXml(
         L"<window pos='0,100' size='300,100'>"
-        L"<window name='inner' pos='0,0' size='100,100'><text name='leaf' pos='0,0' size='50,50'/></window>"
+        L"<window name='inner' pos='0,0' size='100,100'><text name='leaf' pos='0,0' "
+        L"size='50,50'/></window>"
         L"<text name='side' pos='150,0' size='100,100'/></window>");
     ASSERT_NE(tree, nullptr);
     host.GetRoot()->UpdateChildrenPosition();
@@ -230,8 +234,13 @@ TEST(ScalePercentTest, RoundsHalfUp) {
     struct Case {
         int value, percent, expected;
     };
-    for (const Case& c : std::vector<Case>{{100, 125, 125}, {1, 150, 2}, {3, 50, 2}, {0, 200, 0},
-                                           {15, 150, 23}, {-3, 50, -1}, {34, 100, 34}}) {
+    for (const Case& c : std::vector<Case>{{100, 125, 125},
+                                           {1, 150, 2},
+                                           {3, 50, 2},
+                                           {0, 200, 0},
+                                           {15, 150, 23},
+                                           {-3, 50, -1},
+                                           {34, 100, 34}}) {
         EXPECT_EQ(ShareCode::ScalePercent(c.value, c.percent), c.expected)
             << c.value << " at " << c.percent;
     }

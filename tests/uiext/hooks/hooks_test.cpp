@@ -97,11 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"pre1", "pre2", "own", "post1", "post2"},
                   kOwnAnswer},
         ChainCase{"the first of two stopping", {0, 1}, {1, 1}, {"pre1", "post1", "post2"}, 0},
-        ChainCase{"the second of two answering 5",
-                  {1, 5},
-                  {1, 1},
-                  {"pre1", "pre2", "post1", "post2"},
-                  5},
+        ChainCase{
+            "the second of two answering 5", {1, 5}, {1, 1}, {"pre1", "pre2", "post1", "post2"}, 5},
         ChainCase{"a post-handler answering 0 stops the later ones",
                   {1, 1},
                   {0, 1},

@@ -1,13 +1,14 @@
 // Language packs into the application's translator manager, the provider of
 // the program's own resources, and the theme name.
 
+#include "uiext/lang/language_pack.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "kit/app/application.h"
 #include "kit/app/theme_style.h"
-#include "uiext/lang/language_pack.h"
 
 KIT_DECLARE_EMBEDDED_FILES(UiextLangTestResources);
 
@@ -44,7 +45,10 @@ TEST_F(LanguagePackTest, AMissingFirstPackStillInstallsTheGlobalOne) {
     const struct {
         const wchar_t* name;
         const wchar_t* type;
-    } kMissing[] = {{L"fr", L"lang"}, {L"notxml", L"lang"}, {L"", L"lang"}, {L"en:x", L"lang"},
+    } kMissing[] = {{L"fr", L"lang"},
+                    {L"notxml", L"lang"},
+                    {L"", L"lang"},
+                    {L"en:x", L"lang"},
                     {L"en", L"LAYOUT:lang"}};
     for (const auto& first : kMissing) {
         manager = kit::CreateTranslatorMgr();

@@ -34,7 +34,8 @@ std::unique_ptr<SDlgTipChina> OpenTipDialog(TipState state, HWND owner) {
             dlg->SetNoText(L"").AddLine(Tr(L"压缩完成"));
             break;
         case TipState::Question:
-            dlg->AddLine(Tr(L"确定要删除选中的文件吗?")).AddLine(Tr(L"此操作不会删除磁盘上的文件。"));
+            dlg->AddLine(Tr(L"确定要删除选中的文件吗?"))
+                .AddLine(Tr(L"此操作不会删除磁盘上的文件。"));
             break;
         case TipState::Centered:
             dlg->SetCenterAlign(true).AddLine(Tr(L"压缩完成"));

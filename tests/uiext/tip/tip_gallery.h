@@ -14,11 +14,11 @@
 namespace tipgallery {
 
 enum class TipState {
-    Notice,     // title, one line, OK only
-    Question,   // two lines, OK and Cancel
-    Centered,   // one line centred, OK and Cancel
-    LongText,   // a line wider than the text area: it scrolls
-    Empty,      // no line, no button: the close button alone
+    Notice,    // title, one line, OK only
+    Question,  // two lines, OK and Cancel
+    Centered,  // one line centred, OK and Cancel
+    LongText,  // a line wider than the text area: it scrolls
+    Empty,     // no line, no button: the close button alone
 };
 
 struct TipGalleryItem {

@@ -111,16 +111,16 @@ TEST_F(QtDialogs, AQuestionOverTheMainWindowIsAnsweredByClickAndKey) {
         tip.AddLine(L"确定要删除选中的文件吗?");
         COLORREF maskColour = 0;
         bool mainBlocked = false;
-        const ModalOutcome outcome = RunModal(
-            [&] { return static_cast<int>(tip.DoModal(registry.GetOwnerWindow())); },
-            [&] {
-                mainBlocked = !HostWidget(main.GetHwnd())->isEnabled();
-                if (const SDlgBaseWnd* mask = tip.GetMaskWnd()) {
-                    const QImage image = RenderHost(mask->GetHwnd());
-                    maskColour = PixelAt(image, image.width() / 2, 20);
-                }
-                a.act(tip.GetHwnd());
-            });
+        const ModalOutcome outcome =
+            RunModal([&] { return static_cast<int>(tip.DoModal(registry.GetOwnerWindow())); },
+                     [&] {
+                         mainBlocked = !HostWidget(main.GetHwnd())->isEnabled();
+                         if (const SDlgBaseWnd* mask = tip.GetMaskWnd()) {
+                             const QImage image = RenderHost(mask->GetHwnd());
+                             maskColour = PixelAt(image, image.width() / 2, 20);
+                         }
+                         a.act(tip.GetHwnd());
+                     });
         EXPECT_FALSE(outcome.timedOut);
         EXPECT_EQ(outcome.result, a.result);
         EXPECT_TRUE(mainBlocked);

@@ -171,9 +171,9 @@ TEST_P(TipSizing, AShortLineGivesTheMinimumWidthWrittenInPixels) {
     const SWindow* line = tip->GetFirstChild();
     ASSERT_NE(line, nullptr);
     if (c.centered) {
-        EXPECT_LE(std::abs(line->GetWindowRect().CenterPoint().x -
-                           tip->GetWindowRect().CenterPoint().x),
-                  1);
+        EXPECT_LE(
+            std::abs(line->GetWindowRect().CenterPoint().x - tip->GetWindowRect().CenterPoint().x),
+            1);
     } else {
         EXPECT_LT(line->GetWindowRect().left - tip->GetWindowRect().left, 2);
     }

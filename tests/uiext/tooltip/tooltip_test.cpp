@@ -97,14 +97,14 @@ TEST_P(TipInput, ClicksHideTheTipDoubleClicksDoNot) {
     EXPECT_EQ(popup->IsWindowVisible() != FALSE, GetParam().stillShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TipInput,
-    ::testing::Values(InputCase{"left press", WM_LBUTTONDOWN, false},
-                      InputCase{"left release", WM_LBUTTONUP, false},
-                      InputCase{"right press", WM_RBUTTONDOWN, false},
-                      InputCase{"middle release", WM_MBUTTONUP, false},
-                      InputCase{"left double-click", WM_LBUTTONDBLCLK, true},
-                      InputCase{"right double-click", WM_RBUTTONDBLCLK, true}));
+INSTANTIATE_TEST_SUITE_P(Table, TipInput,
+                         ::testing::Values(InputCase{"left press", WM_LBUTTONDOWN, false},
+                                           InputCase{"left release", WM_LBUTTONUP, false},
+                                           InputCase{"right press", WM_RBUTTONDOWN, false},
+                                           InputCase{"middle release", WM_MBUTTONUP, false},
+                                           InputCase{"left double-click", WM_LBUTTONDBLCLK, true},
+                                           InputCase{"right double-click", WM_RBUTTONDBLCLK,
+                                                     true}));
 
 TEST_F(Tips, LeavingTheControlHidesAndClearsTheTip) {
     ShowTip();
@@ -200,24 +200,26 @@ const CRect kLeft(0, 0, 1920, 1080);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TipPlacement,
-    ::testing::Values(
-        PlaceCase{"near the top-left corner it is not shifted", {Screen(kLeft)}, CPoint(5, 5),
-                  CPoint(5, 29), CPoint(-1, -1)},
-        PlaceCase{"near the bottom-right corner it lies on the far edges",
-                  {Screen(kLeft)},
-                  CPoint(1915, 1075),
-                  CPoint(-1, -1),
-                  CPoint(1920, 1080)},
-        PlaceCase{"the monitor right of the pointer holds most of it",
-                  {Screen(kLeft), Screen(CRect(1920, 0, 3840, 1080))},
-                  CPoint(1915, 500),
-                  CPoint(1920, 524),
-                  CPoint(-1, -1)},
-        PlaceCase{"the monitor below the pointer holds most of it",
-                  {Screen(kLeft), Screen(CRect(0, 1080, 1920, 2160))},
-                  CPoint(700, 1054),
-                  CPoint(700, 1080),
-                  CPoint(-1, -1)}));
+    ::testing::Values(PlaceCase{"near the top-left corner it is not shifted",
+                                {Screen(kLeft)},
+                                CPoint(5, 5),
+                                CPoint(5, 29),
+                                CPoint(-1, -1)},
+                      PlaceCase{"near the bottom-right corner it lies on the far edges",
+                                {Screen(kLeft)},
+                                CPoint(1915, 1075),
+                                CPoint(-1, -1),
+                                CPoint(1920, 1080)},
+                      PlaceCase{"the monitor right of the pointer holds most of it",
+                                {Screen(kLeft), Screen(CRect(1920, 0, 3840, 1080))},
+                                CPoint(1915, 500),
+                                CPoint(1920, 524),
+                                CPoint(-1, -1)},
+                      PlaceCase{"the monitor below the pointer holds most of it",
+                                {Screen(kLeft), Screen(CRect(0, 1080, 1920, 2160))},
+                                CPoint(700, 1054),
+                                CPoint(700, 1080),
+                                CPoint(-1, -1)}));
 
 // Records the calls a manager routes to it.
 class RecordingTip : public IToolTip {

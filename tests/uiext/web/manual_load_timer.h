@@ -17,7 +17,8 @@ public:
     ManualLoadTimer(const ManualLoadTimer&) = delete;
     ManualLoadTimer& operator=(const ManualLoadTimer&) = delete;
 
-    void Arm(const void* owner, std::chrono::milliseconds delay, std::function<void()> due) override {
+    void Arm(const void* owner, std::chrono::milliseconds delay,
+             std::function<void()> due) override {
         m_armed[owner] = Armed{m_now + delay.count(), std::move(due)};
     }
     void Cancel(const void* owner) override { m_armed.erase(owner); }
@@ -28,7 +29,8 @@ public:
         for (;;) {
             auto next = m_armed.end();
             for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
-                if (it->second.due <= end && (next == m_armed.end() || it->second.due < next->second.due)) {
+                if (it->second.due <= end &&
+                    (next == m_armed.end() || it->second.due < next->second.due)) {
                     next = it;
                 }
             }

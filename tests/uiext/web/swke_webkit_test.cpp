@@ -2,6 +2,8 @@
 // results and the load watch on a manual clock, reloading on "url", the view
 // kept on the control, and which page calls get through.
 
+#include "uiext/web/swke_webkit.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +15,6 @@
 #include "tests/kit/kit_test_support.h"
 #include "tests/uiext/dialog/dlg_fixture.h"
 #include "tests/uiext/web/manual_load_timer.h"
-#include "uiext/web/swke_webkit.h"
 #include "webengine/fake/fake_web_engine.h"
 #include "webengine/node_loader.h"
 
@@ -57,7 +58,9 @@ protected:
         }
         return web;
     }
-    FakeWebView* View(SWkeWebkit* web) const { return static_cast<FakeWebView*>(web->GetWebView()); }
+    FakeWebView* View(SWkeWebkit* web) const {
+        return static_cast<FakeWebView*>(web->GetWebView());
+    }
     // Lets the posted messages arrive.
     void Pump() {
         kittest::RunUntil([] { return false; }, 30);
@@ -80,7 +83,7 @@ struct LoadCase {
     std::wstring url;
     bool timeoutEnabled;
     std::vector<Step> steps;
-    std::vector<int> posted;  // WM_WKE_LOADED wParams, in order
+    std::vector<int> posted;    // WM_WKE_LOADED wParams, in order
     std::vector<int> notifies;  // notify codes that must have fired
     int stops;
 };
@@ -101,11 +104,21 @@ TEST_P(WebViewLoads, PostOneResultPerLoad) {
     ASSERT_EQ(view->loads, std::vector<std::wstring>{c.url});
     for (Step step : c.steps) {
         switch (step) {
-        case Step::Succeed: view->FinishLoad(true); break;
-        case Step::Fail: view->FinishLoad(false); break;
-        case Step::Wait30999: clock.Advance(30999); break;
-        case Step::Wait1: clock.Advance(1); break;
-        case Step::Wait60000: clock.Advance(60000); break;
+            case Step::Succeed:
+                view->FinishLoad(true);
+                break;
+            case Step::Fail:
+                view->FinishLoad(false);
+                break;
+            case Step::Wait30999:
+                clock.Advance(30999);
+                break;
+            case Step::Wait1:
+                clock.Advance(1);
+                break;
+            case Step::Wait60000:
+                clock.Advance(60000);
+                break;
         }
         Pump();
     }
@@ -118,17 +131,41 @@ TEST_P(WebViewLoads, PostOneResultPerLoad) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebViewLoads,
     ::testing::Values(
-        LoadCase{"loaded", L"https://svc.test/p", true, {Step::Succeed, Step::Wait60000}, {0}, {3, 1}, 0},
-        LoadCase{"failed", L"https://svc.test/p", true, {Step::Fail, Step::Wait60000}, {-9999}, {2}, 0},
+        LoadCase{"loaded",
+                 L"https://svc.test/p",
+                 true,
+                 {Step::Succeed, Step::Wait60000},
+                 {0},
+                 {3, 1},
+                 0},
+        LoadCase{
+            "failed", L"https://svc.test/p", true, {Step::Fail, Step::Wait60000}, {-9999}, {2}, 0},
         // A load that ends without success is a failure, never silence.
-        LoadCase{"ended without success", L"http://127.0.0.1:9/p", true, {Step::Fail}, {-9999}, {2}, 0},
+        LoadCase{
+            "ended without success", L"http://127.0.0.1:9/p", true, {Step::Fail}, {-9999}, {2}, 0},
         // 31 s of the clock, not a frame count; the end that stopping
         // brings is swallowed.
-        LoadCase{"timed out", L"https://svc.test/p", true,
-                 {Step::Wait30999, Step::Wait1, Step::Fail, Step::Wait60000}, {-9998}, {7}, 1},
-        LoadCase{"file pages are not watched", L"FILE:///tmp/page.html", true, {Step::Wait60000}, {}, {}, 0},
-        LoadCase{"time-out switched off", L"https://svc.test/p", false, {Step::Wait60000, Step::Succeed},
-                 {0}, {1}, 0}));
+        LoadCase{"timed out",
+                 L"https://svc.test/p",
+                 true,
+                 {Step::Wait30999, Step::Wait1, Step::Fail, Step::Wait60000},
+                 {-9998},
+                 {7},
+                 1},
+        LoadCase{"file pages are not watched",
+                 L"FILE:///tmp/page.html",
+                 true,
+                 {Step::Wait60000},
+                 {},
+                 {},
+                 0},
+        LoadCase{"time-out switched off",
+                 L"https://svc.test/p",
+                 false,
+                 {Step::Wait60000, Step::Succeed},
+                 {0},
+                 {1},
+                 0}));
 
 TEST_F(WebView, NotWatchingAfterThirtyOneSecondsMinusOne) {
     SWkeWebkit* web = Open();
@@ -224,8 +261,9 @@ TEST_F(WebView, PageCallsOnlyFromTheBoundOriginAndNames) {
     webengine::WebBindings bindings;
     bindings.origin = L"https://svc.test";
     bindings.functions = {L"allowed"};
-    web->SetBindings(bindings, [&](SWkeWebkit&, const std::wstring& name,
-                                   const std::vector<webengine::WebValue>&) { calls.push_back(name); });
+    web->SetBindings(bindings,
+                     [&](SWkeWebkit&, const std::wstring& name,
+                         const std::vector<webengine::WebValue>&) { calls.push_back(name); });
     FakeWebView* view = View(web);
     view->Call(L"allowed", {}, L"https://svc.test");
     view->Call(L"allowed", {}, L"https://evil.test");
@@ -240,14 +278,12 @@ TEST(WebValues, OriginsAndIntegers) {
         std::wstring url;
         std::wstring origin;
     };
-    for (const Case& c : {Case{L"https://Svc.Test/Index?x=1", L"https://svc.test"},
-                          Case{L"https://svc.test:443/", L"https://svc.test"},
-                          Case{L"http://127.0.0.1:8080/a", L"http://127.0.0.1:8080"},
-                          Case{L"http://svc.test:80", L"http://svc.test"},
-                          Case{L"https://user@svc.test/", L""},
-                          Case{L"file:///etc/passwd", L""},
-                          Case{L"javascript:alert(1)", L""},
-                          Case{L"", L""}}) {
+    for (const Case& c :
+         {Case{L"https://Svc.Test/Index?x=1", L"https://svc.test"},
+          Case{L"https://svc.test:443/", L"https://svc.test"},
+          Case{L"http://127.0.0.1:8080/a", L"http://127.0.0.1:8080"},
+          Case{L"http://svc.test:80", L"http://svc.test"}, Case{L"https://user@svc.test/", L""},
+          Case{L"file:///etc/passwd", L""}, Case{L"javascript:alert(1)", L""}, Case{L"", L""}}) {
         EXPECT_EQ(webengine::OriginOf(c.url), c.origin) << std::string(c.url.begin(), c.url.end());
     }
     EXPECT_EQ((webengine::WebValue{L" -12abc"}).Int(), -12);
