@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cassert>
 
+#include "kit/app/tooltip.h"
 #include "kit/core/attr_parsers.h"
 #include "kit/core/ui_thread.h"
-#include "kit/ctrl/register_controls.h"
-#include "kit/host/tooltip.h"
 #include "kit/msg/native_window.h"
 #include "kit/res/res_name.h"
-#include "kit/skin/skin_color.h"
-#include "kit/skin/skin_gif.h"
-#include "kit/skin/skin_imglist.h"
-#include "kit/skin/skin_scrollbar.h"
 #include "kit/wnd/swindow.h"
 
 namespace kit {
@@ -22,16 +17,6 @@ namespace {
 SApplication* g_application = nullptr;
 
 }  // namespace
-
-void SObjectDefaultRegister::RegisterAll(SApplication& app) const {
-    app.RegisterWindowClass<SWindow>();
-    app.RegisterSkinClass<SSkinImgList>();
-    app.RegisterSkinClass<SSkinImgFrame>();
-    app.RegisterSkinClass<SSkinColorRect>();
-    app.RegisterSkinClass<SSkinScrollbar>();
-    app.RegisterSkinClass<SSkinGif>();
-    RegisterBasicControls(app);
-}
 
 SApplication::SApplication(IRenderFactory* renderFactory, HINSTANCE instance, LPCWSTR hostClassName,
                            const SObjectDefaultRegister& registrar, BOOL imeSupport)

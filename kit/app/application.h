@@ -28,7 +28,8 @@ class SApplication;
 class SWindow;
 
 // Registers the kit's own classes (windows and skins) with a new application. The program may
-// derive from it to register more or fewer.
+// derive from it to register more or fewer. Defined in kit/registry/, which sits above every
+// control and skin folder.
 class SObjectDefaultRegister {
 public:
     virtual ~SObjectDefaultRegister() = default;

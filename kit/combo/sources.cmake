@@ -1,6 +1,5 @@
 # Sources of kit/combo/, relative to kit/.
 list(APPEND FH_KIT_AREA_SOURCES
-  combo/register_combo.cpp
   combo/scombo_box.cpp
   combo/sdropdown_wnd.cpp
   combo/slist_box.cpp

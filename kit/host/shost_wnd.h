@@ -49,14 +49,14 @@
 #include <utility>
 #include <vector>
 
-#include "kit/host/accelerator.h"
+#include "kit/app/tooltip.h"
+#include "kit/host/drag_drop.h"
 #include "kit/host/host_attr.h"
 #include "kit/host/host_backend.h"
-#include "kit/host/tooltip.h"
 #include "kit/msg/message_crackers.h"
 #include "kit/msg/native_wnd.h"
 #include "kit/res/xml.h"
-#include "kit/svc/drag_drop.h"
+#include "kit/wnd/accelerator.h"
 #include "kit/wnd/event_map.h"
 #include "kit/wnd/swindow.h"
 #include "kit/wnd/swnd_container.h"
@@ -197,7 +197,7 @@ public:
     BOOL RegisterDragDrop(SWND swnd, IDropTarget* target) override;
     BOOL RevokeDragDrop(SWND swnd) override;
 
-    // Where drags over this host go (kit/svc/drag_drop.h, HostDragEvent).
+    // Where drags over this host go (kit/host/drag_drop.h, HostDragEvent).
     SDropTargetDispatcher& GetDropTargetDispatcher() { return m_drops; }
 
     // clang-format off

@@ -1,6 +1,5 @@
 # Sources of kit/panel/, relative to kit/.
 list(APPEND FH_KIT_AREA_SOURCES
-  panel/register_panel.cpp
   panel/spanel.cpp
   panel/sscroll_view.cpp
 )

@@ -9,7 +9,6 @@
 #include "kit/res/embedded_files.h"
 #include "kit/svc/clipboard.h"
 #include "kit/svc/msgbox_parts.h"
-#include "kit/svc/register_svc.h"
 #include "platform/utf.h"
 
 namespace kit {
@@ -122,7 +121,10 @@ INT_PTR SMessageBox::MessageBox(HWND owner, const std::wstring& text, const std:
     SApplication* app = SApplication::getSingletonPtr();
     if (!app) return 0;
     if (!IsWindow()) {
-        RegisterSvcControls(*app);
+        // The box's own parts, even where the program registered no kit
+        // controls; a class registered before keeps its first factory.
+        app->RegisterWindowClass<SMsgBoxButton>();
+        app->RegisterWindowClass<SMsgBoxIcon>();
         const BuiltInLayout builtIn(*app);
         const DWORD exStyle = (type & MB_SYSTEMMODAL) ? WS_EX_TOPMOST : 0;
         if (!CreateEx(owner, WS_POPUP | WS_CLIPCHILDREN, exStyle, 0, 0, 0, 0)) return 0;

@@ -34,9 +34,9 @@
 
 #include "kit/core/geometry.h"
 #include "kit/gfx/render_target.h"
-#include "kit/host/accelerator.h"
 #include "kit/layout/layout.h"
 #include "kit/layout/layout_param.h"
+#include "kit/wnd/accelerator.h"
 #include "kit/wnd/attr_map.h"
 #include "kit/wnd/event_set.h"
 #include "kit/wnd/sobject.h"

@@ -72,7 +72,7 @@ public:
     // The root's content changed; a container that takes its size from the
     // content measures it again.
     virtual void OnRootContentChanged() {}
-    // Files dragged onto the window go to `target` (kit/svc/drag_drop.h);
+    // Files dragged onto the window go to `target` (kit/host/drag_drop.h);
     // the registration holds a reference and ends when the window goes.
     virtual BOOL RegisterDragDrop(SWND, IDropTarget* /*target*/) { return FALSE; }
     virtual BOOL RevokeDragDrop(SWND) { return FALSE; }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kit/core/obj_ref.h"
-#include "kit/svc/drag_drop.h"
+#include "kit/host/drag_drop.h"
 
 class IFileDropHandler {
 public:

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "kit/ctrl/register_controls.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/ctrl/sslider_bar.h"
 #include "kit/ctrl/stab_ctrl.h"
+#include "kit/registry/register_controls.h"
 #include "kit/res/xml.h"
 #include "platform/utf.h"
 #include "tests/kit/kit_host_fixture.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/app/tooltip.h"
 #include "kit/host/fake_host_backend.h"
 #include "kit/host/shost_dialog.h"
 #include "kit/host/shost_wnd.h"
-#include "kit/host/tooltip.h"
 #include "tests/kit/kit_gfx_fixture.h"
 
 namespace kittest {

@@ -7,7 +7,7 @@
 
 #include "kit/app/application.h"
 #include "kit/app/theme_style.h"
-#include "kit/host/tooltip.h"
+#include "kit/app/tooltip.h"
 #include "kit/skin/skin_imglist.h"
 #include "kit/wnd/swindow.h"
 #include "tests/kit/kit_app_fixture.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
-#include "app/uidefs/ui_tables.h"
 #include "engine/error_table.h"
 #include "kit/app/application.h"
+#include "mainui/uidefs/program_translation.h"
+#include "mainui/uidefs/ui_def_loader.h"
+#include "mainui/uidefs/ui_tables.h"
 #include "platform/utf.h"
 #include "uiext/lang/language_pack.h"
 

@@ -10,11 +10,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "app/uidefs/ui_tables.h"
 #include "kit/app/application.h"
-#include "kit/menu/register_menu.h"
+#include "kit/registry/register_menu.h"
 #include "mainui/bars/part_bottom.h"
 #include "mainui/bars/part_caption.h"
+#include "mainui/uidefs/ui_tables.h"
 #include "mainui/web/sdlg_wke.h"
 #include "tests/ui_gallery/scene.h"
 #include "uiext/dialog/dlg_base_wnd.h"

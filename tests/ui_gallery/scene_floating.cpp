@@ -1,8 +1,8 @@
 // The floating window, and its menu as a right click opens it.
 
 #include "kit/app/application.h"
-#include "kit/menu/register_menu.h"
 #include "kit/menu/smenu_ex_popup.h"
+#include "kit/registry/register_menu.h"
 #include "mainui/floating/dlg_flow.h"
 #include "tests/ui_gallery/gallery_panel.h"
 #include "tests/ui_gallery/scene.h"

@@ -2,8 +2,8 @@
 // floating window, and with the main window hidden.
 
 #include "kit/app/application.h"
-#include "kit/menu/register_menu.h"
 #include "kit/menu/smenu_ex_popup.h"
+#include "kit/registry/register_menu.h"
 #include "mainui/tray/shell_notify_icon.h"
 #include "tests/ui_gallery/gallery_panel.h"
 #include "tests/ui_gallery/scene.h"

@@ -22,13 +22,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/startup/ui/program_controls.h"
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
-#include "app/uidefs/ui_tables.h"
 #include "kit/app/application.h"
+#include "kit/app/tooltip.h"
 #include "kit/core/layout_size.h"
-#include "kit/host/tooltip.h"
 #include "kit/msg/native_window.h"
 #include "kit/msg/screen_service.h"
 #include "kit/qt/host_widget.h"
@@ -36,6 +32,10 @@
 #include "kit/res/res_provider.h"
 #include "kit/res/xml.h"
 #include "kit/skin/skin_pool.h"
+#include "mainui/uidefs/program_translation.h"
+#include "mainui/uidefs/ui_def_loader.h"
+#include "mainui/uidefs/ui_tables.h"
+#include "program/program_controls.h"
 #include "tests/ui_gallery/scene.h"
 #include "uiext/combo/register_combo_ex.h"
 #include "uiext/edit/register_edit_ex.h"

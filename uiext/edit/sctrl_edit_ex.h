@@ -14,8 +14,8 @@
 // Not registered by the program; it exists for layouts that want it.
 
 #include "kit/edit/sedit.h"
-#include "kit/host/accelerator.h"
 #include "kit/msg/message_loop.h"
+#include "kit/wnd/accelerator.h"
 
 namespace kit {
 

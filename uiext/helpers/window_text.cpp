@@ -7,7 +7,7 @@
 #include "kit/combo/scombo_box.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/gfx/render_factory.h"
-#include "kit/svc/drag_drop.h"
+#include "kit/host/drag_drop.h"
 #include "kit/wnd/swindow.h"
 #include "kit/wnd/swnd_container.h"
 #include "platform/host_windows.h"

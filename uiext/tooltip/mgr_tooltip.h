@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "kit/host/tooltip.h"
+#include "kit/app/tooltip.h"
 
 namespace kit {
 

@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "kit/host/tooltip.h"
+#include "kit/app/tooltip.h"
 #include "uiext/dialog/dlg_base_wnd.h"
 
 namespace kit {

@@ -1,13 +1,13 @@
 #pragma once
 
 // Drags of the window system over a host widget, handed to the kit's drop
-// dispatcher (kit/svc/drag_drop.h): the dragged URLs become local paths
+// dispatcher (kit/host/drag_drop.h): the dragged URLs become local paths
 // (URLs that are not local files are left out), positions are client
 // coordinates, and the effect the target answers becomes the drop action.
 
 #include <QEvent>
 
-#include "kit/svc/drag_drop.h"
+#include "kit/host/drag_drop.h"
 
 class QMimeData;
 

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "kit/app/application.h"
-#include "kit/combo/register_combo.h"
 #include "kit/combo/scombo_box.h"
 #include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/qt/host_widget.h"
 #include "kit/qt/qt_backend.h"
+#include "kit/registry/register_combo.h"
 #include "kit/skin/skin_pool.h"
 #include "platform/utf.h"
 #include "tests/kit/qt/qt_test_support.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/combo/register_combo.h"
 #include "kit/combo/scombo_box.h"
 #include "kit/combo/slist_box.h"
 #include "kit/edit/srich_edit.h"
+#include "kit/registry/register_combo.h"
 #include "kit/wnd/event_args.h"
 #include "platform/utf.h"
 #include "tests/kit/kit_host_fixture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/edit/register_edit.h"
 #include "kit/edit/sedit.h"
 #include "kit/edit/srich_edit.h"
+#include "kit/registry/register_edit.h"
 #include "kit/svc/clipboard.h"
 #include "kit/wnd/event_args.h"
 #include "platform/utf.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/ctrl/register_controls.h"
-#include "kit/list/register_list.h"
 #include "kit/list/sheader_ctrl.h"
 #include "kit/list/slist_view.h"
+#include "kit/registry/register_controls.h"
+#include "kit/registry/register_list.h"
 #include "platform/utf.h"
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/kit_test_support.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "kit/app/translator.h"
-#include "kit/menu/register_menu.h"
 #include "kit/menu/smenu.h"
 #include "kit/menu/smenu_ex.h"
 #include "kit/menu/smenu_ex_popup.h"
+#include "kit/registry/register_menu.h"
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/kit_modal_script.h"
 #include "tests/kit/kit_test_support.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/panel/register_panel.h"
 #include "kit/panel/spanel.h"
+#include "kit/registry/register_panel.h"
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/kit_test_support.h"
 #include "tests/kit/panel/panel_test_support.h"

@@ -10,8 +10,8 @@
 
 #include "kit/ctrl/scaption.h"
 #include "kit/ctrl/sgif_player.h"
-#include "kit/panel/register_panel.h"
 #include "kit/panel/sscroll_view.h"
+#include "kit/registry/register_panel.h"
 #include "kit/skin/skin_gif.h"
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/kit_test_support.h"

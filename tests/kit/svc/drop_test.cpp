@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/svc/drag_drop.h"
+#include "kit/host/drag_drop.h"
 #include "platform/utf.h"
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/svc/svc_test_targets.h"

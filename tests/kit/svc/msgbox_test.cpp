@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "kit/core/layout_size.h"
+#include "kit/registry/register_svc.h"
 #include "kit/svc/clipboard.h"
 #include "kit/svc/message_box.h"
 #include "kit/svc/msgbox_parts.h"
 #include "kit/svc/platform_services.h"
-#include "kit/svc/register_svc.h"
 #include "kit/svc/svc_doubles.h"
 #include "platform/utf.h"
 #include "tests/kit/kit_host_fixture.h"

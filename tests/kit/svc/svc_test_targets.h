@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/svc/drag_drop.h"
+#include "kit/host/drag_drop.h"
 
 namespace svctest {
 

@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
-#include "app/uidefs/ui_tables.h"
 #include "extlibs/orvan/user_export.h"
 #include "kit/app/application.h"
 #include "kit/app/style_pool_mgr.h"
@@ -28,6 +25,9 @@
 #include "mainui/bars/part_caption.h"
 #include "mainui/bars/update_prompt.h"
 #include "mainui/bars/window_buttons.h"
+#include "mainui/uidefs/program_translation.h"
+#include "mainui/uidefs/ui_def_loader.h"
+#include "mainui/uidefs/ui_tables.h"
 #include "mainui/web/advertise_ui.h"
 #include "platform/utf.h"
 #include "tests/kit/qt/qt_test_support.h"

@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "app/output/app_folders.h"
-#include "app/startup/ui/program_controls.h"
-#include "app/uidefs/ui_tables.h"
 #include "base/files/drive_list.h"
 #include "kit/app/style_pool_mgr.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/skin/skin_pool.h"
+#include "mainui/uidefs/ui_tables.h"
 #include "platform/utf.h"
+#include "program/program_controls.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 

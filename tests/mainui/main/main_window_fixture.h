@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
 #include "engine/info/media_info.h"
 #include "kit/app/application.h"
 #include "kit/core/layout_size.h"
 #include "kit/svc/clipboard.h"
 #include "kit/svc/svc_doubles.h"
 #include "mainui/main/main_dlg.h"
+#include "mainui/uidefs/program_translation.h"
+#include "mainui/uidefs/ui_def_loader.h"
 #include "tests/kit/qt/qt_test_support.h"
 #include "tests/support/test_media.h"
 

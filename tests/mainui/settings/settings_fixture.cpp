@@ -1,10 +1,10 @@
 #include "tests/mainui/settings/settings_fixture.h"
 
-#include "app/uidefs/ui_tables.h"
 #include "kit/app/style_pool_mgr.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/skin/skin_pool.h"
+#include "mainui/uidefs/ui_tables.h"
 #include "platform/utf.h"
 #include "uiext/combo/register_combo_ex.h"
 #include "uiext/dialog/mgr_dlg_recall.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/uidefs/program_translation.h"
-#include "app/uidefs/ui_def_loader.h"
 #include "kit/app/application.h"
 #include "kit/core/layout_size.h"
 #include "kit/host/shost_wnd.h"
+#include "mainui/uidefs/program_translation.h"
+#include "mainui/uidefs/ui_def_loader.h"
 #include "tests/kit/qt/qt_test_support.h"
 
 namespace settingstest {

@@ -1,10 +1,10 @@
 #include "tests/uiext/dialog/dlg_fixture.h"
 
 #include "kit/app/style_pool_mgr.h"
+#include "kit/app/tooltip.h"
 #include "kit/core/layout_size.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/gfx/recording_render.h"
-#include "kit/host/tooltip.h"
 #include "kit/msg/native_window.h"
 #include "kit/skin/skin_pool.h"
 #include "uiext/dialog/mgr_dlg_recall.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/combo/register_combo.h"
 #include "kit/combo/scombo_box.h"
-#include "kit/edit/register_edit.h"
 #include "kit/edit/srich_edit.h"
-#include "kit/svc/drag_drop.h"
+#include "kit/host/drag_drop.h"
+#include "kit/registry/register_combo.h"
+#include "kit/registry/register_edit.h"
 #include "kit/wnd/swindow.h"
 #include "tests/kit/kit_host_fixture.h"
 

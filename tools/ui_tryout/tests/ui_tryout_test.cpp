@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e_support.h"
 #include "engine/media_info.h"
 #include "support/test_media.h"
 #include "support/x_server.h"
+#include "tests/engine/e2e_support.h"
 
 extern char** environ;
 

@@ -1,5 +1,0 @@
-#include "app/startup/ui/program_main.h"
-
-int main(int argc, char** argv) {
-    return RunProgram(argc, argv);
-}

@@ -1,0 +1,102 @@
+#include "program/program_main.h"
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/jobs/engine_log.h"
+#include "app/output/app_folders.h"
+#include "app/startup/hw_encoder_check.h"
+#include "app/startup/leftover_work_files.h"
+#include "app/startup/startup_pipe.h"
+#include "base/system/message_box.h"
+#include "base/system/single_exe.h"
+#include "kit/app/application.h"
+#include "kit/qt/qt_backend.h"
+#include "kit/svc/single_instance.h"
+#include "mainui/main/main_bars.h"
+#include "mainui/main/main_dlg.h"
+#include "platform/utf.h"
+#include "program/program_log.h"
+#include "program/program_online.h"
+#include "program/program_ui.h"
+#include "program/stop_signals.h"
+#include "program/web_engine_run.h"
+
+namespace {
+
+constexpr wchar_t kInstanceName[] = L"FHVideoCompressor";
+constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
+// A single-instance request waits this long for the first copy.
+constexpr uint32_t kRaiseTimeoutMs = 3000;
+
+void LogLine(const std::wstring& text) {
+    LogProgramLine(text);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+    kit::qt::QtBackend::PrepareEnvironment();
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QString::fromWCharArray(kInstanceName));
+    QGuiApplication::setDesktopFileName(QString::fromWCharArray(kInstanceName));
+    kit::qt::QtBackend backend;
+
+    // A later copy hands over to the first one and ends.
+    ShareCode::CSingleExe guard(kInstanceName, kProgramHostClass, kProductTitle);
+    guard.SetTimeout(kRaiseTimeoutMs);
+    std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
+    if (!guard.Check()) {
+        LogLine(L"another copy is running; it was asked to show its window");
+        return 0;
+    }
+
+    EnsureAppDataDir();
+    // FFmpeg's own lines go to the program's log, not the terminal.
+    RouteEngineLog();
+    const std::wstring configPath = GetConfigIniPath();
+    HwEncoderCheck hwCheck;
+    hwCheck.Check(configPath, true);
+    LogLine(L"hardware-encoder check: " + hwCheck.GetStatusText());
+
+    // The account service, then the crash catcher with the service's
+    // identity; both end after everything else.
+    ProgramOnline online;
+    std::string serviceError;
+    if (!online.InitAccountService(LoadInstalledServiceConfig(), configPath, serviceError)) {
+        LogLine(L"the account service cannot be loaded: " + platform::Utf8ToWide(serviceError));
+        ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
+        return -1;
+    }
+    online.InstallCrashCatcher();
+    // Shut down after the application, before Qt's own end.
+    const WebEngineRun webEngine(std::vector<std::string>(argv, argv + argc));
+    ProgramUi ui(backend, kProgramHostClass, [&webEngine] { webEngine.Start(); });
+    kit::SApplication& app = ui.App();
+
+    int result = 0;
+    {
+        // The caption starts the account service, reports the start-up
+        // progress and shows the window.
+        const MainServices services = online.MakeMainServices(configPath);
+        CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
+        RemoveLeftoverWorkFiles(mainDlg.Settings());
+        const bool created = mainDlg.CreateMain() != nullptr;
+        if (!created) {
+            GetStartupPipe().SendExit();
+            LogLine(L"the main window could not be created");
+            result = 1;
+        } else {
+            raise->SetMainWindow(mainDlg.GetHwnd());
+            const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
+            result = app.Run(mainDlg.GetHwnd());
+            raise->SetMainWindow(nullptr);
+        }
+    }
+    // The service's threads end while the program's objects still exist.
+    online.ReleaseAccountService();
+    return result;
+}

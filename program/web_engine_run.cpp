@@ -1,0 +1,56 @@
+#include "program/web_engine_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
+#include "platform/utf.h"
+#include "program/program_log.h"
+#include "webengine/node_loader.h"
+
+namespace {
+
+constexpr char kNoSandbox[] = "--no-sandbox";
+
+}  // namespace
+
+bool SandboxRefusesRoot(bool isRoot, bool disableSandboxSet, const std::string& chromiumFlags,
+                        const std::vector<std::string>& arguments) {
+    if (!isRoot || disableSandboxSet) return false;
+    std::istringstream flags(chromiumFlags);
+    std::string flag;
+    while (flags >> flag) {
+        if (flag == kNoSandbox) return false;
+    }
+    // The engine takes its flags from the arguments after this marker.
+    const auto engineArgs = std::find(arguments.begin(), arguments.end(), "--webEngineArgs");
+    return std::find(engineArgs, arguments.end(), kNoSandbox) == arguments.end();
+}
+
+WebEngineRun::WebEngineRun(std::vector<std::string> arguments)
+    : m_arguments(std::move(arguments)) {}
+
+WebEngineRun::~WebEngineRun() {
+    webengine::WkeShutdown();
+}
+
+bool WebEngineRun::Start() const {
+    const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (SandboxRefusesRoot(::geteuid() == 0, std::getenv("QTWEBENGINE_DISABLE_SANDBOX") != nullptr,
+                           flags ? flags : "", m_arguments)) {
+        LogProgramLine(
+            L"web engine not started, web views stay empty: its sandbox does not run as "
+            L"root (QTWEBENGINE_DISABLE_SANDBOX=1 switches it off)");
+        return false;
+    }
+    if (!webengine::WkeInitialize()) {
+        LogProgramLine(L"web engine unavailable, web views stay empty: " +
+                       platform::Utf8ToWide(webengine::WkeLastError()));
+        return false;
+    }
+    LogProgramLine(L"web engine started");
+    return true;
+}

@@ -1,0 +1,65 @@
+// The program's translation: the English packs answer the core's Tr() (with
+// or without an application) and the application's layout texts.
+
+#include "mainui/uidefs/program_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/lang/tr.h"
+#include "kit/app/application.h"
+
+KIT_DECLARE_EMBEDDED_FILES(FhResources);
+
+namespace {
+
+// Texts of the core's jobs, as batch_run and the file list show them.
+const struct {
+    const wchar_t* source;
+    const wchar_t* english;
+} kCoreTexts[] = {
+    {L"错误信息：", L"Error: "},
+    {L"未知错误", L"Unknown error"},
+    {L"%s，不支持该文件格式", L"%s: this file format is not supported"},
+    {L"无法创建输出文件", L"The output file could not be created"},
+};
+
+TEST(ProgramTranslationTest, ToolsWithoutWindowsTranslateCodeTexts) {
+    {
+        const ProgramTranslation translation(&FhResources());
+        EXPECT_TRUE(translation.Loaded());
+        EXPECT_EQ(translation.Manager().GetLanguage(), L"en");
+        for (const auto& text : kCoreTexts) EXPECT_EQ(Tr(text.source), text.english);
+        // Workers translate their error texts on their own threads.
+        std::wstring fromWorker;
+        std::thread([&] { fromWorker = Tr(L"未知"); }).join();
+        EXPECT_EQ(fromWorker, L"Unknown");
+        // A text of the global pack.
+        EXPECT_EQ(Tr(L"刷新"), L"Refresh");
+    }
+    EXPECT_EQ(Tr(L"未知错误"), L"未知错误");
+}
+
+TEST(ProgramTranslationTest, TheApplicationAnswersLayoutTexts) {
+    // As at start-up: the program's provider first, then the translation.
+    kit::SApplication app(nullptr, &FhResources(), L"MainClsTest");
+    auto provider = kit::CreateResProvider(kit::RES_PE);
+    ASSERT_TRUE(provider->Init(reinterpret_cast<kit::WPARAM>(app.GetInstance()), 0));
+    app.AddResProvider(provider, L"uidef:xml_init");
+    const size_t providers = app.GetResProviderCount();
+    {
+        const ProgramTranslation translation(&FhResources());
+        EXPECT_TRUE(translation.Loaded());
+        ASSERT_EQ(app.GetTranslator(), &translation.Manager());
+        EXPECT_EQ(app.tr(L"确定", L""), L"OK");                // a layout text
+        EXPECT_EQ(app.tr(L"关于我们", L"menu"), L"About Us");  // a global menu text
+        EXPECT_EQ(Tr(L"未知错误"), L"Unknown error");
+        EXPECT_EQ(app.GetResProviderCount(), providers);
+    }
+    EXPECT_EQ(app.GetTranslator(), nullptr);
+    EXPECT_EQ(Tr(L"未知错误"), L"未知错误");
+}
+
+}  // namespace
