@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build ccache pkg-config g++ git
+  cmake ninja-build ccache pkg-config g++ git python3 clang-format
   libavformat-dev libavcodec-dev libavfilter-dev libavdevice-dev libavutil-dev
   libswscale-dev libswresample-dev ffmpeg libx264-dev gifsicle libmediainfo0v5
   libcurl4-openssl-dev libjsoncpp-dev libpugixml-dev libboost-regex-dev

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the whole test suite.
+# Sets everything up, checks layering and format, builds, and runs the whole
+# test suite.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FH_BUILD_DIR:-$root/build}
 bash "$root/scripts/deps.sh"
+# Layering and format first: they fail in seconds.
+python3 "$root/scripts/check_layers.py"
+bash "$root/scripts/check_format.sh"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
