@@ -16,7 +16,8 @@ struct OutputFormat {
     std::wstring_view label;
     // The output's extension; "" is the source's, where its type may be kept.
     std::wstring_view extension;
-    // The engine's muxer; "" follows the output's extension.
+    // The engine's muxer; "" lets the output's extension choose it, as
+    // for both rows here.
     std::string_view container;
     // The engine's video encoder.
     std::string_view videoCodec;
@@ -26,7 +27,7 @@ struct OutputFormat {
 
 inline constexpr std::array<OutputFormat, 2> kOutputFormats = {{
     {L"", L"  源格式导出", L"", "", "libx264", false},
-    {L"mp4", L"  MP4", L"mp4", "mp4", "libx264", true},
+    {L"mp4", L"  MP4", L"mp4", "", "libx264", true},
 }};
 
 constexpr const OutputFormat& DefaultOutputFormat() {
