@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/formats/output_formats.h"
 #include "app/formats/supported_formats.h"
 #include "app/jobs/batch_result.h"
 #include "app/jobs/engine_log.h"
 #include "app/jobs/job_owner.h"
 #include "app/jobs/mission_manager.h"
-#include "app/jobs/row_param.h"
 #include "app/jobs/row_report.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
@@ -41,6 +41,7 @@
 #include "app/output/pending_output.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
+#include "app/rows/row_estimate.h"
 #include "app/settings/out_param_manager.h"
 #include "base/files/path_helpers.h"
 #include "base/threads/thread_pool.h"
@@ -189,7 +190,7 @@ OutParamManager MakeSettings(const Options& options) {
         session.pixscale = options.pixscale;
     }
     if (options.keepFormat >= 0 && options.session == kSessionVideo) {
-        session.format = options.keepFormat != 0 ? L"" : L"mp4";
+        session.format = options.keepFormat != 0 ? L"" : std::wstring(DefaultOutputFormat().name);
     }
     if (options.hw >= 0) {
         settings.hwconfig = options.hw != 0;
@@ -481,7 +482,7 @@ int main(int argc, char** argv) {
         for (const ItemFileList::Ptr& row : rows) {
             OutParamManager rowSettings = settings;
             rowSettings.sessions[settings.sessiontype] =
-                MakeRowParam(*row, settings.sessions[settings.sessiontype]);
+                MakeRowParam(settings.sessions[settings.sessiontype], row->GetFacts());
             manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
         }
         std::optional<std::chrono::milliseconds> timeout;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/gif/gif_levels.h"
 #include "platform/utf.h"
 
 namespace {
@@ -116,14 +117,8 @@ int GifColourCount(int tableBits, int compressLevel) {
     if (tableBits <= 4) {
         return 0;  // 32 entries or fewer: nothing to gain
     }
-    int step = 0;
-    if (compressLevel > 75) {
-        step = 3;
-    } else if (compressLevel > 50) {
-        step = 2;
-    } else if (compressLevel > 10) {
-        step = 1;
-    } else {
+    const int step = GifColourStep(GifBandOf(compressLevel));
+    if (step == 0) {
         return 0;
     }
     const int reduced = std::max(4, tableBits - step);

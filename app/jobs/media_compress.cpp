@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "app/formats/output_formats.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "engine/format_queries.h"
@@ -65,7 +66,9 @@ MCConvertParam BuildConvertParam(const ItemFileList::Facts& facts, const Compres
     param.progressInterval = kProgressInterval;
     param.allowStreamCopy = false;
     param.quality = 0;
-    param.codecIds[0] = FindEncoderId("libx264");
+    const OutputFormat& format = OutputFormatOf(settings.format);
+    param.format = std::string(format.container);
+    param.codecIds[0] = FindEncoderId(std::string(format.videoCodec).c_str());
     SetEncoderMode(settings.cmode, param.videoOptions);
     param.width = -1;
     param.height = -1;

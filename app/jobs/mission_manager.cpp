@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/formats/supported_formats.h"
+#include "app/gif/gif_levels.h"
 #include "app/jobs/output_plan.h"
 #include "app/output/path_pieces.h"
 #include "base/threads/thread_pool.h"
@@ -19,8 +20,10 @@ constexpr int32_t kFinishedTakeOne = -3;
 ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings) {
     ShareCode::CjJsonCpp params;
     if (sessionType == kSessionGif) {
-        const int32_t level = settings.compresslevel;
-        params.SetString(L"ratio", level <= 50 ? L"1" : level <= 75 ? L"2" : L"3");
+        const GifBand band = GifBandOf(settings.compresslevel);
+        params.SetString(L"ratio", band == GifBand::High     ? L"3"
+                                   : band == GifBand::Middle ? L"2"
+                                                             : L"1");
         params.SetString(L"width_rate", std::to_wstring(settings.pixscale) + L"%");
         return params;
     }

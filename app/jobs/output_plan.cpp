@@ -1,5 +1,6 @@
 #include "app/jobs/output_plan.h"
 
+#include "app/formats/output_formats.h"
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 
@@ -8,11 +9,11 @@ std::wstring OutputExtension(const ItemFileList& row, const OutParamManager& set
         return L"gif";
     }
     const auto video = settings.sessions.find(kSessionVideo);
-    const bool keepSource = video != settings.sessions.end() && video->second.format.empty();
-    if (!keepSource || !row.IsKeepFormat()) {
-        return L"mp4";
-    }
-    return GetFileExt(row.Text(ItemFileList::SourcePath));
+    const OutputFormat& format = video != settings.sessions.end()
+                                     ? OutputFormatOf(video->second.format)
+                                     : DefaultOutputFormat();
+    const std::wstring sourceExtension = GetFileExt(row.Text(ItemFileList::SourcePath));
+    return std::wstring(OutputExtensionOf(format, row.IsKeepFormat(), sourceExtension));
 }
 
 std::wstring PlanOutputPath(const ItemFileList& row, const OutParamManager& settings) {

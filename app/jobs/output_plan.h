@@ -8,8 +8,8 @@
 #include "app/rows/item_file_list.h"
 #include "app/settings/out_param_manager.h"
 
-// "gif" in the GIF session; in the video session "mp4" unless the format is
-// empty ("keep") and the row's type can be kept.
+// "gif" in the GIF session; in the video session the output format's (the
+// source's when the format keeps it and the row's type can be kept).
 std::wstring OutputExtension(const ItemFileList& row, const OutParamManager& settings);
 // The planned output path. With outputs next to the sources and a product
 // sub-folder, that folder is created beside the source.

@@ -6,6 +6,5 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/mission_manager.cpp
   jobs/misson_convert.cpp
   jobs/output_plan.cpp
-  jobs/row_param.cpp
   jobs/row_report.cpp
 )

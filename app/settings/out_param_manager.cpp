@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "app/formats/output_formats.h"
+#include "app/gif/gif_levels.h"
 #include "app/output/app_folders.h"
 #include "base/files/atomic_file.h"
 #include "base/files/ini_encoding.h"
@@ -17,16 +19,13 @@ constexpr wchar_t kSectionPublic[] = L"PUBLIC";
 constexpr wchar_t kSectionVideo[] = L"VIDEO";
 constexpr wchar_t kSectionGif[] = L"GIF";
 
-constexpr wchar_t kVideoFormat[] = L"mp4";
 constexpr wchar_t kGifFormat[] = L"gif";
 constexpr int32_t kDefaultLevel = 30;
 constexpr int32_t kDefaultPixscale = 100;
-// The GIF dialog's "original quality": no colour reduction.
-constexpr int32_t kGifKeepColours = 0;
 
 std::map<int32_t, CompressParam> DefaultSessions() {
     std::map<int32_t, CompressParam> sessions;
-    sessions[kSessionVideo].format = kVideoFormat;
+    sessions[kSessionVideo].format = DefaultOutputFormat().name;
     sessions[kSessionGif].format = kGifFormat;
     return sessions;
 }
@@ -78,7 +77,7 @@ void OutParamManager::Load() {
         format = ShareCode::IniText(ShareCode::DecodeIniBytes(bytes).text)
                      .Find(kSectionVideo, L"format");
     }
-    video.format = format.value_or(kVideoFormat);
+    video.format = format.value_or(std::wstring(DefaultOutputFormat().name));
     video.cmode = GetInt(L"cmode", 0);
 
     CompressParam& gif = sessions[kSessionGif];
@@ -101,14 +100,14 @@ void OutParamManager::Validate() {
         if (!InRange(param.pixscale, 10, 100)) {
             param.pixscale = kDefaultPixscale;
         }
-        const bool keptColours = type == kSessionGif && param.compresslevel == kGifKeepColours;
+        const bool keptColours = type == kSessionGif && param.compresslevel == kGifLevelKeep;
         if (!keptColours && !InRange(param.compresslevel, 10, 100)) {
             param.compresslevel = kDefaultLevel;
         }
     }
     CompressParam& video = sessions[kSessionVideo];
-    if (!video.format.empty() && video.format != kVideoFormat) {
-        video.format = kVideoFormat;
+    if (!FindOutputFormat(video.format)) {
+        video.format = DefaultOutputFormat().name;
     }
     if (!InRange(video.cmode, 0, 2)) {
         video.cmode = 0;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "app/formats/output_formats.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 #include "app/output/size_text.h"
+#include "app/rows/row_estimate.h"
 #include "base/files/drive_list.h"
 #include "base/text/text_format.h"
 #include "kit/ctrl/simage_wnd.h"
@@ -22,13 +24,6 @@ constexpr const wchar_t* kDiskFullError = L"错误信息：磁盘空间不足";
 // Whole MiB / GiB thresholds of a start.
 constexpr uint64_t kGifMinMiB = 100;
 constexpr uint64_t kVideoMinGiB = 1;
-
-int64_t EstimateBytes(const ItemFileList::Facts& facts, const CompressParam& param) {
-    const int64_t seconds = facts.durationUs / 1000000;
-    // An unknown duration or rate gives no negative size.
-    const int64_t bits = (facts.audioBitRate * 1000 + param.bitrate * 1000) * seconds;
-    return bits > 0 ? bits / 8 : 0;
-}
 
 }  // namespace
 
@@ -444,12 +439,11 @@ int FileAdapter::SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int
         if (bitrate > 0) {
             p.bitrate = bitrate / 1000;
         } else if (all && bitrate == -2 && i < m_rows.size()) {
-            p.bitrate =
-                static_cast<int64_t>(p.compresslevel) * m_rows[i]->GetFacts().videoBitRate / 100;
+            p.bitrate = LevelVideoKbps(m_rows[i]->GetFacts().videoBitRate, p.compresslevel);
         }
         if (pixscale > 9 && session == kSessionGif) p.pixscale = pixscale;
         if (all && keepFormat >= 0 && session == kSessionVideo) {
-            p.format = keepFormat == 0 ? L"mp4" : L"";
+            p.format = keepFormat == 0 ? std::wstring(DefaultOutputFormat().name) : L"";
         }
     };
     if (index == -1) {
@@ -465,7 +459,8 @@ int FileAdapter::SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int
 void FileAdapter::UpdateEstimates(int64_t size, int index) {
     if (index == -1) {
         for (size_t i = 0; i < m_params.size() && i < m_rows.size(); ++i) {
-            FormatFileSize(EstimateBytes(m_rows[i]->GetFacts(), m_params[i]), m_params[i].sizetext);
+            FormatFileSize(EstimateRowBytes(m_rows[i]->GetFacts(), m_params[i].bitrate),
+                           m_params[i].sizetext);
         }
     } else if (index >= 0 && static_cast<size_t>(index) < m_params.size()) {
         FormatFileSize(size < 0 ? 0 : size, m_params[static_cast<size_t>(index)].sizetext);

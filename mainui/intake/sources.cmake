@@ -1,5 +1,4 @@
-# File intake: folder walks, drops onto the main window, new rows' settings.
+# File intake: folder walks and drops onto the main window.
 list(APPEND FH_MAINUI_SOURCES
   intake/file_drop_target.cpp
-  intake/folder_walk.cpp
-  intake/new_row_param.cpp)
+  intake/folder_walk.cpp)

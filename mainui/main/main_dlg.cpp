@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/formats/output_formats.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "base/system/window_helpers.h"
@@ -127,10 +128,12 @@ void CMainDlg::ShowSession(int type) {
         ShowGifLevel();
         SetGifScale(m_settings.sessions[kSessionGif].pixscale);
     } else {
-        const bool keepSource = m_settings.sessions[kSessionVideo].format.empty();
-        if (auto* format = static_cast<SComboBase*>(FindInPage(L"cmb_outformat"))) {
-            format->SetCurSel(keepSource ? 0 : 1);
+        const std::wstring& format = m_settings.sessions[kSessionVideo].format;
+        if (auto* combo = static_cast<SComboBase*>(FindInPage(L"cmb_outformat"))) {
+            combo->SetCurSel(static_cast<int>(OutputFormatIndex(format)));
         }
+        // Some sources cannot keep their container: the tip says so.
+        const bool keepSource = OutputFormatOf(format).extension.empty();
         if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(keepSource, TRUE);
         UpdateModeLabel();
     }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gif/gif_levels.h"
 #include "app/settings/out_param_manager.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/wnd/event_map.h"
@@ -209,10 +210,10 @@ private:
 
     // GIF level and size (main_dlg_output.cpp).
     void SetGifLevel(int level);
-    void OnGifLevelHigh() { SetGifLevel(85); }
-    void OnGifLevelMiddle() { SetGifLevel(65); }
-    void OnGifLevelLow() { SetGifLevel(25); }
-    void OnGifLevelKeep() { SetGifLevel(0); }
+    void OnGifLevelHigh() { SetGifLevel(kGifLevelHigh); }
+    void OnGifLevelMiddle() { SetGifLevel(kGifLevelMiddle); }
+    void OnGifLevelLow() { SetGifLevel(kGifLevelLow); }
+    void OnGifLevelKeep() { SetGifLevel(kGifLevelKeep); }
     void ShowGifLevel();
     void OnGifScaleUp();
     void OnGifScaleDown();

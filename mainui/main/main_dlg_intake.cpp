@@ -7,11 +7,11 @@
 #include "app/formats/supported_formats.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
+#include "app/rows/row_estimate.h"
 #include "kit/svc/platform_services.h"
 #include "mainui/analysis/dlg_analy_file.h"
 #include "mainui/bars/part_bottom.h"
 #include "mainui/intake/folder_walk.h"
-#include "mainui/intake/new_row_param.h"
 #include "mainui/main/main_dlg.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
@@ -102,7 +102,7 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
         std::vector<CompressParam> params;
         params.reserve(rows.size());
         for (const ItemFileList::Ptr& row : rows) {
-            params.push_back(MakeNewRowParam(session, row->GetFacts()));
+            params.push_back(MakeRowParam(session, row->GetFacts()));
         }
         list->AppendRows(std::move(rows), params);
     }

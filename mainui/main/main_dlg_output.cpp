@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/formats/output_formats.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "base/files/folder_helpers.h"
@@ -11,6 +12,7 @@
 #include "kit/svc/platform_services.h"
 #include "kit/wnd/swindow.h"
 #include "mainui/main/main_dlg.h"
+#include "mainui/settings/gif_level_radios.h"
 #include "mainui/settings/gif_size_rule.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/helpers/window_text.h"
@@ -82,10 +84,14 @@ void CMainDlg::OnComboSelChanging(EventArgs* evt) {
 }
 
 void CMainDlg::OnOutputFormatChosen(int sel) {
-    m_settings.sessions[kSessionVideo].format = sel == 0 ? L"" : L"mp4";
+    const bool listed = sel >= 0 && static_cast<size_t>(sel) < kOutputFormats.size();
+    const OutputFormat& format =
+        listed ? kOutputFormats[static_cast<size_t>(sel)] : DefaultOutputFormat();
+    const bool keepSource = format.extension.empty();
+    m_settings.sessions[kSessionVideo].format = format.name;
     if (FileAdapter* list = List())
-        list->SetItemParams(-1, -1, -1, -1, sel == 0 ? 1 : 0, false, -1);
-    if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(sel == 0, TRUE);
+        list->SetItemParams(-1, -1, -1, -1, keepSource ? 1 : 0, false, -1);
+    if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(keepSource, TRUE);
 }
 
 void CMainDlg::OnOutputDirChosen(int sel) {
@@ -208,13 +214,11 @@ void CMainDlg::SetGifLevel(int level) {
 }
 
 void CMainDlg::ShowGifLevel() {
-    const int level = m_settings.sessions[kSessionGif].compresslevel;
-    const wchar_t* checked = level >= 76   ? L"set_high"
-                             : level >= 51 ? L"set_middle"
-                             : level >= 11 ? L"set_low"
-                                           : L"set_keep";
-    for (const wchar_t* name : {L"set_high", L"set_middle", L"set_low", L"set_keep"}) {
-        if (SWindow* radio = FindInPage(name)) radio->SetCheck(std::wstring(name) == checked);
+    const wchar_t* checked = GifLevelRadioOf(m_settings.sessions[kSessionGif].compresslevel);
+    for (const GifLevelRadio& step : kGifLevelRadios) {
+        if (SWindow* radio = FindInPage(step.name)) {
+            radio->SetCheck(std::wstring(step.name) == checked);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/lang/tr.h"
 #include "app/output/size_text.h"
+#include "app/rows/row_estimate.h"
 #include "base/text/text_format.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
@@ -45,7 +46,7 @@ SDlgCompressSet::SDlgCompressSet(const CompressParam& param, int64_t sourceBps,
       m_recommended(recommendedBps),
       m_source(sourceBps),
       m_audio(audioBps),
-      m_duration(static_cast<double>(durationUs / 1000000)),
+      m_durationUs(durationUs),
       m_batch(batch) {}
 
 BOOL SDlgCompressSet::InitFromXml(SXmlNode xmlNode) {
@@ -106,7 +107,8 @@ BOOL SDlgCompressSet::OnInitDialog(HWND, LPARAM) {
 }
 
 void SDlgCompressSet::BitrateFromLevel() {
-    m_bitrate = static_cast<int64_t>(m_param.compresslevel) * m_source / 100000 * 1000;
+    // The edit shows whole kbit/s.
+    m_bitrate = LevelVideoBps(m_source, m_param.compresslevel) / 1000 * 1000;
 }
 
 void SDlgCompressSet::SyncSlider() {
@@ -136,7 +138,7 @@ void SDlgCompressSet::PlaceSlider(int pos) {
 }
 
 void SDlgCompressSet::UpdateEstimate() {
-    m_estimate = static_cast<int64_t>(static_cast<double>(m_bitrate + m_audio) * m_duration / 8);
+    m_estimate = EstimateOutputBytes(m_bitrate, m_audio, m_durationUs);
     if (m_dstSize) {
         std::wstring size;
         FormatFileSize(m_estimate, size);

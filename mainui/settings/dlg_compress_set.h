@@ -86,9 +86,9 @@ private:
     int64_t m_recommended = 0;  // bit/s
     int64_t m_source = 0;       // bit/s
     int m_audio = 0;            // bit/s
-    double m_duration = 0;      // whole seconds
-    int64_t m_estimate = 0;     // bytes
-    int m_batch = 0;            // also the page in use
+    int64_t m_durationUs = 0;
+    int64_t m_estimate = 0;  // bytes
+    int m_batch = 0;         // also the page in use
     bool m_editing = false;
     bool m_initialised = false;
 

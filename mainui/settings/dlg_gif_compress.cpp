@@ -1,6 +1,7 @@
 #include "mainui/settings/dlg_gif_compress.h"
 
 #include "app/lang/tr.h"
+#include "mainui/settings/gif_level_radios.h"
 #include "mainui/settings/gif_size_rule.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -15,15 +16,9 @@ SDlgGifCompress::SDlgGifCompress(int32_t compresslevel, int32_t pixscale)
 
 BOOL SDlgGifCompress::OnInitDialog(HWND, LPARAM) {
     m_starting = false;
-    const wchar_t* radio = L"set_keep";
-    if (m_compresslevel > 75) {
-        radio = L"set_high";
-    } else if (m_compresslevel > 50) {
-        radio = L"set_middle";
-    } else if (m_compresslevel > 10) {
-        radio = L"set_low";
+    if (SWindow* checked = FindChildByName(GifLevelRadioOf(m_compresslevel))) {
+        checked->SetCheck(TRUE);
     }
-    if (SWindow* checked = FindChildByName(radio)) checked->SetCheck(TRUE);
 
     m_edit = FindChildByName2<SRichEdit>(L"edit_gif");
     SetEditText(m_previousText);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/gif/gif_levels.h"
 #include "kit/edit/srich_edit.h"
 #include "mainui/settings/settings_result.h"
 #include "uiext/dialog/dlg_base.h"
@@ -24,7 +25,7 @@ class SDlgGifCompress : public kit::SDlgBase {
 public:
     SDlgGifCompress(int32_t compresslevel, int32_t pixscale);
 
-    // 85 high, 65 medium, 25 low, 0 original quality.
+    // One of the steps of app/gif/gif_levels.h.
     int32_t GetCompressLevel() const { return m_compresslevel; }
     int32_t GetPixscale() const { return m_pixscale; }
 
@@ -60,10 +61,10 @@ private:
     void OnSpinDown() { Spin(-1); }
     void Spin(int delta);
     void OnEditNotify(kit::EventArgs* evt);
-    void OnLevelHigh() { m_compresslevel = 85; }
-    void OnLevelMiddle() { m_compresslevel = 65; }
-    void OnLevelLow() { m_compresslevel = 25; }
-    void OnLevelKeep() { m_compresslevel = 0; }
+    void OnLevelHigh() { m_compresslevel = kGifLevelHigh; }
+    void OnLevelMiddle() { m_compresslevel = kGifLevelMiddle; }
+    void OnLevelLow() { m_compresslevel = kGifLevelLow; }
+    void OnLevelKeep() { m_compresslevel = kGifLevelKeep; }
     void UpdateSpinButtons(int32_t shown);
     void SetEditText(const std::wstring& text);
 

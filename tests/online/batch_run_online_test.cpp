@@ -7,12 +7,18 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/rows/file_analy_queue.h"
+#include "app/rows/row_estimate.h"
 #include "online/service_test_server.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
+#include "tests/base/scoped_env.h"
 
 extern char** environ;
 
@@ -107,6 +113,39 @@ TEST(BatchRunOnline, SwitchOffSendsNothingAndNoServerStillCompresses) {
             {"--out", dir.File("out2"), "--subdir", "0", fhtest::MediaPath("clip_160x120_1s.mp4")},
             {"FH_SERVICE_BASE=http://127.0.0.1:1/", "XDG_DATA_HOME=" + dir.File("data")}),
         0);
+}
+
+// The estimate the batch reports for a row is the one the main window gives
+// a new row of the same file: a clip of 2.5 s counts 2 s in both.
+TEST(BatchRunOnline, TheReportedEstimateIsTheNewRowsOfTheWindow) {
+    fhtest::TempDir dir;
+    const fhtest::ScopedEnv dataHome("XDG_DATA_HOME", dir.File("data"));
+    const std::string clip = dir.File("clip.mp4");
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2.5 "
+        "-f lavfi -i sine=duration=2.5 -c:v libx264 -preset ultrafast -c:a aac -b:a 64k '" +
+        clip + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ServiceTestServer server;
+    server.On("GET", "/api/v1/client/config",
+              ScriptedReply{200, R"({"latest_version":"267","log_switch":"1","values":{}})"});
+    server.On("POST", "/api/v1/log/event", ScriptedReply{200, "{}"});
+    ASSERT_EQ(RunBatch({"--level", "50", "--out", dir.File("out"), "--subdir", "0", clip},
+                       {"FH_SERVICE_BASE=" + server.Base(), "XDG_DATA_HOME=" + dir.File("data")}),
+              0);
+    const auto events = server.RequestsTo("/api/v1/log/event");
+    ASSERT_EQ(events.size(), 1u);
+    const Json::Value sizes = Parse(events[0].body)["data"]["ext_data"]["compression_size"];
+    ASSERT_EQ(sizes.size(), 1u);
+
+    std::mutex listMutex;
+    FileAnalyQueue analysis;
+    ItemFileList::Ptr row = ItemFileList::Create(platform::Utf8ToWide(clip), &listMutex, false);
+    analysis.AnalyzeNow(row.get());
+    CompressParam session;
+    session.compresslevel = 50;
+    const CompressParam windows = MakeRowParam(session, row->GetFacts());
+    EXPECT_EQ(sizes[0]["after"].asString(), platform::WideToUtf8(windows.sizetext));
 }
 
 }  // namespace

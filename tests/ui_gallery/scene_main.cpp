@@ -15,9 +15,9 @@
 #include <system_error>
 
 #include "app/output/app_folders.h"
+#include "app/rows/row_estimate.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "mainui/analysis/row_thumbnail.h"
-#include "mainui/intake/new_row_param.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
 #include "platform/utf.h"
@@ -123,7 +123,7 @@ std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
     }
     std::vector<CompressParam> params;
     for (ItemFileList* row : list->AddedRows()) {
-        params.push_back(MakeNewRowParam(main->Settings().sessions[session], row->GetFacts()));
+        params.push_back(MakeRowParam(main->Settings().sessions[session], row->GetFacts()));
     }
     list->CommitAdded(params);
     for (int i = 0; i < list->GetItemCount(); ++i) {

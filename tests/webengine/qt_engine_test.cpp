@@ -275,19 +275,34 @@ TEST_F(RealEngine, ContentSizeInViewPixels) {
 
 constexpr char kUrlVariable[] = "FH_WEB_TEST_URL";
 
-// Run only as a child of CookiesOutliveTheProgram: one load of the given
-// address in this run's engine, which ends with the run.
-TEST_F(RealEngine, LoadStep) {
+// One load of the given address in this run's engine, which ends with the
+// run: a step of CookiesOutliveTheProgram in a child run. Registered only
+// there, so it is no case of its own.
+class LoadStep : public RealEngine {
+public:
+    explicit LoadStep(std::string url) : m_url(std::move(url)) {}
+    void TestBody() override {
+        ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
+        PlainClient client;
+        auto view = webengine::GetWebEngine()->CreateView(&client);
+        ASSERT_NE(view, nullptr);
+        view->Load(Wide(m_url));
+        ASSERT_TRUE(kittest::RunUntil([&] { return !client.results.empty(); }, 30000));
+        EXPECT_TRUE(client.results.front());
+    }
+
+private:
+    std::string m_url;
+};
+
+const bool kLoadStepRegistered = [] {
     const char* url = std::getenv(kUrlVariable);
-    if (!url) GTEST_SKIP() << "a step of CookiesOutliveTheProgram";
-    ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
-    PlainClient client;
-    auto view = webengine::GetWebEngine()->CreateView(&client);
-    ASSERT_NE(view, nullptr);
-    view->Load(Wide(url));
-    ASSERT_TRUE(kittest::RunUntil([&] { return !client.results.empty(); }, 30000));
-    EXPECT_TRUE(client.results.front());
-}
+    if (!url) return false;
+    ::testing::RegisterTest(
+        "RealEngine", "LoadStep", nullptr, nullptr, __FILE__, __LINE__,
+        [step = std::string(url)]() -> RealEngine* { return new LoadStep(step); });
+    return true;
+}();
 
 // Runs LoadStep in a run of its own with the profile folder; true when it passed.
 bool RunLoadStep(const std::string& url) {
@@ -304,7 +319,6 @@ bool RunLoadStep(const std::string& url) {
 }
 
 TEST_F(RealEngine, CookiesOutliveTheProgram) {
-    if (std::getenv(kUrlVariable)) GTEST_SKIP();
     fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest& request) {
         fhtest::HttpReply reply = Page("<script>localStorage.setItem('k', 'v');</script>stored");
         if (request.target == "/set")

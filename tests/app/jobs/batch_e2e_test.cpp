@@ -22,10 +22,10 @@ extern "C" {
 
 #include "app/formats/supported_formats.h"
 #include "app/jobs/mission_manager.h"
-#include "app/jobs/row_param.h"
 #include "app/output/app_folders.h"
 #include "app/output/size_text.h"
 #include "app/rows/file_analy_queue.h"
+#include "app/rows/row_estimate.h"
 #include "base/threads/thread_pool.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
@@ -227,7 +227,7 @@ protected:
     void Start(ItemFileList* row) {
         OutParamManager rowSettings = settings_;
         CompressParam& param = rowSettings.sessions[rowSettings.sessiontype];
-        param = MakeRowParam(*row, param);
+        param = MakeRowParam(param, row->GetFacts());
         manager_->SwitchMission(row, ItemFileList::ROW_READY, rowSettings);
         ++started_;
     }
@@ -416,7 +416,7 @@ TEST_F(BatchE2eTest, StoppedAndFailingRows) {
 
 namespace {
 
-TEST(RowParamTest, EstimateUsesTheExactDuration) {
+TEST(RowParamTest, AnAnalysedClipIsEstimatedOverItsWholeSeconds) {
     jobtest::UseTemporaryDataHome();
     fhtest::TempDir dir;
     const std::string clip = dir.File("clip.mp4");
@@ -434,13 +434,12 @@ TEST(RowParamTest, EstimateUsesTheExactDuration) {
 
     CompressParam session;
     session.compresslevel = 50;
-    const CompressParam param = MakeRowParam(*row, session);
+    const CompressParam param = MakeRowParam(session, facts);
     EXPECT_EQ(param.bitrate, facts.videoBitRate / 2);
-    std::wstring exact;
-    FormatFileSize(std::llround(static_cast<double>(facts.audioBitRate + param.bitrate) * 1000.0 *
-                                (static_cast<double>(facts.durationUs) / 1e6) / 8.0),
-                   exact);
-    EXPECT_EQ(param.sizetext, exact);
+    // 2.5 s counts as 2 s, as in the main window.
+    std::wstring whole;
+    FormatFileSize((facts.audioBitRate * 1000 + facts.videoBitRate * 1000 / 2) * 2 / 8, whole);
+    EXPECT_EQ(param.sizetext, whole);
     EXPECT_EQ(param.compresslevel, 50);
 }
 

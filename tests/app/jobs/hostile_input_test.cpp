@@ -25,8 +25,8 @@ extern "C" {
 }
 
 #include "app/jobs/mission_manager.h"
-#include "app/jobs/row_param.h"
 #include "app/rows/file_analy_queue.h"
+#include "app/rows/row_estimate.h"
 #include "base/threads/thread_pool.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
@@ -367,7 +367,7 @@ TEST_P(HostileInputTest, EndsAsItShould) {
             manager.SetMaxRunning(1);
             OutParamManager rowSettings = settings;
             rowSettings.sessions[kSessionVideo] =
-                MakeRowParam(*row, settings.sessions[kSessionVideo]);
+                MakeRowParam(settings.sessions[kSessionVideo], row->GetFacts());
             manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
             ASSERT_TRUE(owner.WaitForPosts(1, 240s));
             std::map<std::wstring, std::wstring> errors;

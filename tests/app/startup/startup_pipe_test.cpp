@@ -92,8 +92,20 @@ TEST_F(StartupPipeTest, ASecondServerWritesNothing) {
     platform::CloseHandle(client);
 }
 
-TEST_F(StartupPipeTest, TheProcessHasOnePipe) {
-    EXPECT_EQ(&GetStartupPipe(), &GetStartupPipe());
+// A run that ended gives the name back: the next run's client hears the
+// next run, not silence.
+TEST_F(StartupPipeTest, ANameIsTakenAgainAfterTheFirstPipeEnds) {
+    for (int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        StartupPipe pipe;
+        HANDLE client = Connect();
+        ASSERT_NE(client, platform::INVALID_HANDLE_VALUE);
+        pipe.SendProgress(run * 10);
+        pipe.SendExit();
+        EXPECT_EQ(ReadLine(client), "progress:" + std::to_string(run * 10));
+        EXPECT_EQ(ReadLine(client), "exit:");
+        platform::CloseHandle(client);
+    }
 }
 
 }  // namespace

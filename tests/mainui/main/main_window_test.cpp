@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/formats/output_formats.h"
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "mainui/floating/dlg_flow.h"
@@ -408,6 +409,23 @@ TEST_F(MainWindowTest, SameAsSourceFormatShowsItsTipOnHover) {
     PickComboItem(*main, L"cmb_outformat", 1);
     EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, L"mp4");
     EXPECT_FALSE(icon->IsVisible(FALSE));
+}
+
+// The combo's items are the layout's and the formats are the table's: item i
+// must show row i's label and store row i's name.
+TEST_F(MainWindowTest, FormatComboItemsAreTheFormatTableRows) {
+    auto main = OpenMain();
+    auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cmb_outformat"));
+    ASSERT_EQ(static_cast<size_t>(combo->GetCount()), kOutputFormats.size());
+    // The last row first, so that every pick is a change.
+    for (size_t i = kOutputFormats.size(); i-- > 0;) {
+        const OutputFormat& format = kOutputFormats[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(combo->GetLBText(static_cast<int>(i)), combo->TrText(std::wstring(format.label)));
+        PickComboItem(*main, L"cmb_outformat", static_cast<int>(i));
+        EXPECT_EQ(main->Settings().sessions[kSessionVideo].format, format.name);
+        EXPECT_EQ(InPage(*main, L"videotip")->IsVisible(FALSE), format.extension.empty());
+    }
 }
 
 // A bar's handler that records what reaches it.

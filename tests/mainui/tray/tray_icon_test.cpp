@@ -226,27 +226,29 @@ TEST_F(TrayIconTest, RightClickOffersWhatTheWindowsStateAllows) {
         bool mainVisible;
         int floating;  // 0 none, 1 shown, 2 hidden
         std::vector<int> ids;
+        std::vector<std::wstring> texts;  // of the English pack
     };
     const Case cases[] = {
-        {"main shown, no floating window", true, 0, {41, 43}},
-        {"main hidden", false, 0, {42, 43}},
-        {"floating window hidden", true, 2, {41, 44, 43}},
-        {"floating window shown", false, 1, {42, 43}},
+        {"main shown, no floating window", true, 0, {41, 43}, {L"Hide Main Window", L"Exit"}},
+        {"main hidden", false, 0, {42, 43}, {L"Open Main Window", L"Exit"}},
+        {"floating window hidden",
+         true,
+         2,
+         {41, 44, 43},
+         {L"Hide Main Window", L"Show Floating Ball", L"Exit"}},
+        {"floating window shown", false, 1, {42, 43}, {L"Open Main Window", L"Exit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         main->ShowWindow(c.mainVisible ? SW_SHOW : SW_HIDE);
         if (c.floating != 0) GetFlowDlg(main->GetHwnd())->Show(c.floating == 1 ? 1 : 0);
         ProcessPending();
-        EXPECT_EQ(RightClick().ids, c.ids);
+        const MenuSeen seen = RightClick();
+        EXPECT_EQ(seen.ids, c.ids);
+        EXPECT_EQ(seen.texts, c.texts);
         if (SDlgFlow* flow = FindFlowDlg()) flow->DestroyWindow();
         ProcessPending();
     }
-    // The texts of the English pack.
-    main->ShowWindow(SW_SHOW);
-    GetFlowDlg(main->GetHwnd())->Show(0);
-    EXPECT_EQ(RightClick().texts,
-              (std::vector<std::wstring>{L"Hide Main Window", L"Show Floating Ball", L"Exit"}));
 }
 
 TEST_F(TrayIconTest, ChosenItemsReachTheMainWindow) {

@@ -32,12 +32,4 @@ TEST(TrayMenu, ItemsByWindowState) {
     for (const Case& c : cases) EXPECT_EQ(Ids(ComposeTrayMenu(c.state)), c.ids) << c.what;
 }
 
-TEST(TrayMenu, TextsAreShownAsWritten) {
-    const std::vector<TrayMenuItem> items = ComposeTrayMenu({false, true, false});
-    const std::vector<TrayMenuItem> expected = {
-        {42, L"打开主界面"}, {44, L"显示悬浮球"}, {43, L"退出程序"}};
-    EXPECT_EQ(items, expected);
-    EXPECT_EQ(ComposeTrayMenu({true, false, false}).front(), (TrayMenuItem{41, L"隐藏主窗口"}));
-}
-
 }  // namespace

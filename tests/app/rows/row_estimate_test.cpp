@@ -1,0 +1,51 @@
+// A row's target bit rate and size estimate, as the main window, the file
+// list, the settings dialogs and the headless batch all compute them.
+
+#include "app/rows/row_estimate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RowEstimate, CountsWholeSecondsOfTheLevelsShare) {
+    const struct {
+        const char* what;
+        int64_t durationUs;
+        int64_t videoKbps;
+        int64_t audioKbps;
+        int32_t level;
+        int64_t bitrate;  // kbit/s
+        const wchar_t* size;
+    } cases[] = {
+        {"10 s at half of 2000 kbit/s with 128 kbit/s sound", 10000000, 2000, 128, 50, 1000,
+         L"1.34MB"},
+        // Over the exact 10.92 s it would be 310.59KB.
+        {"10.92 s counts as 10 s", 10920000, 210, 128, 50, 105, L"284.42KB"},
+        {"59.99 s counts as 59 s", 59990000, 210, 128, 50, 105, L"1.64MB"},
+        {"half a second counts nothing", 500000, 210, 128, 50, 105, L"0.00B"},
+        {"an unknown duration gives no size", ItemFileList::kUnknownDurationUs, 210, 128, 50, 105,
+         L"0.00B"},
+        {"no video rate leaves the sound", 10920000, 0, 128, 50, 0, L"156.25KB"},
+        // 1234 × 33 % is 407.22 kbit/s: the record keeps 407, the estimate the whole share.
+        {"a share below one kbit/s still counts", 10000000, 1234, 0, 33, 407, L"497.09KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompressParam session;
+        session.compresslevel = c.level;
+        session.cmode = 2;
+        session.format = L"";
+        ItemFileList::Facts facts;
+        facts.durationUs = c.durationUs;
+        facts.videoBitRate = c.videoKbps;
+        facts.audioBitRate = c.audioKbps;
+        const CompressParam param = MakeRowParam(session, facts);
+        EXPECT_EQ(param.bitrate, c.bitrate);
+        EXPECT_EQ(param.sizetext, c.size);
+        EXPECT_EQ(param.compresslevel, c.level) << "the rest is the session's";
+        EXPECT_EQ(param.cmode, 2);
+        EXPECT_EQ(param.format, L"");
+    }
+}
+
+}  // namespace
