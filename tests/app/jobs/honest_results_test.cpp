@@ -47,13 +47,13 @@ void CutCopy(const fs::path& from, const fs::path& to, int percent) {
     jobtest::WriteFile(to.string(), bytes.substr(0, bytes.size() * percent / 100));
 }
 
-struct Run {
+struct BatchOutcome {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
-Run RunBatch(const std::vector<std::string>& arguments, const fs::path& logDir) {
+BatchOutcome RunBatch(const std::vector<std::string>& arguments, const fs::path& logDir) {
     std::vector<std::string> words = {std::getenv("FH_BATCH_RUN")};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -68,7 +68,7 @@ Run RunBatch(const std::vector<std::string>& arguments, const fs::path& logDir) 
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    Run run;
+    BatchOutcome run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -131,7 +131,7 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
         if (c.percent < 100) CutCopy(c.faststart ? front : back, in / c.name, c.percent);
         arguments.push_back((in / c.name).string());
     }
-    const Run run = RunBatch(arguments, dir_.path());
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
     EXPECT_EQ(run.exitCode, 1);
 
     const std::regex shortfall("The source ends early: ([0-9.]+) of 12 s could be read");
@@ -175,7 +175,7 @@ TEST_F(HonestResultsTest, OutputsGetTheUsersMode) {
         const fs::path out = dir_.path() / ("out" + std::to_string(mask));
         const mode_t before = ::umask(static_cast<mode_t>(mask));
         EXPECT_EQ(NewFileMode(), static_cast<mode_t>(mode));
-        const Run run =
+        const BatchOutcome run =
             RunBatch({"--out", out.string(), "--subdir", "0", source.string()}, dir_.path());
         ::umask(before);
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -205,7 +205,7 @@ TEST_F(HonestResultsTest, AWalkLeavesTheProgramsOwnOutputsOut) {
     jobtest::WriteFile((folder / ".fvc-part.b.mp4").string(), "partial");
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        const Run run =
+        const BatchOutcome run =
             RunBatch({"--next-to-source", "--subdir", "1", folder.string()}, dir_.path());
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("finished=1 succeeded=1"), std::string::npos) << run.out;
@@ -237,7 +237,7 @@ TEST_F(HonestResultsTest, EveryRefusalSaysWhy) {
     };
     std::vector<std::string> arguments = {"--out", (dir_.path() / "out").string()};
     for (const auto& c : cases) arguments.push_back(c.path);
-    const Run run = RunBatch(arguments, dir_.path());
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
     for (const auto& c : cases) {
         EXPECT_NE(run.err.find(c.reason + ": " + c.path), std::string::npos) << c.path << "\n"
                                                                              << run.err;
