@@ -227,7 +227,13 @@ std::vector<std::wstring> CollectFiles(const Options& options) {
             std::vector<std::wstring> found;
             for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error)) {
-                if (it->is_regular_file(error) && !IsWorkFileName(it->path().filename().string())) {
+                const std::string name = it->path().filename().string();
+                // The outputs of an earlier run next to the sources.
+                if (it->is_directory(error) && IsProductOutputDirName(Utf8ToWide(name))) {
+                    it.disable_recursion_pending();
+                    continue;
+                }
+                if (it->is_regular_file(error) && !IsWorkFileName(name)) {
                     found.push_back(Utf8ToWide(it->path().string()));
                 }
             }
@@ -450,6 +456,14 @@ int main(int argc, char** argv) {
     std::set<std::wstring> added;
     int skipped = 0;
     for (const std::wstring& path : CollectFiles(options)) {
+        std::error_code missing;
+        if (!fs::exists(fs::path(WideToUtf8(path)), missing)) {
+            std::fprintf(stderr, "skipped (%s): %s\n",
+                         EscapeReportText(Tr(L"文件或文件夹不存在")).c_str(),
+                         EscapeReportText(path).c_str());
+            ++skipped;
+            continue;
+        }
         if (!Accepts(options.session, path)) {
             std::fprintf(stderr, "skipped (type): %s\n", EscapeReportText(path).c_str());
             ++skipped;

@@ -78,7 +78,14 @@ constexpr MCErrorRow kRows[] = {
     {AVERROR(EXDEV), "EXDEV", "Cross-device link"},
 };
 
+constexpr const char* kOwnMessages[] = {kMCNoDataMessage, kMCNoPicturesMessage,
+                                        kMCPictureTooSmallMessage, kMCSourceEndsEarlyMessage};
+
 }  // namespace
+
+std::span<const char* const> MCOwnMessages() {
+    return kOwnMessages;
+}
 
 std::span<const MCErrorRow> MCErrorTable() {
     return kRows;

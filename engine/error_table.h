@@ -24,3 +24,12 @@ std::span<const MCErrorRow> MCErrorTable();
 
 // The first row with the code, nullptr when none.
 const MCErrorRow* FindMCErrorRow(int32_t code);
+
+// The engine's own messages, for failures that no FFmpeg code describes.
+inline constexpr char kMCNoDataMessage[] = "输出中没有任何数据：源文件没有可读取的内容";
+inline constexpr char kMCNoPicturesMessage[] = "输出中没有视频画面：源文件的视频无法解码";
+inline constexpr char kMCPictureTooSmallMessage[] = "画面太小：视频至少需要 2×2 像素";
+inline constexpr char kMCSourceEndsEarlyMessage[] = "源文件提前结束";
+
+// Every message above.
+std::span<const char* const> MCOwnMessages();

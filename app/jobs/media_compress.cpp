@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "app/formats/output_formats.h"
+#include "app/jobs/coverage_check.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "engine/format_queries.h"
@@ -99,6 +100,9 @@ std::wstring MediaCompress::GetErrorText() const {
     const MCError error = runner_->GetLastError();
     if (error.where.empty() || error.message.empty()) {
         return {};
+    }
+    if (error.code == kMCErrorSourceEndsEarly) {
+        return Tr(L"错误信息：") + SourceEndsEarlyText(runner_->GetCoverage());
     }
     // The label is translated without the blank that separates it, so the
     // language pack's entry is found.

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "app/gif/gifsicle_runner.h"
+#include "app/jobs/coverage_check.h"
 #include "app/jobs/mission_manager.h"
 #include "app/lang/tr.h"
+#include "app/output/failure_texts.h"
 #include "app/output/path_pieces.h"
 #include "app/output/pending_output.h"
 #include "app/output/unique_file.h"
@@ -25,13 +27,6 @@ using namespace std::chrono_literals;
 
 // A row whose analysis has not ended yet is looked at again after this.
 constexpr auto kAnalysisRetry = 100ms;
-
-// ": <the system's reason>" for an errno.
-std::wstring SystemReason(int error) {
-    char buffer[256] = {};
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    return L"\uFF1A" + platform::Utf8ToWide(text != nullptr ? text : "");
-}
 
 }  // namespace
 
@@ -107,9 +102,18 @@ void MissonConvert::Run() {
 void MissonConvert::Compress(ItemFileList& row) {
     // Replaced by a FIFO or a device since the analysis: opening it could block.
     struct stat source {};
-    if (::stat(platform::WideToUtf8(row.Text(ItemFileList::ProbedPath)).c_str(), &source) == 0 &&
-        !S_ISREG(source.st_mode)) {
+    const std::wstring probed = row.Text(ItemFileList::ProbedPath);
+    if (::stat(platform::WideToUtf8(probed).c_str(), &source) != 0) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"源文件在添加后已被移动或删除"));
+        return;
+    }
+    if (!S_ISREG(source.st_mode)) {
         Fail(row, Tr(L"错误信息：") + Tr(L"不是普通文件"));
+        return;
+    }
+    if (probed == row.Text(ItemFileList::SourcePath) &&
+        static_cast<uint64_t>(source.st_size) != row.SourceSize()) {
+        Fail(row, Tr(L"错误信息：") + Tr(L"源文件在添加后已更改"));
         return;
     }
     // A folder removed since the batch began is made again.
@@ -147,9 +151,17 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath) {
             const std::string reason = ran ? TakeGifsicleFailure() : std::string();
             std::wstring text = Tr(L"错误信息：GIF压缩失败");
             if (!reason.empty()) {
-                text += L"\uFF1A" + platform::Utf8ToWide(reason);
+                text += L": " + platform::Utf8ToWide(reason);
             }
             Fail(row, text);
+        }
+        if (ran && result == 0 && !cancel_) {
+            const std::wstring shortfall =
+                GifShortfallText(row.Text(ItemFileList::SourcePath), workPath);
+            if (!shortfall.empty()) {
+                Fail(row, Tr(L"错误信息：") + shortfall);
+                return false;
+            }
         }
         return ran && result == 0;
     }

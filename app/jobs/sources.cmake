@@ -1,6 +1,7 @@
 list(APPEND FH_APPCORE_SOURCES
   jobs/batch_result.cpp
   jobs/compress_backend.cpp
+  jobs/coverage_check.cpp
   jobs/engine_log.cpp
   jobs/media_compress.cpp
   jobs/mission_manager.cpp

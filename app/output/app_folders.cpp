@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -81,6 +82,17 @@ std::wstring GetProductOutputDir(const std::wstring& base, bool create) {
     }
     ::mkdir(ShareCode::WideToUtf8(path).c_str(), 0777);  // an existing folder is fine
     return path;
+}
+
+bool IsProductOutputDirName(const std::wstring& name) {
+    const std::wstring plain = kProductFolderName;
+    if (name.compare(0, plain.size(), plain) != 0) return false;
+    const std::wstring rest = name.substr(plain.size());
+    if (rest.empty()) return true;
+    // "(<digits>)", the names taken when a file blocks the plain one.
+    if (rest.size() < 3 || rest.front() != L'(' || rest.back() != L')') return false;
+    return std::all_of(rest.begin() + 1, rest.end() - 1,
+                       [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 int DeleteFolderFiles(const std::wstring& folder) {

@@ -29,6 +29,10 @@ std::wstring GetDesktopDir();
 // (an existing one is fine). Returns the path either way.
 std::wstring GetProductOutputDir(const std::wstring& base, bool create);
 
+// True for a folder name GetProductOutputDir gives (without its parent):
+// the program's own outputs, which a folder walk leaves out.
+bool IsProductOutputDirName(const std::wstring& name);
+
 // Creates the folder (trailing "/" expected) when it is missing, one level,
 // then deletes every file directly inside it; sub-folders and their contents
 // stay. Files that cannot be deleted are skipped. Always 1.

@@ -83,7 +83,25 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
     return 0;
 }
 
+// The process's umask without changing it (umask() would, for a moment, for
+// every thread); 022 when the kernel does not tell.
+mode_t CurrentUmask() {
+    std::unique_ptr<FILE, int (*)(FILE*)> status(std::fopen("/proc/self/status", "re"),
+                                                 &std::fclose);
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status.get()) != nullptr) {
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+            return static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+        }
+    }
+    return 022;
+}
+
 }  // namespace
+
+mode_t NewFileMode() {
+    return 0666 & ~CurrentUmask();
+}
 
 PendingOutput::~PendingOutput() {
     Discard();
@@ -160,6 +178,13 @@ int PendingOutput::Commit() {
     if (info.st_size == 0) {
         Discard();
         return ENODATA;
+    }
+    // The work file stays private while it is written; the result gets the
+    // mode any new file of the user gets.
+    if (::chmod(work.c_str(), NewFileMode()) != 0) {
+        const int error = errno;
+        Discard();
+        return error;
     }
     const std::string dir = Native(dir_);
     for (int i = index_; i < kMaxNameIndex; ++i) {

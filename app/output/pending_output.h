@@ -9,6 +9,8 @@
 // work files that nobody holds are leftovers of a killed run, and are removed
 // before the next reservation in that folder.
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -33,7 +35,8 @@ public:
     const std::wstring& FinalPath() const { return finalPath_; }
     const std::wstring& WorkPath() const { return workPath_; }
 
-    // Moves a non-empty work file into place. Should a file have taken the
+    // Moves a non-empty work file into place with NewFileMode (the work
+    // file is 0600 until then). Should a file have taken the
     // reserved name meanwhile, the next free name is used (FinalPath tells
     // which). Returns 0, ENODATA for an empty work file, or the errno of the
     // failure; the work file is removed whenever this fails.
@@ -52,6 +55,9 @@ private:
     std::wstring workPath_;
     platform::UniqueFd lock_;
 };
+
+// The mode a new file of this process gets: 0666 less the umask.
+mode_t NewFileMode();
 
 // Removes the work files in the folder that no live job holds.
 void RemoveStaleWorkFiles(const std::wstring& dir);

@@ -1,5 +1,6 @@
 list(APPEND FH_APPCORE_SOURCES
   output/app_folders.cpp
+  output/failure_texts.cpp
   output/path_pieces.cpp
   output/pending_output.cpp
   output/size_text.cpp

@@ -10,6 +10,7 @@
 
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"
+#include "engine/info/format_sniff.h"
 #include "engine/info/media_info_reader.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
@@ -111,7 +112,9 @@ int ItemAnalyzer::Analyze(const std::wstring& path) {
     if (!info) {
         std::error_code ec;
         const bool empty = fs::file_size(NativePath(probe), ec) == 0 && !ec;
-        refusal_ = empty ? Refusal::Empty : Refusal::NotMedia;
+        refusal_ = empty                                           ? Refusal::Empty
+                   : MCLooksLikeMedia(platform::WideToUtf8(probe)) ? Refusal::Damaged
+                                                                   : Refusal::NotMedia;
         return ANALY_ERR_OPEN;
     }
     info_ = std::move(info);

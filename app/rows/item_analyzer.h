@@ -63,7 +63,16 @@ public:
     void Abandon();
 
     // Why the last analysis gave no facts.
-    enum class Refusal { None, Missing, NotAFile, Empty, Unreadable, NotMedia, NotConverted };
+    enum class Refusal {
+        None,
+        Missing,
+        NotAFile,
+        Empty,
+        Unreadable,
+        NotMedia,
+        Damaged,  // a media format, but it cannot be read: cut or damaged
+        NotConverted
+    };
 
     // ANALY_OK with the facts kept, ANALY_ERR_OPEN or ANALY_ERR_CONVERT. Only
     // a regular file is opened, so a FIFO or a device never blocks it.

@@ -9,6 +9,7 @@
 
 #include "app/formats/supported_formats.h"
 #include "app/lang/tr.h"
+#include "app/output/failure_texts.h"
 #include "app/output/path_pieces.h"
 #include "app/output/size_text.h"
 #include "base/text/text_format.h"
@@ -36,13 +37,6 @@ int64_t TruncateToInt64(double value) {
     return static_cast<int64_t>(value);
 }
 
-// ": <the system's reason>" for an errno.
-std::wstring SystemReason(int error) {
-    char buffer[256] = {};
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    return L"\uFF1A" + platform::Utf8ToWide(text != nullptr ? text : "");
-}
-
 std::wstring RefusalText(ItemAnalyzer::Refusal refusal, int error) {
     using Refusal = ItemAnalyzer::Refusal;
     switch (refusal) {
@@ -56,6 +50,8 @@ std::wstring RefusalText(ItemAnalyzer::Refusal refusal, int error) {
             return Tr(L"无法读取文件") + SystemReason(error);
         case Refusal::NotMedia:
             return Tr(L"不是可识别的媒体文件");
+        case Refusal::Damaged:
+            return Tr(L"文件已损坏或不完整");
         case Refusal::NotConverted:
             return Tr(L"缓存文件转换失败");
         case Refusal::None:
@@ -121,6 +117,7 @@ void ItemFileList::OnAnalyResult(int code) {
                 const std::wstring reason = SkipReason(code);
                 const std::lock_guard<std::mutex> dataLock(dataMutex_);
                 errorText_ = Tr(L"错误信息：") + reason;
+                skipReason_ = reason;
             }
         } else {
             deleteNow = true;
@@ -231,6 +228,11 @@ void ItemFileList::SetText(TextIndex index, const std::wstring& text) {
 std::wstring ItemFileList::ErrorText() const {
     const std::lock_guard<std::mutex> lock(dataMutex_);
     return errorText_;
+}
+
+std::wstring ItemFileList::SkipReasonText() const {
+    const std::lock_guard<std::mutex> lock(dataMutex_);
+    return skipReason_;
 }
 
 void ItemFileList::SetErrorText(const std::wstring& text) {

@@ -96,6 +96,9 @@ public:
     // The failure of the last job, or why the analysis found the row unusable.
     std::wstring ErrorText() const;
     void SetErrorText(const std::wstring& text);
+    // Why the analysis found the row unusable, without a label; empty for a
+    // usable row.
+    std::wstring SkipReasonText() const;
 
     // What the analysis read, as one consistent copy.
     struct Facts {
@@ -157,6 +160,7 @@ private:
     bool nextToSource_ = false;
     uint64_t sourceSize_ = 0;
     std::wstring errorText_;
+    std::wstring skipReason_;
     ItemAnalyzer analyzer_;
     bool analysed_ = false;
     bool analysing_ = false;  // an analysis has begun and not yet reported

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "engine/format_queries.h"
 #include "engine/io/fmt_bugfixer.h"
 #include "engine/io/local_url.h"
@@ -46,6 +50,14 @@ void MCDeMuxerBase::InputCloser::operator()(AVFormatContext* context) const {
 MCDeMuxerBase::MCDeMuxerBase(const std::atomic<bool>* continueFlag) : continueFlag_(continueFlag) {}
 
 MCDeMuxerBase::~MCDeMuxerBase() = default;
+
+int DamagedAsInvalid(int code) {
+    // FFmpeg reports a damaged sample that claims a huge size as "out of
+    // memory"; for the user the file is damaged. The log keeps FFmpeg's word.
+    if (code != AVERROR(ENOMEM)) return code;
+    av_log(nullptr, AV_LOG_WARNING, "reading the input failed with ENOMEM: taken as damaged\n");
+    return AVERROR_INVALIDDATA;
+}
 
 int MCDeMuxerBase::Fail(int code, const char* where) {
     SetMCError(&error, code, where);
@@ -104,11 +116,11 @@ int MCDeMuxerBase::InitDeMuxer(const char* path, AVDictionary** options) {
         result = OpenInput(context, nullptr, dictionary);
     }
     av_dict_free(dictionary);
-    if (result < 0) return Fail(result, kInitWhere);
+    if (result < 0) return Fail(DamagedAsInvalid(result), kInitWhere);
 
     RepairVideoCodecTags(context.get());
     result = avformat_find_stream_info(context.get(), nullptr);
-    if (result < 0) return Fail(result, kInitWhere);
+    if (result < 0) return Fail(DamagedAsInvalid(result), kInitWhere);
     // Probing may have read up to the end.
     if (context->pb != nullptr) context->pb->eof_reached = 0;
 
@@ -161,7 +173,7 @@ int MCDeMuxerBase::GetStreamPacket(AVPacket* packet) {
         return result;
     }
     if (consecutiveReadErrors_ < kMaxReadErrors) ++consecutiveReadErrors_;
-    return Fail(result, kReadWhere);
+    return Fail(DamagedAsInvalid(result), kReadWhere);
 }
 
 bool MCDeMuxerBase::IsFatalReadError(int result) const {

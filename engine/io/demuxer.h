@@ -109,6 +109,10 @@ private:
     int consecutiveReadErrors_ = 0;
 };
 
+// The code a failed open or read of an input is recorded with: FFmpeg's own,
+// except that "out of memory" reads as invalid data (a damaged sample).
+int DamagedAsInvalid(int code);
+
 // Video streams that FFmpeg left without codec id get one from their codec
 // tag: "H264" -> H.264; "H265", "X265", "x265", "HEVC" -> HEVC.
 void RepairVideoCodecTags(AVFormatContext* context);

@@ -24,6 +24,10 @@ int StateDeCode::StateHandle(StateMachine& machine) {
     } else if (result == AVERROR_EOF) {
         chosenState = kind == AVMEDIA_TYPE_SUBTITLE ? kStateDeMux : kStateFlush;
     }
+    if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF &&
+        result != AVERROR_EXIT) {
+        ++machine.decodeFailures;
+    }
     // AVERROR(EAGAIN) and decoding errors: read on.
     return result;
 }

@@ -31,6 +31,18 @@ bool Outside(int64_t delta, int64_t limit) {
     return delta < -limit || delta > limit;
 }
 
+// The end of the packet on the source's clock, before any shift.
+void NoteReadEnd(StateMachine& machine, const AVPacket& packet) {
+    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (stamp == AV_NOPTS_VALUE || packet.stream_index < 0) return;
+    const AVFormatContext* input = machine.demuxer->FormatContext();
+    if (input == nullptr || packet.stream_index >= static_cast<int>(input->nb_streams)) return;
+    const AVRational timeBase = input->streams[packet.stream_index]->time_base;
+    const int64_t end = ToMicroseconds(stamp + std::max<int64_t>(packet.duration, 0), timeBase);
+    if (end == AV_NOPTS_VALUE) return;
+    if (machine.readEndUs == AV_NOPTS_VALUE || end > machine.readEndUs) machine.readEndUs = end;
+}
+
 }  // namespace
 
 int StateDeMux::StateHandle(StateMachine& machine) {
@@ -45,6 +57,7 @@ int StateDeMux::StateHandle(StateMachine& machine) {
         return result;
     }
     if (result < 0) {
+        if (result != AVERROR(EAGAIN) && result != AVERROR_EXIT) ++machine.readFailures;
         // A stop, or a file that keeps failing, ends the run; a single bad
         // read is skipped.
         if (machine.demuxer->IsFatalReadError(result)) {
@@ -55,6 +68,7 @@ int StateDeMux::StateHandle(StateMachine& machine) {
     }
 
     machine.bytesRead += packet->size;
+    NoteReadEnd(machine, *packet);
     int kind = -1;
     for (int k = 0; k < kMCStreamKinds && kind < 0; ++k) {
         const AVStream* in = machine.inStreams[k];

@@ -25,6 +25,7 @@ extern "C" {
 #include "engine/codec/encoder_hw.h"
 #include "engine/codec/stream_helpers.h"
 #include "engine/codec/stream_parameters.h"
+#include "engine/error_table.h"
 #include "engine/io/copy_metadata.h"
 #include "engine/param_rules.h"
 #include "engine/path_helpers.h"
@@ -209,7 +210,7 @@ int StateInit::OpenKind(StateMachine& machine, WorkingEffect& work, int kind, in
         if (codec != AV_CODEC_ID_GIF && (param.width < 2 || param.height < 2) &&
             machine.error.code == 0) {
             const int code = RecordStateFailure(machine, nullptr, AVERROR(EINVAL), kWhere);
-            machine.error.message = "画面太小：视频至少需要 2×2 像素";
+            machine.error.message = kMCPictureTooSmallMessage;
             return code;
         }
     }

@@ -89,6 +89,13 @@ public:
     int64_t lastReadDts = 0;  // microseconds
     int64_t bytesRead = 0;
     int64_t inputSize = 0;
+    // How far the run got, for MeasureCoverage: microseconds, AV_NOPTS_VALUE
+    // until a packet was read or written.
+    int64_t readEndUs = AV_NOPTS_VALUE;
+    int64_t writtenFirstUs = AV_NOPTS_VALUE;
+    int64_t writtenEndUs = AV_NOPTS_VALUE;
+    int64_t readFailures = 0;    // failed reads other than the end of the file
+    int64_t decodeFailures = 0;  // packets the decoders refused
     bool running = true;
     // The Init state opened dstPath for writing: a failed or stopped run
     // leaves a file there that is no result.

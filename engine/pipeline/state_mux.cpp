@@ -1,11 +1,13 @@
 #include "engine/pipeline/state_mux.h"
 
+#include <algorithm>
 #include <cerrno>
 
 extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavutil/error.h>
 #include <libavutil/intreadwrite.h>
+#include <libavutil/mathematics.h>
 }
 
 #include "engine/codec/stream_helpers.h"
@@ -21,6 +23,21 @@ bool NeedsAnnexB(const AVPacket* packet, const AVStream* out) {
     const AVCodecParameters* parameters = out->codecpar;
     const bool avcExtradata = parameters->extradata_size > 0 && parameters->extradata[0] == 1;
     return !((head >> 8) == 1 && !avcExtradata);
+}
+
+// The span of the output's timestamps; the writer may take the packet.
+void NoteWritten(StateMachine& machine, const AVPacket& packet, AVRational timeBase) {
+    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (stamp == AV_NOPTS_VALUE) return;
+    const int64_t first = av_rescale_q(stamp, timeBase, AV_TIME_BASE_Q);
+    const int64_t end =
+        av_rescale_q(stamp + std::max<int64_t>(packet.duration, 0), timeBase, AV_TIME_BASE_Q);
+    if (machine.writtenFirstUs == AV_NOPTS_VALUE || first < machine.writtenFirstUs) {
+        machine.writtenFirstUs = first;
+    }
+    if (machine.writtenEndUs == AV_NOPTS_VALUE || end > machine.writtenEndUs) {
+        machine.writtenEndUs = end;
+    }
 }
 
 }  // namespace
@@ -60,6 +77,7 @@ int StateMux::StateHandle(StateMachine& machine) {
             out->attached_pic.data == nullptr) {
             result = av_packet_ref(&out->attached_pic, packet);
         }
+        if (result >= 0 && !IsAttachedPicture(out)) NoteWritten(machine, *packet, out->time_base);
         if (result >= 0) result = machine.muxer->WritePacket(packet);
         if (result >= 0) ++machine.packetsWritten[kind];
     }

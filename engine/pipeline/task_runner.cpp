@@ -10,9 +10,11 @@
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 #include "engine/codec/stream_helpers.h"
+#include "engine/error_table.h"
 #include "engine/pipeline/convert_hook.h"
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/cut_hook.h"
@@ -41,6 +43,7 @@ MCTaskRunner::~MCTaskRunner() {
 }
 
 void MCTaskRunner::Reset() {
+    coverage_ = MCCoverage{};
     machine.reset();  // before the hook it points to
     hook.reset();
     ClearProgress();
@@ -84,6 +87,7 @@ int MCTaskRunner::Convert(const std::string& src, const std::string& dst,
     convertHook->runner = this;
     RunWith(std::move(convertHook));
     RequireContent();
+    RequireWholeSource();
     return Finish(src, log.get());
 }
 
@@ -95,14 +99,30 @@ void MCTaskRunner::RequireContent() {
     const AVStream* video = machine->outStreams[AVMEDIA_TYPE_VIDEO];
     const char* missing = nullptr;
     if (std::all_of(written.begin(), written.end(), [](int64_t count) { return count == 0; })) {
-        missing = "输出中没有任何数据：源文件没有可读取的内容";
+        missing = kMCNoDataMessage;
     } else if (video != nullptr && !IsAttachedPicture(video) && written[AVMEDIA_TYPE_VIDEO] == 0) {
-        missing = "输出中没有视频画面：源文件的视频无法解码";
+        missing = kMCNoPicturesMessage;
     }
     if (missing == nullptr) return;
     // Damaged inputs can end "cleanly" with nothing decoded: no conversion.
     SetMCError(&machine->error, AVERROR(ENODATA), "MCTaskRunner::Convert");
     machine->error.message = missing;
+}
+
+void MCTaskRunner::RequireWholeSource() {
+    coverage_ = MeasureCoverage(*machine);
+    if (machine->error.code != 0 || !runFlag || !machine->ReachedEnd() || !machine->outputCreated ||
+        !EndsEarly(coverage_)) {
+        return;
+    }
+    av_log(nullptr, AV_LOG_ERROR,
+           "%s: the source ends early: %.2f of %.2f s written, read up to %.2f s, %lld failed "
+           "reads, %lld refused packets\n",
+           machine->srcPath.c_str(), coverage_.writtenUs / 1e6, coverage_.announcedUs / 1e6,
+           coverage_.readUs / 1e6, static_cast<long long>(coverage_.readFailures),
+           static_cast<long long>(coverage_.decodeFailures));
+    SetMCError(&machine->error, kMCErrorSourceEndsEarly, "MCTaskRunner::Convert");
+    machine->error.message = kMCSourceEndsEarlyMessage;
 }
 
 int MCTaskRunner::Cut(const std::string& src, const std::string& dst, const MCConvertParam& param,

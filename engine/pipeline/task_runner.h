@@ -15,6 +15,7 @@
 #include "engine/convert_param.h"
 #include "engine/mc_error.h"
 #include "engine/pipeline/base_codec.h"
+#include "engine/pipeline/coverage.h"
 #include "engine/pipeline/machine_hook.h"
 #include "engine/pipeline/segment_hook.h"
 #include "engine/pipeline/state_base.h"
@@ -62,6 +63,9 @@ public:
 
     // The last operation's error; {0, "", ""} before the first operation.
     MCError GetLastError() const;
+    // How much of its source the last Convert got through; all unknown
+    // before one and after other operations.
+    MCCoverage GetCoverage() const { return coverage_; }
     // Drops the machine and the hook, forgets both progress ratios and sets
     // runFlag. Every operation starts with this; the listener stays.
     void Reset();
@@ -81,8 +85,12 @@ private:
     // Fails a finished conversion that wrote no packet, or no picture of a
     // source with video.
     void RequireContent();
+    // Fails a finished conversion whose output holds clearly less of the
+    // source than the source announces (cut or damaged input).
+    void RequireWholeSource();
 
     StateFactory states_;  // empty: each operation's own states
     std::unique_ptr<IStateMachineHook> hook;
     std::unique_ptr<StateMachine> machine;  // kept after a run for GetLastError
+    MCCoverage coverage_;
 };

@@ -85,7 +85,7 @@ void AnalyFileWorker::AddPath(const std::wstring& path) {
         case ItemFileList::ITEM_USABLE:
             break;
         case ItemFileList::ITEM_UNUSABLE:
-            m_result.errors.push_back(UnusableReason(row->GetFacts()) + L"\n" + path);
+            m_result.errors.push_back(UnusableReason(*row) + L"\n" + path);
             return;
         default:  // a cache conversion failed or was stopped: no message
             return;

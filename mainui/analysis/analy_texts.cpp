@@ -28,8 +28,7 @@ std::wstring DuplicateText(const std::wstring& path) {
     return Tr(L"已存在重复文件\n") + path;
 }
 
-std::wstring UnusableReason(const ItemFileList::Facts& facts) {
-    if (facts.durationUs <= 0) return Tr(L"压缩信息丢失！");
-    if (facts.hasVideo && facts.width != 0 && facts.height != 0) return Tr(L"未知错误！");
-    return Tr(L"文件不存在可压缩视频流！");
+std::wstring UnusableReason(const ItemFileList& row) {
+    const std::wstring reason = row.SkipReasonText();
+    return reason.empty() ? Tr(L"未知错误！") : reason;
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "app/output/app_folders.h"
+#include "app/output/pending_output.h"
 #include "platform/utf.h"
 
 namespace {
@@ -29,9 +31,13 @@ void Walk(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::wst
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::path entry = it->path();
+        const std::string name = entry.filename().string();
         std::error_code kindError;
         if (fs::is_directory(entry, kindError)) {
-            Walk(entry, seen, files);
+            // The program's own outputs would be compressed again on every run.
+            if (!IsProductOutputDirName(platform::Utf8ToWide(name))) Walk(entry, seen, files);
+        } else if (IsWorkFileName(name)) {
+            continue;  // a job's output still being written
         } else if (fs::exists(entry, kindError)) {
             files.push_back(platform::Utf8ToWide(entry.string()));
         }

@@ -4,7 +4,8 @@
 // walked depth first in the order the file system lists it, hidden entries
 // included; a file is itself; a missing path is nothing. A folder reached
 // twice (a link back up the tree, two links to one folder) is walked once,
-// so every walk ends.
+// so every walk ends. The program's own product output folders met on the
+// way and the work files of running jobs are left out.
 
 #include <string>
 #include <vector>

@@ -91,6 +91,9 @@ TEST_F(ProgramLint, EngineMessagesTranslate) {
         if (!reslint::HasCjk(message)) continue;
         EXPECT_FALSE(reslint::HasCjk(app.tr(message, L"text"))) << row.name;
     }
+    for (const char* own : MCOwnMessages()) {
+        EXPECT_FALSE(reslint::HasCjk(app.tr(platform::Utf8ToWide(own), L"text"))) << own;
+    }
 }
 
 // Every resource of a group the resource-name table covers has its row, so

@@ -105,13 +105,13 @@ TEST_F(AnalysisDialog, RejectedPathsMoveTheCounterOn) {
     EXPECT_EQ(name, L"c.mp4");
     EXPECT_EQ(bar, 75);
     EXPECT_EQ(dlg.GetErrors(), (std::vector<std::wstring>{L"Invalid file format\n/in/notes.txt",
-                                                          L"File already exists\n/in/b.mp4"}));
+                                                          L"Already in the list\n/in/b.mp4"}));
     EXPECT_EQ(dlg.GetAccepted(), 2);
 }
 
 // Each path turned away is listed with its reason and path, in path order:
 // a type the session does not take, a path listed already or earlier in the
-// batch, and the three reasons an analysed file cannot be compressed. The
+// batch, and the analysis's own reason why a file cannot be compressed. The
 // one usable file becomes a row with its thumbnail; no PNG stays behind.
 TEST_F(AnalysisDialog, RejectionsCarryTheirReasonAndPath) {
     const std::wstring notes = Stub("notes.txt");
@@ -142,11 +142,11 @@ TEST_F(AnalysisDialog, RejectionsCarryTheirReasonAndPath) {
 
     const std::vector<std::wstring> expected = {
         L"Invalid file format\n" + notes,
-        L"File already exists\n" + listed,
-        L"File already exists\n" + good,
-        L"Compression information lost!\n" + broken,
-        L"The file does not contain a compressible video streaming!\n" + sound,
-        L"Unknown error.\n" + noRate,
+        L"Already in the list\n" + listed,
+        L"Already in the list\n" + good,
+        L"Not a media file that can be read\n" + broken,
+        L"The file has no video stream\n" + sound,
+        L"The video bit rate cannot be determined\n" + noRate,
     };
     EXPECT_EQ(dlg.GetErrors(), expected);
     std::vector<ItemFileList::Ptr> rows = dlg.TakeRows();

@@ -71,3 +71,22 @@ TEST_F(FolderWalkTest, FilesAreThemselvesAndMissingPathsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outputs written next to the sources, and a job's work file, are no sources
+// of the next walk; a folder that merely starts with the product's name is.
+TEST_F(FolderWalkTest, LeavesTheProgramsOwnOutputsOut) {
+    Touch("videos/a.mp4");
+    Touch("videos/Fernhollow Video Compressor/a.mp4");
+    Touch("videos/Fernhollow Video Compressor(0)/a.mp4");
+    Touch("videos/sub/Fernhollow Video Compressor/b.mp4");
+    Touch("videos/sub/b.mp4");
+    Touch("videos/.fvc-part.c.mp4");
+    Touch("videos/Fernhollow Video Compressor old/d.mp4");
+    EXPECT_EQ(Walked(W("videos")),
+              (std::vector<std::wstring>{W("videos/Fernhollow Video Compressor old/d.mp4"),
+                                         W("videos/a.mp4"), W("videos/sub/b.mp4")}));
+}
+
+}  // namespace

@@ -27,7 +27,7 @@ std::unique_ptr<SDlgFilterResult> OpenFilterResult(std::vector<std::wstring> mes
 
 std::vector<std::wstring> RejectedWhileAdding() {
     std::vector<std::wstring> messages = {
-        L"File already exists\n/home/ana/Videos/holiday.mp4",
+        L"Already in the list\n/home/ana/Videos/holiday.mp4",
         L"Invalid file format\n/home/ana/Videos/notes.txt",
         L"The file does not contain a compressible video streaming!\n/home/ana/Music/theme.mp3",
         L"Invalid file format\n/home/ana/Videos/cover.psd",

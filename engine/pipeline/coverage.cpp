@@ -1,0 +1,57 @@
+#include "engine/pipeline/coverage.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "engine/pipeline/state_machine.h"
+
+namespace {
+
+// What the source says it lasts: its container's length, else the longest
+// of the converted streams.
+int64_t AnnouncedLength(const StateMachine& machine) {
+    const AVFormatContext* input = machine.demuxer ? machine.demuxer->FormatContext() : nullptr;
+    if (input == nullptr) return -1;
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) return input->duration;
+    int64_t longest = -1;
+    for (int kind = 0; kind < kMCStreamKinds; ++kind) {
+        const AVStream* stream = machine.inStreams[kind];
+        if (stream == nullptr || machine.outStreams[kind] == nullptr) continue;
+        if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0) continue;
+        longest =
+            std::max(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+    }
+    return longest;
+}
+
+bool Below(int64_t part, int64_t whole) {
+    return part < static_cast<int64_t>(static_cast<double>(whole) * kMCCoverageTolerance);
+}
+
+}  // namespace
+
+MCCoverage MeasureCoverage(const StateMachine& machine) {
+    MCCoverage coverage;
+    coverage.announcedUs = AnnouncedLength(machine);
+    if (machine.readEndUs != AV_NOPTS_VALUE) {
+        coverage.readUs = std::max<int64_t>(machine.readEndUs - machine.startTime, 0);
+    }
+    if (machine.writtenFirstUs != AV_NOPTS_VALUE && machine.writtenEndUs != AV_NOPTS_VALUE) {
+        coverage.writtenUs = std::max<int64_t>(machine.writtenEndUs - machine.writtenFirstUs, 0);
+    }
+    coverage.readFailures = machine.readFailures;
+    coverage.decodeFailures = machine.decodeFailures;
+    return coverage;
+}
+
+bool EndsEarly(const MCCoverage& coverage) {
+    if (coverage.announcedUs <= 0) return false;
+    const int64_t written = std::max<int64_t>(coverage.writtenUs, 0);
+    if (!Below(written, coverage.announcedUs)) return false;
+    const bool readShort = coverage.readUs < 0 || Below(coverage.readUs, coverage.announcedUs);
+    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0;
+}

@@ -1,0 +1,247 @@
+// Results that never lie, through the headless batch as a user runs it: a
+// source that ends early fails with how much could be read, outputs get the
+// user's mode, a walk leaves the program's own outputs out, and every file
+// turned away says why in English.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/output/pending_output.h"
+#include "job_test_support.h"
+#include "platform/utf.h"
+#include "support/test_media.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Sh(const std::string& command) {
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y " + command).c_str()), 0) << command;
+}
+
+// Twelve seconds of pictures and sound, the index in front or at the end.
+fs::path MakeClip(const fs::path& path, bool faststart) {
+    Sh("-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 12 "
+       "-c:v libx264 -preset ultrafast -c:a aac " +
+       std::string(faststart ? "-movflags +faststart " : "") + "'" + path.string() + "'");
+    return path;
+}
+
+// The first `percent` of `from`'s bytes, as a cut download leaves them.
+void CutCopy(const fs::path& from, const fs::path& to, int percent) {
+    const std::string bytes = jobtest::ReadFile(from.string());
+    jobtest::WriteFile(to.string(), bytes.substr(0, bytes.size() * percent / 100));
+}
+
+struct BatchOutcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+BatchOutcome RunBatch(const std::vector<std::string>& arguments, const fs::path& logDir) {
+    std::vector<std::string> words = {std::getenv("FH_BATCH_RUN")};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const fs::path out = logDir / "out.txt";
+    const fs::path err = logDir / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    BatchOutcome run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = jobtest::ReadFile(out.string());
+    run.err = jobtest::ReadFile(err.string());
+    return run;
+}
+
+std::vector<fs::path> FilesUnder(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    return files;
+}
+
+class HonestResultsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { jobtest::UseTemporaryDataHome(); }
+
+    fhtest::TempDir dir_;
+};
+
+enum class End { Done, Failed, Skipped };
+
+struct SourceCase {
+    std::string name;
+    bool faststart;
+    int percent;  // 100: whole
+    End end;
+    std::string reason;  // part of the row's error or skip line
+};
+
+// A cut faststart file keeps its index and fails after the run, saying how
+// much could be read; a cut moov-at-end file lost its index and is turned
+// away as damaged; whole files still succeed.
+TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
+    const fs::path in = dir_.path() / "in";
+    const fs::path out = dir_.path() / "out";
+    fs::create_directories(in);
+    const fs::path front = MakeClip(in / "whole_front.mp4", true);
+    const fs::path back = MakeClip(in / "whole_back.mp4", false);
+    ASSERT_FALSE(HasFatalFailure());
+    const SourceCase cases[] = {
+        {"whole_front.mp4", true, 100, End::Done, ""},
+        {"whole_back.mp4", false, 100, End::Done, ""},
+        {"front_10.mp4", true, 10, End::Failed, "The source ends early: "},
+        {"front_50.mp4", true, 50, End::Failed, "The source ends early: "},
+        {"front_90.mp4", true, 90, End::Failed, "The source ends early: "},
+        {"back_10.mp4", false, 10, End::Skipped, "The file is damaged or incomplete"},
+        {"back_50.mp4", false, 50, End::Skipped, "The file is damaged or incomplete"},
+        {"back_90.mp4", false, 90, End::Skipped, "The file is damaged or incomplete"},
+    };
+    std::vector<std::string> arguments = {"--out", out.string(), "--subdir", "0", "--jobs", "3"};
+    for (const SourceCase& c : cases) {
+        if (c.percent < 100) CutCopy(c.faststart ? front : back, in / c.name, c.percent);
+        arguments.push_back((in / c.name).string());
+    }
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    EXPECT_EQ(run.exitCode, 1);
+
+    const std::regex shortfall("The source ends early: ([0-9.]+) of 12 s could be read");
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        std::istringstream lines(c.end == End::Skipped ? run.err : run.out);
+        for (std::string each; std::getline(lines, each);) {
+            if (each.find((in / c.name).string()) != std::string::npos) line = each;
+        }
+        ASSERT_FALSE(line.empty()) << run.out << run.err;
+        switch (c.end) {
+            case End::Done:
+                EXPECT_NE(line.find("state=4 "), std::string::npos) << line;
+                EXPECT_TRUE(fs::exists(out / c.name)) << line;
+                break;
+            case End::Failed: {
+                EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+                std::smatch read;
+                ASSERT_TRUE(std::regex_search(line, read, shortfall)) << line;
+                EXPECT_LT(std::stod(read[1]), 12.0 * 0.9) << line;
+                EXPECT_FALSE(fs::exists(out / c.name)) << "the half result kept its name";
+                break;
+            }
+            case End::Skipped:
+                EXPECT_NE(line.find("skipped (Error: " + c.reason), std::string::npos) << line;
+                break;
+        }
+    }
+    // Nothing but the two whole results: no work file, no half file.
+    EXPECT_EQ(FilesUnder(out).size(), 2u);
+}
+
+// The job's work file is private while it is written; the result gets what
+// any new file of the user gets.
+TEST_F(HonestResultsTest, OutputsGetTheUsersMode) {
+    const fs::path source = MakeClip(dir_.path() / "clip.mp4", true);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{027, 0640}}) {
+        SCOPED_TRACE(mask);
+        const fs::path out = dir_.path() / ("out" + std::to_string(mask));
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        EXPECT_EQ(NewFileMode(), static_cast<mode_t>(mode));
+        const BatchOutcome run =
+            RunBatch({"--out", out.string(), "--subdir", "0", source.string()}, dir_.path());
+        ::umask(before);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        struct stat info {};
+        ASSERT_EQ(::stat((out / "clip.mp4").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode));
+    }
+    // A reserved work file is 0600 whatever the umask.
+    const mode_t before = ::umask(0);
+    PendingOutput pending;
+    ASSERT_EQ(pending.Reserve(platform::Utf8ToWide(dir_.path().string()), L"work", L"mp4"), 0);
+    ::umask(before);
+    struct stat info {};
+    ASSERT_EQ(::stat(platform::WideToUtf8(pending.WorkPath()).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Next to the sources with the product folder, run twice over one folder:
+// the second run finds the same sources, not the first run's outputs, and no
+// work file left in the folder.
+TEST_F(HonestResultsTest, AWalkLeavesTheProgramsOwnOutputsOut) {
+    const fs::path folder = dir_.path() / "videos";
+    fs::create_directories(folder);
+    MakeClip(folder / "a.mp4", true);
+    ASSERT_FALSE(HasFatalFailure());
+    // A work file of some other run in the folder: never a source.
+    jobtest::WriteFile((folder / ".fvc-part.b.mp4").string(), "partial");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const BatchOutcome run =
+            RunBatch({"--next-to-source", "--subdir", "1", folder.string()}, dir_.path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("finished=1 succeeded=1"), std::string::npos) << run.out;
+    }
+    size_t outputs = 0;
+    for (const fs::path& file : FilesUnder(folder)) {
+        if (file.extension() == ".mp4" && file.parent_path() != folder) ++outputs;
+    }
+    EXPECT_EQ(outputs, 2u);
+}
+
+// Each kind of file turned away, and its reason.
+TEST_F(HonestResultsTest, EveryRefusalSaysWhy) {
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    jobtest::WriteFile((in / "notes.mp4").string(), "just some text, not a video at all\n");
+    jobtest::WriteFile((in / "empty.mp4").string(), "");
+    Sh("-f lavfi -i sine=duration=1 '" + (in / "sound.mp4").string() + "'");
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {(in / "notes.mp4").string(), "skipped (Error: Not a media file that can be read)"},
+        {(in / "empty.mp4").string(), "skipped (Error: The file is empty)"},
+        {(in / "sound.mp4").string(), "skipped (Error: The file has no video stream)"},
+        {(in / "gone").string(), "skipped (No such file or folder)"},
+        {(in / "gone.mp4").string(), "skipped (No such file or folder)"},
+    };
+    std::vector<std::string> arguments = {"--out", (dir_.path() / "out").string()};
+    for (const auto& c : cases) arguments.push_back(c.path);
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    for (const auto& c : cases) {
+        EXPECT_NE(run.err.find(c.reason + ": " + c.path), std::string::npos) << c.path << "\n"
+                                                                             << run.err;
+    }
+}
+
+}  // namespace
