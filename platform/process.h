@@ -1,10 +1,10 @@
 #pragma once
 
 // Child processes. A child starts from an argument vector (vfork and execve
-// with a few async-signal-safe steps between them), never through a shell, so spaces, quotes and other special characters in an
-// argument reach the child unchanged. The process handle is a kernel handle
-// (kernel_handle.h): it is signalled when the child has ended, and closing it
-// leaves the child running.
+// with a few async-signal-safe steps between them), never through a shell, so spaces, quotes and
+// other special characters in an argument reach the child unchanged. The process handle is a kernel
+// handle (kernel_handle.h): it is signalled when the child has ended, and closing it leaves the
+// child running.
 
 #include <optional>
 #include <string>

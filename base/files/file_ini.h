@@ -4,9 +4,9 @@
 // profile functions. Every write goes to the file at once; every read does
 // too, except inside a ReadBatch, which reads the file once for many keys.
 // Only a regular file of at most kMaxFileBytes is read: anything else reads
-// as an empty file and is never written over. New files are UTF-16LE with the signature FF FE; UTF-8 files made
-// by other programs are read and written back as UTF-8. Numbers are written
-// and read the same way whatever the user's locale.
+// as an empty file and is never written over. New files are UTF-16LE with the signature FF FE;
+// UTF-8 files made by other programs are read and written back as UTF-8. Numbers are written and
+// read the same way whatever the user's locale.
 
 #include <cstdint>
 #include <optional>

@@ -125,8 +125,8 @@ std::optional<StoredUser> LoadUser(const std::string& folder) {
         return std::nullopt;
     }
     Json::Value root;
-    if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject() ||
-        !root["token"].isString() || root["token"].asString().empty()) {
+    if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject() || !root["token"].isString() ||
+        root["token"].asString().empty()) {
         return std::nullopt;
     }
     StoredUser user;

@@ -140,7 +140,8 @@ TEST(AccountServiceConfig, BadReplyKeepsCachedValues) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     for (const ScriptedReply& reply :
          {ScriptedReply{200, "{not json"}, ScriptedReply{500, "{}"}, ScriptedReply{200, "[1,2]"},
-          ScriptedReply{200, deep}, ScriptedReply{200, R"({"latest_version":"9","x":)" + deep + "}"}}) {
+          ScriptedReply{200, deep},
+          ScriptedReply{200, R"({"latest_version":"9","x":)" + deep + "}"}}) {
         SCOPED_TRACE(reply.body.substr(0, 40) + " " + std::to_string(reply.status));
         ServiceTestServer server;
         server.On("GET", "/api/v1/client/config", reply);

@@ -176,7 +176,10 @@ std::string ReadAll(const fs::path& path) {
 
 // What a user keeps: bytes that are not a crash report, under any name.
 std::string VideoBytes() {
-    std::string bytes = std::string("\0\0\0\x20" "ftypisom", 12);
+    std::string bytes = std::string(
+        "\0\0\0\x20"
+        "ftypisom",
+        12);
     for (int i = 0; i < 300000; ++i) {
         bytes.push_back(static_cast<char>((i * 7919) & 0xFF));
     }

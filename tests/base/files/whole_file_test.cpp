@@ -68,12 +68,9 @@ TEST(WholeFileRead, OnlyRegularFilesUpToTheCapAreReadNothingBlocks) {
         Kind kind;
         int error;
     } cases[] = {
-        {"FIFO", Kind::Fifo, EINVAL},
-        {"link to /dev/zero", Kind::ZeroLink, EINVAL},
-        {"folder", Kind::Folder, EINVAL},
-        {"one byte over the cap", Kind::OverCap, EFBIG},
-        {"at the cap", Kind::AtCap, 0},
-        {"missing", Kind::Missing, ENOENT},
+        {"FIFO", Kind::Fifo, EINVAL},     {"link to /dev/zero", Kind::ZeroLink, EINVAL},
+        {"folder", Kind::Folder, EINVAL}, {"one byte over the cap", Kind::OverCap, EFBIG},
+        {"at the cap", Kind::AtCap, 0},   {"missing", Kind::Missing, ENOENT},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
