@@ -40,6 +40,8 @@ bool CBLLDumpCatchUpload::Start() {
     request.program = m_uploader;
     request.arguments = {"--pending", m_manager->GetReportFolder()};
     request.stdOutput = platform::INVALID_HANDLE_VALUE;
+    // Bounded by its own time-outs; a short run of ours must not cut it off.
+    request.endWithParent = false;
     platform::HANDLE process = nullptr;
     if (platform::SpawnProcess(request, &process) != 0) {
         return false;

@@ -3,13 +3,14 @@
 #include <json/json.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <cstring>
 
 #include "base/files/path_helpers.h"
+#include "base/json/safe_json.h"
+#include "platform/regular_file.h"
 #include "platform/utf.h"
 
 namespace {
@@ -48,34 +49,30 @@ std::string DefaultServiceConfigPath() {
 ServiceConfig LoadServiceConfig(const std::string& path, const std::string& baseOverride,
                                 std::vector<std::string>& problems) {
     ServiceConfig config;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    Json::Value root;
+    std::string text;
+    if (const int error = platform::ReadRegularFile(path, ShareCode::kJsonMaxBytes, text);
+        error == ENOENT) {
         problems.push_back("no service configuration at " + path + ": running offline");
+    } else if (error != 0) {
+        problems.push_back("service configuration " + path +
+                           " cannot be read: " + std::strerror(error));
+    } else if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject()) {
+        problems.push_back("service configuration " + path + " is not a JSON object");
     } else {
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        Json::CharReaderBuilder builder;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        Json::Value root;
-        std::string errors;
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-            !root.isObject()) {
-            problems.push_back("service configuration " + path + " is not a JSON object");
-        } else {
-            for (const Field& field : kAddressFields) {
-                if (root[field.key].isString()) {
-                    config.*field.member = root[field.key].asString();
-                }
+        for (const Field& field : kAddressFields) {
+            if (root[field.key].isString()) {
+                config.*field.member = root[field.key].asString();
             }
-            if (root["api_key"].isString()) {
-                config.apiKey = root["api_key"].asString();
-            }
-            if (root["ca_file"].isString()) {
-                config.caFile = root["ca_file"].asString();
-            }
-            if (root["update_key"].isString()) {
-                config.updateKey = root["update_key"].asString();
-            }
+        }
+        if (root["api_key"].isString()) {
+            config.apiKey = root["api_key"].asString();
+        }
+        if (root["ca_file"].isString()) {
+            config.caFile = root["ca_file"].asString();
+        }
+        if (root["update_key"].isString()) {
+            config.updateKey = root["update_key"].asString();
         }
     }
     if (!baseOverride.empty()) {

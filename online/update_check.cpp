@@ -24,6 +24,8 @@ int SpawnDetached(const std::string& path, const std::vector<std::string>& argum
     platform::SpawnRequest request;
     request.program = path;
     request.arguments = arguments;
+    // It replaces our files once we have ended.
+    request.endWithParent = false;
     platform::HANDLE process = nullptr;
     const int error = platform::SpawnProcess(request, &process);
     if (error == 0) {

@@ -1,17 +1,21 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -156,63 +160,135 @@ std::shared_ptr<ProcessObject> ProcessOf(HANDLE handle) {
     return std::dynamic_pointer_cast<ProcessObject>(LookupHandle(handle));
 }
 
-class FileActions {
-public:
-    FileActions() { m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0; }
-    ~FileActions() {
-        if (m_ok) {
-            ::posix_spawn_file_actions_destroy(&m_actions);
-        }
-    }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
+// Where a standard stream of the child comes from.
+constexpr int kKeepStream = -1;
+constexpr int kNullStream = -2;
 
-    bool ok() const { return m_ok; }
-    posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions{};
-    bool m_ok = false;
+// Everything the child needs, prepared by the parent: between vfork and exec
+// the child shares the parent's memory, so it only reads this (writing just
+// `error`) and makes async-signal-safe calls.
+struct ChildPlan {
+    std::vector<std::string> candidates;  // the program's paths to try, in order
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int streams[3] = {kKeepStream, kKeepStream, kKeepStream};
+    bool endWithParent = true;
+    pid_t parent = 0;
+    int maxFd = 1024;
+    volatile int error = 0;  // set by a child that could not exec
 };
 
-class SpawnAttributes {
-public:
-    SpawnAttributes() { m_ok = ::posix_spawnattr_init(&m_attr) == 0; }
-    ~SpawnAttributes() {
-        if (m_ok) {
-            ::posix_spawnattr_destroy(&m_attr);
+[[noreturn]] void FailChild(ChildPlan& plan, int error) {
+    plan.error = error != 0 ? error : ECHILD;
+    ::_exit(127);
+}
+
+// Runs in the vfork child: set up, then exec; never returns.
+[[noreturn]] __attribute__((noinline)) void RunChild(ChildPlan& plan) {
+    if (plan.endWithParent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+            FailChild(plan, errno);
+        }
+        // A parent killed before the line above sends no signal: check.
+        if (::getppid() != plan.parent) {
+            FailChild(plan, ESRCH);
         }
     }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    for (int target = 0; target < 3; ++target) {
+        const int source = plan.streams[target];
+        if (source == kKeepStream) {
+            continue;
+        }
+        if (source == kNullStream) {
+            const int fd = ::open("/dev/null", target == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (fd < 0) {
+                FailChild(plan, errno);
+            }
+            if (fd != target) {
+                if (::dup2(fd, target) < 0) {
+                    FailChild(plan, errno);
+                }
+                ::close(fd);
+            }
+        } else if (source == target) {
+            if (::fcntl(target, F_SETFD, 0) < 0) {  // keep it across exec
+                FailChild(plan, errno);
+            }
+        } else if (::dup2(source, target) < 0) {
+            FailChild(plan, errno);
+        }
+    }
+    // Descriptors that some library opened without close-on-exec stay here.
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < plan.maxFd; ++fd) {
+            ::close(fd);
+        }
+    }
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::sigaction(signal, &defaults, nullptr);  // SIGKILL and SIGSTOP refuse; fine
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-    bool ok() const { return m_ok; }
-    posix_spawnattr_t* get() { return &m_attr; }
+    // The search of posix_spawnp: go on past missing and forbidden entries,
+    // and report EACCES when one was forbidden and none ran.
+    int error = ENOENT;
+    bool forbidden = false;
+    for (const std::string& candidate : plan.candidates) {
+        ::execve(candidate.c_str(), plan.argv, plan.envp);
+        error = errno;
+        if (error == EACCES) {
+            forbidden = true;
+        } else if (error != ENOENT && error != ENOTDIR && error != ENODEV && error != ESTALE &&
+                   error != ETIMEDOUT) {
+            break;
+        }
+    }
+    FailChild(plan, forbidden && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
+}
 
-private:
-    posix_spawnattr_t m_attr{};
-    bool m_ok = false;
-};
+// The paths execvp would try for `program`.
+std::vector<std::string> Candidates(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        return {program};
+    }
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    std::vector<std::string> candidates;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = folders.find(':', start);
+        const std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        candidates.push_back((folder.empty() ? std::string(".") : folder) + "/" + program);
+        if (colon == std::string::npos) {
+            return candidates;
+        }
+        start = colon + 1;
+    }
+}
 
-// Adds the action that gives the child `target` from `handle`; false for a
-// handle that has no descriptor. `keep` holds the object until the spawn.
-bool AddStream(FileActions& actions, HANDLE handle, int target,
-               std::vector<std::shared_ptr<HandleObject>>& keep) {
+// The descriptor the child takes as `target`; false for a handle that has no
+// descriptor. `keep` holds the object until the spawn.
+bool PlanStream(ChildPlan& plan, HANDLE handle, int target,
+                std::vector<std::shared_ptr<HandleObject>>& keep) {
     if (handle == nullptr) {
         return true;
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        const int flags = target == STDIN_FILENO ? O_RDONLY : O_WRONLY;
-        return ::posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null", flags, 0) ==
-               0;
+        plan.streams[target] = kNullStream;
+        return true;
     }
     auto object = LookupHandle(handle);
     if (!object || object->StreamFd() < 0) {
         return false;
     }
-    const int fd = object->StreamFd();
+    plan.streams[target] = object->StreamFd();
     keep.push_back(std::move(object));
-    return ::posix_spawn_file_actions_adddup2(actions.get(), fd, target) == 0;
+    return true;
 }
 
 }  // namespace
@@ -225,27 +301,19 @@ int SpawnProcess(const SpawnRequest& request, HANDLE* process) {
     if (request.program.empty()) {
         return ENOENT;
     }
-    FileActions actions;
-    SpawnAttributes attributes;
-    if (!actions.ok() || !attributes.ok()) {
-        return ENOMEM;
-    }
+    ChildPlan plan;
     std::vector<std::shared_ptr<HandleObject>> keep;
-    if (!AddStream(actions, request.stdInput, STDIN_FILENO, keep) ||
-        !AddStream(actions, request.stdOutput, STDOUT_FILENO, keep) ||
-        !AddStream(actions, request.stdError, STDERR_FILENO, keep)) {
+    if (!PlanStream(plan, request.stdInput, STDIN_FILENO, keep) ||
+        !PlanStream(plan, request.stdOutput, STDOUT_FILENO, keep) ||
+        !PlanStream(plan, request.stdError, STDERR_FILENO, keep)) {
         return EBADF;
     }
-    // Descriptors that some library opened without close-on-exec stay here.
-    ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
-    ::posix_spawnattr_setsigmask(attributes.get(), &none);
-    ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    plan.candidates = Candidates(request.program);
+    plan.endWithParent = request.endWithParent;
+    plan.parent = ::getpid();
+    if (const long limit = ::sysconf(_SC_OPEN_MAX); limit > 0 && limit < 65536) {
+        plan.maxFd = static_cast<int>(limit);
+    }
 
     std::vector<char*> argv;
     argv.reserve(request.arguments.size() + 2);
@@ -255,12 +323,29 @@ int SpawnProcess(const SpawnRequest& request, HANDLE* process) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    plan.argv = argv.data();
+    plan.envp = environ;
 
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, request.program.c_str(), actions.get(), attributes.get(),
-                                     argv.data(), environ);
-    if (error != 0) {
-        return error;
+    // No handler of ours may run in the child while it shares our memory:
+    // every signal stays blocked until the child has reset them all.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        RunChild(plan);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        return forkError;
+    }
+    if (plan.error != 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return plan.error;
     }
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     *process = RegisterHandle(std::make_shared<ProcessObject>(pid, pidfd));

@@ -1,10 +1,10 @@
 #pragma once
 
-// Child processes. A child starts from an argument vector with posix_spawn,
-// never through a shell, so spaces, quotes and other special characters in an
-// argument reach the child unchanged. The process handle is a kernel handle
-// (kernel_handle.h): it is signalled when the child has ended, and closing it
-// leaves the child running.
+// Child processes. A child starts from an argument vector (vfork and execve
+// with a few async-signal-safe steps between them), never through a shell, so spaces, quotes and
+// other special characters in an argument reach the child unchanged. The process handle is a kernel
+// handle (kernel_handle.h): it is signalled when the child has ended, and closing it leaves the
+// child running.
 
 #include <optional>
 #include <string>
@@ -28,6 +28,11 @@ struct SpawnRequest {
     HANDLE stdInput = nullptr;
     HANDLE stdOutput = nullptr;
     HANDLE stdError = nullptr;
+    // The child is killed (SIGKILL) when the parent ends in any way, a kill
+    // included; the kernel ties this to the thread that started the child,
+    // so start such children from threads that outlive them. False only for
+    // programs meant to outlive us (the updater, the crash uploader).
+    bool endWithParent = true;
 };
 
 // 0 with the new process handle in `process`, or the errno of the failure:

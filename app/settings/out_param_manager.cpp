@@ -5,11 +5,7 @@
 #include "app/formats/output_formats.h"
 #include "app/gif/gif_levels.h"
 #include "app/output/app_folders.h"
-#include "base/files/atomic_file.h"
-#include "base/files/ini_encoding.h"
-#include "base/files/ini_text.h"
 #include "base/files/path_helpers.h"
-#include "base/text/code_pages.h"
 
 namespace {
 
@@ -51,6 +47,7 @@ OutParamManager::OutParamManager() : sessions(DefaultSessions()) {}
 
 OutParamManager::OutParamManager(const std::wstring& path) : sessions(DefaultSessions()) {
     SetFile(path);
+    const ReadBatch batch(*this);
     output = DefaultOutputDir();
     sessiontype = kSessionVideo;
 
@@ -65,19 +62,15 @@ OutParamManager::OutParamManager(const std::wstring& path) : sessions(DefaultSes
 }
 
 void OutParamManager::Load() {
+    // One reading of the file for all keys.
+    const ReadBatch batch(*this);
     CompressParam& video = sessions[kSessionVideo];
     SetSection(kSectionVideo);
     video.pixscale = GetInt(L"pixscale", 0);
     video.compresslevel = GetInt(L"compresslevel", 0);
     // An empty format is a choice ("keep the source's container") and must
     // survive the restart; only a missing key means the default.
-    std::optional<std::wstring> format;
-    std::string bytes;
-    if (ShareCode::ReadWholeFile(ShareCode::WideToUtf8(GetFile()), bytes)) {
-        format = ShareCode::IniText(ShareCode::DecodeIniBytes(bytes).text)
-                     .Find(kSectionVideo, L"format");
-    }
-    video.format = format.value_or(std::wstring(DefaultOutputFormat().name));
+    video.format = ReadValue(L"format").value_or(std::wstring(DefaultOutputFormat().name));
     video.cmode = GetInt(L"cmode", 0);
 
     CompressParam& gif = sessions[kSessionGif];

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace ShareCode {
 
 namespace {
@@ -70,26 +72,13 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) {
+    const int error = platform::ReadRegularFile(path, maxBytes, bytes);
+    if (error != 0) {
+        errno = error;
         return false;
     }
-    bytes.clear();
-    char buffer[16384];
-    while (true) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
+    return true;
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {

@@ -116,8 +116,20 @@ bool PathExists(const std::string& path) {
 
 }  // namespace
 
+CFileIni::CFileIni(const CFileIni& other)
+    : m_path(other.m_path), m_section(other.m_section), m_userText(other.m_userText) {}
+
+CFileIni& CFileIni::operator=(const CFileIni& other) {
+    m_path = other.m_path;
+    m_section = other.m_section;
+    m_userText = other.m_userText;
+    m_batchText.reset();
+    return *this;
+}
+
 void CFileIni::SetFile(const std::wstring& path) {
     m_path = path;
+    m_batchText.reset();
     const std::string file = ToPath(path);
     if (file.empty() || PathExists(file)) {
         return;
@@ -135,12 +147,33 @@ void CFileIni::SetFile(const std::wstring& path) {
     }
 }
 
-std::optional<std::wstring> CFileIni::ReadValue(const std::wstring& key) const {
+CFileIni::ReadBatch::ReadBatch(const CFileIni& ini) : m_ini(ini) {
+    ++m_ini.m_batchDepth;
+}
+
+CFileIni::ReadBatch::~ReadBatch() {
+    if (--m_ini.m_batchDepth == 0) {
+        m_ini.m_batchText.reset();
+    }
+}
+
+std::optional<IniText> CFileIni::ReadFile() const {
     std::string bytes;
-    if (m_path.empty() || !ReadWholeFile(ToPath(m_path), bytes)) {
+    if (m_path.empty() || !ReadWholeFile(ToPath(m_path), bytes, kMaxFileBytes)) {
         return std::nullopt;
     }
-    return IniText(DecodeIniBytes(bytes).text).Find(m_section, key);
+    return IniText(DecodeIniBytes(bytes).text);
+}
+
+std::optional<std::wstring> CFileIni::ReadValue(const std::wstring& key) const {
+    if (m_batchDepth == 0) {
+        const std::optional<IniText> text = ReadFile();
+        return text ? text->Find(m_section, key) : std::nullopt;
+    }
+    if (!m_batchText) {
+        m_batchText = ReadFile();
+    }
+    return *m_batchText ? (*m_batchText)->Find(m_section, key) : std::nullopt;
 }
 
 std::optional<std::wstring> CFileIni::ReadUsableValue(const std::wstring& key) const {
@@ -211,8 +244,10 @@ bool CFileIni::WriteValue(const std::wstring& key, const std::wstring& value) {
     std::string bytes;
     DecodedIni decoded;
     if (PathExists(file)) {
-        if (!ReadWholeFile(file, bytes)) {
-            Report("cannot read", file);
+        // Never replace what cannot be read: a FIFO, a device or a huge file
+        // is not ours to overwrite.
+        if (!ReadWholeFile(file, bytes, kMaxFileBytes)) {
+            Report("cannot read", file, errno);
             return false;
         }
         decoded = DecodeIniBytes(bytes);
@@ -228,6 +263,9 @@ bool CFileIni::WriteValue(const std::wstring& key, const std::wstring& value) {
     if (!ReplaceFileAtomically(file, EncodeIniText(text.Text(), decoded.encoding))) {
         Report("cannot write", file, errno);
         return false;
+    }
+    if (m_batchDepth > 0) {
+        m_batchText = std::move(text);
     }
     return true;
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 // Typed values in one section of an INI file with the rules of the Windows
-// profile functions. Nothing is cached: every read and every write goes to
-// the file. New files are UTF-16LE with the signature FF FE; UTF-8 files made
-// by other programs are read and written back as UTF-8. Numbers are written
-// and read the same way whatever the user's locale.
+// profile functions. Every write goes to the file at once; every read does
+// too, except inside a ReadBatch, which reads the file once for many keys.
+// Only a regular file of at most kMaxFileBytes is read: anything else reads
+// as an empty file and is never written over. New files are UTF-16LE with the signature FF FE;
+// UTF-8 files made by other programs are read and written back as UTF-8. Numbers are written and
+// read the same way whatever the user's locale.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/files/ini_text.h"
 
 namespace ShareCode {
 
@@ -18,11 +22,28 @@ public:
     // The longest value, in UTF-16 units, that is read or written. A longer
     // value is never cut: reading gives the default, writing is refused.
     static constexpr size_t kMaxValueLength = 259;
+    // Settings files hold a few kilobytes; a larger one is not read.
+    static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+
+    // While one is alive, reads of this object answer from one reading of the
+    // file instead of reading it per key; writes still go to the file at once
+    // and keep that copy current. Batches may nest.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(const CFileIni& ini);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        const CFileIni& m_ini;
+    };
 
     CFileIni() = default;
     virtual ~CFileIni() = default;
-    CFileIni(const CFileIni&) = default;
-    CFileIni& operator=(const CFileIni&) = default;
+    // A copy takes the path, section and text, never a batch's copy.
+    CFileIni(const CFileIni& other);
+    CFileIni& operator=(const CFileIni& other);
 
     // Stores the path; a missing file is created holding only FF FE.
     void SetFile(const std::wstring& path);
@@ -75,8 +96,14 @@ public:
     bool SetStringList(const std::wstring& key, const std::vector<std::wstring>& list,
                        const std::wstring& separator);
 
-private:
+protected:
+    // The value as stored (empty or long ones included), or nothing when the
+    // file, section or key is missing.
     std::optional<std::wstring> ReadValue(const std::wstring& key) const;
+
+private:
+    // The file's text, or nothing when it cannot be read.
+    std::optional<IniText> ReadFile() const;
     // The non-empty value, within the length limit.
     std::optional<std::wstring> ReadUsableValue(const std::wstring& key) const;
     bool WriteValue(const std::wstring& key, const std::wstring& value);
@@ -84,6 +111,10 @@ private:
     std::wstring m_path;
     std::wstring m_section;
     std::wstring m_userText;
+    // The copy a ReadBatch holds: nothing read yet, or the text (nothing
+    // when the file could not be read).
+    mutable int m_batchDepth = 0;
+    mutable std::optional<std::optional<IniText>> m_batchText;
 };
 
 }  // namespace ShareCode

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/json/safe_json.h"
 #include "base/text/code_pages.h"
 #include "base/text/text_format.h"
 
@@ -103,26 +104,23 @@ std::wstring CJsonCppData::ToString() const {
     }
 }
 
-CJsonCppReader::CJsonCppReader() : m_reader(m_builder.newCharReader()) {}
+CJsonCppReader::CJsonCppReader() : m_live(true) {}
 
 CJsonCppReader::~CJsonCppReader() {
     CJsonCppReader::Release();
 }
 
 bool CJsonCppReader::Release() {
-    m_reader.reset();
+    m_live = false;
     return true;
 }
 
 bool CJsonCppReader::Parse(const std::string& text, Json::Value& root, std::string* errors) const {
-    if (!m_reader) {
+    if (!m_live) {
         if (errors) *errors = "no reader";
         return false;
     }
-    std::string messages;
-    const bool ok = m_reader->parse(text.data(), text.data() + text.size(), &root, &messages);
-    if (errors) *errors = messages;
-    return ok;
+    return ParseJsonSafely(text, root, errors);
 }
 
 bool ParseFlatJson(const std::string& text, std::map<std::string, std::string>& out) {

@@ -4,11 +4,9 @@
 // written as compact UTF-8 JSON, and a reader with helpers that turn a flat
 // JSON object into a string map.
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +43,8 @@ private:
     std::map<std::wstring, FlatJsonObject> m_children;
 };
 
-// Holds a jsoncpp character reader with the default settings (comments
-// allowed).
+// A JSON reader with jsoncpp's default settings (comments allowed) within the
+// bounds of safe_json.h: too deep or too large text is not JSON.
 class CJsonCppReader {
 public:
     CJsonCppReader();
@@ -58,13 +56,12 @@ public:
     // Drops the reader; Parse fails afterwards.
     virtual bool Release();
 
-    // Parses the whole text; false with jsoncpp's message in `errors` when it
-    // is not JSON.
+    // Parses the whole text; false with a null `root` and jsoncpp's message in
+    // `errors` when it is not JSON. Never throws.
     bool Parse(const std::string& text, Json::Value& root, std::string* errors = nullptr) const;
 
 private:
-    Json::CharReaderBuilder m_builder;
-    std::unique_ptr<Json::CharReader> m_reader;
+    bool m_live = false;
 };
 
 // Parses a flat JSON object into name -> text (JsonValueToText of each

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cwctype>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "base/files/atomic_file.h"
+#include "base/json/safe_json.h"
 #include "base/system/system_folders.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr uint32_t kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | 0x00010000;  // DELETE
 constexpr int kFormat = 1;
+// Far above any real store; a larger file is damaged, not read.
+constexpr size_t kMaxStoreBytes = 16 * 1024 * 1024;
 
 // Handles are unique across stores, so one store never takes another's.
 std::atomic<uintptr_t> g_nextKey{0x100};
@@ -237,15 +240,16 @@ LONG CRegistryStore::Load(const std::string& root, Tree& tree) const {
     }
     std::string text;
     const std::string file = m_folder + "/" + root + ".json";
-    if (!ReadWholeFile(file, text)) {
+    if (!ReadWholeFile(file, text, kMaxStoreBytes)) {
+        if (errno == EFBIG) {
+            return ERROR_BADDB;
+        }
         return ::access(file.c_str(), F_OK) == 0 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
     }
     Json::Value document;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream stream(text);
-    if (!Json::parseFromStream(builder, stream, &document, &errors) || !document.isObject() ||
-        document.get("format", 0).asInt() != kFormat || !document["keys"].isArray()) {
+    if (!ParseJsonSafely(text, document, nullptr, {kJsonMaxDepth, kMaxStoreBytes}) ||
+        !document.isObject() || !document["format"].isInt() ||
+        document["format"].asInt() != kFormat || !document["keys"].isArray()) {
         return ERROR_BADDB;
     }
     for (const Json::Value& key : document["keys"]) {

@@ -148,7 +148,9 @@ bool IsAutoRun(const std::wstring& name) {
     }
     const std::string file = AutostartFile(name);
     std::string text;
-    if (file.empty() || !ReadWholeFile(file, text)) {
+    // A desktop entry is a few lines.
+    constexpr size_t kMaxEntryBytes = 64 * 1024;
+    if (file.empty() || !ReadWholeFile(file, text, kMaxEntryBytes)) {
         return false;
     }
     const auto keys = ParseDesktopEntry(text);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -16,6 +15,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "base/json/safe_json.h"
 #include "engine/av_ptr.h"
 #include "engine/cache_import/bili_demuxer.h"
 #include "engine/io/muxer.h"
@@ -57,16 +57,9 @@ bool MemberCid(const Json::Value& root, uint64_t* cid) {
     return true;
 }
 
+// Deep, huge or non-regular files count as malformed (see safe_json.h).
 bool ParseJsonFile(const fs::path& file, Json::Value* root) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return false;
-    try {
-        Json::Reader reader(Json::Features::all());
-        return reader.parse(stream, *root, false);
-    } catch (const std::exception&) {
-        // jsoncpp throws on nesting deeper than it allows.
-        return false;
-    }
+    return ShareCode::ReadJsonFileSafely(file.string(), *root);
 }
 
 // True when the lower-cased end of the file name is ".m4s".

@@ -9,6 +9,7 @@
 #include <regex>
 #include <utility>
 
+#include "base/json/safe_json.h"
 #include "platform/utf.h"
 
 namespace orvan {
@@ -28,11 +29,8 @@ std::string Narrow(const wchar_t* text) {
 }
 
 std::optional<Json::Value> ParseJson(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+    if (!ShareCode::ParseJsonSafely(text, root)) {
         return std::nullopt;
     }
     return root;
@@ -46,6 +44,9 @@ std::string Compact(const Json::Value& value) {
 }
 
 std::string StringMember(const Json::Value& object, const char* key) {
+    if (!object.isObject()) {
+        return {};  // jsoncpp throws on a member lookup in an array or a scalar
+    }
     const Json::Value& value = object[key];
     return value.isString() ? value.asString() : std::string();
 }

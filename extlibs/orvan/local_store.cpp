@@ -10,9 +10,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "base/json/safe_json.h"
+#include "platform/regular_file.h"
 
 namespace orvan {
 
@@ -115,12 +116,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return platform::ReadRegularFile(path, ShareCode::kJsonMaxBytes, bytes) == 0;
 }
 
 std::optional<StoredUser> LoadUser(const std::string& folder) {
@@ -129,18 +125,20 @@ std::optional<StoredUser> LoadUser(const std::string& folder) {
         return std::nullopt;
     }
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-        !root.isObject() || !root["token"].isString() || root["token"].asString().empty()) {
+    if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject() || !root["token"].isString() ||
+        root["token"].asString().empty()) {
         return std::nullopt;
     }
     StoredUser user;
     user.token = root["token"].asString();
-    user.uid = root.get("uid", "").asString();
-    user.name = root.get("name", "").asString();
-    user.avatar = root.get("avatar", "").asString();
+    // A member of another type (an object, an array) reads as empty.
+    const auto member = [&root](const char* key) {
+        const Json::Value& value = root[key];
+        return value.isConvertibleTo(Json::stringValue) ? value.asString() : std::string();
+    };
+    user.uid = member("uid");
+    user.name = member("name");
+    user.avatar = member("avatar");
     return user;
 }
 

@@ -5,21 +5,22 @@
 // ("<crash base>DoLoadLog.php", from the installed service configuration or
 // FH_SERVICE_BASE) as a URL-encoded form, with bounded time-outs, and deletes
 // each report once the endpoint accepted it (2xx); a report that could not
-// be sent stays for the next start. The reply goes to standard error; this
-// program shows no windows.
+// be sent stays for the next start. Only the catcher's own reports are sent
+// or deleted (see report_file.h); any other file is refused and left as it
+// is. Standard error gets one line per report, with a short printable
+// summary of the reply; this program shows no windows.
 //
 // With --pending it sends the reports of earlier runs found in the folder:
 // the newest five at most; reports older than 30 days are deleted unsent.
-// Exit code 0 when everything it tried was sent, 1 otherwise, 2 for bad
-// arguments or no crash endpoint.
+// Exit code 0 when everything it tried was sent, 1 otherwise (a refused file
+// included), 2 for bad arguments or no crash endpoint.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,70 +29,67 @@
 #include "online/service_config.h"
 #include "platform/utf.h"
 #include "programs/crash_report/crash_form.h"
+#include "programs/crash_report/report_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using crashup::TerminalSafe;
 
 constexpr int32_t kConnectTimeoutMs = 5000;
 constexpr int32_t kTotalTimeoutMs = 20000;
 constexpr size_t kMaxPending = 5;
-constexpr auto kMaxAge = std::chrono::hours(24 * 30);
-constexpr uintmax_t kMaxReportBytes = 1 << 20;
+constexpr time_t kMaxAgeSeconds = 30 * 24 * 60 * 60;
 
-bool Send(const std::string& endpoint, const ServiceConfig& config, const fs::path& report) {
-    std::error_code error;
-    if (fs::file_size(report, error) > kMaxReportBytes || error) {
-        std::fprintf(stderr, "FHCrashReport: %s cannot be sent\n", report.c_str());
-        return false;
-    }
-    std::ifstream file(report, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    if (!file && !file.eof()) {
+void Say(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "FHCrashReport: %s: %s\n", TerminalSafe(path).c_str(), what.c_str());
+}
+
+bool Send(const std::string& endpoint, const ServiceConfig& config, const std::string& path) {
+    crashup::ReportFile report;
+    if (const std::string refused = crashup::OpenReport(path, report); !refused.empty()) {
+        Say(path, "refused, left untouched: " + refused);
         return false;
     }
     ShareCode::CCurlHttpPost post(endpoint, config.caFile, kConnectTimeoutMs, kTotalTimeoutMs,
                                   false);
-    post.setPostData(crashup::FormBody(crashup::FormFields(text)));
+    post.setPostData(crashup::FormBody(crashup::FormFields(report.text)));
     if (!post.request()) {
-        std::fprintf(stderr, "FHCrashReport: %s\n",
-                     platform::WideToUtf8(post.GetLastErr()).c_str());
+        Say(path, "not sent: " + TerminalSafe(platform::WideToUtf8(post.GetLastErr())));
         return false;
     }
-    std::fprintf(stderr, "FHCrashReport: %.*s\n", static_cast<int>(post.getResponseSize()),
-                 post.getResponseData());
-    fs::remove(report, error);
+    // The reply is the service's text: never raw to a terminal.
+    const std::string reply(post.getResponseData(), post.getResponseSize());
+    const bool deleted = crashup::DeleteReport(path, report);
+    Say(path, std::string(deleted ? "sent and deleted" : "sent, not deleted") +
+                  "; reply: " + TerminalSafe(reply, 80));
     return true;
 }
 
-bool IsReportName(const std::string& name) {
-    return name.rfind("crash-", 0) == 0 && name.size() > 10 &&
-           name.compare(name.size() - 4, 4, ".txt") == 0;
-}
-
 bool SendPending(const std::string& endpoint, const ServiceConfig& config, const fs::path& folder) {
-    std::vector<std::pair<fs::file_time_type, fs::path>> reports;
+    std::vector<std::pair<time_t, std::string>> reports;
     std::error_code error;
-    const auto now = fs::file_time_type::clock::now();
+    const time_t now = std::time(nullptr);
+    bool allSent = true;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error) || !IsReportName(it->path().filename().string())) {
+        if (!crashup::IsReportName(it->path().filename().string())) {
             continue;
         }
-        const fs::file_time_type written = it->last_write_time(error);
-        if (error) {
+        const std::string path = it->path().string();
+        crashup::ReportFile report;
+        if (const std::string refused = crashup::OpenReport(path, report); !refused.empty()) {
+            Say(path, "refused, left untouched: " + refused);
+            allSent = false;
             continue;
         }
-        if (now - written > kMaxAge) {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
+        if (now - report.modified > kMaxAgeSeconds) {
+            crashup::DeleteReport(path, report);
             continue;
         }
-        reports.emplace_back(written, it->path());
+        reports.emplace_back(report.modified, path);
     }
     std::sort(reports.begin(), reports.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    bool allSent = true;
     for (size_t i = 0; i < reports.size() && i < kMaxPending; ++i) {
         allSent = Send(endpoint, config, reports[i].second) && allSent;
     }

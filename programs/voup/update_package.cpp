@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "base/json/safe_json.h"
 #include "base/text/base64.h"
 
 namespace voup {
@@ -65,12 +66,8 @@ bool HashFile(const std::string& path, std::array<unsigned char, 32>& digest, ui
 }  // namespace
 
 std::optional<UpdateManifest> ParseManifest(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-        !root.isObject()) {
+    if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject()) {
         return std::nullopt;
     }
     UpdateManifest manifest;

@@ -137,9 +137,12 @@ TEST(AccountServiceConfig, BadReplyKeepsCachedValues) {
         ServiceUnderTest online(server.Base(), folder.Path());
         ASSERT_TRUE(online.StartSession());
     }
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     for (const ScriptedReply& reply :
-         {ScriptedReply{200, "{not json"}, ScriptedReply{500, "{}"}, ScriptedReply{200, "[1,2]"}}) {
-        SCOPED_TRACE(reply.body + " " + std::to_string(reply.status));
+         {ScriptedReply{200, "{not json"}, ScriptedReply{500, "{}"}, ScriptedReply{200, "[1,2]"},
+          ScriptedReply{200, deep},
+          ScriptedReply{200, R"({"latest_version":"9","x":)" + deep + "}"}}) {
+        SCOPED_TRACE(reply.body.substr(0, 40) + " " + std::to_string(reply.status));
         ServiceTestServer server;
         server.On("GET", "/api/v1/client/config", reply);
         ServiceUnderTest online(server.Base(), folder.Path());
@@ -252,6 +255,11 @@ TEST(AccountServiceUser, SyncAtStartupRepliesGiveMessagesAndTokenState) {
          false},
         {"bad json",
          ScriptedReply{200, "{oops"},
+         {{WM_USER_STATE_CHANGED, 0, orvan::kAccountBadReply}},
+         true,
+         false},
+        {"deeply nested json",
+         ScriptedReply{200, R"({"uid":"u-9","x":)" + std::string(100000, '[') + "}"},
          {{WM_USER_STATE_CHANGED, 0, orvan::kAccountBadReply}},
          true,
          false},

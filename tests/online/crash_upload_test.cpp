@@ -5,14 +5,17 @@
 
 #include "online/crash_upload.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +38,9 @@ const std::string kVform = "FHVideoCompressor 2.6.7 (267) linux-x86_64 ä&b=c";
 const std::string kUid = "user+1%20&x=y 名前";
 const std::string kMcode = "0123abcd%2B+=&";
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase) {
+// `errorFile` non-empty: the child's standard error goes there.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase,
+            const std::string& errorFile = "") {
     std::vector<std::string> owned = args;
     std::vector<char*> argv;
     for (std::string& arg : owned) {
@@ -53,10 +58,17 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& serviceBase
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = -1;
-    return posix_spawn(&pid, owned[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0
-               ? pid
-               : -1;
+    const int error =
+        posix_spawn(&pid, owned[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
 }
 
 int WaitStatus(pid_t pid) {
@@ -155,6 +167,102 @@ void WriteReport(const fs::path& path, const std::string& uid) {
         << "dravesk crash report\nsignal=11 SIGSEGV\ncode=1\naddress=0x0000000000000010\n"
            "pid=7\ntime=1\nsysname=Debian\nvform=v\nuid="
         << uid << "\nmcode=m\nbacktrace:\n";
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a user keeps: bytes that are not a crash report, under any name.
+std::string VideoBytes() {
+    std::string bytes = std::string(
+        "\0\0\0\x20"
+        "ftypisom",
+        12);
+    for (int i = 0; i < 300000; ++i) {
+        bytes.push_back(static_cast<char>((i * 7919) & 0xFF));
+    }
+    return bytes;
+}
+
+TEST(CrashUpload, OnlyTheCatchersOwnReportsAreSentAndDeletedAnythingElseIsLeftAlone) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool report;
+        bool sent;
+    } cases[] = {
+        {"a video given as the report", "holiday.mp4", false, false},
+        {"a video named like a report", "crash-1-2.txt", false, false},
+        {"a report under another name", "notes.txt", true, false},
+        {"a real report", "crash-7-1.txt", true, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        fhtest::TempDir dir;
+        const fs::path file = dir.path() / entry.file;
+        if (entry.report) {
+            WriteReport(file, "u");
+        } else {
+            std::ofstream(file, std::ios::binary) << VideoBytes();
+        }
+        const std::string before = ReadAll(file);
+        ServiceTestServer server;
+        server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+        const int status = WaitStatus(Spawn({FH_CRASH_UPLOADER, file.string()}, server.Base()));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), entry.sent ? 0 : 1);
+        EXPECT_EQ(server.RequestsTo(kEndpoint).size(), entry.sent ? 1u : 0u);
+        EXPECT_EQ(fs::exists(file), !entry.sent);
+        if (!entry.sent) {
+            EXPECT_EQ(ReadAll(file), before);
+        }
+    }
+}
+
+TEST(CrashUpload, ALinkInTheCrashFolderIsNeitherFollowedNorRemoved) {
+    fhtest::TempDir dir;
+    fhtest::TempDir elsewhere;
+    const fs::path folder = dir.path();
+    // The target even looks like a report: the link alone must stop it.
+    const fs::path target = elsewhere.path() / "crash-5-1.txt";
+    WriteReport(target, "secret");
+    fs::create_symlink(target, folder / "crash-8-1.txt");
+    WriteReport(folder / "crash-9-1.txt", "real");
+    ServiceTestServer server;
+    server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+    const int status =
+        WaitStatus(Spawn({FH_CRASH_UPLOADER, "--pending", folder.string()}, server.Base()));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto posts = server.RequestsTo(kEndpoint);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].Param("uid"), "real");
+    EXPECT_FALSE(fs::exists(folder / "crash-9-1.txt"));
+    EXPECT_TRUE(fs::is_symlink(folder / "crash-8-1.txt"));
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST(CrashUpload, TheReplyReachesTheTerminalOnlyAsAShortPrintableSummary) {
+    fhtest::TempDir dir;
+    const fs::path report = dir.path() / "crash-7-1.txt";
+    WriteReport(report, "u");
+    ServiceTestServer server;
+    const std::string hostile =
+        "\x1b]0;owned\x07\x1b[2J\x1b[H\r\nreceived" + std::string(5000, 'z') + "\x9b";
+    server.On("POST", kEndpoint, ScriptedReply{200, hostile, "text/plain"});
+    const fs::path errors = dir.path() / "stderr.txt";
+    const int status =
+        WaitStatus(Spawn({FH_CRASH_UPLOADER, report.string()}, server.Base(), errors.string()));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string shown = ReadAll(errors);
+    EXPECT_NE(shown.find("received"), std::string::npos);
+    EXPECT_LT(shown.size(), 400u);
+    for (const char c : shown) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << static_cast<int>(c);
+    }
 }
 
 TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept) {

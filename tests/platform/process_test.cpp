@@ -1,11 +1,20 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
+
+#include "platform/unique_fd.h"
+#include "support/child_process.h"
+#include "support/test_media.h"
 
 namespace {
 
@@ -211,6 +220,52 @@ TEST(SpawnArgv0, DoesNotChangeWhichProgramRuns) {
     HANDLE process = nullptr;
     EXPECT_EQ(platform::SpawnProcess(request, &process), ENOENT);
     EXPECT_EQ(process, platform::INVALID_HANDLE_VALUE);
+}
+
+}  // namespace
+
+namespace {
+
+// True once the process has ended, within `limitMs`; waits on a pidfd, which
+// also works for a process that is not our child.
+bool EndsWithin(int pidfd, int limitMs) {
+    pollfd entry{pidfd, POLLIN, 0};
+    return ::poll(&entry, 1, limitMs) == 1 && (entry.revents & POLLIN) != 0;
+}
+
+TEST(SpawnParentDeath, ChildrenEndWithAKilledParentUnlessMeantToOutliveIt) {
+    const struct {
+        const char* mode;
+        bool ends;
+    } cases[] = {{"ends", true}, {"outlives", false}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.mode);
+        fhtest::TempDir dir;
+        const std::string pidFile = dir.File("sleeper.pid");
+        fhtest::ChildProcess::Options options;
+        options.captureOutput = true;
+        fhtest::ChildProcess parent({FH_SPAWN_PARENT_HELPER, pidFile, entry.mode}, options);
+        ASSERT_TRUE(parent.Started());
+        ASSERT_TRUE(parent.WaitForLine("ready"));
+        pid_t sleeper = 0;
+        std::ifstream(pidFile) >> sleeper;
+        ASSERT_GT(sleeper, 0);
+        const platform::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, sleeper, 0)));
+        ASSERT_TRUE(pidfd.Valid());
+        ASSERT_FALSE(EndsWithin(pidfd.Get(), 0));
+
+        parent.Signal(SIGKILL);
+        ASSERT_TRUE(parent.WaitStatus(std::chrono::seconds(10)).has_value());
+        if (entry.ends) {
+            EXPECT_TRUE(EndsWithin(pidfd.Get(), 10000));
+        } else {
+            // The kernel sends the parent-death signal before the parent can
+            // be collected, so a short look suffices.
+            EXPECT_FALSE(EndsWithin(pidfd.Get(), 300));
+            ::kill(sleeper, SIGKILL);
+            EXPECT_TRUE(EndsWithin(pidfd.Get(), 10000));
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+// The uploader sends and deletes only what the crash catcher wrote: a regular
+// file (never through a symbolic link, never one with other names) of the
+// user's own, named "crash-<pid>-<seconds>.txt", at most kMaxReportBytes,
+// starting with the catcher's header line. Anything else is refused and left
+// as it is.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+namespace crashup {
+
+inline constexpr size_t kMaxReportBytes = 1 << 20;
+inline constexpr char kReportHeader[] = "dravesk crash report\n";
+
+struct ReportFile {
+    std::string text;
+    dev_t device = 0;
+    ino_t inode = 0;
+    time_t modified = 0;
+};
+
+// True for "crash-<digits>-<digits>.txt".
+bool IsReportName(const std::string& name);
+
+// Empty with the report read into `report`; otherwise why it is refused.
+std::string OpenReport(const std::string& path, ReportFile& report);
+
+// Removes the report when the path still names the file that was read.
+bool DeleteReport(const std::string& path, const ReportFile& report);
+
+// Text from elsewhere (a service reply, a path) fit for a terminal: printable
+// ASCII only, others as '?', cut to `maxLength` characters with "...".
+std::string TerminalSafe(const std::string& text, size_t maxLength = 160);
+
+}  // namespace crashup
