@@ -22,3 +22,7 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 # Qt widgets and painting for the UI kit's backend (kit/qt/); Test for its
 # input injection in tests; Svg draws the vector artwork at the scale in use.
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets Svg Test)
+
+# The X connection the kit's backend tries before Qt starts (libxcb, which
+# Qt's own xcb platform uses).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)

@@ -13,6 +13,7 @@
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
 #include "kit/app/application.h"
+#include "kit/qt/display_probe.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/svc/single_instance.h"
 #include "mainui/main/main_bars.h"
@@ -38,6 +39,8 @@ void LogLine(const std::wstring& text) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+    // Before anything is written: without a display Qt would abort.
+    if (!kit::qt::DisplayUsableOrSay(argc, argv, "FHVideoCompressor")) return 1;
     kit::qt::QtBackend::PrepareEnvironment();
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

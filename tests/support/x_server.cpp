@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 extern char** environ;
@@ -43,6 +44,19 @@ XServer::~XServer() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string UnusedDisplayName() {
+    namespace fs = std::filesystem;
+    // Far above the numbers Xvfb -displayfd hands out first.
+    for (int number = 211;; ++number) {
+        const std::string n = std::to_string(number);
+        std::error_code ignored;
+        if (!fs::exists("/tmp/.X11-unix/X" + n, ignored) &&
+            !fs::exists("/tmp/.X" + n + "-lock", ignored)) {
+            return ":" + n;
+        }
     }
 }
 

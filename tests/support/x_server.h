@@ -26,4 +26,8 @@ private:
     std::string m_display;
 };
 
+// ":N" of a display that no X server on this machine holds (neither its
+// socket nor its lock file exists), for runs that must find no display.
+std::string UnusedDisplayName();
+
 }  // namespace fhtest

@@ -6,9 +6,9 @@
 //
 // Standard output: one line per row and the summary, as batch_run prints
 // them. Error output: the steps, the files turned away ("rejected (REASON):
-// PATH"), failed rows of the report, the pictures ("png=FILE") and the
-// reason of a failed journey. The folder picker answers --out; opening
-// folders is recorded, never done. Offscreen unless --interactive.
+// PATH"), failed rows of the report, the pictures ("png=FILE"), the
+// dialogs a failed journey turned down ("declined: ...") and its reason. The folder picker answers
+// --out; opening folders is recorded, never done. Offscreen unless --interactive.
 
 #include <QApplication>
 #include <cstdio>

@@ -74,13 +74,25 @@ void StepRunner::RunFront() {
     }
 }
 
+void StepRunner::EndAfterFailure() {
+    // A declined dialog ends its own loop; the next tick looks again.
+    if (m_decline && m_decline()) return;
+    kit::SMessageLoop* loop = kit::SMessageLoop::GetCurrent();
+    if (!loop) return;
+    if (loop == m_mainLoop && !m_woundUp) {
+        m_woundUp = true;
+        if (m_windUp) m_windUp();
+    }
+    // Ends the loop in front; the next tick ends the one around it.
+    loop->Quit(-2);
+}
+
 kit::BOOL StepRunner::ProcessWindowMessage(kit::HWND, kit::UINT msg, kit::WPARAM, kit::LPARAM,
                                            kit::LRESULT& result, kit::DWORD) {
     result = 0;
     if (msg == kit::WM_TIMER) {
         if (Failed()) {
-            // Ends the loop in front; the next tick ends the one around it.
-            if (kit::SMessageLoop* loop = kit::SMessageLoop::GetCurrent()) loop->Quit(-2);
+            EndAfterFailure();
         } else if (m_steps.empty()) {
             KillTimer(kTickTimer);
         } else if (!m_stepPosted) {

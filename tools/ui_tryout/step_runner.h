@@ -9,8 +9,11 @@
 // for the main window runs only once every dialog, menu and step before it
 // has ended and the main loop runs again; any other step runs in the loop in
 // front, but never inside a step's own event processing. A step that waits
-// longer than its patience fails. After a failure every running loop is
-// ended, the innermost first, so that the run ends instead of hanging.
+// longer than its patience fails. After a failure the dialogs in front are
+// turned down the way a person declines them, a loop nothing declines is
+// ended, the innermost first, and once the main loop is in front again the
+// wind-up runs before that loop ends too: the run ends instead of hanging,
+// and never by answering a question with its default.
 //
 //   StepRunner runner(app.GetMsgLoop());
 //   runner.Add("close", Where::MainWindow, [&](auto) { ...; return StepResult::Done(); });
@@ -74,6 +77,13 @@ public:
     }
     // Fails the step in front (from outside the steps: the window went away).
     void Fail(const std::string& why);
+    // After a failure, at every tick: `decline` turns down what stands in
+    // front and answers whether it did (then its loop is left to end by
+    // itself); `windUp` runs once in the main loop, before it ends.
+    void SetFailureHandling(std::function<bool()> decline, std::function<void()> windUp) {
+        m_decline = std::move(decline);
+        m_windUp = std::move(windUp);
+    }
 
     kit::BOOL ProcessWindowMessage(kit::HWND, kit::UINT msg, kit::WPARAM, kit::LPARAM,
                                    kit::LRESULT& result, kit::DWORD) override;
@@ -90,12 +100,16 @@ private:
 
     bool CanRun(const Step& step) const;
     void RunFront();
+    void EndAfterFailure();
 
     kit::SMessageLoop* m_mainLoop;
     std::deque<Step> m_steps;
     // The loop each running step started in, outermost first.
     std::vector<kit::SMessageLoop*> m_running;
     std::function<std::string()> m_describeFront;
+    std::function<bool()> m_decline;
+    std::function<void()> m_windUp;
+    bool m_woundUp = false;
     std::string m_failure;
     std::string m_failedStep;
     bool m_stepPosted = false;

@@ -29,6 +29,9 @@ constexpr std::chrono::milliseconds kListSettles{kListRefreshMs + 200};
 // The output-folder combo's choice that opens the folder picker.
 constexpr int kCustomFolderItem = 2;
 
+// How long a declined dialog may take to go.
+constexpr std::chrono::seconds kDeclineGrace{2};
+
 bool IsGif(const TryoutOptions& options) {
     return options.session == Session::Gif;
 }
@@ -98,9 +101,40 @@ std::string UserJourney::DescribeFront() const {
     return "a menu or a dialog's loop is still running";
 }
 
+bool UserJourney::DeclineFront() {
+    kit::SHostWnd* dialog = FrontDialog(m_main);
+    if (!dialog) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (dialog->GetHwnd() == m_declined) {
+        // One that ignores its close has its loop ended instead.
+        return now - m_declinedAt < kDeclineGrace;
+    }
+    m_declined = dialog->GetHwnd();
+    m_declinedAt = now;
+    auto* tip = dynamic_cast<kit::SDlgTipChina*>(dialog);
+    const std::string what = tip ? Joined(TipTexts(*tip)) : Utf8(dialog->GetWindowText());
+    // A tip's No may mean "go on" (the disk-space tip's "Continue"); its
+    // close never does.
+    for (const wchar_t* name : {L"btn_close", L"btn_cancel", L"btn_no"}) {
+        const kit::SWindow* button = dialog->FindChildByName(name);
+        if (button && button->IsVisible(kit::TRUE) && !button->IsDisabled(kit::TRUE)) {
+            Narrate("declined: " + Utf8(name) + " of " + what);
+            return ClickWindow(*dialog, button, Utf8(name)).empty();
+        }
+    }
+    Narrate("declined: the window's close of " + what);
+    return dialog->PostMessage(kit::WM_CLOSE) != kit::FALSE;
+}
+
+void UserJourney::WindUp() {
+    if (FileAdapter* list = m_main.List()) list->StopAll();
+    CollectRows();
+}
+
 void UserJourney::AddSteps(StepRunner& runner) {
     m_runner = &runner;
     runner.SetDescriber([this] { return DescribeFront(); });
+    runner.SetFailureHandling([this] { return DeclineFront(); }, [this] { WindUp(); });
     runner.Add("start", Where::MainWindow, [this](Waited) {
         if (!m_main.IsWindowVisible()) return StepResult::Fail("the main window is not shown");
         m_pictures.Take("start", m_main);

@@ -18,6 +18,7 @@
 //   close      the close button, the exit question, OK
 // Level, jobs and output are skipped when not asked for.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ public:
     void CollectRows();
     // What is in front of the main window, for a step that waited for it.
     std::string DescribeFront() const;
+    // After a failure: turns down the dialog in front (its close, Cancel or
+    // No button, never OK); false when none is in front, or when the one
+    // declined before still stands after a grace (its loop is ended then).
+    bool DeclineFront();
+    // After a failure, back in the main loop: every job stops and the rows
+    // are read as they are now.
+    void WindUp();
 
 private:
     void AddSession(StepRunner& runner);
@@ -81,6 +89,8 @@ private:
     JourneyReport m_report;
     size_t m_shellCallsBefore = 0;
     bool m_rowsCollected = false;
+    kit::HWND m_declined = nullptr;
+    std::chrono::steady_clock::time_point m_declinedAt{};
 };
 
 }  // namespace tryout

@@ -235,6 +235,32 @@ TEST(UiTryoutTest, NothingTakenIsAFailureWithAnEmptySummary) {
     }
 }
 
+// A question the journey does not expect is turned down, never answered
+// with its default: /proc has no room, so the start asks whether to switch
+// folders or continue; the tool closes that question, no job starts and the
+// rows are printed as they stand.
+TEST(UiTryoutTest, AnUnexpectedQuestionIsDeclinedAndNothingStarts) {
+    fhtest::TempDir dir;
+    const std::string video = fhtest::MediaPath("clip_160x120_1s.mp4");
+    const ToolRun run = RunTryout({"--out", "/proc", video}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    const std::string question =
+        "Insufficient disk space / There is not enough space available in the selected output "
+        "folder.";
+    EXPECT_NE(run.errors.find("ui_tryout: step compressing: the window says: " + question),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("step declined: btn_close of " + question), std::string::npos)
+        << run.errors;
+    // The row never became a job: nothing was written and nothing waited.
+    ASSERT_EQ(run.lines.size(), 2u) << run.errors;
+    const auto row = Fields(run.lines[0]);
+    EXPECT_EQ(row.at("src"), video);
+    EXPECT_EQ(row.at("state"), "1");
+    EXPECT_EQ(row.at("out"), "");
+    EXPECT_EQ(run.lines[1], "finished=0 succeeded=0 failed=0 cancelled=0");
+}
+
 TEST(UiTryoutTest, RunsOnAnXServerWithTheXcbPlatform) {
     if (access("/usr/bin/Xvfb", X_OK) != 0)
         GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";

@@ -1,0 +1,77 @@
+// The real program started where no window system answers: it says so in
+// one line on standard error and ends with an exit code of its own, not
+// with Qt's abort, before it has written anything.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_media.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ProgramDisplayTest, WithoutADisplayItSaysSoAndWritesNothing) {
+    const std::string deadX = fhtest::UnusedDisplayName();
+    const struct {
+        const char* name;
+        std::vector<std::string> display;  // changes to the environment
+        std::string named;                 // in the message
+    } cases[] = {
+        {"no display set", {"DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is empty"},
+        {"a display nobody serves", {"DISPLAY=" + deadX, "QT_QPA_PLATFORM"}, "\"" + deadX + "\""},
+        {"xcb asked for by name", {"DISPLAY=" + deadX, "QT_QPA_PLATFORM=xcb"}, "\"" + deadX + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fhtest::TempDir home;
+        const fhtest::TempDir logs;
+        const std::vector<fs::path> folders = {home.path() / "home", home.path() / "data",
+                                               home.path() / "config", home.path() / "run"};
+        for (const fs::path& folder : folders) fs::create_directory(folder);
+        fs::permissions(folders[3], fs::perms::owner_all);
+        std::vector<std::string> env = {"HOME=" + folders[0].string(),
+                                        "XDG_DATA_HOME=" + folders[1].string(),
+                                        "XDG_CONFIG_HOME=" + folders[2].string(),
+                                        "XDG_RUNTIME_DIR=" + folders[3].string(),
+                                        "WAYLAND_DISPLAY",
+                                        "WAYLAND_SOCKET",
+                                        "XDG_SESSION_TYPE"};
+        env.insert(env.end(), c.display.begin(), c.display.end());
+        const fs::path errors = logs.path() / "stderr.txt";
+
+        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env, .errorFile = errors.string()});
+        ASSERT_TRUE(program.Started());
+        const std::optional<int> status = program.WaitStatus(60s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_NE(WEXITSTATUS(*status), 0);
+
+        const std::string said = ReadAll(errors);
+        EXPECT_EQ(said.rfind("FHVideoCompressor: ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find("graphical session\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "not one line: " << said;
+        for (const fs::path& folder : folders) {
+            EXPECT_TRUE(fs::is_empty(folder)) << folder << " was written";
+        }
+    }
+}
+
+}  // namespace
