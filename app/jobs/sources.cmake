@@ -2,6 +2,7 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/batch_result.cpp
   jobs/compress_backend.cpp
   jobs/engine_log.cpp
+  jobs/job_settings.cpp
   jobs/media_compress.cpp
   jobs/mission_manager.cpp
   jobs/misson_convert.cpp

@@ -183,7 +183,7 @@ public:
 MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBackend> backend) {
     static const RoomyDisks roomy;
     MainWindowSeams seams;
-    seams.list.disks = &roomy;
+    seams.batch.disks = &roomy;
     auto facts = media;
     seams.list.analysis.createConverter = [] {
         return AnalyServices::ConverterPtr(nullptr, nullptr);
@@ -192,7 +192,7 @@ MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBacke
         auto found = facts->find(path);
         return found == facts->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
     };
-    seams.list.backend = std::move(backend);
+    seams.batch.backend = std::move(backend);
     return seams;
 }
 
