@@ -246,6 +246,24 @@ TEST_F(BatchControlTest, StartAllRunsRowsSideBySideAndEachEndComesAsAValue) {
     for (const BatchResult& report : reports) EXPECT_EQ(report.jobParams.size(), 1u);
 }
 
+TEST_F(BatchControlTest, AFailureIsReportedByItsSourceAfterItsRowHasGone) {
+    backend->FailRow(L"a", {-1, L"broken"});
+    const std::vector<BatchRow> list = AddRows({"a.mp4"});
+    const std::wstring source = list[0].row->Text(ItemFileList::SourcePath);
+    ASSERT_TRUE(batch->StartAll(list));
+    ASSERT_EQ(host.WaitForEnds(1).size(), 1u);
+    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The user removes the failed row before the report is read.
+    batch->ForgetRow(*list[0].row);
+    rows.clear();
+    const BatchResult record = batch->TakeBatchResult();
+    ASSERT_EQ(record.failures.size(), 1u);
+    EXPECT_EQ(record.failures[0].sourcePath, source);
+    EXPECT_EQ(record.failures[0].text, L"broken");
+}
+
 TEST_F(BatchControlTest, NothingToStartWithoutRows) {
     EXPECT_FALSE(batch->StartAll({}));
     EXPECT_TRUE(tipsShown.empty());
