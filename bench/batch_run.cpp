@@ -336,10 +336,12 @@ public:
         }
     }
     std::chrono::steady_clock::time_point StartTime() const { return start_; }
-    std::mutex& BatchLock() override { return batchLock_; }
-    void PostBatchFinished(const BatchResult*, int) override {
+    void OnJobEnded(JobEnd end) override {
         std::lock_guard lock(mutex_);
         ++posts_;
+        if (!end.errorText.empty()) {
+            errors_.emplace(std::move(end.sourcePath), std::move(end.errorText));
+        }
         if (reportJobs_) {
             const std::string when = "jobs_ended=" + std::to_string(posts_);
             ReportJobs(when.c_str(), start_);
@@ -378,11 +380,17 @@ public:
         changed_.wait(lock, [&] { return posts_ >= count; });
     }
 
+    // The failure texts of the ended jobs by source path.
+    std::map<std::wstring, std::wstring> Errors() {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+
 private:
     bool online_ = false;
     const int32_t session_;
-    std::mutex batchLock_;
     std::mutex mutex_;
+    std::map<std::wstring, std::wstring> errors_;
     std::condition_variable changed_;
     size_t posts_ = 0;
     const bool reportJobs_;
@@ -440,14 +448,13 @@ int main(int argc, char** argv) {
     // Texts come out in English, as in the program.
     const ProgramTranslation translation(&FhResources());
     EnsureAppDataDir();
-    OutParamManager settings = MakeSettings(options);
-    if (!settings.needsourcedir && settings.createdir) {
-        settings.output = GetProductOutputDir(settings.output, true);
-    }
-    if (!settings.needsourcedir) {
+    const OutParamManager settings = MakeSettings(options);
+    // What every job runs with; each row brings its own record.
+    const JobSettings batch = MakeJobSettings(settings, settings.sessions.at(settings.sessiontype));
+    if (!batch.nextToSource) {
         std::error_code error;
-        fs::create_directories(fs::path(WideToUtf8(settings.output)), error);
-        RemoveStaleWorkFiles(settings.output);
+        fs::create_directories(fs::path(WideToUtf8(batch.outputDir)), error);
+        RemoveStaleWorkFiles(batch.outputDir);
     }
 
     std::mutex listMutex;
@@ -490,14 +497,13 @@ int main(int argc, char** argv) {
     {
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
-        manager.UpdateStatus(-1, -1, settings.output, nullptr, settings.needsourcedir ? 1 : 0);
+        manager.UpdateStatus(-1, -1, batch.outputDir, nullptr, batch.nextToSource ? 1 : 0);
         owner.Started();
         started = owner.StartTime();
         for (const ItemFileList::Ptr& row : rows) {
-            OutParamManager rowSettings = settings;
-            rowSettings.sessions[settings.sessiontype] =
-                MakeRowParam(settings.sessions[settings.sessiontype], row->GetFacts());
-            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
+            JobSettings job = batch;
+            job.param = MakeRowParam(batch.param, row->GetFacts());
+            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, job);
         }
         std::optional<std::chrono::milliseconds> timeout;
         if (options.stopAfterMs >= 0) {
@@ -507,14 +513,13 @@ int main(int argc, char** argv) {
         if (!owner.WaitForEnds(rows.size(), timeout)) {
             for (const ItemFileList::Ptr& row : rows) {
                 if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
-                    manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, settings);
+                    manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, batch);
                 }
             }
         }
         owner.WaitForAllEnds(rows.size());
 
-        std::map<std::wstring, std::wstring> errors;
-        manager.TakeErrors(errors);
+        const std::map<std::wstring, std::wstring> errors = owner.Errors();
         BatchTally tally;
         for (size_t i = 0; i < rows.size(); ++i) {
             ItemFileList& row = *rows[i];

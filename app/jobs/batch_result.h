@@ -1,16 +1,22 @@
 #pragma once
 
 // The outcome of the running batch: counts, failures and the usage-event
-// data of the job that ended last.
+// data of the job that ended last. A plain value: copies leave the job
+// manager, never the manager's own record.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "base/json/json_builder.h"
 
 class ItemFileList;
+
+// One failed job: its row's source and the reason.
+struct JobFailure {
+    std::wstring sourcePath;
+    std::wstring text;
+};
 
 class BatchResult {
 public:
@@ -23,11 +29,14 @@ public:
     int32_t finished = 0;   // jobs that ended, cancelled ones not counted
     int32_t succeeded = 0;  // ended without cancel and without failure
     std::wstring outputLocation;
-    ItemFileList* lastRow = nullptr;  // the row paused or ended most recently
+    // The row paused or ended most recently; for identity only, never read
+    // through (the row may be gone).
+    const ItemFileList* lastRow = nullptr;
     bool nextToSource = false;
     std::vector<ShareCode::CjJsonCpp> jobParams;
     std::vector<ShareCode::CjJsonCpp> compressSizes;
     std::wstring exportFormat;  // the ended job's source extension
     bool resultFlag = false;    // the ended job succeeded
-    std::map<ItemFileList*, std::wstring> failures;
+    // In the order the jobs ended; a source that failed again keeps its first text.
+    std::vector<JobFailure> failures;
 };

@@ -1,23 +1,20 @@
 #pragma once
 
-// What the job manager needs of the window that owns the batch. The main
-// window implements it; tests use a recording owner.
+// What the job manager tells whoever owns the batch (the main window's batch
+// control; tests and the headless driver record). Both calls come on the pool
+// worker that ran the job, while the manager holds its locks: they must only
+// queue or post, never wait for another thread.
 
-#include <mutex>
+#include "app/jobs/job_end.h"
 
 class BatchResult;
 
 class IJobOwner {
 public:
-    // Guards the manager's BatchResult against the window's readers. The
-    // manager takes it only while it holds its own mutex, never the other way.
-    virtual std::mutex& BatchLock() = 0;
-    // A job ended (WM_BATCH_FINISHED): `record` is the manager's own record,
-    // `over` 1 when every registered job has ended. Called on a pool worker
-    // under both locks: it must only post.
-    virtual void PostBatchFinished(const BatchResult* record, int over) = 0;
-    // The outcome of one job for the usage event, on a pool worker under both
-    // locks: it must not block (queue the event; send it elsewhere).
+    // A job ended; `end` is the owner's to keep.
+    virtual void OnJobEnded(JobEnd end) = 0;
+    // The usage event of the job that just ended: `record` carries that job's
+    // event data (see BatchResult) and is valid during the call only.
     virtual void ReportJobResult(const BatchResult& record) = 0;
 
 protected:

@@ -62,7 +62,7 @@ MissionManager::~MissionManager() {
     batch_.Reset();
 }
 
-bool MissionManager::AddMission(ItemFileList* row, const OutParamManager& settings) {
+bool MissionManager::AddMission(ItemFileList* row, const JobSettings& settings) {
     std::lock_guard lock(mutex_);
     DeleteFinished();
     row->SetText(ItemFileList::OutputPath, PlanOutputPath(*row, settings));
@@ -85,7 +85,7 @@ bool MissionManager::AddMission(ItemFileList* row, const OutParamManager& settin
 }
 
 bool MissionManager::SwitchMission(ItemFileList* row, int32_t rowState,
-                                   const OutParamManager& settings) {
+                                   const JobSettings& settings) {
     if (ItemFileList::IsStartable(rowState)) {
         return AddMission(row, settings);
     }
@@ -96,7 +96,7 @@ bool MissionManager::SwitchMission(ItemFileList* row, int32_t rowState,
     }
     const bool notStarted = registered->second->Cancel(false);
     {
-        std::lock_guard batchLock(owner_->BatchLock());
+        std::lock_guard batchLock(batchMutex_);
         batch_.lastRow = row;
     }
     row->SetErrorText(L"错误信息：主动暂停");
@@ -122,9 +122,9 @@ bool MissionManager::RemoveItem(ItemFileList* row) {
 }
 
 void MissionManager::UpdateStatus(int32_t succeeded, int32_t finished, const std::wstring& location,
-                                  ItemFileList* row, int32_t flag) {
+                                  const ItemFileList* row, int32_t flag) {
     std::lock_guard lock(mutex_);
-    std::lock_guard batchLock(owner_->BatchLock());
+    std::lock_guard batchLock(batchMutex_);
     if (succeeded >= 0) {
         batch_.succeeded = succeeded;
     }
@@ -165,18 +165,22 @@ void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState) {
     ItemFileList* row = registered->first;
     job->FinishItem();
     endedRows_.push_back(row);
-    const std::wstring text = job->ErrorText();
-    if (!text.empty()) {
-        errors_.emplace(row->Text(ItemFileList::SourcePath), text);
+    JobEnd end;
+    end.sourcePath = row->Text(ItemFileList::SourcePath);
+    end.errorText = job->ErrorText();
+    std::lock_guard batchLock(batchMutex_);
+    if (!end.errorText.empty()) {
+        const bool listed = std::any_of(
+            batch_.failures.begin(), batch_.failures.end(),
+            [&](const JobFailure& failure) { return failure.sourcePath == end.sourcePath; });
+        if (!listed) {
+            batch_.failures.push_back({end.sourcePath, end.errorText});
+        }
     }
-    std::lock_guard batchLock(owner_->BatchLock());
-    if (!text.empty()) {
-        batch_.failures.emplace(row, text);
-    }
-    RecordEnd(row, *job);
+    RecordEnd(row, *job, std::move(end));
 }
 
-void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job) {
+void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end) {
     const bool cancelled = job.IsCancelled();
     const bool succeeded = job.Succeeded();
     batch_.lastRow = row;
@@ -185,7 +189,7 @@ void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job) {
         batch_.resultFlag = true;
     }
     ++batch_.finished;
-    batch_.exportFormat = GetFileExt(row->Text(ItemFileList::SourcePath));
+    batch_.exportFormat = GetFileExt(end.sourcePath);
 
     const CompressParam settings = job.Settings();
     batch_.jobParams.push_back(JobParams(job.SessionType(), settings));
@@ -197,14 +201,15 @@ void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job) {
     batch_.ResetEventData();
 
     const bool allEnded = endedRows_.size() == registrations_.size();
-    int over = 0;
     if (cancelled) {
         --batch_.finished;
-        over = batch_.finished != 0 && allEnded ? 1 : 0;
+        end.over = batch_.finished != 0 && allEnded;
     } else {
-        over = allEnded ? 1 : 0;
+        end.over = allEnded;
     }
-    owner_->PostBatchFinished(&batch_, over);
+    end.succeeded = succeeded;
+    end.cancelled = cancelled;
+    owner_->OnJobEnded(std::move(end));
     if (!succeeded) {
         // Only the file this job reserved: the planned path may be an earlier
         // output or even the source.
@@ -230,17 +235,16 @@ void MissionManager::SetMaxRunning(int32_t count) {
     ShareCode::ThreadPoolF::Instance()->SetMaxRunning(count);
 }
 
-void MissionManager::TakeErrors(std::map<std::wstring, std::wstring>& errors) {
-    std::lock_guard lock(mutex_);
-    for (auto& [path, text] : errors_) {
-        errors[path] = std::move(text);
-    }
-    errors_.clear();
+BatchResult MissionManager::GetBatchResult() const {
+    std::lock_guard batchLock(batchMutex_);
+    return batch_;
 }
 
-BatchResult MissionManager::GetBatchResult() const {
-    std::lock_guard batchLock(owner_->BatchLock());
-    return batch_;
+BatchResult MissionManager::TakeBatchResult() {
+    std::lock_guard batchLock(batchMutex_);
+    BatchResult taken = batch_;
+    batch_.Reset();
+    return taken;
 }
 
 void MissionManager::DeleteFinished() {

@@ -31,8 +31,7 @@ constexpr auto kAnalysisRetry = 100ms;
 }  // namespace
 
 MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
-                             const OutParamManager& settings,
-                             std::shared_ptr<ICompressBackend> backend)
+                             const JobSettings& settings, std::shared_ptr<ICompressBackend> backend)
     : row_(row), manager_(manager), backend_(std::move(backend)) {
     Prepare(settings);
     if (row_ != nullptr) {
@@ -43,11 +42,10 @@ MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
 
 MissonConvert::~MissonConvert() = default;
 
-void MissonConvert::Prepare(const OutParamManager& settings) {
-    sessionType_ = settings.sessiontype;
-    const auto session = settings.sessions.find(sessionType_);
-    settings_ = session != settings.sessions.end() ? session->second : CompressParam{};
-    settings_.hwaccel = settings.hwconfig;
+void MissonConvert::Prepare(const JobSettings& settings) {
+    sessionType_ = settings.session;
+    settings_ = settings.param;
+    settings_.hwaccel = settings.hardwareAllowed;
     outputPath_ = row_ != nullptr ? row_->Text(ItemFileList::OutputPath) : std::wstring();
     reservedPath_.clear();
     errorText_.clear();
@@ -253,7 +251,7 @@ void MissonConvert::FinishItem() {
     row_->SetState(state);
 }
 
-bool MissonConvert::Restart(const OutParamManager& settings) {
+bool MissonConvert::Restart(const JobSettings& settings) {
     std::lock_guard lock(mutex_);
     if (state_ != JOB_CANCELLED || row_ == nullptr) {
         return false;

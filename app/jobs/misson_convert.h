@@ -15,9 +15,9 @@
 #include <string>
 
 #include "app/jobs/compress_backend.h"
+#include "app/jobs/job_settings.h"
 #include "app/rows/item_file_list.h"
 #include "app/settings/compress_param.h"
-#include "app/settings/out_param_manager.h"
 #include "base/threads/thread_pool.h"
 #include "engine/pipeline/progress_handler.h"
 
@@ -30,8 +30,8 @@ public:
     static constexpr int32_t JOB_ENDED = 2;      // finished
     static constexpr int32_t JOB_CANCELLED = 3;  // cancelled before it started
 
-    // Takes the settings of the store's session; the row turns ROW_RUNNING.
-    MissonConvert(ItemFileList* row, MissionManager* manager, const OutParamManager& settings,
+    // Keeps a copy of `settings`; the row turns ROW_RUNNING.
+    MissonConvert(ItemFileList* row, MissionManager* manager, const JobSettings& settings,
                   std::shared_ptr<ICompressBackend> backend);
     ~MissonConvert() override;
     MissonConvert(const MissonConvert&) = delete;
@@ -55,7 +55,7 @@ public:
     void FinishItem();
     // Makes a job cancelled while queued ready again with new settings and
     // the row's new planned path. False when the job is in any other state.
-    bool Restart(const OutParamManager& settings);
+    bool Restart(const JobSettings& settings);
 
     bool IsCancelled() const { return cancel_.load(); }
     // Ended without cancel and without failure.
@@ -67,7 +67,7 @@ public:
     CompressParam Settings() const;
 
 private:
-    void Prepare(const OutParamManager& settings);
+    void Prepare(const JobSettings& settings);
     // The compression itself, without the job mutex.
     void Compress(ItemFileList& row);
     // Writes the output into `workPath`; false when it failed or was stopped.

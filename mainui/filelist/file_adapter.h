@@ -1,11 +1,11 @@
 #pragma once
 
-// FileAdapter: the adapter and controller of the main window's file list
-// "lv_convert". It owns the rows, one CompressParam per row at the same
-// index, the job manager and the analysis front; maps each row to its panel
-// (row_view.h) and runs the row buttons: start/stop/restart with the
-// output-folder and free-space checks, settings, open folder, remove.
-// Everything of the window itself goes through IFileListOwner.
+// FileAdapter: the adapter of the main window's file list "lv_convert". It
+// owns the rows, each with its own CompressParam, and the analysis front;
+// maps each row to its panel (row_view.h) and runs the row buttons:
+// settings, open folder and remove itself, start/stop through its owner,
+// which hands it to the batch control. Everything of the window itself and
+// every job goes through IFileListOwner.
 //
 // Threads: AddFile and RemoveRow of added rows run on the add dialog's
 // worker; added rows wait aside (not shown, not counted) until the UI
@@ -18,15 +18,14 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/jobs/mission_manager.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/settings/compress_param.h"
-#include "app/settings/out_param_manager.h"
 #include "mainui/filelist/file_list_owner.h"
 #include "mainui/filelist/file_list_services.h"
 #include "uiext/list/smc_list_view_ex.h"
@@ -88,18 +87,8 @@ public:
     // Refused with a tip while any job is held.
     void RemoveAll();
 
-    // --- jobs ---
-    bool StartAll();
-    bool CancelAll();
-    // At close: clears the analysis and stops the running rows.
+    // At close: clears the analysis and has the owner stop the running rows.
     void StopAll();
-    bool IsBusy() { return !m_missions.IsIdle(); }
-    void SetMissionLimit(int32_t count) { m_missions.SetMaxRunning(count); }
-    void ApplyErrorTexts();
-    BatchResult GetBatchResult() const { return m_missions.GetBatchResult(); }
-    // The window's settings with the session record of row i and, with
-    // createdir (outputs not next to sources), the product sub-folder.
-    OutParamManager GetJobParams(int i) const;
 
     // --- settings of rows ---
     // Level, mode, bit rate (bit/s; -2: level x row rate), pixscale, keep
@@ -108,11 +97,6 @@ public:
                       int32_t keepFormat, bool remove, int index);
     // -1: every row's estimate from its entry; else `size` bytes for one row.
     void UpdateEstimates(int64_t size, int index);
-
-    // --- free space ---
-    bool HasEnoughSpace(uint64_t freeBytes) const;
-    // The drive the row's output goes to (or the batch's, with no row).
-    bool CheckOutputSpace(const ItemFileList* row) const;
 
     // --- row buttons (by row index; out of range does nothing) ---
     bool OnRowStartStop(int i);
@@ -124,36 +108,39 @@ public:
     // progress changed since the last call. False when there are no rows.
     bool RefreshChangedRows();
     void NotifyChanged() { notifyDataSetChanged(); }
+    void NotifyInvalidated() { notifyDataSetInvalidated(); }
 
     ItemFileList* Row(int i) const;
+    // Row i's record; null past the end or after its entry was removed.
     const CompressParam* Param(int i) const;
     std::wstring GetItemFolder(int i) const;
     // The recommended bit rate (bit/s) of a row of w x h at `videoKbps`.
     static int64_t RecommendedBitrate(int32_t width, int32_t height, int64_t videoKbps);
 
 private:
+    // A listed row and its own record (none once SetItemParams removed it).
+    struct ListedRow {
+        ItemFileList::Ptr row;
+        std::optional<CompressParam> param;
+    };
+
     bool OnRowButton(kit::EventArgs* evt);
-    // The tip for an output folder that cannot be made; OK resets it to
-    // the product folder on the desktop.
-    void OfferDefaultFolder();
     int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,
                const std::wstring& okText, const std::wstring& noText);
     int32_t Session() const { return m_owner->Settings().sessiontype; }
-    // Removes the row object at i from every place; false while its job holds on.
-    bool DropRow(size_t i);
+    // Frees the path and the analysis of a row that leaves the list.
+    void Forget(ItemFileList& row);
     void ShowThumbnail(kit::SWindow* panel, const ItemFileList& row);
 
     kit::SMCListViewEx* m_list;
     IFileListOwner* m_owner;
     FileListServices m_services;
-    std::vector<ItemFileList*> m_rows;  // released, never deleted, by the list
-    std::vector<CompressParam> m_params;
+    std::vector<ListedRow> m_rows;
     // What the refresh saw last, per row: state and progress.
     std::vector<std::pair<int32_t, int64_t>> m_seen;
     std::mutex m_listMutex;         // thumbnails
     mutable std::mutex m_addMutex;  // path map and added rows
     std::map<std::wstring, bool> m_paths;
-    std::vector<ItemFileList*> m_added;
+    std::vector<ItemFileList::Ptr> m_added;
     FileAnalyQueue m_analysis;
-    MissionManager m_missions;
 };

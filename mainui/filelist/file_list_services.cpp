@@ -1,22 +1,12 @@
 #include "mainui/filelist/file_list_services.h"
 
-#include "app/output/app_folders.h"
-#include "app/output/unique_file.h"
 #include "app/settings/out_param_manager.h"
-#include "base/files/drive_list.h"
 #include "kit/svc/platform_services.h"
 #include "mainui/settings/dlg_compress_set.h"
 #include "mainui/settings/dlg_gif_compress.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
-#include "uiext/tip/dlg_tip_china.h"
 
 namespace {
-
-int ShowTip(const TipRequest& request) {
-    kit::SDlgTipChina dlg(request.title, request.okText, request.noText);
-    for (const std::wstring& line : request.lines) dlg.AddLine(line);
-    return dlg.DoModal(kit::CMgrDlgRecall::Instance().GetOwnerWindow());
-}
 
 bool EditRowSettings(int32_t session, const ItemFileList& row, const CompressParam& param,
                      int64_t recommendedBps, RowSettingsResult& result) {
@@ -43,14 +33,7 @@ bool EditRowSettings(int32_t session, const ItemFileList& row, const CompressPar
 
 FileListServices FileListServices::System() {
     FileListServices services;
-    services.askTip = ShowTip;
-    services.disks = &ShareCode::SystemDiskQuery();
-    services.mostFreeDrive = [] {
-        ShareCode::CDriveList drives;
-        return ShareCode::GetMostFreeDrive(drives, ShareCode::DRIVE_FIXED);
-    };
-    services.createFolderTree = CreateDirectoryTree;
-    services.desktopDir = GetDesktopDir;
+    services.askTip = ShowTipRequest;
     services.revealFile = [](const std::wstring& path) { kit::GetShellOpen().RevealFile(path); };
     services.editRowSettings = EditRowSettings;
     services.analysis = AnalyServices::Engine();

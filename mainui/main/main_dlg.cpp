@@ -80,7 +80,7 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
 
 void CMainDlg::CreateFileList() {
     m_listView = FindChildByName2<SMCListViewEx>(L"lv_convert");
-    FileAdapter& list = m_jobs.CreateList(m_listView, this, m_seams.list);
+    FileAdapter& list = m_jobs.Create(m_listView, this, m_seams.list, this, m_seams.batch);
     if (m_listView) m_listView->SetAdapter(&list);
     // Files dropped anywhere on the pages come in.
     m_dropTarget = SAutoRefPtr<CDropTarget>::Adopt(new CDropTarget(this));
@@ -158,10 +158,6 @@ void CMainDlg::RequestClose() {
     PostQuitMessage(0);
 }
 
-void CMainDlg::PostBatchFinished(const BatchResult* record, int over) {
-    PostMessage(WM_BATCH_FINISHED, reinterpret_cast<WPARAM>(record), over);
-}
-
 void CMainDlg::ReportJobResult(const BatchResult& record) {
     if (m_seams.reportJob) m_seams.reportJob(record, m_sessionShown.load());
 }
@@ -230,15 +226,6 @@ void CMainDlg::ShowListPage(bool list) {
 
 void CMainDlg::EnableStartButton(bool enable) {
     if (SWindow* button = StartButton()) button->EnableWindow(enable, TRUE);
-}
-
-void CMainDlg::SendBatchFinished(const BatchResult& record, int over) {
-    BatchResult copy = record;
-    SendMessage(WM_BATCH_FINISHED, reinterpret_cast<WPARAM>(&copy), over);
-}
-
-void CMainDlg::PostUpdateStartButton(int wParam) {
-    PostMessage(WM_UPDATE_START_BUTTON, static_cast<WPARAM>(wParam));
 }
 
 void CMainDlg::RemoveAllRows() {

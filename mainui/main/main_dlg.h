@@ -7,7 +7,10 @@
 // whose handlers come through MainWindowSeams. The file list "lv_convert"
 // is a FileAdapter the window owns; session-wide settings go into every
 // row's settings as they change, and a one-second timer shows the rows'
-// progress while there are rows.
+// progress while there are rows. Jobs go through the window's BatchControl:
+// the start button, a row's start/stop (list -> window -> batch control)
+// and the close; job ends come back as WM_BATCH_FINISHED with the id of a
+// value the window takes from the batch control.
 //
 //   CMainDlg main(GetConfigIniPath(), seams);
 //   main.CreateMain();               // created, initialised, centred, shown
@@ -20,7 +23,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@
 #include "app/settings/out_param_manager.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/wnd/event_map.h"
+#include "mainui/batch/batch_host.h"
+#include "mainui/batch/batch_messages.h"
 #include "mainui/filelist/file_list_owner.h"
 #include "mainui/intake/file_drop_target.h"
 #include "mainui/main/main_jobs.h"
@@ -63,7 +67,10 @@ inline constexpr int kCmdShowMain = 42;
 inline constexpr int kCmdExit = 43;
 inline constexpr int kCmdShowFlow = 44;
 
-class CMainDlg : public kit::SDlgBaseWnd, public IFileListOwner, public IFileDropHandler {
+class CMainDlg : public kit::SDlgBaseWnd,
+                 public IFileListOwner,
+                 public IBatchHost,
+                 public IFileDropHandler {
 public:
     // Reads the settings from `configPath` (the file is created when missing).
     CMainDlg(const std::wstring& configPath, MainWindowSeams seams);
@@ -92,24 +99,32 @@ public:
     int32_t GetMissionLimit() const { return m_jobs.GetMissionLimit(); }
 
     const OutParamManager& Settings() const { return m_settings; }
-    // The file list; null before the window is created.
+    // The file list and the batch control; null before the window is created.
     FileAdapter* List() const { return m_jobs.List(); }
+    BatchControl* Batch() const { return m_jobs.Batch(); }
+    // What the idle start button does: every startable row starts after the
+    // checks (their tips included); true when the batch started.
+    bool StartAll();
 
-    // IJobOwner
-    std::mutex& BatchLock() override { return m_batchLock; }
-    void PostBatchFinished(const BatchResult* record, int over) override;
-    void ReportJobResult(const BatchResult& record) override;
+    // IFileListOwner and IBatchHost
+    OutParamManager& Settings() override { return m_settings; }
 
     // IFileListOwner
-    OutParamManager& Settings() override { return m_settings; }
-    void RefreshOutputDirText() override { UpdateOutputDirText(); }
     // Page 1 also starts the rows' refresh.
     void ShowListPage(bool list) override;
     void UpdateEmptyButton() override;
+    bool StartOrStopRow(ItemFileList& row, const CompressParam* param) override;
+    void StopRunningRows() override;
+    void ForgetRowJob(ItemFileList& row) override;
+
+    // IBatchHost
+    void RefreshOutputDirText() override { UpdateOutputDirText(); }
     void ShowTotalProgress() override;
     void EnableStartButton(bool enable) override;
-    void SendBatchFinished(const BatchResult& record, int over) override;
+    void PostBatchFinished(uint64_t endId, int over) override;
+    void SendBatchFinished(int over) override;
     void PostUpdateStartButton(int wParam) override;
+    void ReportJobResult(const BatchResult& record) override;
 
     // IFileDropHandler: files and folders dropped on "tab_main" (ignored
     // while a dialog is open over the window).
@@ -162,7 +177,7 @@ protected:
     virtual int GetRowCount() const { return m_jobs.RowCount(); }
     // Refused with a tip while jobs run.
     virtual void RemoveAllRows();
-    virtual bool IsBusy() { return m_jobs.IsBusy(); }
+    bool IsBusy() override { return m_jobs.IsBusy(); }
 
 private:
     kit::BOOL OnInitDialog(kit::HWND focus, kit::LPARAM param);
@@ -230,6 +245,9 @@ private:
     // Batch control (main_dlg_batch.cpp): the start button starts every row
     // (id 1110) or cancels the batch (id 1111); the strip shows the total
     // while jobs run; the end of a batch tells the user how it went.
+    // The listed rows with their records (the session's for a row without).
+    std::vector<BatchRow> BatchRows();
+    BatchRow BatchRowOf(ItemFileList& row, const CompressParam* param);
     kit::SWindow* StartButton() const;
     void OnStartButton();
     // "Compress All" (true) or "Cancel All" with the button's id.
@@ -248,8 +266,8 @@ private:
 
     MainWindowSeams m_seams;
     OutParamManager m_settings;
-    std::mutex m_batchLock;
-    // After the lock it takes, so that it goes (pool, then manager) first.
+    // After the settings its jobs read, so that it goes (pool, batch
+    // control, list) first.
     MainJobs m_jobs;
     std::unique_ptr<kit::ISCtrlPartHandler> m_captionHandler;
     std::unique_ptr<kit::ISCtrlPartHandler> m_bottomHandler;

@@ -1,8 +1,9 @@
 // Batch control of the main window: the start button ("Compress All" /
-// "Cancel All"), the total progress strip on its timer, and the report at
-// the end of a batch with the way to its output folder.
+// "Cancel All"), a row's start/stop and the close handed to the batch
+// control, the total progress strip on its timer, the job ends, and the
+// report at the end of a batch with the way to its output folder.
 
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "app/lang/tr.h"
@@ -34,6 +35,42 @@ std::vector<BatchRowView> RowViews(FileAdapter& list) {
 
 }  // namespace
 
+std::vector<BatchRow> CMainDlg::BatchRows() {
+    std::vector<BatchRow> rows;
+    FileAdapter* list = List();
+    if (!list) return rows;
+    const int count = list->GetItemCount();
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (ItemFileList* row = list->Row(i)) rows.push_back(BatchRowOf(*row, list->Param(i)));
+    }
+    return rows;
+}
+
+BatchRow CMainDlg::BatchRowOf(ItemFileList& row, const CompressParam* param) {
+    return BatchRow{&row, param ? *param : m_settings.sessions[m_settings.sessiontype]};
+}
+
+bool CMainDlg::StartOrStopRow(ItemFileList& row, const CompressParam* param) {
+    BatchControl* batch = Batch();
+    return batch && batch->StartOrStop(BatchRowOf(row, param));
+}
+
+void CMainDlg::StopRunningRows() {
+    if (BatchControl* batch = Batch()) batch->StopAll(BatchRows());
+}
+
+void CMainDlg::ForgetRowJob(ItemFileList& row) {
+    if (BatchControl* batch = Batch()) batch->ForgetRow(row);
+}
+
+bool CMainDlg::StartAll() {
+    BatchControl* batch = Batch();
+    if (!batch || !batch->StartAll(BatchRows())) return false;
+    if (FileAdapter* list = List()) list->NotifyInvalidated();
+    return true;
+}
+
 SWindow* CMainDlg::StartButton() const {
     return FindInPage(m_settings.sessiontype == kSessionGif ? L"btn_gif_start"
                                                             : L"btn_video_start");
@@ -41,17 +78,17 @@ SWindow* CMainDlg::StartButton() const {
 
 void CMainDlg::OnStartButton() {
     SWindow* button = StartButton();
-    FileAdapter* list = List();
-    if (!button || !list) return;
+    BatchControl* batch = Batch();
+    if (!button || !batch) return;
     if (button->GetID() == kIdCancelAll) {
-        // The list disables the button until the cancelled jobs are gone.
-        list->CancelAll();
+        // The batch control disables the button until the cancelled jobs are gone.
+        batch->CancelAll(BatchRows());
         ShowStartButton(true);
         HideTotalProgress();
         SendMessage(WM_UPDATE_START_BUTTON, 0);
         return;
     }
-    if (!list->StartAll()) return;
+    if (!StartAll()) return;
     ShowStartButton(false);
     ShowTotalProgress();
     if (!IsBusy()) {
@@ -84,8 +121,9 @@ void CMainDlg::HideTotalProgress() {
 
 void CMainDlg::UpdateTotalProgress() {
     FileAdapter* list = List();
-    if (!list) return;
-    const int32_t finished = list->GetBatchResult().finished;
+    BatchControl* batch = Batch();
+    if (!list || !batch) return;
+    const int32_t finished = batch->GetBatchResult().finished;
     const TotalProgress total = ComputeTotalProgress(finished, RowViews(*list));
     if (auto* bar = FindChildByName2<SProgress>(L"progress_all")) bar->SetValue(total.percent);
     if (SWindow* text = FindChildByName(L"text_progress")) {
@@ -120,20 +158,27 @@ LRESULT CMainDlg::OnUpdateStartButton(UINT /*msg*/, WPARAM wParam, LPARAM /*lPar
     return 0;
 }
 
+void CMainDlg::PostBatchFinished(uint64_t endId, int over) {
+    PostMessage(WM_BATCH_FINISHED, static_cast<WPARAM>(endId), over);
+}
+
+void CMainDlg::SendBatchFinished(int over) {
+    SendMessage(WM_BATCH_FINISHED, 0, over);
+}
+
+void CMainDlg::PostUpdateStartButton(int wParam) {
+    PostMessage(WM_UPDATE_START_BUTTON, static_cast<WPARAM>(wParam));
+}
+
 LRESULT CMainDlg::OnBatchFinished(UINT /*msg*/, WPARAM wParam, LPARAM lParam) {
-    if (FileAdapter* list = List()) list->ApplyErrorTexts();
-    // Posted: the job manager's own record; sent: a copy of it.
-    auto* record = reinterpret_cast<BatchResult*>(wParam);
-    if (record && lParam == 1 && !IsBusy()) {
+    BatchControl* batch = Batch();
+    // wParam names a job end (0: a start check or a stop, without one).
+    const std::optional<JobEnd> end = batch ? batch->TakeJobEnd(wParam) : std::nullopt;
+    if (end) BatchControl::ApplyErrorText(*end, BatchRows());
+    if (end && lParam == 1 && !IsBusy()) {
         SendMessage(WM_UPDATE_START_BUTTON, 1);
-        BatchResult seen;
-        {
-            std::lock_guard lock(m_batchLock);
-            seen = *record;
-            // The next batch counts from nothing.
-            record->Reset();
-        }
-        ShowBatchReport(seen);
+        // The next batch counts from nothing.
+        ShowBatchReport(batch->TakeBatchResult());
     }
     SendMessage(WM_UPDATE_START_BUTTON, 0);
     return 0;
@@ -141,8 +186,8 @@ LRESULT CMainDlg::OnBatchFinished(UINT /*msg*/, WPARAM wParam, LPARAM lParam) {
 
 void CMainDlg::ShowBatchReport(const BatchResult& record) {
     std::vector<std::wstring> failures;
-    for (const auto& [row, text] : record.failures) {
-        if (row) failures.push_back(text + L"\n" + row->Text(ItemFileList::SourcePath));
+    for (const JobFailure& failure : record.failures) {
+        failures.push_back(failure.text + L"\n" + failure.sourcePath);
     }
     const HWND owner = CMgrDlgRecall::Instance().GetOwnerWindow();
     // Counts decide, not the texts: a job may fail without one.

@@ -7,20 +7,23 @@
 
 MainJobs::~MainJobs() {
     ShareCode::ThreadPoolF::Release();
+    m_batch.reset();
     m_list = nullptr;
 }
 
-FileAdapter& MainJobs::CreateList(kit::SMCListViewEx* view, IFileListOwner* owner,
-                                  FileListServices services) {
+FileAdapter& MainJobs::Create(kit::SMCListViewEx* view, IFileListOwner* listOwner,
+                              FileListServices listServices, IBatchHost* batchHost,
+                              const BatchServices& batchServices) {
     if (!m_list) {
-        m_list =
-            kit::SAutoRefPtr<FileAdapter>::Adopt(new FileAdapter(view, owner, std::move(services)));
-        if (m_limit > 0) m_list->SetMissionLimit(m_limit);
+        m_list = kit::SAutoRefPtr<FileAdapter>::Adopt(
+            new FileAdapter(view, listOwner, std::move(listServices)));
+        m_batch = std::make_unique<BatchControl>(*batchHost, batchServices);
+        if (m_limit > 0) m_batch->SetMissionLimit(m_limit);
     }
     return *m_list;
 }
 
 void MainJobs::SetMissionLimit(int32_t count) {
     m_limit = std::clamp<int32_t>(count, 1, 3);
-    if (m_list) m_list->SetMissionLimit(m_limit);
+    if (m_batch) m_batch->SetMissionLimit(m_limit);
 }

@@ -1,37 +1,45 @@
 #pragma once
 
 // The main window's file list and the compression jobs behind it: the list
-// adapter (which holds the job manager) and the process-wide mission pool
-// the jobs queue on. Queued jobs report back to the manager when the pool
-// lets them go, so the pool is released before the list goes; this object
-// is the window's one owner of both and its destructor keeps that order.
+// adapter (the rows), the batch control (the job manager) and the
+// process-wide mission pool the jobs queue on. Queued jobs report back to
+// the manager when the pool lets them go, and jobs hold rows, so the pool is
+// released first, then the batch control, then the list; this object is the
+// window's one owner of all three and its destructor keeps that order.
 
 #include <cstdint>
+#include <memory>
 
 #include "kit/core/obj_ref.h"
+#include "mainui/batch/batch_control.h"
 #include "mainui/filelist/file_adapter.h"
 
 class MainJobs {
 public:
     MainJobs() = default;
-    // Releases the pool (dropped jobs report to the manager), then the list.
+    // Releases the pool (dropped jobs report to the manager), then the batch
+    // control, then the list.
     ~MainJobs();
     MainJobs(const MainJobs&) = delete;
     MainJobs& operator=(const MainJobs&) = delete;
 
-    // Makes the list once, over `view` (may be null), with the limit set so far.
-    FileAdapter& CreateList(kit::SMCListViewEx* view, IFileListOwner* owner,
-                            FileListServices services);
-    // Null before CreateList.
+    // Makes the list and the batch control once, the list over `view` (may
+    // be null); the batch control takes the limit set so far.
+    FileAdapter& Create(kit::SMCListViewEx* view, IFileListOwner* listOwner,
+                        FileListServices listServices, IBatchHost* batchHost,
+                        const BatchServices& batchServices);
+    // Null before Create.
     FileAdapter* List() const { return m_list; }
+    BatchControl* Batch() const { return m_batch.get(); }
 
     // The most jobs that run at once, held to 1..3.
     void SetMissionLimit(int32_t count);
     int32_t GetMissionLimit() const { return m_limit; }
-    bool IsBusy() { return m_list && m_list->IsBusy(); }
+    bool IsBusy() { return m_batch && m_batch->IsBusy(); }
     int RowCount() const { return m_list ? m_list->GetItemCount() : 0; }
 
 private:
     kit::SAutoRefPtr<FileAdapter> m_list;
+    std::unique_ptr<BatchControl> m_batch;
     int32_t m_limit = 0;  // none applied yet
 };

@@ -2,18 +2,19 @@
 
 // What the main window takes from the windows built around it: the handlers
 // of its caption and bottom bars, the settings dialogs and what its file
-// list reaches. Each is optional; a missing bar handler or dialog leaves its
-// part empty or its command without effect, a missing list service is the
-// program's own.
+// list and its batch control reach. Each is optional; a missing bar handler
+// or dialog leaves its part empty or its command without effect, a missing
+// list or batch service is the program's own.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "kit/core/winshim.h"
+#include "mainui/batch/batch_services.h"
+#include "mainui/filelist/file_list_services.h"
 
 class BatchResult;
-#include "mainui/filelist/file_list_services.h"
 
 namespace kit {
 class ISCtrlPartHandler;
@@ -49,6 +50,7 @@ struct MainWindowSeams {
     PartHandlerMaker bottomHandler;   // "part_bottom"
     std::shared_ptr<IMainDialogs> dialogs;
     FileListServices list;  // empty members: FileListServices::System()
+    BatchServices batch;    // empty members: BatchServices::System()
     // The usage event of each ended job with the session it ran in; called
     // on pool workers under the job manager's locks, so it must only queue.
     // Empty: none.

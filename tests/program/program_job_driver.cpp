@@ -64,7 +64,7 @@ bool Step() {
         const OutParamManager& settings = main->Settings();
         list.CommitAdded(std::vector<CompressParam>(list.AddedRows().size(),
                                                     settings.sessions.at(settings.sessiontype)));
-        g_started = list.StartAll();
+        g_started = main->StartAll();
         if (!g_started) {
             std::fputs("program_job_driver: the job did not start\n", stderr);
             return false;

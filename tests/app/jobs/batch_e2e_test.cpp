@@ -173,17 +173,16 @@ protected:
 
     void SetUp() override {
         fs::create_directories(in_);
-        settings_ = jobtest::VideoSettings(dir_.File("out"));
-        settings_.createdir = true;
-        settings_.missionnum = 2;
-        settings_.sessions[kSessionVideo].format = L"";  // keep the source container
+        settings_ = jobtest::VideoJob(dir_.File("out"));
+        settings_.productSubfolder = true;
+        settings_.param.format = L"";  // keep the source container
         // The file list gives jobs the product folder inside the chosen one.
-        fs::create_directories(WideToUtf8(settings_.output));
-        settings_.output = GetProductOutputDir(settings_.output, true);
-        productDir_ = WideToUtf8(settings_.output);
+        fs::create_directories(WideToUtf8(settings_.outputDir));
+        settings_.outputDir = GetProductOutputDir(settings_.outputDir, true);
+        productDir_ = WideToUtf8(settings_.outputDir);
         backend_ = std::make_shared<GatedBackend>();
         manager_ = std::make_unique<MissionManager>(&owner_, backend_);
-        manager_->SetMaxRunning(settings_.missionnum);
+        manager_->SetMaxRunning(2);
     }
 
     void TearDown() override {
@@ -225,9 +224,8 @@ protected:
 
     // Starts a row with its own record in the session, as the list does.
     void Start(ItemFileList* row) {
-        OutParamManager rowSettings = settings_;
-        CompressParam& param = rowSettings.sessions[rowSettings.sessiontype];
-        param = MakeRowParam(param, row->GetFacts());
+        JobSettings rowSettings = settings_;
+        rowSettings.param = MakeRowParam(settings_.param, row->GetFacts());
         manager_->SwitchMission(row, ItemFileList::ROW_READY, rowSettings);
         ++started_;
     }
@@ -244,7 +242,7 @@ protected:
     fhtest::TempDir dir_;
     fs::path in_ = dir_.path() / "in";
     std::string productDir_;
-    OutParamManager settings_;
+    JobSettings settings_;
     jobtest::RecordingOwner owner_;
     std::shared_ptr<GatedBackend> backend_;
     std::unique_ptr<MissionManager> manager_;
@@ -329,11 +327,10 @@ TEST_F(BatchE2eTest, VideoBatchNamesCountsAndEncodes) {
 // GIF rows run side by side up to the jobs-at-a-time limit and start in
 // queue order: the first three overlap, the fourth waits for a free slot.
 TEST_F(BatchE2eTest, GifSessionRunsSideBySideInQueueOrder) {
-    settings_.sessiontype = kSessionGif;
-    settings_.missionnum = 3;
+    settings_.session = kSessionGif;
     manager_->SetMaxRunning(0);
-    settings_.sessions[kSessionGif].pixscale = 50;
-    settings_.sessions[kSessionGif].compresslevel = 85;
+    settings_.param.pixscale = 50;
+    settings_.param.compresslevel = 85;
     AddFiles({Copy("animated.gif", "one.gif"), Copy("animated.gif", "two.gif"),
               Copy("animated.gif", "three.gif"), Copy("animated.gif", "four.gif"),
               Copy("row_160x120_30fps.mp4", "clip.mp4")},
@@ -404,10 +401,7 @@ TEST_F(BatchE2eTest, StoppedAndFailingRows) {
     EXPECT_EQ(result.finished, 1);
     EXPECT_EQ(result.succeeded, 0);
     EXPECT_EQ(result.failures.size(), 1u);
-    std::map<std::wstring, std::wstring> errors;
-    manager_->TakeErrors(errors);
-    ASSERT_EQ(errors.count(Utf8ToWide(gone)), 1u);
-    EXPECT_FALSE(errors[Utf8ToWide(gone)].empty());
+    EXPECT_FALSE(owner_.ErrorOf(Utf8ToWide(gone)).empty());
     // Nothing is left under any output name.
     EXPECT_TRUE(fs::is_empty(productDir_));
 }

@@ -356,23 +356,21 @@ TEST_P(HostileInputTest, EndsAsItShould) {
             << WideToUtf8(row->ErrorText());
     } else {
         ASSERT_EQ(row->AnalyResult(), ItemFileList::ITEM_USABLE);
-        OutParamManager settings = jobtest::VideoSettings(out.string());
+        JobSettings settings = jobtest::VideoJob(out.string());
         if (c.keepFormat) {
-            settings.sessions[kSessionVideo].format = L"";
+            settings.param.format = L"";
         }
-        settings.sessions[kSessionVideo].cmode = c.cmode;
+        settings.param.cmode = c.cmode;
         jobtest::RecordingOwner owner;
         {
             MissionManager manager(&owner);
             manager.SetMaxRunning(1);
-            OutParamManager rowSettings = settings;
-            rowSettings.sessions[kSessionVideo] =
-                MakeRowParam(settings.sessions[kSessionVideo], row->GetFacts());
+            JobSettings rowSettings = settings;
+            rowSettings.param = MakeRowParam(settings.param, row->GetFacts());
             manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
             ASSERT_TRUE(owner.WaitForPosts(1, 240s));
-            std::map<std::wstring, std::wstring> errors;
-            manager.TakeErrors(errors);
-            const std::string error = WideToUtf8(errors[row->Text(ItemFileList::SourcePath)]);
+            const std::string error =
+                WideToUtf8(owner.ErrorOf(row->Text(ItemFileList::SourcePath)));
             const fs::path output = WideToUtf8(row->Text(ItemFileList::OutputPath));
             if (c.end == End::Done) {
                 EXPECT_EQ(row->State(), ItemFileList::ROW_DONE) << error;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/utf.h"
 #include "support/test_media.h"
@@ -28,14 +29,14 @@ ItemFileList::Ptr MakeUsableRow(const std::string& path, std::mutex* listMutex) 
     return row;
 }
 
-OutParamManager VideoSettings(const std::string& outputDir) {
-    OutParamManager settings;
-    settings.output = platform::Utf8ToWide(outputDir);
-    settings.sessiontype = kSessionVideo;
-    settings.sessions[kSessionVideo].compresslevel = 30;
-    settings.sessions[kSessionVideo].cmode = 0;
-    settings.sessions[kSessionVideo].format = L"mp4";
-    return settings;
+JobSettings VideoJob(const std::string& outputDir) {
+    JobSettings job;
+    job.outputDir = platform::Utf8ToWide(outputDir);
+    job.session = kSessionVideo;
+    job.param.compresslevel = 30;
+    job.param.cmode = 0;
+    job.param.format = L"mp4";
+    return job;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -60,9 +61,9 @@ void WipeClusters(const std::string& path) {
     WriteFile(path, bytes);
 }
 
-void RecordingOwner::PostBatchFinished(const BatchResult*, int over) {
+void RecordingOwner::OnJobEnded(JobEnd end) {
     std::lock_guard lock(mutex_);
-    posts_.push_back(over);
+    ends_.push_back(std::move(end));
     changed_.notify_all();
 }
 
@@ -73,12 +74,27 @@ void RecordingOwner::ReportJobResult(const BatchResult& record) {
 
 bool RecordingOwner::WaitForPosts(size_t count, std::chrono::seconds timeout) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return posts_.size() >= count; });
+    return changed_.wait_for(lock, timeout, [&] { return ends_.size() >= count; });
 }
 
 std::vector<int> RecordingOwner::Posts() {
     std::lock_guard lock(mutex_);
-    return posts_;
+    std::vector<int> overs;
+    for (const JobEnd& end : ends_) overs.push_back(end.over ? 1 : 0);
+    return overs;
+}
+
+std::vector<JobEnd> RecordingOwner::Ends() {
+    std::lock_guard lock(mutex_);
+    return ends_;
+}
+
+std::wstring RecordingOwner::ErrorOf(const std::wstring& sourcePath) {
+    std::lock_guard lock(mutex_);
+    for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
+        if (end->sourcePath == sourcePath) return end->errorText;
+    }
+    return {};
 }
 
 std::vector<BatchResult> RecordingOwner::Reports() {

@@ -14,8 +14,8 @@
 #include "app/jobs/batch_result.h"
 #include "app/jobs/compress_backend.h"
 #include "app/jobs/job_owner.h"
+#include "app/jobs/job_settings.h"
 #include "app/rows/item_file_list.h"
-#include "app/settings/out_param_manager.h"
 
 namespace jobtest {
 
@@ -26,8 +26,8 @@ void UseTemporaryDataHome();
 // A usable, analysed row for an existing file at `path`.
 ItemFileList::Ptr MakeUsableRow(const std::string& path, std::mutex* listMutex = nullptr);
 
-// Video session writing into `outputDir`, level 30, speed mode.
-OutParamManager VideoSettings(const std::string& outputDir);
+// A video job writing into `outputDir`, level 30, speed mode, "mp4".
+JobSettings VideoJob(const std::string& outputDir);
 
 // Writes `bytes` into a new file.
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -39,20 +39,22 @@ void WipeClusters(const std::string& path);
 
 class RecordingOwner final : public IJobOwner {
 public:
-    std::mutex& BatchLock() override { return batchLock_; }
-    void PostBatchFinished(const BatchResult* record, int over) override;
+    void OnJobEnded(JobEnd end) override;
     void ReportJobResult(const BatchResult& record) override;
 
-    // Waits until `count` posts arrived; false after the time-out.
+    // Waits until `count` job ends arrived; false after the time-out.
     bool WaitForPosts(size_t count, std::chrono::seconds timeout = std::chrono::seconds(60));
+    // Each end's over flag (1 or 0), in order.
     std::vector<int> Posts();
+    std::vector<JobEnd> Ends();
+    // The failure text of the last end of `sourcePath`; "" when none.
+    std::wstring ErrorOf(const std::wstring& sourcePath);
     std::vector<BatchResult> Reports();
 
 private:
-    std::mutex batchLock_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<int> posts_;
+    std::vector<JobEnd> ends_;
     std::vector<BatchResult> reports_;
 };
 

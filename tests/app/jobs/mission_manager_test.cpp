@@ -56,7 +56,7 @@ protected:
 
     fhtest::TempDir dir_;
     fs::path out_ = dir_.path() / "out";
-    OutParamManager settings_ = jobtest::VideoSettings(out_.string());
+    JobSettings settings_ = jobtest::VideoJob(out_.string());
     RecordingOwner owner_;
     std::shared_ptr<ScriptedBackend> backend_;
     std::vector<ItemFileList::Ptr> rows_;
@@ -80,7 +80,8 @@ TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce) {
     EXPECT_EQ(result.finished, 3);
     EXPECT_EQ(result.succeeded, 2);
     ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_EQ(result.failures.begin()->first, b);
+    EXPECT_EQ(result.failures[0].sourcePath, b->Text(ItemFileList::SourcePath));
+    EXPECT_EQ(result.failures[0].text, L"错误信息：boom");
     EXPECT_LE(backend_->MostAtOnce(), 2);
 
     EXPECT_EQ(a->State(), ItemFileList::ROW_DONE);
@@ -89,11 +90,16 @@ TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce) {
     EXPECT_EQ(jobtest::ReadFile(OutFile("a.mp4")), "compressed");
     EXPECT_FALSE(fs::exists(OutFile("b.mp4"))) << "a failed job leaves nothing under its name";
 
-    std::map<std::wstring, std::wstring> errors;
-    manager_->TakeErrors(errors);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors.begin()->first, b->Text(ItemFileList::SourcePath));
-    EXPECT_EQ(errors.begin()->second, L"错误信息：boom");
+    // Each end is a value of its own: only b's carries a text.
+    const std::vector<JobEnd> ends = owner_.Ends();
+    ASSERT_EQ(ends.size(), 3u);
+    for (const JobEnd& end : ends) {
+        const bool isB = end.sourcePath == b->Text(ItemFileList::SourcePath);
+        EXPECT_EQ(end.errorText, isB ? L"错误信息：boom" : L"");
+        EXPECT_EQ(end.succeeded, !isB);
+        EXPECT_FALSE(end.cancelled);
+    }
+    EXPECT_TRUE(ends.back().over);
 
     const auto reports = owner_.Reports();
     ASSERT_EQ(reports.size(), 3u);
@@ -114,9 +120,7 @@ TEST_F(MissionManagerTest, FailureWithoutDescriptionStillCountsAsFailed) {
     EXPECT_EQ(result.succeeded, 0);
     EXPECT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
-    std::map<std::wstring, std::wstring> errors;
-    manager_->TakeErrors(errors);
-    EXPECT_FALSE(errors.begin()->second.empty());
+    EXPECT_FALSE(owner_.ErrorOf(a->Text(ItemFileList::SourcePath)).empty());
 }
 
 TEST_F(MissionManagerTest, StoppingQueuedJobsKeepsCountsAndExistingFiles) {
@@ -192,9 +196,7 @@ TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {
     ASSERT_TRUE(owner_.WaitForPosts(1));
     // The running job's output went with the folder: no success for it.
     EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
-    std::map<std::wstring, std::wstring> errors;
-    manager_->TakeErrors(errors);
-    EXPECT_NE(errors[a->Text(ItemFileList::SourcePath)].find(L"No such file or directory"),
+    EXPECT_NE(owner_.ErrorOf(a->Text(ItemFileList::SourcePath)).find(L"No such file or directory"),
               std::wstring::npos);
 
     // A later job makes the folder again.
@@ -253,11 +255,11 @@ TEST_F(MissionManagerTest, GifJobParameters) {
         const char* ratio;
     };
     const Case cases[] = {{50, "1"}, {51, "2"}, {75, "2"}, {76, "3"}};
-    settings_.sessiontype = kSessionGif;
-    settings_.sessions[kSessionGif].pixscale = 40;
+    settings_.session = kSessionGif;
+    settings_.param.pixscale = 40;
     size_t posts = 0;
     for (const Case& c : cases) {
-        settings_.sessions[kSessionGif].compresslevel = c.level;
+        settings_.param.compresslevel = c.level;
         ItemFileList* row = AddRow("anim" + std::to_string(c.level) + ".gif");
         manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_);
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
@@ -274,42 +276,37 @@ TEST_F(MissionManagerTest, UnusableRowFailsAtOnce) {
     ASSERT_TRUE(owner_.WaitForPosts(1));
     EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
     EXPECT_EQ(backend_->Starts(), 0);
-    std::map<std::wstring, std::wstring> errors;
-    manager_->TakeErrors(errors);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_FALSE(errors.begin()->second.empty());
+    EXPECT_FALSE(owner_.ErrorOf(a->Text(ItemFileList::SourcePath)).empty());
 }
 
 TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
     struct Case {
         const char* name;
-        std::function<void(OutParamManager&)> change;
+        std::function<void(JobSettings&)> change;
         const wchar_t* reason;
     };
     const Case cases[] = {
         {"folder is a file",
-         [&](OutParamManager& settings) {
+         [&](JobSettings& settings) {
              jobtest::WriteFile(dir_.File("plain"), "x");
-             settings.output = platform::Utf8ToWide(dir_.File("plain"));
+             settings.outputDir = platform::Utf8ToWide(dir_.File("plain"));
          },
          L"Not a directory"},
         {"folder name too long",
-         [&](OutParamManager& settings) {
-             settings.output = platform::Utf8ToWide(dir_.File(std::string(300, 'd')));
+         [&](JobSettings& settings) {
+             settings.outputDir = platform::Utf8ToWide(dir_.File(std::string(300, 'd')));
          },
          L"File name too long"},
     };
     size_t posts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OutParamManager settings = settings_;
+        JobSettings settings = settings_;
         c.change(settings);
         ItemFileList* row = AddRow("a.mp4");
         manager_->SwitchMission(row, ItemFileList::ROW_READY, settings);
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
-        std::map<std::wstring, std::wstring> errors;
-        manager_->TakeErrors(errors);
-        const std::wstring text = errors[row->Text(ItemFileList::SourcePath)];
+        const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
         EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
         EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
     }
@@ -323,14 +320,12 @@ TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage) {
     const std::string real = GetGifsiclePath();
     SetGifsiclePath(fake);
     MissionManager manager(&owner_);
-    settings_.sessiontype = kSessionGif;
+    settings_.session = kSessionGif;
     ItemFileList* row = AddRow("a.gif");
     manager.SwitchMission(row, ItemFileList::ROW_READY, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(1));
     SetGifsiclePath(real);
-    std::map<std::wstring, std::wstring> errors;
-    manager.TakeErrors(errors);
-    EXPECT_EQ(errors[row->Text(ItemFileList::SourcePath)],
+    EXPECT_EQ(owner_.ErrorOf(row->Text(ItemFileList::SourcePath)),
               L"错误信息：GIF压缩失败：gifsicle: a.gif: file not in GIF format");
     EXPECT_TRUE(fs::is_empty(out_));
 }

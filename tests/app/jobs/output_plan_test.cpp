@@ -42,9 +42,9 @@ TEST_F(OutputPlanTest, ExtensionBySessionFormatAndRowType) {
     };
     for (const Case& c : cases) {
         const auto row = jobtest::MakeUsableRow(Source(c.source));
-        OutParamManager settings = jobtest::VideoSettings(dir_.path().string());
-        settings.sessiontype = c.session;
-        settings.sessions[kSessionVideo].format = c.format;
+        JobSettings settings = jobtest::VideoJob(dir_.path().string());
+        settings.session = c.session;
+        settings.param.format = c.format;
         EXPECT_EQ(OutputExtension(*row, settings), c.extension) << c.source;
     }
 }
@@ -67,12 +67,44 @@ TEST_F(OutputPlanTest, FolderByOutputChoices) {
     };
     for (const Case& c : cases) {
         const auto row = jobtest::MakeUsableRow(source);
-        OutParamManager settings = jobtest::VideoSettings(out);
-        settings.needsourcedir = c.needSourceDir;
-        settings.createdir = c.createDir;
+        JobSettings settings = jobtest::VideoJob(out);
+        settings.nextToSource = c.needSourceDir;
+        settings.productSubfolder = c.createDir;
         EXPECT_EQ(PlanOutputPath(*row, settings), c.expected) << c.needSourceDir << c.createDir;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "src" / "Fernhollow Video Compressor"));
+}
+
+TEST_F(OutputPlanTest, JobSettingsTakeTheStoresChoicesAndTheRowsRecord) {
+    struct Case {
+        bool needSourceDir;
+        bool createDir;
+        std::wstring outputDir;
+    };
+    const Case cases[] = {
+        {false, false, L"/out"},
+        {false, true, L"/out/Fernhollow Video Compressor"},
+        {true, false, L"/out"},
+        {true, true, L"/out"},  // the sub-folder goes beside each source
+    };
+    for (const Case& c : cases) {
+        OutParamManager store;
+        store.output = L"/out";
+        store.sessiontype = kSessionGif;
+        store.sessions[kSessionGif].compresslevel = 65;
+        store.needsourcedir = c.needSourceDir;
+        store.createdir = c.createDir;
+        store.hwconfig = false;
+        CompressParam row;
+        row.compresslevel = 25;
+        const JobSettings job = MakeJobSettings(store, row);
+        EXPECT_EQ(job.outputDir, c.outputDir) << c.needSourceDir << c.createDir;
+        EXPECT_EQ(job.nextToSource, c.needSourceDir);
+        EXPECT_EQ(job.productSubfolder, c.createDir);
+        EXPECT_EQ(job.session, kSessionGif);
+        EXPECT_EQ(job.param.compresslevel, 25);
+        EXPECT_FALSE(job.hardwareAllowed);
+    }
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 // The file list without a window: the row view by state and session, the
-// list's notifications, moves and settings of rows, the start checks on
-// fake disks, stopping and removing rows.
+// list's notifications, moves and settings of rows, start and stop handed to
+// the owner, removing rows.
 
 #include "mainui/filelist/file_adapter.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "app/output/app_folders.h"
 #include "mainui/filelist/row_view.h"
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
@@ -30,9 +27,6 @@ constexpr int32_t kStopRequested = ItemFileList::ROW_STOP_REQUESTED;
 constexpr int32_t kCancelled = ItemFileList::ROW_CANCELLED;
 constexpr int32_t kStopping = ItemFileList::ROW_STOPPING;
 
-constexpr uint64_t kMiB = uint64_t(1) << 20;
-constexpr uint64_t kGiB = uint64_t(1) << 30;
-
 // Counts what the adapter tells its list.
 class CountingObserver : public kit::TObjRefImpl<kit::ILvDataSetObserver> {
 public:
@@ -51,14 +45,6 @@ protected:
 
     FileAdapterTest() { fs::create_directories(setup.dir.File("out")); }
 
-    ~FileAdapterTest() override {
-        backend->Hold(false);
-        // Every job reports before the rows go.
-        for (int i = 0; i < 6000 && setup.Adapter().IsBusy(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
     std::vector<std::wstring> Titles() {
         std::vector<std::wstring> titles;
         for (int i = 0; i < setup.Adapter().GetItemCount(); ++i) {
@@ -73,9 +59,7 @@ protected:
         setup.AddRows(sources);
     }
 
-    std::shared_ptr<jobtest::ScriptedBackend> backend =
-        std::make_shared<jobtest::ScriptedBackend>();
-    ListSetup setup{nullptr, backend};
+    ListSetup setup;
 };
 
 // --- the row view ---
@@ -380,205 +364,40 @@ TEST_F(FileAdapterTest, RowSettingsApplyToTheirRowOnly) {
     EXPECT_EQ(setup.Adapter().Param(0)->compresslevel, 10);
 }
 
-// --- start checks ---
+// --- start and stop through the owner ---
 
-TEST_F(FileAdapterTest, FreeSpaceThresholdsPerSession) {
-    AddVideos({"a"});
-    const std::wstring out = setup.owner.settings.output;
-    const struct {
-        int32_t session;
-        uint64_t free;
-        bool starts;
-    } cases[] = {{kSessionGif, 100 * kMiB, true},
-                 {kSessionGif, 100 * kMiB - 1, false},
-                 {kSessionVideo, kGiB, true},
-                 {kSessionVideo, kGiB - 1, false},
-                 {kSessionVideo, 0, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.free);
-        setup.owner.settings.sessiontype = c.session;
-        setup.disks.free[out] = c.free;
-        EXPECT_EQ(setup.Adapter().CheckOutputSpace(nullptr), c.starts);
-    }
-
-    // A row on a short drive fails with the disk text and no dialog.
-    setup.owner.settings.sessiontype = kSessionGif;
-    setup.disks.free[out] = 99 * kMiB;
-    EXPECT_FALSE(setup.Adapter().OnRowStartStop(0));
-    EXPECT_EQ(setup.Adapter().Row(0)->State(), kFailed);
-    EXPECT_EQ(setup.Adapter().Row(0)->ErrorText(), L"错误信息：磁盘空间不足");
-    EXPECT_FALSE(setup.Adapter().IsBusy());
-    EXPECT_TRUE(setup.tips->shown.empty());
-}
-
-TEST_F(FileAdapterTest, SpaceIsJudgedWhereTheOutputGoes) {
-    AddVideos({"a"});
-    OutParamManager& settings = setup.owner.settings;
-    const std::wstring source = setup.Adapter().Row(0)->Text(ItemFileList::SourcePath);
-    const std::wstring product = GetProductOutputDir(settings.output, false);
-    const struct {
-        bool nextToSource;
-        bool createdir;
-        std::wstring shortFolder;  // the only folder without room
-        bool withRow;
-        bool room;
-    } cases[] = {
-        {true, false, source, true, false},         {true, false, source, false, true},
-        {true, false, settings.output, true, true}, {false, true, product, false, false},
-        {false, false, product, false, true},       {false, false, settings.output, true, false},
-    };
-    for (const auto& c : cases) {
-        settings.needsourcedir = c.nextToSource;
-        settings.createdir = c.createdir;
-        setup.disks.free.clear();
-        setup.disks.free[c.shortFolder] = 0;
-        EXPECT_EQ(setup.Adapter().CheckOutputSpace(c.withRow ? setup.Adapter().Row(0) : nullptr),
-                  c.room)
-            << c.nextToSource << c.createdir << platform::WideToUtf8(c.shortFolder);
-    }
-}
-
-TEST_F(FileAdapterTest, UncreatableFolderOffersTheDefaultAndStartsNothing) {
-    AddVideos({"a"});
-    setup.folderCreatable = false;
-    const std::wstring chosen = setup.owner.settings.output;
-    for (const int answer : {2, 1}) {
-        setup.tips->answers = {answer};
-        setup.tips->shown.clear();
-        EXPECT_FALSE(setup.Adapter().StartAll());
-        ASSERT_EQ(setup.tips->shown.size(), 1u);
-        EXPECT_EQ(setup.tips->shown[0].title, L"提示");
-        EXPECT_EQ(setup.tips->shown[0].lines,
-                  (std::vector<std::wstring>{L"当前路径无法创建，是否恢复为默认输出目录？"}));
-        EXPECT_EQ(setup.tips->shown[0].okText, L"确认");
-        EXPECT_EQ(setup.tips->shown[0].noText, L"取消");
-        EXPECT_EQ(setup.Adapter().Row(0)->State(), kReady);
-        EXPECT_FALSE(setup.Adapter().IsBusy());
-    }
-    const std::wstring desktopProduct =
-        platform::Utf8ToWide(setup.dir.File("desktop")) + L"/Fernhollow Video Compressor";
-    EXPECT_EQ(setup.owner.settings.output, desktopProduct);
-    EXPECT_NE(setup.owner.settings.output, chosen);
-    EXPECT_TRUE(fs::is_directory(platform::WideToUtf8(desktopProduct)));
-    EXPECT_EQ(setup.owner.outputRefreshes, 1);
-
-    // The row button takes the same way.
-    setup.tips->shown.clear();
-    setup.tips->answers = {2};
-    EXPECT_FALSE(setup.Adapter().OnRowStartStop(0));
-    EXPECT_EQ(setup.tips->shown.size(), 1u);
-    EXPECT_EQ(setup.Adapter().Row(0)->State(), kReady);
-}
-
-TEST_F(FileAdapterTest, RecommendedFolderDialogResults) {
-    const std::string big = setup.dir.File("big") + "/";
-    fs::create_directories(big);
-    setup.mostFreeDrive = platform::Utf8ToWide(big);
-    const std::wstring out = setup.owner.settings.output;
-    const std::wstring recommended = platform::Utf8ToWide(big) + L"Fernhollow Video Compressor";
-    backend->Hold(true);
-    const struct {
-        int answer;
-        bool createdir;
-        bool starts;
-        std::wstring createdLast;  // the folder made last before the jobs
-    } cases[] = {
-        {8, false, false, out},
-        {2, false, true, out},
-        {1, false, true, recommended},
-        // With createdir the jobs write into the product folder below it.
-        {1, true, true, recommended + L"/Fernhollow Video Compressor"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        setup.Adapter().CancelAll();
-        backend->Hold(false);
-        for (int i = 0; i < 6000 && setup.Adapter().IsBusy(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        backend->Hold(true);
-        setup.Adapter().RemoveAll();
-        AddVideos({"a"});
-        setup.owner.settings.createdir = c.createdir;
-        setup.disks.free.clear();
-        setup.disks.free[out] = 10 * kMiB;
-        setup.tips->answers = {c.answer};
-        setup.tips->shown.clear();
-        setup.created.clear();
-
-        EXPECT_EQ(setup.Adapter().StartAll(), c.starts);
-        ASSERT_EQ(setup.tips->shown.size(), 1u);
-        const TipRequest& tip = setup.tips->shown[0];
-        EXPECT_EQ(tip.title, L"磁盘空间不足");
-        ASSERT_EQ(tip.lines.size(), 2u);
-        EXPECT_EQ(tip.lines[1], recommended);
-        EXPECT_EQ(tip.okText, L"更换到推荐目录");
-        EXPECT_EQ(tip.noText, L"继续处理");
-        EXPECT_EQ(setup.Adapter().IsBusy(), c.starts);
-        EXPECT_EQ(setup.Adapter().Row(0)->State() == kRunning, c.starts)
-            << setup.Adapter().Row(0)->State() << " " << c.createdir
-            << platform::WideToUtf8(setup.Adapter().Row(0)->ErrorText());
-        ASSERT_FALSE(setup.created.empty());
-        EXPECT_EQ(setup.created.back(),
-                  c.createdir && c.answer != 1 ? GetProductOutputDir(out, false) : c.createdLast);
-        // The switch holds for this start only.
-        EXPECT_EQ(setup.owner.settings.output, out);
-        if (c.answer == 1) {
-            EXPECT_NE(setup.Adapter().GetBatchResult().outputLocation.find(L"big"),
-                      std::wstring::npos);
-        }
-    }
-}
-
-TEST_F(FileAdapterTest, NextToSourceRowWithoutRoomFailsAlone) {
-    fs::create_directories(setup.dir.File("full"));
-    std::vector<SourceFacts> sources{SourceFacts{"full/a.mp4"}, SourceFacts{"b.mp4"}};
-    setup.AddRows(sources);
-    setup.owner.settings.needsourcedir = true;
-    setup.disks.free[platform::Utf8ToWide(setup.dir.File("full"))] = 0;
-    backend->Hold(true);
-
-    EXPECT_TRUE(setup.Adapter().StartAll());
-    EXPECT_EQ(setup.Adapter().Row(0)->State(), kFailed);
-    EXPECT_EQ(setup.Adapter().Row(0)->ErrorText(), L"错误信息：磁盘空间不足");
-    EXPECT_EQ(setup.Adapter().Row(1)->State(), kRunning);
-    EXPECT_EQ(setup.owner.sent, (std::vector<int>{0}));
-    EXPECT_TRUE(setup.tips->shown.empty());
-    const BatchResult batch = setup.Adapter().GetBatchResult();
-    EXPECT_EQ(batch.finished, 1);
-    EXPECT_EQ(batch.outputLocation, setup.Adapter().Row(1)->Text(ItemFileList::SourcePath));
-}
-
-// --- stopping and removing rows ---
-
-TEST_F(FileAdapterTest, StopSkipsTheOutputChecks) {
+TEST_F(FileAdapterTest, ARowsStartOrStopGoesToTheOwnerWithItsRecord) {
+    auto observer = kit::SAutoRefPtr<CountingObserver>::Adopt(new CountingObserver());
+    setup.Adapter().RegisterDataSetObserver(observer);
     AddVideos({"a", "b"});
-    setup.owner.settings.output = platform::Utf8ToWide(setup.dir.File("out"));
-    backend->Hold(true);
-    ASSERT_TRUE(setup.Adapter().OnRowStartStop(0));
-    ASSERT_TRUE(setup.Adapter().OnRowStartStop(1));
-    EXPECT_EQ(setup.owner.progressShown, 2);
-    ASSERT_TRUE(backend->WaitForStarts(1));
+    setup.Adapter().SetItemParams(70, -1, -1, -1, -1, false, 1);
 
-    // The disk fills up and the folder goes; a stop still only stops.
-    setup.disks.free.clear();
-    setup.disks.otherFree = 0;
-    setup.folderCreatable = false;
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(setup.Adapter().OnRowStartStop(i));
-        const int32_t state = setup.Adapter().Row(i)->State();
-        EXPECT_FALSE(state & kFailed) << i;
-        EXPECT_TRUE(state == (kStopping | kStopRequested) || state == kCancelled) << state;
-    }
-    EXPECT_TRUE(setup.tips->shown.empty());
-    // A queued row is startable at once; a started one waits for its end.
-    for (int i = 0; i < 2; ++i) {
-        const ItemFileList& row = *setup.Adapter().Row(i);
-        EXPECT_EQ(MakeRowView(row, nullptr, kSessionVideo).statusEnabled,
-                  row.State() == kCancelled);
-    }
-    backend->Hold(false);
+    EXPECT_TRUE(setup.Adapter().OnRowStartStop(1));
+    // The owner's answer comes back; the row is redrawn either way.
+    setup.owner.startStopAnswer = false;
+    EXPECT_FALSE(setup.Adapter().OnRowStartStop(0));
+    EXPECT_EQ(setup.owner.startStops,
+              (std::vector<std::pair<std::wstring, int32_t>>{{L"b", 70}, {L"a", 50}}));
+    EXPECT_EQ(observer->items, (std::vector<int>{1, 0}));
+
+    // A row whose record was taken away comes without one.
+    setup.Adapter().SetItemParams(-1, -1, -1, -1, -1, true, 0);
+    setup.Adapter().OnRowStartStop(0);
+    EXPECT_EQ(setup.owner.startStops.back(), std::make_pair(std::wstring(L"a"), -1));
+    setup.Adapter().UnregisterDataSetObserver(observer);
 }
+
+TEST_F(FileAdapterTest, CloseClearsTheAnalysisAndStopsThroughTheOwner) {
+    auto observer = kit::SAutoRefPtr<CountingObserver>::Adopt(new CountingObserver());
+    setup.Adapter().RegisterDataSetObserver(observer);
+    AddVideos({"a"});
+    setup.Adapter().StopAll();
+    EXPECT_EQ(setup.owner.stops, 1);
+    EXPECT_EQ(observer->invalidated, 1);
+    setup.Adapter().UnregisterDataSetObserver(observer);
+}
+
+// --- removing rows ---
 
 TEST_F(FileAdapterTest, RemovalIsRefusedWhileWorkingAndConfirmedOtherwise) {
     AddVideos({"a", "b"});
@@ -618,19 +437,20 @@ TEST_F(FileAdapterTest, RemovalIsRefusedWhileWorkingAndConfirmedOtherwise) {
 }
 
 TEST_F(FileAdapterTest, ClearingTheListIsRefusedWhileJobsRun) {
-    AddVideos({"a"});
-    backend->Hold(true);
-    ASSERT_TRUE(setup.Adapter().OnRowStartStop(0));
+    AddVideos({"a", "b"});
+    setup.owner.busy = true;
     setup.Adapter().RemoveAll();
     ASSERT_EQ(setup.tips->shown.size(), 1u);
     EXPECT_EQ(setup.tips->shown[0].lines,
               (std::vector<std::wstring>{L"任务还在工作中，请结束所有任务后再进行删除！"}));
-    EXPECT_EQ(setup.Adapter().GetItemCount(), 1);
+    EXPECT_EQ(setup.Adapter().GetItemCount(), 2);
+    EXPECT_TRUE(setup.owner.forgotten.empty());
 
-    // Cancel All disables the start button and stops every row.
-    setup.Adapter().CancelAll();
-    EXPECT_FALSE(setup.owner.startEnabled);
-    EXPECT_NE(setup.Adapter().Row(0)->State() & (kCancelled | kStopRequested), 0);
+    // Idle: every row's job is forgotten before the row goes.
+    setup.owner.busy = false;
+    setup.Adapter().RemoveAll();
+    EXPECT_EQ(setup.Adapter().GetItemCount(), 0);
+    EXPECT_EQ(setup.owner.forgotten, (std::vector<std::wstring>{L"a", L"b"}));
 }
 
 TEST_F(FileAdapterTest, OpenFolderShowsTheOutputOfTheRow) {

@@ -117,12 +117,15 @@ TEST_F(FileListQt, RowButtonsActOnTheRowClicked) {
     EXPECT_EQ(setup->Adapter().Row(1)->Text(ItemFileList::Title), L"c");
     kittest::qt::ProcessPending();
 
-    // The panel now at index 1 shows c: its start acts on c. A full disk
-    // makes the start fail at once, which shows which row took it.
-    setup->disks.otherFree = 0;
+    // The panel now at index 1 shows c: its start goes to the owner for c.
+    // Failed as a full disk fails it, the panel shows the row's new state.
+    setup->owner.startStopAnswer = false;
+    ItemFileList* c = setup->Adapter().Row(1);
+    c->SetErrorText(L"Error Message: Insufficient disk space.");
+    c->SetState(ItemFileList::ROW_FAILED);
     ClickRowButton(1, L"btn_videostatus");
-    EXPECT_EQ(setup->Adapter().Row(1)->State(), ItemFileList::ROW_FAILED);
-    EXPECT_EQ(setup->Adapter().Row(0)->State(), ItemFileList::ROW_READY);
+    ASSERT_EQ(setup->owner.startStops.size(), 1u);
+    EXPECT_EQ(setup->owner.startStops[0].first, L"c");
     kittest::qt::ProcessPending();
     EXPECT_TRUE(Child(1, L"btn_errortip")->IsVisible(TRUE));
     EXPECT_EQ(Child(1, L"btn_errortip")->GetToolTipText(),

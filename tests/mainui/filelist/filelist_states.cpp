@@ -55,25 +55,12 @@ const wchar_t* const kListXml =
   </template>
 </mclistviewex>)";
 
-uint64_t FakeDisks::FreeBytes(const std::wstring& path) const {
-    size_t best = 0;
-    uint64_t bytes = otherFree;
-    for (const auto& [prefix, value] : free) {
-        if (path.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= best) {
-            best = prefix.size();
-            bytes = value;
-        }
-    }
-    return bytes;
+bool RecordingListOwner::StartOrStopRow(ItemFileList& row, const CompressParam* param) {
+    startStops.emplace_back(row.Text(ItemFileList::Title), param ? param->compresslevel : -1);
+    return startStopAnswer;
 }
 
-void RecordingListOwner::PostBatchFinished(const BatchResult*, int over) {
-    const std::lock_guard<std::mutex> lock(postsMutex);
-    posts.push_back(over);
-}
-
-ListSetup::ListSetup(SMCListViewEx* list, std::shared_ptr<ICompressBackend> backend) {
-    std::filesystem::create_directories(dir.File("desktop"));
+ListSetup::ListSetup(SMCListViewEx* list) {
     owner.settings.output = platform::Utf8ToWide(dir.File("out"));
     owner.settings.sessiontype = kSessionVideo;
     owner.settings.sessions[kSessionVideo].compresslevel = 50;
@@ -91,16 +78,6 @@ ListSetup::ListSetup(SMCListViewEx* list, std::shared_ptr<ICompressBackend> back
         tipScript->answers.pop_front();
         return answer;
     };
-    services.disks = &disks;
-    services.mostFreeDrive = [this] { return mostFreeDrive; };
-    services.createFolderTree = [this](const std::wstring& folder) {
-        if (!folderCreatable) return false;
-        created.push_back(folder);
-        std::error_code error;
-        std::filesystem::create_directories(platform::WideToUtf8(folder), error);
-        return true;
-    };
-    services.desktopDir = [this] { return platform::Utf8ToWide(dir.File("desktop")); };
     services.revealFile = [this](const std::wstring& path) { revealed.push_back(path); };
     services.editRowSettings = [this](int32_t session, const ItemFileList& row,
                                       const CompressParam& param, int64_t recommended,
@@ -115,7 +92,6 @@ ListSetup::ListSetup(SMCListViewEx* list, std::shared_ptr<ICompressBackend> back
         auto found = facts->find(path);
         return found == facts->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
     };
-    services.backend = std::move(backend);
     adapter = SAutoRefPtr<FileAdapter>::Adopt(new FileAdapter(list, &owner, std::move(services)));
 }
 

@@ -3,8 +3,8 @@
 // The file list as the tests and the gallery need it: the list control
 // with its row template (the XML the main window's "lv_convert" holds),
 // rows made from given media facts without the engine, an owner that
-// records what the list asked of the window, fake disks, and a list with
-// one row in every state.
+// records what the list asked of the window, and a list with one row in
+// every state.
 
 #include <cstdint>
 #include <deque>
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "base/files/drive_list.h"
 #include "engine/info/media_info.h"
 #include "mainui/filelist/file_adapter.h"
 #include "mainui/filelist/file_list_owner.h"
@@ -25,44 +24,29 @@ namespace filelisttest {
 // The list control of the main window with its row template.
 extern const wchar_t* const kListXml;
 
-// Free bytes by folder: the longest listed prefix of a path counts; other
-// paths have `otherFree`.
-class FakeDisks final : public ShareCode::IDiskQuery {
-public:
-    uint64_t FreeBytes(const std::wstring& path) const override;
-    bool IsWritableFolder(const std::wstring&) const override { return true; }
-    std::wstring HomeFolder() const override { return L"/home/user/"; }
-
-    std::map<std::wstring, uint64_t> free;
-    uint64_t otherFree = uint64_t(500) << 30;
-};
-
 // What the list asked of its window.
 class RecordingListOwner final : public IFileListOwner {
 public:
-    std::mutex& BatchLock() override { return batchLock; }
-    void PostBatchFinished(const BatchResult*, int over) override;
-    void ReportJobResult(const BatchResult&) override {}
     OutParamManager& Settings() override { return settings; }
-    void RefreshOutputDirText() override { ++outputRefreshes; }
     void ShowListPage(bool list) override { page = list ? 1 : 0; }
     void UpdateEmptyButton() override { ++emptyButtonUpdates; }
-    void ShowTotalProgress() override { ++progressShown; }
-    void EnableStartButton(bool enable) override { startEnabled = enable; }
-    void SendBatchFinished(const BatchResult&, int over) override { sent.push_back(over); }
-    void PostUpdateStartButton(int wParam) override { startButtonPosts.push_back(wParam); }
+    bool StartOrStopRow(ItemFileList& row, const CompressParam* param) override;
+    void StopRunningRows() override { ++stops; }
+    void ForgetRowJob(ItemFileList& row) override {
+        forgotten.push_back(row.Text(ItemFileList::Title));
+    }
+    bool IsBusy() override { return busy; }
 
     OutParamManager settings;
-    std::mutex batchLock;
-    std::mutex postsMutex;
-    std::vector<int> posts;  // PostBatchFinished's `over`, any thread
-    std::vector<int> sent;
-    std::vector<int> startButtonPosts;
-    int outputRefreshes = 0;
+    // The titles of the rows whose start/stop was asked for, with the level
+    // of the record they came with (-1 without one).
+    std::vector<std::pair<std::wstring, int32_t>> startStops;
+    std::vector<std::wstring> forgotten;
+    bool startStopAnswer = true;
+    bool busy = false;
+    int stops = 0;
     int emptyButtonUpdates = 0;
-    int progressShown = 0;
     int page = -1;
-    bool startEnabled = true;
 };
 
 // Media facts of a source the rows read instead of the engine's.
@@ -84,12 +68,11 @@ struct TipScript {
     std::vector<TipRequest> shown;
 };
 
-// An adapter over temporary files with fake media, disks and tips.
+// An adapter over temporary files with fake media and tips.
 class ListSetup {
 public:
     // `list` may be null.
-    explicit ListSetup(kit::SMCListViewEx* list = nullptr,
-                       std::shared_ptr<ICompressBackend> backend = nullptr);
+    explicit ListSetup(kit::SMCListViewEx* list = nullptr);
     ~ListSetup();
 
     // Adds the sources as rows with the session's record (estimates made).
@@ -98,16 +81,12 @@ public:
 
     fhtest::TempDir dir;
     RecordingListOwner owner;
-    FakeDisks disks;
     std::shared_ptr<TipScript> tips = std::make_shared<TipScript>();
-    std::vector<std::wstring> created;   // folders the list created
     std::vector<std::wstring> revealed;  // files shown in the file manager
-    bool folderCreatable = true;
     // The row settings dialogs' answer; none: cancelled.
     std::function<bool(int32_t, const ItemFileList&, const CompressParam&, int64_t,
                        RowSettingsResult&)>
         rowSettings;
-    std::wstring mostFreeDrive = L"/big/";
     // The facts each path reads as.
     std::shared_ptr<std::map<std::string, MCMediaInfo>> media =
         std::make_shared<std::map<std::string, MCMediaInfo>>();

@@ -25,6 +25,13 @@ namespace mainuitest {
 using namespace kit;
 using namespace kittest::qt;
 
+namespace {
+
+// Outside the client area of every window the fixture opens.
+const CPoint kPointerParked(-50, -50);
+
+}  // namespace
+
 MainWindowFixture::MainWindowFixture() : m_previousUnit(SLayoutSize::GetDefaultUnit()) {
     setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
     setenv("XDG_DESKTOP_DIR", home.File("desktop").c_str(), 1);
@@ -74,6 +81,12 @@ std::unique_ptr<TestMainDlg> MainWindowFixture::OpenMain(
     EXPECT_NE(main->CreateMain(), nullptr);
     // The settings pane is on the list page, which files bring up.
     if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(1);
+    ProcessPending();
+    // Every test starts with the pointer off the window. Qt keeps the last
+    // pointer position across windows and drops a move to the same place, so
+    // a pointer left on a control by the previous test would never reach
+    // that control of this window.
+    MouseMove(main->GetHwnd(), kPointerParked);
     ProcessPending();
     return main;
 }
@@ -183,7 +196,7 @@ public:
 MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBackend> backend) {
     static const RoomyDisks roomy;
     MainWindowSeams seams;
-    seams.list.disks = &roomy;
+    seams.batch.disks = &roomy;
     auto facts = media;
     seams.list.analysis.createConverter = [] {
         return AnalyServices::ConverterPtr(nullptr, nullptr);
@@ -192,7 +205,7 @@ MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBacke
         auto found = facts->find(path);
         return found == facts->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
     };
-    seams.list.backend = std::move(backend);
+    seams.batch.backend = std::move(backend);
     return seams;
 }
 

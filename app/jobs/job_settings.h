@@ -1,0 +1,28 @@
+#pragma once
+
+// What one job runs with, as a plain value: the session, the row's own
+// record, where the output goes and whether hardware encoding is allowed.
+// The caller takes it from the settings store when the job starts; the job
+// never sees the store.
+
+#include <cstdint>
+#include <string>
+
+#include "app/settings/compress_param.h"
+#include "app/settings/out_param_manager.h"
+
+struct JobSettings {
+    int32_t session = kSessionVideo;  // kSessionVideo or kSessionGif
+    CompressParam param;              // the row's own record
+    // The folder outputs go into unless they go next to their sources; it
+    // already holds the product sub-folder when one was chosen.
+    std::wstring outputDir;
+    bool nextToSource = false;      // each output beside its source
+    bool productSubfolder = false;  // beside the source: in the product-named sub-folder
+    bool hardwareAllowed = true;    // replaces the record's own flag
+};
+
+// The store's session, output choices and hardware flag with `row` as the
+// record. With outputs not next to their sources and the sub-folder chosen,
+// the output folder is the product folder inside the chosen one.
+JobSettings MakeJobSettings(const OutParamManager& store, const CompressParam& row);

@@ -1,0 +1,142 @@
+#include "mainui/batch/batch_control.h"
+
+#include <utility>
+
+namespace {
+
+// Finished count: one more.
+constexpr int32_t kFinishedAddOne = -2;
+
+}  // namespace
+
+BatchControl::BatchControl(IBatchHost& host, const BatchServices& services)
+    : m_host(host),
+      m_services(services.OrSystem()),
+      m_checks(host, m_services),
+      m_missions(this, m_services.backend) {}
+
+BatchControl::~BatchControl() = default;
+
+JobSettings BatchControl::JobFor(const CompressParam& param) const {
+    return MakeJobSettings(m_host.Settings(), param);
+}
+
+bool BatchControl::StartAll(const std::vector<BatchRow>& rows) {
+    if (rows.empty()) return false;
+    // A copy: a recommended folder holds for this start only.
+    OutParamManager store = m_host.Settings();
+    if (!store.needsourcedir &&
+        !m_checks.MakeOutputFolder(MakeJobSettings(store, rows[0].param).outputDir)) {
+        return false;
+    }
+
+    std::vector<bool> room(rows.size(), true);
+    if (store.needsourcedir) {
+        for (size_t i = 0; i < rows.size(); ++i) room[i] = m_checks.CheckOutputSpace(rows[i].row);
+    } else if (!m_checks.CheckOutputSpace(nullptr)) {
+        const StartChecks::RoomChoice choice = m_checks.OfferRoomierFolder();
+        if (choice.abort) return false;
+        if (!choice.output.empty()) {
+            store.output = choice.output;
+            // With the sub-folder the jobs write one level further down.
+            m_services.createFolderTree(MakeJobSettings(store, rows[0].param).outputDir);
+        }
+    }
+
+    std::wstring location = store.output;
+    if (store.needsourcedir) {
+        location.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (room[i]) {
+                location = rows[i].row->Text(ItemFileList::SourcePath);
+                break;
+            }
+        }
+    }
+    m_missions.UpdateStatus(-1, -1, location, nullptr, store.needsourcedir ? 1 : 0);
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ItemFileList* row = rows[i].row;
+        if (!ItemFileList::IsStartable(row->State())) continue;
+        if (room[i]) {
+            m_missions.SwitchMission(row, ItemFileList::ROW_READY,
+                                     MakeJobSettings(store, rows[i].param));
+        } else {
+            StartChecks::FailForSpace(*row);
+            m_missions.UpdateStatus(-1, kFinishedAddOne, L"", row, 0);
+            m_host.SendBatchFinished(0);
+        }
+    }
+    return true;
+}
+
+void BatchControl::CancelAll(const std::vector<BatchRow>& rows) {
+    m_host.EnableStartButton(false);
+    for (const BatchRow& row : rows) {
+        m_missions.SwitchMission(row.row, ItemFileList::ROW_RUNNING, JobFor(row.param));
+    }
+}
+
+void BatchControl::StopAll(const std::vector<BatchRow>& rows) {
+    for (const BatchRow& row : rows) {
+        if (row.row->State() & ItemFileList::ROW_RUNNING) {
+            m_missions.SwitchMission(row.row, ItemFileList::ROW_RUNNING, JobFor(row.param));
+        }
+    }
+}
+
+bool BatchControl::StartOrStop(const BatchRow& target) {
+    ItemFileList* row = target.row;
+    const int32_t state = row->State();
+    const bool starting = ItemFileList::IsStartable(state);
+    const JobSettings job = JobFor(target.param);
+    // A stop never waits for checks of the output: it only ends a job.
+    if (starting) {
+        if (!m_checks.CheckOutputSpace(row)) {
+            StartChecks::FailForSpace(*row);
+            return false;
+        }
+        if (!job.nextToSource && !m_checks.MakeOutputFolder(job.outputDir)) return false;
+    }
+    if (!IsBusy()) {
+        m_missions.UpdateStatus(
+            -1, -1, job.nextToSource ? row->Text(ItemFileList::SourcePath) : job.outputDir, nullptr,
+            job.nextToSource ? 1 : 0);
+    }
+    const bool ok = m_missions.SwitchMission(row, state, job);
+    if (starting) {
+        m_host.ShowTotalProgress();
+    } else if (state & ItemFileList::ROW_RUNNING) {
+        if (!ok) {
+            row->SetState(ItemFileList::ROW_STOPPING | ItemFileList::ROW_STOP_REQUESTED);
+        } else if (m_missions.IsIdle()) {
+            m_host.PostBatchFinished(0, 0);
+        } else {
+            m_host.PostUpdateStartButton(1);
+        }
+    }
+    return true;
+}
+
+void BatchControl::ForgetRow(ItemFileList& row) {
+    // The second call always succeeds: the first forgets the job.
+    if (!m_missions.RemoveItem(&row)) m_missions.RemoveItem(&row);
+}
+
+void BatchControl::ApplyErrorText(const JobEnd& end, const std::vector<BatchRow>& rows) {
+    if (end.errorText.empty()) return;
+    for (const BatchRow& row : rows) {
+        if (row.row->Text(ItemFileList::SourcePath) == end.sourcePath) {
+            row.row->SetErrorText(end.errorText);
+        }
+    }
+}
+
+void BatchControl::OnJobEnded(JobEnd end) {
+    const bool over = end.over;
+    m_host.PostBatchFinished(m_ends.Put(std::move(end)), over ? 1 : 0);
+}
+
+void BatchControl::ReportJobResult(const BatchResult& record) {
+    m_host.ReportJobResult(record);
+}

@@ -1,0 +1,77 @@
+#include "mainui/batch/start_checks.h"
+
+#include "app/lang/tr.h"
+#include "app/output/app_folders.h"
+#include "base/files/drive_list.h"
+
+namespace {
+
+// Whole MiB / GiB thresholds of a start.
+constexpr uint64_t kGifMinMiB = 100;
+constexpr uint64_t kVideoMinGiB = 1;
+
+// The tip's answer when it was closed rather than answered.
+constexpr int kTipClosed = 8;
+
+}  // namespace
+
+bool HasEnoughSpace(int32_t session, uint64_t freeBytes) {
+    if (session == kSessionGif) return (freeBytes >> 20) >= kGifMinMiB;
+    return (freeBytes >> 30) >= kVideoMinGiB;
+}
+
+StartChecks::StartChecks(IBatchHost& host, const BatchServices& services)
+    : m_host(host), m_services(services) {}
+
+bool StartChecks::CheckOutputSpace(const ItemFileList* row) const {
+    const OutParamManager& settings = m_host.Settings();
+    std::wstring path;
+    if (settings.needsourcedir) {
+        if (!row) return true;
+        path = row->Text(ItemFileList::SourcePath);
+    } else if (settings.createdir) {
+        path = GetProductOutputDir(settings.output, false);
+    } else {
+        path = settings.output;
+    }
+    return HasEnoughSpace(settings.sessiontype, m_services.disks->FreeBytes(path));
+}
+
+void StartChecks::FailForSpace(ItemFileList& row) {
+    row.SetErrorText(Tr(kDiskFullError));
+    row.SetState(ItemFileList::ROW_FAILED);
+}
+
+bool StartChecks::MakeOutputFolder(const std::wstring& folder) {
+    if (m_services.createFolderTree(folder)) return true;
+    const int answer = AskTip(L"提示", {Tr(L"当前路径无法创建，是否恢复为默认输出目录？")},
+                              Tr(L"确认"), Tr(L"取消"));
+    if (answer == 1) {
+        m_host.Settings().output = GetProductOutputDir(m_services.desktopDir(), true);
+        m_host.RefreshOutputDirText();
+    }
+    return false;
+}
+
+StartChecks::RoomChoice StartChecks::OfferRoomierFolder() {
+    RoomChoice choice;
+    const std::wstring root = m_services.mostFreeDrive();
+    // Without a drive to recommend there is nothing to offer.
+    if (root.empty()) return choice;
+    const int answer =
+        AskTip(L"磁盘空间不足",
+               {Tr(L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至"),
+                GetProductOutputDir(root, false)},
+               Tr(L"更换到推荐目录"), Tr(L"继续处理"));
+    if (answer == kTipClosed) {
+        choice.abort = true;
+    } else if (answer == 1) {
+        choice.output = GetProductOutputDir(root, true);
+    }
+    return choice;
+}
+
+int StartChecks::AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,
+                        const std::wstring& okText, const std::wstring& noText) {
+    return m_services.askTip(TipRequest{Tr(title), lines, okText, noText});
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The checks before rows start, with the tips they show: room on the drive
+// the outputs go to, and an output folder that can be made. UI thread.
+
+#include <cstdint>
+#include <string>
+
+#include "app/rows/item_file_list.h"
+#include "mainui/batch/batch_host.h"
+#include "mainui/batch/batch_services.h"
+
+// The error text of a row that cannot start for want of room (translated
+// when set).
+inline constexpr const wchar_t* kDiskFullError = L"错误信息：磁盘空间不足";
+
+// Room to start in the session: 100 whole MiB for GIF, 1 whole GiB for video.
+bool HasEnoughSpace(int32_t session, uint64_t freeBytes);
+
+class StartChecks {
+public:
+    // `services` must have every member set.
+    StartChecks(IBatchHost& host, const BatchServices& services);
+
+    // Room on the drive the row's output goes to: with outputs next to their
+    // sources the drive of the row's source (true without a row); else the
+    // drive of the output folder (its product sub-folder when chosen).
+    bool CheckOutputSpace(const ItemFileList* row) const;
+    // The row cannot start for want of room: it fails with the disk text.
+    static void FailForSpace(ItemFileList& row);
+
+    // Makes `folder`. When it cannot be made, the tip offering the default
+    // folder: OK resets the window's output folder to the product folder on
+    // the desktop. False when `folder` could not be made.
+    bool MakeOutputFolder(const std::wstring& folder);
+
+    // The batch's output drive lacks room: the tip recommending the fixed
+    // drive with the most room. Without such a drive nothing is asked.
+    struct RoomChoice {
+        bool abort = false;  // the tip was closed: nothing starts
+        // With the recommended folder taken: the output folder for this
+        // start (created); else empty.
+        std::wstring output;
+    };
+    RoomChoice OfferRoomierFolder();
+
+private:
+    int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,
+               const std::wstring& okText, const std::wstring& noText);
+
+    IBatchHost& m_host;
+    const BatchServices& m_services;
+};

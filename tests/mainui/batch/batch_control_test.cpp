@@ -1,0 +1,501 @@
+// The batch control on a scripted compressor, with a recording host, fake
+// disks and scripted tips: starting every row, cancelling, a row's start and
+// stop, the room and output-folder checks with their tips, and job ends that
+// reach the host as ids of values.
+
+#include "mainui/batch/batch_control.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/output/app_folders.h"
+#include "base/files/drive_list.h"
+#include "platform/utf.h"
+#include "support/test_media.h"
+#include "tests/app/jobs/job_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobtest::ScriptedBackend;
+
+constexpr int32_t kReady = ItemFileList::ROW_READY;
+constexpr int32_t kRunning = ItemFileList::ROW_RUNNING;
+constexpr int32_t kFailed = ItemFileList::ROW_FAILED;
+constexpr int32_t kStopRequested = ItemFileList::ROW_STOP_REQUESTED;
+constexpr int32_t kCancelled = ItemFileList::ROW_CANCELLED;
+constexpr int32_t kStopping = ItemFileList::ROW_STOPPING;
+
+constexpr uint64_t kMiB = uint64_t(1) << 20;
+constexpr uint64_t kGiB = uint64_t(1) << 30;
+
+// Free bytes by folder: the longest listed prefix of a path counts; other
+// paths have `otherFree`.
+class FakeDisks final : public ShareCode::IDiskQuery {
+public:
+    uint64_t FreeBytes(const std::wstring& path) const override {
+        size_t best = 0;
+        uint64_t bytes = otherFree;
+        for (const auto& [prefix, value] : free) {
+            if (path.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= best) {
+                best = prefix.size();
+                bytes = value;
+            }
+        }
+        return bytes;
+    }
+    bool IsWritableFolder(const std::wstring&) const override { return true; }
+    std::wstring HomeFolder() const override { return L"/home/user/"; }
+
+    std::map<std::wstring, uint64_t> free;
+    uint64_t otherFree = uint64_t(500) << 30;
+};
+
+// What the batch control asked of its window. Posts and reports come from
+// pool workers.
+class RecordingHost final : public IBatchHost {
+public:
+    OutParamManager& Settings() override { return settings; }
+    void RefreshOutputDirText() override { ++outputRefreshes; }
+    void ShowTotalProgress() override { ++progressShown; }
+    void EnableStartButton(bool enable) override { startEnabled = enable; }
+    void PostBatchFinished(uint64_t endId, int over) override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        posted.emplace_back(endId, over);
+        changed.notify_all();
+    }
+    void SendBatchFinished(int over) override { sent.push_back(over); }
+    void PostUpdateStartButton(int wParam) override { startButtonPosts.push_back(wParam); }
+    void ReportJobResult(const BatchResult& record) override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(record);
+    }
+
+    // The posts with a job end, once `count` have come.
+    std::vector<std::pair<uint64_t, int>> WaitForEnds(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto ends = [&] {
+            std::vector<std::pair<uint64_t, int>> withEnd;
+            for (const auto& post : posted) {
+                if (post.first != 0) withEnd.push_back(post);
+            }
+            return withEnd;
+        };
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return ends().size() >= count; });
+        return ends();
+    }
+    std::vector<BatchResult> Reports() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return reports;
+    }
+
+    OutParamManager settings;
+    int outputRefreshes = 0;
+    int progressShown = 0;
+    bool startEnabled = true;
+    std::vector<int> sent;
+    std::vector<int> startButtonPosts;
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<uint64_t, int>> posted;
+    std::vector<BatchResult> reports;
+};
+
+class BatchControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { jobtest::UseTemporaryDataHome(); }
+
+    BatchControlTest() {
+        fs::create_directories(dir.File("out"));
+        fs::create_directories(dir.File("desktop"));
+        host.settings.output = platform::Utf8ToWide(dir.File("out"));
+        host.settings.sessiontype = kSessionVideo;
+        host.settings.sessions[kSessionVideo].compresslevel = 50;
+        host.settings.needsourcedir = false;
+        host.settings.createdir = false;
+
+        BatchServices services;
+        services.askTip = [this](const TipRequest& request) {
+            tipsShown.push_back(request);
+            if (tipAnswers.empty()) return 1;
+            const int answer = tipAnswers.front();
+            tipAnswers.pop_front();
+            return answer;
+        };
+        services.disks = &disks;
+        services.mostFreeDrive = [this] { return mostFreeDrive; };
+        services.createFolderTree = [this](const std::wstring& folder) {
+            if (!folderCreatable) return false;
+            created.push_back(folder);
+            std::error_code error;
+            fs::create_directories(platform::WideToUtf8(folder), error);
+            return true;
+        };
+        services.desktopDir = [this] { return platform::Utf8ToWide(dir.File("desktop")); };
+        services.backend = backend;
+        batch = std::make_unique<BatchControl>(host, services);
+        batch->SetMissionLimit(3);
+    }
+
+    ~BatchControlTest() override {
+        backend->Hold(false);
+        batch->SetMissionLimit(3);
+        // Every job reports before the rows go.
+        for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        batch.reset();
+    }
+
+    // Usable rows for new files at `names` (below the test folder), each
+    // with the session's record.
+    std::vector<BatchRow> AddRows(const std::vector<std::string>& names) {
+        std::vector<BatchRow> added;
+        for (const std::string& name : names) {
+            const std::string path = dir.File(name);
+            fs::create_directories(fs::path(path).parent_path());
+            jobtest::WriteFile(path, "source " + name);
+            rows.push_back(jobtest::MakeUsableRow(path));
+            added.push_back({rows.back().get(), host.settings.sessions[kSessionVideo]});
+        }
+        return added;
+    }
+
+    fhtest::TempDir dir;
+    RecordingHost host;
+    FakeDisks disks;
+    std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
+    std::deque<int> tipAnswers;  // 1 when none is queued
+    std::vector<TipRequest> tipsShown;
+    std::vector<std::wstring> created;  // folders the control made
+    bool folderCreatable = true;
+    std::wstring mostFreeDrive = L"/big/";
+    std::vector<ItemFileList::Ptr> rows;
+    std::unique_ptr<BatchControl> batch;
+};
+
+// --- starting, job ends ---
+
+TEST_F(BatchControlTest, StartAllRunsRowsSideBySideAndEachEndComesAsAValue) {
+    backend->FailRow(L"c", {-1, L"broken"});
+    const std::vector<BatchRow> list = AddRows({"a.mp4", "b.mp4", "c.mp4"});
+    list[2].row->SetState(ItemFileList::ROW_DONE | kFailed);  // a retry is a start
+    backend->Hold(true);
+    ASSERT_TRUE(batch->StartAll(list));
+    for (const BatchRow& row : list) EXPECT_EQ(row.row->State(), kRunning);
+    ASSERT_TRUE(backend->WaitForStarts(3));
+    EXPECT_EQ(backend->MostAtOnce(), 3);
+    EXPECT_TRUE(batch->IsBusy());
+    EXPECT_EQ(batch->GetBatchResult().outputLocation, host.settings.output);
+    backend->Hold(false);
+
+    const auto posts = host.WaitForEnds(3);
+    ASSERT_EQ(posts.size(), 3u);
+    // Only the last end says the batch is over.
+    EXPECT_EQ(posts[0].second + posts[1].second, 0);
+    EXPECT_EQ(posts[2].second, 1);
+    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(batch->IsBusy());
+
+    // The record goes first: the ends do not depend on it.
+    const BatchResult record = batch->TakeBatchResult();
+    EXPECT_EQ(record.finished, 3);
+    EXPECT_EQ(record.succeeded, 2);
+    ASSERT_EQ(record.failures.size(), 1u);
+    EXPECT_EQ(record.failures[0].sourcePath, list[2].row->Text(ItemFileList::SourcePath));
+    EXPECT_EQ(record.failures[0].text, L"broken");
+    EXPECT_EQ(batch->GetBatchResult().finished, 0);
+
+    list[2].row->SetErrorText(L"");
+    std::map<std::wstring, JobEnd> ends;
+    for (const auto& [id, over] : posts) {
+        std::optional<JobEnd> end = batch->TakeJobEnd(id);
+        ASSERT_TRUE(end.has_value()) << id;
+        EXPECT_EQ(end->over, over == 1);
+        EXPECT_FALSE(batch->TakeJobEnd(id).has_value()) << "taken once";
+        BatchControl::ApplyErrorText(*end, list);
+        ends[end->sourcePath] = *end;
+    }
+    EXPECT_FALSE(batch->TakeJobEnd(0).has_value());
+    const JobEnd& failed = ends[list[2].row->Text(ItemFileList::SourcePath)];
+    EXPECT_FALSE(failed.succeeded);
+    EXPECT_EQ(failed.errorText, L"broken");
+    EXPECT_TRUE(ends[list[0].row->Text(ItemFileList::SourcePath)].succeeded);
+    EXPECT_EQ(list[2].row->ErrorText(), L"broken");
+    EXPECT_EQ(list[0].row->ErrorText(), L"");
+
+    // The usage event of every job, each with that job's data only.
+    const std::vector<BatchResult> reports = host.Reports();
+    ASSERT_EQ(reports.size(), 3u);
+    for (const BatchResult& report : reports) EXPECT_EQ(report.jobParams.size(), 1u);
+}
+
+TEST_F(BatchControlTest, AFailureIsReportedByItsSourceAfterItsRowHasGone) {
+    backend->FailRow(L"a", {-1, L"broken"});
+    const std::vector<BatchRow> list = AddRows({"a.mp4"});
+    const std::wstring source = list[0].row->Text(ItemFileList::SourcePath);
+    ASSERT_TRUE(batch->StartAll(list));
+    ASSERT_EQ(host.WaitForEnds(1).size(), 1u);
+    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The user removes the failed row before the report is read.
+    batch->ForgetRow(*list[0].row);
+    rows.clear();
+    const BatchResult record = batch->TakeBatchResult();
+    ASSERT_EQ(record.failures.size(), 1u);
+    EXPECT_EQ(record.failures[0].sourcePath, source);
+    EXPECT_EQ(record.failures[0].text, L"broken");
+}
+
+TEST_F(BatchControlTest, NothingToStartWithoutRows) {
+    EXPECT_FALSE(batch->StartAll({}));
+    EXPECT_TRUE(tipsShown.empty());
+    EXPECT_FALSE(batch->IsBusy());
+}
+
+TEST_F(BatchControlTest, CancelAllDisablesTheButtonAndStopsEveryRow) {
+    batch->SetMissionLimit(1);
+    const std::vector<BatchRow> list = AddRows({"a.mp4", "b.mp4"});
+    backend->Hold(true);
+    ASSERT_TRUE(batch->StartAll(list));
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    batch->CancelAll(list);
+    EXPECT_FALSE(host.startEnabled);
+    EXPECT_EQ(list[0].row->State(), kRunning | kStopRequested);
+    EXPECT_EQ(list[1].row->State(), kCancelled);
+    EXPECT_EQ(list[1].row->ErrorText(), L"错误信息：主动暂停");
+    backend->Hold(false);
+
+    // Cancelled ends count nothing and close no batch.
+    const auto posts = host.WaitForEnds(2);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].second + posts[1].second, 0);
+    for (const auto& post : posts) EXPECT_TRUE(batch->TakeJobEnd(post.first)->cancelled);
+    EXPECT_EQ(batch->GetBatchResult().finished, 0);
+    EXPECT_EQ(backend->Starts(), 1);
+}
+
+TEST_F(BatchControlTest, ARowStartsAfterItsChecksAndStopsWithoutThem) {
+    batch->SetMissionLimit(1);
+    const std::vector<BatchRow> list = AddRows({"a.mp4", "b.mp4"});
+    backend->Hold(true);
+    ASSERT_TRUE(batch->StartOrStop(list[0]));
+    ASSERT_TRUE(batch->StartOrStop(list[1]));
+    EXPECT_EQ(host.progressShown, 2);
+    ASSERT_TRUE(backend->WaitForStarts(1));
+
+    // The disk fills up and the folder goes; a stop still only stops.
+    disks.otherFree = 0;
+    folderCreatable = false;
+    // The queued row: cancelled, startable again; jobs remain.
+    EXPECT_TRUE(batch->StartOrStop(list[1]));
+    EXPECT_EQ(list[1].row->State(), kCancelled);
+    EXPECT_EQ(host.startButtonPosts, (std::vector<int>{1}));
+    // The running row: stopping until its job ends.
+    EXPECT_TRUE(batch->StartOrStop(list[0]));
+    EXPECT_EQ(list[0].row->State(), kStopping | kStopRequested);
+    EXPECT_TRUE(tipsShown.empty());
+
+    // A start needs room: the row fails with the disk text, no tip.
+    backend->Hold(false);
+    host.WaitForEnds(2);
+    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(batch->StartOrStop(list[1]));
+    EXPECT_EQ(list[1].row->State(), kFailed);
+    EXPECT_EQ(list[1].row->ErrorText(), L"错误信息：磁盘空间不足");
+    EXPECT_FALSE(batch->IsBusy());
+    EXPECT_TRUE(tipsShown.empty());
+}
+
+TEST_F(BatchControlTest, StopAllStopsOnlyTheRunningRows) {
+    batch->SetMissionLimit(1);
+    const std::vector<BatchRow> list = AddRows({"a.mp4", "b.mp4", "c.mp4"});
+    backend->Hold(true);
+    ASSERT_TRUE(batch->StartOrStop(list[0]));
+    ASSERT_TRUE(batch->StartOrStop(list[1]));
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    batch->StopAll(list);
+    EXPECT_EQ(list[0].row->State(), kRunning | kStopRequested);
+    EXPECT_EQ(list[1].row->State(), kCancelled);
+    EXPECT_EQ(list[2].row->State(), kReady);
+    EXPECT_EQ(list[2].row->ErrorText(), L"");
+}
+
+// --- the checks before a start ---
+
+TEST_F(BatchControlTest, FreeSpaceThresholdsPerSession) {
+    AddRows({"a.mp4"});
+    const std::wstring out = host.settings.output;
+    const struct {
+        int32_t session;
+        uint64_t free;
+        bool starts;
+    } cases[] = {{kSessionGif, 100 * kMiB, true},
+                 {kSessionGif, 100 * kMiB - 1, false},
+                 {kSessionVideo, kGiB, true},
+                 {kSessionVideo, kGiB - 1, false},
+                 {kSessionVideo, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        host.settings.sessiontype = c.session;
+        disks.free[out] = c.free;
+        EXPECT_EQ(batch->Checks().CheckOutputSpace(nullptr), c.starts);
+        EXPECT_EQ(HasEnoughSpace(c.session, c.free), c.starts);
+    }
+}
+
+TEST_F(BatchControlTest, SpaceIsJudgedWhereTheOutputGoes) {
+    const std::vector<BatchRow> list = AddRows({"a.mp4"});
+    OutParamManager& settings = host.settings;
+    const std::wstring source = list[0].row->Text(ItemFileList::SourcePath);
+    const std::wstring product = GetProductOutputDir(settings.output, false);
+    const struct {
+        bool nextToSource;
+        bool createdir;
+        std::wstring shortFolder;  // the only folder without room
+        bool withRow;
+        bool room;
+    } cases[] = {
+        {true, false, source, true, false},         {true, false, source, false, true},
+        {true, false, settings.output, true, true}, {false, true, product, false, false},
+        {false, false, product, false, true},       {false, false, settings.output, true, false},
+    };
+    for (const auto& c : cases) {
+        settings.needsourcedir = c.nextToSource;
+        settings.createdir = c.createdir;
+        disks.free.clear();
+        disks.free[c.shortFolder] = 0;
+        EXPECT_EQ(batch->Checks().CheckOutputSpace(c.withRow ? list[0].row : nullptr), c.room)
+            << c.nextToSource << c.createdir << platform::WideToUtf8(c.shortFolder);
+    }
+}
+
+TEST_F(BatchControlTest, UncreatableFolderOffersTheDefaultAndStartsNothing) {
+    const std::vector<BatchRow> list = AddRows({"a.mp4"});
+    folderCreatable = false;
+    const std::wstring chosen = host.settings.output;
+    for (const int answer : {2, 1}) {
+        tipAnswers = {answer};
+        tipsShown.clear();
+        EXPECT_FALSE(batch->StartAll(list));
+        ASSERT_EQ(tipsShown.size(), 1u);
+        EXPECT_EQ(tipsShown[0].title, L"提示");
+        EXPECT_EQ(tipsShown[0].lines,
+                  (std::vector<std::wstring>{L"当前路径无法创建，是否恢复为默认输出目录？"}));
+        EXPECT_EQ(tipsShown[0].okText, L"确认");
+        EXPECT_EQ(tipsShown[0].noText, L"取消");
+        EXPECT_EQ(list[0].row->State(), kReady);
+        EXPECT_FALSE(batch->IsBusy());
+    }
+    const std::wstring desktopProduct =
+        platform::Utf8ToWide(dir.File("desktop")) + L"/Fernhollow Video Compressor";
+    EXPECT_EQ(host.settings.output, desktopProduct);
+    EXPECT_NE(host.settings.output, chosen);
+    EXPECT_TRUE(fs::is_directory(platform::WideToUtf8(desktopProduct)));
+    EXPECT_EQ(host.outputRefreshes, 1);
+
+    // The row button takes the same way.
+    tipsShown.clear();
+    tipAnswers = {2};
+    EXPECT_FALSE(batch->StartOrStop(list[0]));
+    EXPECT_EQ(tipsShown.size(), 1u);
+    EXPECT_EQ(list[0].row->State(), kReady);
+    EXPECT_EQ(host.progressShown, 0);
+}
+
+TEST_F(BatchControlTest, RecommendedFolderDialogResults) {
+    const std::string big = dir.File("big") + "/";
+    fs::create_directories(big);
+    mostFreeDrive = platform::Utf8ToWide(big);
+    const std::wstring out = host.settings.output;
+    const std::wstring recommended = platform::Utf8ToWide(big) + L"Fernhollow Video Compressor";
+    const struct {
+        int answer;
+        bool createdir;
+        bool starts;
+        std::wstring createdLast;  // the folder made last before the jobs
+    } cases[] = {
+        {8, false, false, out},
+        {2, false, true, out},
+        {1, false, true, recommended},
+        // With createdir the jobs write into the product folder below it.
+        {1, true, true, recommended + L"/Fernhollow Video Compressor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        rows.clear();
+        const std::vector<BatchRow> list = AddRows({"a" + std::to_string(c.answer) + ".mp4"});
+        host.settings.createdir = c.createdir;
+        disks.free.clear();
+        disks.free[out] = 10 * kMiB;
+        tipAnswers = {c.answer};
+        tipsShown.clear();
+        created.clear();
+        backend->Hold(true);
+
+        EXPECT_EQ(batch->StartAll(list), c.starts);
+        ASSERT_EQ(tipsShown.size(), 1u);
+        const TipRequest& tip = tipsShown[0];
+        EXPECT_EQ(tip.title, L"磁盘空间不足");
+        ASSERT_EQ(tip.lines.size(), 2u);
+        EXPECT_EQ(tip.lines[1], recommended);
+        EXPECT_EQ(tip.okText, L"更换到推荐目录");
+        EXPECT_EQ(tip.noText, L"继续处理");
+        EXPECT_EQ(batch->IsBusy(), c.starts);
+        EXPECT_EQ(list[0].row->State() == kRunning, c.starts) << list[0].row->State();
+        ASSERT_FALSE(created.empty());
+        EXPECT_EQ(created.back(),
+                  c.createdir && c.answer != 1 ? GetProductOutputDir(out, false) : c.createdLast);
+        // The switch holds for this start only.
+        EXPECT_EQ(host.settings.output, out);
+        if (c.answer == 1) {
+            EXPECT_NE(batch->GetBatchResult().outputLocation.find(L"big"), std::wstring::npos);
+            // The job's output was planned in the recommended folder.
+            EXPECT_EQ(list[0].row->Text(ItemFileList::OutputPath).rfind(c.createdLast, 0), 0u)
+                << platform::WideToUtf8(list[0].row->Text(ItemFileList::OutputPath));
+        }
+        batch->CancelAll(list);
+        backend->Hold(false);
+        for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+TEST_F(BatchControlTest, NextToSourceRowWithoutRoomFailsAlone) {
+    const std::vector<BatchRow> list = AddRows({"full/a.mp4", "b.mp4"});
+    host.settings.needsourcedir = true;
+    disks.free[platform::Utf8ToWide(dir.File("full"))] = 0;
+    backend->Hold(true);
+
+    EXPECT_TRUE(batch->StartAll(list));
+    EXPECT_EQ(list[0].row->State(), kFailed);
+    EXPECT_EQ(list[0].row->ErrorText(), L"错误信息：磁盘空间不足");
+    EXPECT_EQ(list[1].row->State(), kRunning);
+    EXPECT_EQ(host.sent, (std::vector<int>{0}));
+    EXPECT_TRUE(tipsShown.empty());
+    const BatchResult record = batch->GetBatchResult();
+    EXPECT_EQ(record.finished, 1);
+    EXPECT_EQ(record.outputLocation, list[1].row->Text(ItemFileList::SourcePath));
+}
+
+}  // namespace
