@@ -72,6 +72,7 @@ struct Options {
     int subdir = -1;
     long stopAfterMs = -1;
     bool reportJobs = false;
+    bool analyseOnly = false;
     std::vector<std::string> inputs;
 };
 
@@ -80,7 +81,9 @@ void Usage(std::FILE* stream) {
         "usage: batch_run [--session video|gif] [--level N] [--cmode 0|1|2] [--hw 0|1]\n"
         "                 [--keep-format 0|1] [--pixscale N] [--jobs N]\n"
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
-        "                 [--report-jobs] [--] FILE_OR_FOLDER...\n"
+        "                 [--report-jobs] [--analyse-only] [--] FILE_OR_FOLDER...\n"
+        "--analyse-only: adds the files as analysed rows and prints\n"
+        "  analysed=N skipped=K seconds=S rss_kb=R (no jobs run).\n"
         "Prints one line per row and a summary; in names, a backslash, a line end\n"
         "and a tab are written as \\\\, \\n and \\t. Exit code 0 when every input\n"
         "became a row and every row succeeded, 1 otherwise, 2 for bad options.\n",
@@ -148,6 +151,8 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
             options.nextToSource = true;
         } else if (arg == "--report-jobs") {
             options.reportJobs = true;
+        } else if (arg == "--analyse-only") {
+            options.analyseOnly = true;
         } else if (arg == "--stop-after-ms" && hasValue) {
             if (!ParseInt(argv[++i], options.stopAfterMs) || options.stopAfterMs < 0) {
                 std::fputs("batch_run: --stop-after-ms needs a number\n", stderr);
@@ -462,6 +467,7 @@ int main(int argc, char** argv) {
     std::vector<ItemFileList::Ptr> rows;
     std::set<std::wstring> added;
     int skipped = 0;
+    const auto analysisStart = std::chrono::steady_clock::now();
     for (const std::wstring& path : CollectFiles(options)) {
         std::error_code missing;
         if (!fs::exists(fs::path(WideToUtf8(path)), missing)) {
@@ -489,6 +495,14 @@ int main(int argc, char** argv) {
             continue;
         }
         rows.push_back(std::move(row));
+    }
+    if (options.analyseOnly) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - analysisStart;
+        std::printf("analysed=%zu skipped=%d seconds=%.3f rss_kb=%ld\n", rows.size(), skipped,
+                    took.count(), ResidentKb());
+        rows.clear();
+        DeleteFolderFiles(GetCacheDirPath());
+        return skipped == 0 ? 0 : 1;
     }
 
     owner.SetOnline(StartOnlineServices());

@@ -1,19 +1,23 @@
 #pragma once
 
-// The add dialog's worker: turns a batch of paths into analysed rows on a
-// thread of its own, one path after another. Each path is filtered by the
-// session, checked against the paths already listed and those accepted
-// before it, analysed (a download cache is converted first), and given a
-// thumbnail when it is usable. It builds results only: the rows stay out of
-// the file list until the caller commits them, with their settings, on the
-// UI thread. It touches no window.
+// The add dialog's worker: turns a batch of paths into analysed rows. A
+// bounded set of threads filters the paths by the session, analyses them (a
+// download cache is converted first, one conversion at a time) and cuts the
+// thumbnails of the usable ones, several paths at once. Results are taken
+// strictly in path order, by whichever thread completes the next one, so the
+// counter, the order of the rows and the check against the paths already
+// listed and those accepted before are those of one path after another. It
+// builds results only: the rows stay out of the file list until the caller
+// commits them, with their settings, on the UI thread. It touches no window.
 //
 // Counters are atomics read by the UI thread while the worker runs; the
 // result is taken once the worker has been joined.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,7 +40,11 @@ struct AnalyFileRequest {
     bool needSourceDir = false;
     AnalyServices services = AnalyServices::Engine();
     // The thumbnail of a usable row from its probed path; empty: none.
+    // Called on several threads at once.
     std::function<kit::SAutoRefPtr<kit::IBitmap>(const std::wstring& probedPath)> makeThumbnail;
+    // Paths analysed at once; 0: one per core, at most kMaxThreads.
+    size_t threads = 0;
+    static constexpr size_t kMaxThreads = 8;
 };
 
 // Results out.
@@ -49,15 +57,18 @@ struct AnalyFileResult {
 
 class AnalyFileWorker final : public IVoAnalyCallBack {
 public:
-    // Starts the thread. `onFinished` is its last act (on the worker thread).
+    // Starts the work. `onFinished` is its last act (on the worker's own
+    // thread, once every analysing thread has ended).
     AnalyFileWorker(AnalyFileRequest request, std::function<void()> onFinished);
     // Cancels and joins.
     ~AnalyFileWorker();
     AnalyFileWorker(const AnalyFileWorker&) = delete;
     AnalyFileWorker& operator=(const AnalyFileWorker&) = delete;
 
-    // The path being done ends (a cache conversion is stopped and that row
-    // dropped without a message); the rest are skipped. Any thread.
+    // The path being done (the first whose result is not taken yet) ends
+    // and is still taken, unless its cache conversion is stopped (that row
+    // is dropped without a message); the paths after it are dropped, those
+    // running end soon and the rest are never begun. Any thread.
     void Cancel();
     // Waits for the thread; once is enough, more do nothing. Not from the
     // worker thread.
@@ -71,19 +82,42 @@ public:
     // The results; only after Join.
     AnalyFileResult TakeResult() { return std::move(m_result); }
 
-    // A cache conversion's progress, on the worker thread.
+    // A cache conversion's progress, on an analysing thread.
     void OnProgress(int current, int total) override;
 
 private:
+    // What became of one path on an analysing thread.
+    struct Outcome {
+        enum class Kind { WrongType, Listed, Analysed };  // Listed: or accepted before
+        Kind kind = Kind::Analysed;
+        ItemFileList::Ptr row;  // analysed; null when a cancel skipped it
+        kit::SAutoRefPtr<kit::IBitmap> thumbnail;
+        bool done = false;
+    };
+
     void Run();
-    void AddPath(const std::wstring& path);
+    // One analysing thread: takes the next path until none is left.
+    void Analyse(FileAnalyQueue& analysis);
+    Outcome AnalysePath(const std::wstring& path, FileAnalyQueue& analysis);
+    // True when an earlier copy of the path was accepted.
+    bool TakenAlready(const std::wstring& path);
+    // Takes the results that are complete in path order; under m_mutex.
+    void TakeInOrder();
+    void Take(size_t index);
     bool AcceptsType(const std::wstring& path) const;
     void SetProgress(int filePercent);
 
     AnalyFileRequest m_request;
     std::function<void()> m_onFinished;
-    FileAnalyQueue m_analysis;
-    std::set<std::wstring> m_taken;  // listed, or accepted in this batch
+    // One analysis front per analysing thread, so a cancel reaches each.
+    std::vector<std::unique_ptr<FileAnalyQueue>> m_analyses;
+    std::mutex m_cacheConversion;     // one download cache converted at a time
+    std::mutex m_mutex;               // everything below up to the atomics
+    std::vector<Outcome> m_outcomes;  // one per path
+    size_t m_handedOut = 0;           // paths given to analysing threads
+    size_t m_nextToTake = 0;          // the path being done, as the counter shows it
+    size_t m_lastToTake = SIZE_MAX;   // after a cancel: the path that was being done
+    std::set<std::wstring> m_taken;   // listed, or accepted in this batch
     AnalyFileResult m_result;
     std::atomic<int> m_processed{0};
     std::atomic<int> m_percent{0};

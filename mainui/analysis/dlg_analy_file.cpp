@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
-#include "app/output/unique_file.h"
 #include "kit/app/application.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/msg/native_window.h"
@@ -16,19 +14,16 @@ using namespace kit;
 SDlgAnalyFile::SDlgAnalyFile(AnalyFileRequest request)
     : SDlgBase(L"LAYOUT:XML_ANALYFILE"), m_request(std::move(request)) {
     if (!m_request.makeThumbnail) {
-        m_thumbFolder = GetTempDirPath();
-        CreateDirectoryTree(m_thumbFolder);
         SAutoRefPtr<IRenderFactory> factory;
         if (SApplication* app = SApplication::getSingletonPtr()) factory = app->GetRenderFactory();
-        m_request.makeThumbnail = [factory, folder = m_thumbFolder](const std::wstring& path) {
-            return MakeThumbnail(factory.get(), folder, path);
+        m_request.makeThumbnail = [factory](const std::wstring& path) {
+            return MakeThumbnail(factory.get(), path);
         };
     }
 }
 
 SDlgAnalyFile::~SDlgAnalyFile() {
     m_worker.reset();
-    if (!m_thumbFolder.empty()) DeleteFolderFiles(m_thumbFolder);
 }
 
 BOOL SDlgAnalyFile::OnInitDialog(HWND, LPARAM) {

@@ -2,11 +2,12 @@
 
 // SDlgAnalyFile ("LAYOUT:XML_ANALYFILE"): "Adding files...", the modal
 // dialog that turns a batch of paths into analysed rows. An
-// AnalyFileWorker does the work; the dialog shows the file being done, the
+// AnalyFileWorker does the work; the dialog shows the file being done (the
+// first in path order whose result is not yet taken), the
 // counter ("08/20") and the overall percent twice a second (timer 77), and
 // ends itself with 1 once the worker has finished (timer 78, started from
 // the worker). Cancel ("btn_close": the caption's close button, the
-// "Cancel" button, Esc) ends the file being done and skips the rest; the
+// "Cancel" button, Esc) ends the files being done and skips the rest; the
 // dialog still ends with 1. However the dialog ends (a recall included),
 // the worker is cancelled and joined before EndDialog returns.
 //
@@ -17,8 +18,8 @@
 //   dlg.GetErrors();                      // "reason\npath" per path turned away
 //
 // The caller commits the rows and their settings to the file list on the
-// UI thread. Without a thumbnail maker in the request, thumbnails are cut
-// into the "temp" work folder, whose files the destructor deletes.
+// UI thread. Without a thumbnail maker in the request, MakeThumbnail of
+// row_thumbnail.h makes them.
 
 #include <memory>
 #include <string>
@@ -68,7 +69,6 @@ private:
     void TakeWorkerResult();
 
     AnalyFileRequest m_request;  // handed to the worker at WM_INITDIALOG
-    std::wstring m_thumbFolder;
     std::unique_ptr<AnalyFileWorker> m_worker;
     AnalyFileResult m_result;
     int m_accepted = 0;

@@ -1,51 +1,22 @@
 #include "mainui/analysis/row_thumbnail.h"
 
-#include <atomic>
-#include <cstdint>
-#include <filesystem>
-#include <limits>
 #include <memory>
-#include <system_error>
 
 #include "app/rows/item_file_list.h"
-#include "engine/task_runner.h"
+#include "engine/video/first_picture.h"
 #include "platform/utf.h"
 
 using namespace kit;
 
-SAutoRefPtr<IBitmap> FitThumbnail(IRenderFactory* factory, const SAutoRefPtr<IBitmap>& picture) {
-    if (!picture || picture->IsEmpty()) {
-        return factory ? factory->CreateBitmap() : SAutoRefPtr<IBitmap>();
-    }
-    if (picture->Height() <= kThumbnailHeight) return picture;
-    const auto width = static_cast<int>(static_cast<int64_t>(picture->Width()) * kThumbnailHeight /
-                                        picture->Height());
-    return picture->Scale(width, kThumbnailHeight, FilterLevel::Medium);
-}
-
-std::wstring NextThumbnailPng(const std::wstring& folder) {
-    static std::atomic<uint64_t> counter{0};
-    return folder + std::to_wstring(++counter) + L".png";
-}
-
-SAutoRefPtr<IBitmap> MakeThumbnail(IRenderFactory* factory, const std::wstring& folder,
-                                   const std::wstring& source) {
+SAutoRefPtr<IBitmap> MakeThumbnail(IRenderFactory* factory, const std::wstring& source) {
     if (!factory) return {};
-    SAutoRefPtr<IBitmap> picture = factory->CreateBitmap();
-    const std::wstring png = NextThumbnailPng(folder);
-    MCConvertParam param;
-    param.cutRanges = {{0, std::numeric_limits<int64_t>::max()}};
-    param.width = -1;
-    param.height = -1;
-    param.keepSubtitle = false;
-    MCTaskRunner runner;
-    if (runner.Cut(platform::WideToUtf8(source), platform::WideToUtf8(png), param, 1) == 0) {
-        picture->LoadFromFile(png);
+    SAutoRefPtr<IBitmap> bitmap = factory->CreateBitmap();
+    const MCPicture picture =
+        DecodeFirstPicture(platform::WideToUtf8(source).c_str(), kThumbnailHeight);
+    if (bitmap && !picture.IsEmpty()) {
+        bitmap->Init(picture.width, picture.height, picture.pixels.data());
     }
-    runner.Reset();
-    std::error_code ec;
-    std::filesystem::remove(platform::WideToUtf8(png), ec);
-    return FitThumbnail(factory, picture);
+    return bitmap;
 }
 
 void SetRowThumbnail(ItemFileList& row, const SAutoRefPtr<IBitmap>& picture) {

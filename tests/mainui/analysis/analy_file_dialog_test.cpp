@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,7 +116,8 @@ TEST_F(AnalysisDialog, RejectedPathsMoveTheCounterOn) {
 // Each path turned away is listed with its reason and path, in path order:
 // a type the session does not take, a path listed already or earlier in the
 // batch, and the analysis's own reason why a file cannot be compressed. The
-// one usable file becomes a row with its thumbnail; no PNG stays behind.
+// one usable file becomes a row with its thumbnail; nothing is written into
+// the work folder.
 TEST_F(AnalysisDialog, RejectionsCarryTheirReasonAndPath) {
     const std::wstring notes = Stub("notes.txt");
     const std::wstring listed = Medium("row_160x120_30fps.mp4", "listed.mp4");
@@ -155,7 +160,73 @@ TEST_F(AnalysisDialog, RejectionsCarryTheirReasonAndPath) {
     EXPECT_EQ(SizeOf(*rows[0]), (ThumbSize{146, 110}));
 
     const std::filesystem::path thumbs = platform::WideToUtf8(GetTempDirPath());
-    EXPECT_TRUE(std::filesystem::is_empty(thumbs));
+    EXPECT_TRUE(!std::filesystem::exists(thumbs) || std::filesystem::is_empty(thumbs));
+}
+
+// Holds each path's analysis until the test lets that very path go.
+class PathGate {
+public:
+    std::unique_ptr<MCMediaInfo> Open(const std::string& path) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_allowed.count(path); });
+        return analysistest::UsableInfo(path);
+    }
+    void Allow(const std::wstring& path) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_allowed.insert(platform::WideToUtf8(path));
+        m_changed.notify_all();
+    }
+    bool WaitArrived(int n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_arrived >= n; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;
+    std::set<std::string> m_allowed;
+};
+
+// Four paths are analysed at once and finish last first; the counter waits
+// for the first path, and the rows and rejections come out in path order,
+// the second copy of a path turned away as before.
+TEST_F(AnalysisDialog, PathsAnalysedAtOnceAreTakenInPathOrder) {
+    const std::vector<std::wstring> paths = {L"/in/a.mp4", L"/in/b.mp4", L"/in/notes.txt",
+                                             L"/in/c.mp4", L"/in/b.mp4", L"/in/d.mp4"};
+    auto pathGate = std::make_shared<PathGate>();
+    AnalyFileRequest request;
+    request.paths = paths;
+    request.threads = 4;
+    request.services.openMedia = [pathGate](const std::string& path) {
+        return pathGate->Open(path);
+    };
+    request.services.checkSource = false;
+    request.makeThumbnail = [](const std::wstring&) { return SAutoRefPtr<IBitmap>(); };
+    SDlgAnalyFile dlg(std::move(request));
+    std::wstring whileHeld;
+    const int result = Run(dlg, [&] {
+        // a, b, notes (no analysis), c and the second b: four held at once.
+        ASSERT_TRUE(pathGate->WaitArrived(4));
+        for (const wchar_t* path : {L"/in/d.mp4", L"/in/c.mp4", L"/in/b.mp4"}) {
+            pathGate->Allow(path);
+        }
+        Tick(dlg);
+        whileHeld = TextOf(dlg, L"txt_filenum");
+        pathGate->Allow(L"/in/a.mp4");
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(whileHeld, L"1/6");
+    EXPECT_EQ(dlg.GetErrors(), (std::vector<std::wstring>{L"Invalid file format\n/in/notes.txt",
+                                                          L"File already exists\n/in/b.mp4"}));
+    std::vector<std::wstring> sources;
+    for (const ItemFileList::Ptr& row : dlg.TakeRows()) {
+        sources.push_back(row->Text(ItemFileList::SourcePath));
+    }
+    EXPECT_EQ(sources,
+              (std::vector<std::wstring>{L"/in/a.mp4", L"/in/b.mp4", L"/in/c.mp4", L"/in/d.mp4"}));
 }
 
 // The GIF session compares the extension in lower case: ".GIF" is taken,
@@ -190,9 +261,10 @@ TEST_F(AnalysisDialog, GifSessionTakesGifInAnyCase) {
 }
 
 // Cancel, by either button or Esc, while a download cache is converted:
-// that file ends without a message, the rest are never read, the dialog
-// still ends with 1 and keeps the rows accepted before. The bar showed the
-// third of four paths half done.
+// that file ends without a message, the rest are dropped (the path after
+// it may have been read meanwhile), the dialog still ends with 1 and keeps
+// the rows accepted before. The bar showed the third of four paths half
+// done.
 TEST_F(AnalysisDialog, CancelEndsTheFileBeingDoneAndSkipsTheRest) {
     const std::pair<const char*, std::function<void(SDlgAnalyFile&)>> ways[] = {
         {"caption close", [](SDlgAnalyFile& d) { ClickClose(d, L"imgbtn"); }},
@@ -209,6 +281,8 @@ TEST_F(AnalysisDialog, CancelEndsTheFileBeingDoneAndSkipsTheRest) {
         AnalyFileRequest request;
         request.paths = {first, second, cache, skipped};
         request.services = LoggedServices();
+        // One path after another: the counter stands at the cache.
+        request.threads = 1;
         SDlgAnalyFile dlg(std::move(request));
         std::wstring counter, name;
         int bar = -1;
@@ -232,14 +306,12 @@ TEST_F(AnalysisDialog, CancelEndsTheFileBeingDoneAndSkipsTheRest) {
             sources.push_back(row->Text(ItemFileList::SourcePath));
         }
         EXPECT_EQ(sources, (std::vector<std::wstring>{first, second}));
-        const std::vector<std::string> opened = gate->Opened();
-        EXPECT_EQ(std::count(opened.begin(), opened.end(), platform::WideToUtf8(skipped)), 0);
     }
 }
 
 // Ended by the dialog registry while a cache is converted, the dialog stops
 // the conversion and waits for its worker before it returns: nothing runs
-// on after it.
+// on after it, and the path read beside the conversion is dropped.
 TEST_F(AnalysisDialog, RecallStopsAndJoinsTheWorker) {
     const std::wstring cache = Stub("first.kux");
     const std::wstring next = Medium("row_160x120_30fps.mp4", "next.mp4");
@@ -253,8 +325,10 @@ TEST_F(AnalysisDialog, RecallStopsAndJoinsTheWorker) {
     });
     EXPECT_EQ(result, IDRECALL);
     EXPECT_GE(gate->Stops(), 1);
-    EXPECT_TRUE(gate->Opened().empty());
+    const std::vector<std::string> opened = gate->Opened();
+    EXPECT_LE(opened.size(), 1u);
     EXPECT_EQ(dlg.GetAccepted(), 0);
+    EXPECT_TRUE(dlg.TakeRows().empty());
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ std::unique_ptr<MCMediaInfo> WorkerGate::OpenHeld(const std::string& utf8Path) {
     const int index = ++m_arrived;
     m_changed.notify_all();
     m_changed.wait_for(lock, kSafety, [&] { return m_allowed >= index; });
+    return UsableInfo(utf8Path);
+}
+
+std::unique_ptr<MCMediaInfo> UsableInfo(const std::string& utf8Path) {
     auto info = std::make_unique<MCMediaInfo>();
     info->path = platform::Utf8ToWide(utf8Path);
     info->formatName = L"mov,mp4,m4a,3gp,3g2,mj2";
@@ -119,6 +123,8 @@ AnalyFileRequest AnalysisDialog::HeldRequest(std::vector<std::wstring> paths) {
     auto held = gate;
     request.services.openMedia = [held](const std::string& path) { return held->OpenHeld(path); };
     request.services.checkSource = false;  // the paths are made up
+    // One path after another, in the order the gate lets them through.
+    request.threads = 1;
     request.makeThumbnail = [](const std::wstring&) { return SAutoRefPtr<IBitmap>(); };
     return request;
 }

@@ -23,6 +23,9 @@
 
 namespace analysistest {
 
+// Media facts of a usable 640 x 360 video with sound.
+std::unique_ptr<MCMediaInfo> UsableInfo(const std::string& utf8Path);
+
 // What the fakes of one test share with it.
 class WorkerGate {
 public:
@@ -58,7 +61,7 @@ protected:
     AnalysisDialog();
     ~AnalysisDialog() override;
 
-    // Every path waits at the gate; nothing is cut.
+    // Every path waits at the gate, one after another; nothing is cut.
     AnalyFileRequest HeldRequest(std::vector<std::wstring> paths);
     // The engine's reader (logged) and the stoppable converter; real thumbnails.
     AnalyServices LoggedServices();

@@ -73,6 +73,7 @@ std::unique_ptr<GalleryDialog> Open(int count, const std::shared_ptr<Gate>& gate
                                 std::wstring(kNames[i % std::size(kNames)]));
     }
     request.services.openMedia = [gate](const std::string& path) { return gate->Open(path); };
+    request.threads = 1;                   // the gate lets paths through one after another
     request.services.checkSource = false;  // the paths are made up
     request.makeThumbnail = [](const std::wstring&) { return SAutoRefPtr<IBitmap>(); };
     auto dlg = std::make_unique<GalleryDialog>(std::move(request), gate);
