@@ -13,11 +13,11 @@
 
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
-#include "app/startup/ui/program_ui.h"
 #include "kit/qt/qt_backend.h"
 #include "mainui/filelist/file_adapter.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
+#include "program/program_ui.h"
 #include "tools/ui_tryout/step_runner.h"
 #include "tools/ui_tryout/tryout_profile.h"
 #include "tools/ui_tryout/window_driver.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/files/path_helpers.h"
-#include "base/json/safe_json.h"
 #include "platform/regular_file.h"
+#include "platform/safe_json.h"
 #include "platform/utf.h"
 
 namespace {
@@ -51,13 +51,13 @@ ServiceConfig LoadServiceConfig(const std::string& path, const std::string& base
     ServiceConfig config;
     Json::Value root;
     std::string text;
-    if (const int error = platform::ReadRegularFile(path, ShareCode::kJsonMaxBytes, text);
+    if (const int error = platform::ReadRegularFile(path, platform::kJsonMaxBytes, text);
         error == ENOENT) {
         problems.push_back("no service configuration at " + path + ": running offline");
     } else if (error != 0) {
         problems.push_back("service configuration " + path +
                            " cannot be read: " + std::strerror(error));
-    } else if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject()) {
+    } else if (!platform::ParseJsonSafely(text, root) || !root.isObject()) {
         problems.push_back("service configuration " + path + " is not a JSON object");
     } else {
         for (const Field& field : kAddressFields) {

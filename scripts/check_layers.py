@@ -34,9 +34,10 @@ TOP_FLOORS = {
     "mainui": ["uiext", "online"],
     "programs": ["online"],
     "program": ["mainui"],
-    "bench": ["mainui"],
-    "tests": ["program"],
-    "tools": ["tests"],
+    # The add-files benchmark drives the real window with the journey driver.
+    "bench": ["tools"],
+    "tests": ["program", "programs"],
+    "tools": ["tests", "program"],
 }
 
 # The kit's own layers, by sub-folder of kit/.

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "base/json/safe_json.h"
 #include "base/text/code_pages.h"
 #include "base/text/text_format.h"
+#include "platform/safe_json.h"
 
 namespace ShareCode {
 
@@ -120,7 +120,7 @@ bool CJsonCppReader::Parse(const std::string& text, Json::Value& root, std::stri
         if (errors) *errors = "no reader";
         return false;
     }
-    return ParseJsonSafely(text, root, errors);
+    return platform::ParseJsonSafely(text, root, errors);
 }
 
 bool ParseFlatJson(const std::string& text, std::map<std::string, std::string>& out) {

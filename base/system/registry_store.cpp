@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/files/atomic_file.h"
-#include "base/json/safe_json.h"
 #include "base/system/system_folders.h"
+#include "platform/safe_json.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
@@ -247,7 +247,8 @@ LONG CRegistryStore::Load(const std::string& root, Tree& tree) const {
         return ::access(file.c_str(), F_OK) == 0 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
     }
     Json::Value document;
-    if (!ParseJsonSafely(text, document, nullptr, {kJsonMaxDepth, kMaxStoreBytes}) ||
+    if (!platform::ParseJsonSafely(text, document, nullptr,
+                                   {platform::kJsonMaxDepth, kMaxStoreBytes}) ||
         !document.isObject() || !document["format"].isInt() ||
         document["format"].asInt() != kFormat || !document["keys"].isArray()) {
         return ERROR_BADDB;

@@ -15,11 +15,11 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-#include "base/json/safe_json.h"
 #include "engine/av_ptr.h"
 #include "engine/cache_import/bili_demuxer.h"
 #include "engine/io/muxer.h"
 #include "engine/text_helpers.h"
+#include "platform/safe_json.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,7 @@ bool MemberCid(const Json::Value& root, uint64_t* cid) {
 
 // Deep, huge or non-regular files count as malformed (see safe_json.h).
 bool ParseJsonFile(const fs::path& file, Json::Value* root) {
-    return ShareCode::ReadJsonFileSafely(file.string(), *root);
+    return platform::ReadJsonFileSafely(file.string(), *root);
 }
 
 // True when the lower-cased end of the file name is ".m4s".

@@ -16,7 +16,15 @@ namespace {
 int64_t AnnouncedLength(const StateMachine& machine) {
     const AVFormatContext* input = machine.demuxer ? machine.demuxer->FormatContext() : nullptr;
     if (input == nullptr) return -1;
-    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) return input->duration;
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+        // An MP4 whose edit list begins with an empty edit counts that gap in
+        // its duration; the gap holds nothing to read.
+        const int64_t start = input->start_time;
+        if (start != AV_NOPTS_VALUE && start > 0 && input->duration > start) {
+            return input->duration - start;
+        }
+        return input->duration;
+    }
     int64_t longest = -1;
     for (int kind = 0; kind < kMCStreamKinds; ++kind) {
         const AVStream* stream = machine.inStreams[kind];

@@ -9,7 +9,7 @@
 #include <regex>
 #include <utility>
 
-#include "base/json/safe_json.h"
+#include "platform/safe_json.h"
 #include "platform/utf.h"
 
 namespace orvan {
@@ -30,7 +30,7 @@ std::string Narrow(const wchar_t* text) {
 
 std::optional<Json::Value> ParseJson(const std::string& text) {
     Json::Value root;
-    if (!ShareCode::ParseJsonSafely(text, root)) {
+    if (!platform::ParseJsonSafely(text, root)) {
         return std::nullopt;
     }
     return root;

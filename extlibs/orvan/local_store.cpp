@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/json/safe_json.h"
 #include "platform/regular_file.h"
+#include "platform/safe_json.h"
 
 namespace orvan {
 
@@ -116,7 +116,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    return platform::ReadRegularFile(path, ShareCode::kJsonMaxBytes, bytes) == 0;
+    return platform::ReadRegularFile(path, platform::kJsonMaxBytes, bytes) == 0;
 }
 
 std::optional<StoredUser> LoadUser(const std::string& folder) {
@@ -125,7 +125,7 @@ std::optional<StoredUser> LoadUser(const std::string& folder) {
         return std::nullopt;
     }
     Json::Value root;
-    if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject() || !root["token"].isString() ||
+    if (!platform::ParseJsonSafely(text, root) || !root.isObject() || !root["token"].isString() ||
         root["token"].asString().empty()) {
         return std::nullopt;
     }

@@ -15,10 +15,7 @@
 
 using namespace kit;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 FileAdapter::FileAdapter(SMCListViewEx* list, IFileListOwner* owner, FileListServices services)
     : m_list(list), m_owner(owner), m_services(std::move(services)) {

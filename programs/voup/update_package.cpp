@@ -9,8 +9,8 @@
 #include <fstream>
 #include <memory>
 
-#include "base/json/safe_json.h"
 #include "base/text/base64.h"
+#include "platform/safe_json.h"
 
 namespace voup {
 
@@ -67,7 +67,7 @@ bool HashFile(const std::string& path, std::array<unsigned char, 32>& digest, ui
 
 std::optional<UpdateManifest> ParseManifest(const std::string& text) {
     Json::Value root;
-    if (!ShareCode::ParseJsonSafely(text, root) || !root.isObject()) {
+    if (!platform::ParseJsonSafely(text, root) || !root.isObject()) {
         return std::nullopt;
     }
     UpdateManifest manifest;

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "base/json/json_data.h"
-#include "base/json/safe_json.h"
 #include "engine/cache_import/bili_parser.h"
 #include "extlibs/orvan/account_service.h"
 #include "extlibs/orvan/local_store.h"
 #include "online/service_config.h"
 #include "online/service_test_server.h"
+#include "platform/safe_json.h"
 #include "programs/voup/update_package.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::vector<Reader> Readers() {
         {"ParseJsonSafely", R"({"k":"v"})",
          [](const std::string& text, const std::string&) {
              Json::Value root;
-             const bool ok = ShareCode::ParseJsonSafely(text, root);
+             const bool ok = platform::ParseJsonSafely(text, root);
              EXPECT_TRUE(ok || root.isNull());
              return ok && root["k"] == "v";
          }},
@@ -104,7 +104,7 @@ TEST(JsonReaders, HostileTextReadsAsMalformedValidTextAsItself) {
     std::string deepObjects;
     for (size_t i = 0; i < kDeep / 10; ++i) deepObjects += R"({"a":)";
     deepObjects += "1" + std::string(kDeep / 10, '}');
-    const std::string pad = R"("pad":")" + std::string(ShareCode::kJsonMaxBytes, 'x') + "\"";
+    const std::string pad = R"("pad":")" + std::string(platform::kJsonMaxBytes, 'x') + "\"";
 
     for (const Reader& reader : Readers()) {
         SCOPED_TRACE(reader.name);

@@ -196,7 +196,7 @@ TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {
     ASSERT_TRUE(owner_.WaitForPosts(1));
     // The running job's output went with the folder: no success for it.
     EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
-    EXPECT_NE(owner_.ErrorOf(a->Text(ItemFileList::SourcePath)).find(L"No such file or directory"),
+    EXPECT_NE(owner_.ErrorOf(a->Text(ItemFileList::SourcePath)).find(L"文件或文件夹不存在"),
               std::wstring::npos);
 
     // A later job makes the folder again.
@@ -291,12 +291,12 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
              jobtest::WriteFile(dir_.File("plain"), "x");
              settings.outputDir = platform::Utf8ToWide(dir_.File("plain"));
          },
-         L"Not a directory"},
+         L"文件或文件夹不存在"},
         {"folder name too long",
          [&](JobSettings& settings) {
              settings.outputDir = platform::Utf8ToWide(dir_.File(std::string(300, 'd')));
          },
-         L"File name too long"},
+         L"文件名过长"},
     };
     size_t posts = 0;
     for (const Case& c : cases) {
@@ -326,7 +326,7 @@ TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage) {
     ASSERT_TRUE(owner_.WaitForPosts(1));
     SetGifsiclePath(real);
     EXPECT_EQ(owner_.ErrorOf(row->Text(ItemFileList::SourcePath)),
-              L"错误信息：GIF压缩失败：gifsicle: a.gif: file not in GIF format");
+              L"错误信息：GIF压缩失败: gifsicle: a.gif: file not in GIF format");
     EXPECT_TRUE(fs::is_empty(out_));
 }
 

@@ -220,7 +220,7 @@ TEST_F(AnalysisDialog, PathsAnalysedAtOnceAreTakenInPathOrder) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(whileHeld, L"1/6");
     EXPECT_EQ(dlg.GetErrors(), (std::vector<std::wstring>{L"Invalid file format\n/in/notes.txt",
-                                                          L"File already exists\n/in/b.mp4"}));
+                                                          L"Already in the list\n/in/b.mp4"}));
     std::vector<std::wstring> sources;
     for (const ItemFileList::Ptr& row : dlg.TakeRows()) {
         sources.push_back(row->Text(ItemFileList::SourcePath));

@@ -158,7 +158,7 @@ TEST(UiTryoutTest, CompressesAMixedVideoSetThroughTheWindow) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     ExpectAllSucceeded(run, videos, out);
     // What the add dialog turned away is listed, and the settings were taken.
-    EXPECT_NE(run.errors.find("rejected (Compression information lost!): " + unreadable),
+    EXPECT_NE(run.errors.find("rejected (Not a media file that can be read): " + unreadable),
               std::string::npos)
         << run.errors;
     EXPECT_NE(run.errors.find("step level: Speed Priority 40%"), std::string::npos);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace ShareCode {
+namespace platform {
 
 // Real configuration, replies and manifests nest a few levels and hold a few
 // kilobytes; these bounds leave them ample room.
@@ -33,4 +33,4 @@ bool ParseJsonSafely(std::string_view text, Json::Value& root, std::string* erro
 bool ReadJsonFileSafely(const std::string& path, Json::Value& root, std::string* errors = nullptr,
                         const JsonLimits& limits = {});
 
-}  // namespace ShareCode
+}  // namespace platform

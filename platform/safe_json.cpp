@@ -1,4 +1,4 @@
-#include "base/json/safe_json.h"
+#include "platform/safe_json.h"
 
 #include <json/reader.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/regular_file.h"
 
-namespace ShareCode {
+namespace platform {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool ReadJsonFileSafely(const std::string& path, Json::Value& root, std::string*
     return ParseJsonSafely(text, root, errors, limits);
 }
 
-}  // namespace ShareCode
+}  // namespace platform
