@@ -10,5 +10,10 @@ python3 "$root/scripts/check_layers.py"
 bash "$root/scripts/check_format.sh"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
+# Each test program once with all its cases in one process (ctest runs them
+# apart), unless the caller picks tests.
+if [ $# -eq 0 ]; then
+  python3 "$root/scripts/run_programs_whole.py" "$build"
+fi
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Runs every GoogleTest program of a build once, whole, in one process.
+
+ctest starts each test case in a process of its own, which hides a case that
+only passes after a clean start (a pointer left on a button, a global left
+set). This runs each program with all its cases, with the environment and
+working folder ctest would give its cases, and fails when one program fails.
+
+Usage: run_programs_whole.py [BUILD_DIR] [--jobs N]
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import subprocess
+import sys
+
+
+def programs(build_dir):
+    listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build_dir, check=True,
+                             capture_output=True, text=True)
+    found = {}
+    for test in json.loads(listing.stdout)["tests"]:
+        command = test.get("command")
+        if not command or not any(arg.startswith("--gtest_filter") for arg in command):
+            continue
+        entry = found.setdefault(command[0], {"env": {}, "cwd": os.path.dirname(command[0])})
+        for prop in test.get("properties", []):
+            if prop["name"] == "ENVIRONMENT":
+                for item in prop["value"]:
+                    key, _, value = item.partition("=")
+                    entry["env"][key] = value
+            elif prop["name"] == "ENVIRONMENT_MODIFICATION":
+                for item in prop["value"]:
+                    key, _, change = item.partition("=")
+                    if change.startswith("set:"):
+                        entry["env"][key] = change[4:]
+            elif prop["name"] == "WORKING_DIRECTORY":
+                entry["cwd"] = prop["value"]
+    return found
+
+
+def run(program, entry):
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env.update(entry["env"])
+    try:
+        done = subprocess.run([program], cwd=entry["cwd"], env=env, capture_output=True,
+                              text=True, errors="replace", timeout=1200)
+    except subprocess.TimeoutExpired:
+        return program, "timed out", ""
+    if done.returncode == 0:
+        return program, None, ""
+    lines = [line for line in (done.stdout + done.stderr).splitlines()
+             if "FAILED" in line or "Failure" in line]
+    return program, "exit %d" % done.returncode, "\n".join(lines[-20:])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build_dir", nargs="?", default="build")
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
+    args = parser.parse_args()
+    found = programs(args.build_dir)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for program, problem, detail in pool.map(lambda item: run(*item), found.items()):
+            if problem:
+                failed += 1
+                print("%s: %s\n%s" % (os.path.relpath(program, args.build_dir), problem, detail))
+    print("test programs run whole: %d, failing: %d" % (len(found), failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
