@@ -260,6 +260,8 @@ private:
     // folder or the customer-service page.
     void ShowBatchReport(const BatchResult& record);
     void OpenResultFolder();
+    // Opens `folder` in the file manager; without one, a tip says so.
+    void OpenFolderOrTell(const std::wstring& folder);
     void OpenCustomerService();
     int AskTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
                const std::wstring& okText, const std::wstring& noText);

@@ -206,7 +206,7 @@ void CMainDlg::OpenResultFolder() {
     FileAdapter* list = List();
     if (!list) return;
     const std::wstring folder = BatchResultFolder(RowViews(*list), m_settings);
-    if (!folder.empty()) GetShellOpen().OpenFolder(folder);
+    if (!folder.empty()) OpenFolderOrTell(folder);
 }
 
 void CMainDlg::OpenCustomerService() {

@@ -163,7 +163,13 @@ void CMainDlg::OnOpenOutputDir() {
         AskTip(Tr(L"提示"), {Tr(L"路径异常")}, Tr(L"确定"), Tr(L"取消"));
         return;
     }
-    GetShellOpen().OpenFolder(folder);
+    OpenFolderOrTell(folder);
+}
+
+void CMainDlg::OpenFolderOrTell(const std::wstring& folder) {
+    if (GetShellOpen().OpenFolder(folder)) return;
+    // No file manager answered (no desktop launcher): say where it is instead.
+    AskTip(Tr(L"提示"), {Tr(L"无法打开文件夹：没有可用的文件管理器"), folder}, Tr(L"确定"), L"");
 }
 
 void CMainDlg::UpdateEmptyButton() {

@@ -234,6 +234,19 @@ TEST_F(MainWindowTest, TheOutputFolderTextAndButtonFollowThePreferences) {
     ASSERT_TRUE(tip.has_value());
     EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"Invalid file path"});
     EXPECT_EQ(shell.calls.size(), 1u);
+
+    // No file manager answers (no desktop launcher): the user is told where
+    // the folder is instead of nothing happening.
+    main->Settings().output = out;
+    shell.launchSucceeds = false;
+    const std::optional<TipSeen> none =
+        AnswerTip([&] { ClickNamed(*main, L"btn_video_outputdir"); }, true);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(
+        none->lines,
+        (std::vector<std::wstring>{
+            L"The folder could not be opened: no file manager is set up on this desktop", out}));
+    EXPECT_EQ(shell.calls.size(), 2u);
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileBusyAndAskedOtherwise) {
