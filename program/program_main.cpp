@@ -60,6 +60,7 @@ int RunProgram(int argc, char** argv) {
     EnsureAppDataDir();
     // FFmpeg's own lines go to the program's log, not the terminal.
     RouteEngineLog();
+    RouteDebugLines();
     const std::wstring configPath = GetConfigIniPath();
     HwEncoderCheck hwCheck;
     hwCheck.Check(configPath, true);
@@ -70,7 +71,8 @@ int RunProgram(int argc, char** argv) {
     ProgramOnline online;
     std::string serviceError;
     if (!online.InitAccountService(LoadInstalledServiceConfig(), configPath, serviceError)) {
-        LogLine(L"the account service cannot be loaded: " + platform::Utf8ToWide(serviceError));
+        LogProgramError(L"the account service cannot be loaded: " +
+                        platform::Utf8ToWide(serviceError));
         ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
         return -1;
     }
@@ -90,7 +92,7 @@ int RunProgram(int argc, char** argv) {
         const bool created = mainDlg.CreateMain() != nullptr;
         if (!created) {
             GetStartupPipe().SendExit();
-            LogLine(L"the main window could not be created");
+            LogProgramError(L"the main window could not be created");
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());

@@ -1,5 +1,8 @@
 #include "app/formats/supported_formats.h"
 
+#include <set>
+
+#include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "base/files/ini_text.h"
 #include "base/text/string_helpers.h"
@@ -50,6 +53,8 @@ const FileTypeRow GifFormatRow = {L"*.gif", L"image/gif", L"Graphics Interchange
 namespace {
 
 constexpr wchar_t kAllFormatsName[] = L"All Supported Formats File (";
+// The same name without its patterns, as the translator knows it.
+constexpr wchar_t kAllFormatsTitle[] = L"All Supported Formats File";
 
 std::vector<std::wstring> SplitPatterns(std::wstring_view patterns) {
     std::vector<std::wstring> list;
@@ -121,6 +126,26 @@ void GetGifOpenFilters(OpenFilterList& filters, size_t& count) {
         {std::wstring(GifFormatRow.description), std::wstring(GifFormatRow.patterns)}};
     filters = gifFilters;
     count = gifFilters.size();
+}
+
+OpenFilterList TranslatedOpenFilters(const OpenFilterList& filters) {
+    OpenFilterList out;
+    out.reserve(filters.size());
+    for (const auto& [name, patterns] : filters) {
+        if (!name.starts_with(kAllFormatsName)) {
+            out.emplace_back(Tr(name), patterns);
+            continue;
+        }
+        std::wstring unique;
+        std::set<std::wstring> seen;
+        for (const std::wstring& pattern : SplitPatterns(patterns)) {
+            if (!seen.insert(pattern).second) continue;
+            if (!unique.empty()) unique += L";";
+            unique += pattern;
+        }
+        out.emplace_back(Tr(kAllFormatsTitle) + L" (" + unique + L")", patterns);
+    }
+    return out;
 }
 
 const std::map<int, std::wstring>& CompressModeNames() {

@@ -43,5 +43,9 @@ void GetVideoOpenFilters(OpenFilterList& filters, size_t& count);
 // The GIF session's single filter.
 void GetGifOpenFilters(OpenFilterList& filters, size_t& count);
 
+// The filters as the picker shows them: every name through the translator,
+// and the name of all patterns listing each pattern once.
+OpenFilterList TranslatedOpenFilters(const OpenFilterList& filters);
+
 // Encoder mode (CompressParam::cmode) -> name: 0 "speed", 1 "medium", 2 "quality".
 const std::map<int, std::wstring>& CompressModeNames();

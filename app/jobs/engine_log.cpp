@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -12,6 +13,7 @@ extern "C" {
 
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"
+#include "base/system/debug_sink.h"
 #include "engine/log_scope.h"
 #include "platform/utf.h"
 
@@ -68,7 +70,27 @@ void Callback(void* object, int level, const char* format, va_list arguments) {
     }
 }
 
+void AppendLine(std::string_view bytes) {
+    LogFile& log = TheLog();
+    std::lock_guard lock(log.mutex);
+    if (std::FILE* file = OpenLog(log)) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fflush(file);
+    }
+}
+
+// The program's debug lines: into the log, never onto the terminal.
+class LogFileSink final : public ShareCode::IDebugSink {
+public:
+    void Write(std::wstring_view text) override { AppendLine(platform::WideToUtf8(text)); }
+};
+
 }  // namespace
+
+void RouteDebugLines() {
+    static LogFileSink sink;
+    ShareCode::SetDebugSink(&sink);
+}
 
 void RouteEngineLog() {
     av_log_set_level(AV_LOG_WARNING);

@@ -11,5 +11,9 @@
 // Installs the route for the whole process; safe to call more than once.
 void RouteEngineLog();
 
+// The program's debug lines (ShareCode::DebugOutput) go to the same file
+// from now on instead of standard error.
+void RouteDebugLines();
+
 // The file this process logs into; "" before its first line.
 std::wstring EngineLogPath();

@@ -11,6 +11,7 @@
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"
 #include "engine/info/format_sniff.h"
+#include "engine/info/frame_count.h"
 #include "engine/info/media_info_reader.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
@@ -40,6 +41,9 @@ AnalyServices AnalyServices::Engine() {
     services.openMedia = [](const std::string& utf8Path) {
         MCMediaInfoReader reader;
         return reader.Open(utf8Path.c_str());
+    };
+    services.countFrames = [](const std::string& utf8Path) {
+        return MCCountVideoPackets(utf8Path);
     };
     return services;
 }
@@ -86,6 +90,7 @@ void ItemAnalyzer::Abandon() {
 int ItemAnalyzer::Analyze(const std::wstring& path) {
     // A new analysis replaces whatever the last one left.
     info_.reset();
+    countedFrames_ = -1;
     DiscardWorkCopy();
     refusal_ = Refusal::None;
     errno_ = 0;
@@ -116,6 +121,9 @@ int ItemAnalyzer::Analyze(const std::wstring& path) {
                    : MCLooksLikeMedia(platform::WideToUtf8(probe)) ? Refusal::Damaged
                                                                    : Refusal::NotMedia;
         return ANALY_ERR_OPEN;
+    }
+    if (info->formatName == L"gif" && services_.countFrames) {
+        countedFrames_ = services_.countFrames(platform::WideToUtf8(probe));
     }
     info_ = std::move(info);
     return ANALY_OK;

@@ -31,6 +31,9 @@ struct AnalyServices {
     std::function<ConverterPtr()> createConverter;
     // The media facts of a UTF-8 path, null when it cannot be read as media.
     std::function<std::unique_ptr<MCMediaInfo>(const std::string& utf8Path)> openMedia;
+    // The pictures a GIF holds, counted by reading it; below 0 when unknown.
+    // A GIF announces no count, and duration x rate misses the last frame.
+    std::function<int64_t(const std::string& utf8Path)> countFrames;
     // The real check refuses missing, unreadable and non-regular sources
     // before anything opens them; tests of windows that work on made-up paths
     // with their own media reader turn it off.
@@ -83,6 +86,9 @@ public:
 
     // The facts of the last successful analysis; null before one.
     const MCMediaInfo* MediaInfo() const { return info_.get(); }
+    // The frames counted in a GIF by the last successful analysis; below 0
+    // when the file was not counted.
+    int64_t CountedFrames() const { return countedFrames_; }
     IInfoAnalyCallBack* Row() const { return row_; }
     // The work copy of a cache source; empty when there is none.
     const std::wstring& WorkCopyPath() const { return workCopy_; }
@@ -97,6 +103,7 @@ private:
     void DiscardWorkCopy();
 
     std::unique_ptr<MCMediaInfo> info_;
+    int64_t countedFrames_ = -1;
     Refusal refusal_ = Refusal::None;
     int errno_ = 0;
     IInfoAnalyCallBack* row_;

@@ -1,6 +1,7 @@
 #include "app/rows/item_file_list.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -58,6 +59,20 @@ std::wstring RefusalText(ItemAnalyzer::Refusal refusal, int error) {
             break;
     }
     return {};
+}
+
+// The stored size turned by the stream's display rotation: an odd number of
+// quarter turns swaps width and height, as the thumbnail and the output do.
+void DisplaySize(const MCVideoInfo& video, int32_t& width, int32_t& height) {
+    width = video.width;
+    height = video.height;
+    const auto rotate = video.metadata.find("rotate");
+    if (rotate == video.metadata.end()) return;
+    char* end = nullptr;
+    const double degrees = std::strtod(rotate->second.c_str(), &end);
+    if (end == rotate->second.c_str() || !std::isfinite(degrees)) return;
+    const long long quarters = std::llround(degrees / 90.0);
+    if (quarters % 2 != 0) std::swap(width, height);
 }
 
 // A lock on the file list's mutex, or none when the row has no list.
@@ -128,9 +143,9 @@ void ItemFileList::OnAnalyResult(int code) {
 
 bool ItemFileList::FillFromMediaInfo(const MCMediaInfo& info) {
     Facts facts;
-    facts.width = info.video.width;
-    facts.height = info.video.height;
-    facts.frameCount = info.video.frameCount;
+    DisplaySize(info.video, facts.width, facts.height);
+    const int64_t counted = analyzer_.CountedFrames();
+    facts.frameCount = counted >= 0 ? static_cast<uint64_t>(counted) : info.video.frameCount;
     facts.frameRate = info.video.frameRate;
     facts.hasVideo = info.hasVideo;
     facts.hasAudio = info.hasAudio;

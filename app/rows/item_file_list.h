@@ -32,7 +32,7 @@ public:
         DurationText,    // "hh:mm:ss"
         SourcePath,      // the path the row was added with
         SizeText,        // the source's size
-        ResolutionText,  // "<w>×<h>"
+        ResolutionText,  // "<w>×<h>" as displayed: a quarter turn swaps them
         FrameCountText,
         ChannelsText,
         AudioBitRateText,  // "<n>kbps"
@@ -107,6 +107,8 @@ public:
         int64_t audioBitRate = 0;  // kbit/s
         uint64_t frameCount = 0;
         MCRational frameRate;
+        // The picture as displayed: the display rotation is applied, so a
+        // portrait phone clip stored 1920x1080 is 1080x1920.
         int32_t width = 0;
         int32_t height = 0;
         bool hasVideo = false;

@@ -45,8 +45,8 @@ void CMainDlg::OnBtnAddFile() {
     } else {
         GetGifOpenFilters(filters, count);
     }
-    std::vector<std::wstring> files =
-        GetFileDialogs().OpenFiles(GetHwnd(), filters, true, m_settings.openfile);
+    std::vector<std::wstring> files = GetFileDialogs().OpenFiles(
+        GetHwnd(), TranslatedOpenFilters(filters), true, m_settings.openfile);
     if (files.empty()) return;
     m_settings.openfile = ParentFolder(files.front());
     QueueFiles(std::move(files));

@@ -85,6 +85,9 @@ std::vector<std::wstring> QtFileDialogs::OpenFiles(HWND owner, const FileFilterL
     QFileDialog dialog(scope.Parent());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // The names carry their patterns already; Qt's list (in both cases)
+    // is for matching only.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(NameFilters(filters));
     StartIn(dialog, startFolder);
     if (dialog.exec() != QDialog::Accepted) return {};

@@ -22,7 +22,7 @@ public:
     // The picker's filters, "name (*.mp4 *.MP4 *.mkv *.MKV)": patterns
     // joined by ";" become Qt's blank-separated list, each in lower and
     // upper case too (names compare case-insensitively, as the program's
-    // types do). No filters: every file.
+    // types do). No filters: every file. The picker shows the names alone.
     static QStringList NameFilters(const FileFilterList& filters);
 };
 

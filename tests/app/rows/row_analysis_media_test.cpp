@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -93,6 +94,64 @@ TEST_F(ItemFileListMediaTest, RatesOfRealFiles) {
     EXPECT_FALSE(facts.hasAudio);
     EXPECT_EQ(facts.audioBitRate, 128);
     EXPECT_EQ(row->Text(ItemFileList::AudioBitRateText), L"128kbps");
+}
+
+// Media made for one test, in its own folder.
+std::string MakeWithFfmpeg(const std::string& arguments) {
+    return "ffmpeg -nostdin -v error -y " + arguments;
+}
+
+// A phone records portrait video as a landscape picture plus a display
+// rotation; the row shows the picture the way it is played.
+TEST_F(ItemFileListMediaTest, ResolutionIsTheDisplayedOne) {
+    const std::string plain = temp_.File("src/plain.mp4");
+    ASSERT_EQ(std::system(MakeWithFfmpeg("-f lavfi -i testsrc2=size=192x108:rate=30:duration=1 "
+                                         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+                                         plain + "'")
+                              .c_str()),
+              0);
+    const struct {
+        int rotate;
+        const wchar_t* resolution;
+        int32_t width;
+        int32_t height;
+    } cases[] = {
+        {0, L"192\u00D7108", 192, 108},
+        {90, L"108\u00D7192", 108, 192},
+        {180, L"192\u00D7108", 192, 108},
+        {270, L"108\u00D7192", 108, 192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotate);
+        const std::string path = temp_.File("src/turned_" + std::to_string(c.rotate) + ".mp4");
+        ASSERT_EQ(std::system(MakeWithFfmpeg("-i '" + plain + "' -c copy -metadata:s:v:0 rotate=" +
+                                             std::to_string(c.rotate) + " '" + path + "'")
+                                  .c_str()),
+                  0);
+        ItemFileList::Ptr row = ItemFileList::Create(W(path), &listMutex_, false);
+        queue_.AnalyzeNow(row.get());
+        ASSERT_EQ(row->AnalyResult(), ItemFileList::ITEM_USABLE);
+        EXPECT_EQ(row->Text(ItemFileList::ResolutionText), c.resolution);
+        const ItemFileList::Facts facts = row->GetFacts();
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+    }
+}
+
+// 60 pictures at 15 fps last 3.99 s in GIF delays: duration x rate would say
+// 59. A GIF's count is the pictures in the file.
+TEST_F(ItemFileListMediaTest, GifFrameCountIsThePicturesInTheFile) {
+    const std::string path = temp_.File("src/sixty.gif");
+    ASSERT_EQ(std::system(MakeWithFfmpeg("-f lavfi -i testsrc2=size=64x48:rate=15 -frames:v 60 '" +
+                                         path + "'")
+                              .c_str()),
+              0);
+    ItemFileList::Ptr row = ItemFileList::Create(W(path), &listMutex_, false);
+    queue_.AnalyzeNow(row.get());
+    ASSERT_EQ(row->AnalyResult(), ItemFileList::ITEM_USABLE);
+    EXPECT_EQ(row->Text(ItemFileList::FrameCountText), L"60");
+    EXPECT_EQ(row->GetFacts().frameCount, 60u);
+    EXPECT_EQ(row->Text(ItemFileList::ResolutionText), L"64\u00D748");
 }
 
 TEST_F(ItemFileListMediaTest, MissingFileIsUnusable) {

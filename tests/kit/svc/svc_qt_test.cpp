@@ -327,6 +327,7 @@ TEST_F(QtHosts, FilePickerStartsInTheFolderAndAnswersTheChosenFiles) {
     std::vector<std::wstring> chosen;
     bool ownerDisabled = false;
     QStringList shownFilters;
+    bool namesOnly = false;
     QString shownFolder;
     const ModalOutcome outcome = RunModal(
         [&] {
@@ -339,6 +340,7 @@ TEST_F(QtHosts, FilePickerStartsInTheFolderAndAnswersTheChosenFiles) {
             ASSERT_NE(dialog, nullptr);
             ownerDisabled = !owner.IsWindowEnabled();
             shownFilters = dialog->nameFilters();
+            namesOnly = dialog->testOption(QFileDialog::HideNameFilterDetails);
             shownFolder = dialog->directory().absolutePath();
             dialog->selectFile(folder + QStringLiteral("/a.mp4"));
             static_cast<QDialog*>(dialog)->accept();
@@ -350,6 +352,8 @@ TEST_F(QtHosts, FilePickerStartsInTheFolderAndAnswersTheChosenFiles) {
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(owner.IsWindowEnabled());
     EXPECT_EQ(shownFilters, QStringList{QStringLiteral("Video (*.mp4 *.MP4)")});
+    // The names carry their own patterns; Qt's list would repeat them.
+    EXPECT_TRUE(namesOnly);
     EXPECT_EQ(shownFolder, folder);
 
     // Cancelled: nothing.

@@ -198,7 +198,7 @@ TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
         auto main = Open();
         const std::optional<TipSeen> tip = Drop(*main, {home.File("empty")}, PageCentre(*main));
         ASSERT_TRUE(tip.has_value());
-        EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"There are no files can be added."});
+        EXPECT_EQ(tip->lines, std::vector<std::wstring>{L"There are no files that can be added."});
         EXPECT_EQ(main->List()->GetItemCount(), 0);
     }
     {
@@ -211,7 +211,7 @@ TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
         ASSERT_TRUE(tip.has_value());
         EXPECT_EQ(tip->lines,
                   std::vector<std::wstring>{
-                      L"Cannot upload empty folder, please check your folder contents."});
+                      L"An empty folder cannot be imported, please check its contents."});
         EXPECT_EQ(main->Settings().openfile, before);
         EXPECT_EQ(main->List()->GetItemCount(), 0);
     }

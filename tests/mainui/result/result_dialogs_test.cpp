@@ -61,11 +61,11 @@ TEST_F(ResultDialogs, HeaderAndOkCaptionFollowTheCounts) {
     const Case cases[] = {
         {false, 0, 0, kAddedHeader, L"OK"},
         {false, 3, 2, kAddedHeader, L"OK"},
-        {true, 0, 0, L"Compress failed. Possible reason follows:", L"OK"},
-        {true, 3, 0, L"Compress failed. Possible reason follows:", L"OK"},
-        {true, 3, 2, L"Compress Done! 2 successful, 3 failed, failure reason: ",
+        {true, 0, 0, L"Compression failed. Possible reasons:", L"OK"},
+        {true, 3, 0, L"Compression failed. Possible reasons:", L"OK"},
+        {true, 3, 2, L"Compression done! 2 successful, 3 failed, failure reason: ",
          L"Go to the output folder"},
-        {true, 1, 12, L"Compress Done! 12 successful, 1 failed, failure reason: ",
+        {true, 1, 12, L"Compression done! 12 successful, 1 failed, failure reason: ",
          L"Go to the output folder"},
     };
     for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(ResultDialogs, LongListScrollsToItsLastRow) {
         list->EnsureVisible(rows - 1);
         EXPECT_GT(list->GetFirstVisibleItem(), 0);
         EXPECT_EQ(RowText(*list, rows - 2),
-                  L"# The file does not contain a compressible video streaming!");
+                  L"# The file does not contain a compressible video stream!");
         EXPECT_EQ(RowText(*list, rows - 1), L"/home/ana/Music/theme.mp3");
         for (int i = list->GetFirstVisibleItem(); i < rows; ++i) {
             const bool reason = RowText(*list, i).starts_with(L"# ");

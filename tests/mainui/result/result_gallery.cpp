@@ -29,7 +29,7 @@ std::vector<std::wstring> RejectedWhileAdding() {
     std::vector<std::wstring> messages = {
         L"Already in the list\n/home/ana/Videos/holiday.mp4",
         L"Invalid file format\n/home/ana/Videos/notes.txt",
-        L"The file does not contain a compressible video streaming!\n/home/ana/Music/theme.mp3",
+        L"The file does not contain a compressible video stream!\n/home/ana/Music/theme.mp3",
         L"Invalid file format\n/home/ana/Videos/cover.psd",
         L"Compression information lost!\n/home/ana/Videos/recordings/"
         L"screen-capture-of-the-quarterly-planning-meeting-2026-11-03-afternoon-session.mp4",

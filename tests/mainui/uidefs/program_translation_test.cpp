@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/formats/supported_formats.h"
 #include "app/lang/tr.h"
+#include "base/text/string_helpers.h"
 #include "kit/app/application.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -60,6 +64,54 @@ TEST(ProgramTranslationTest, TheApplicationAnswersLayoutTexts) {
     }
     EXPECT_EQ(app.GetTranslator(), nullptr);
     EXPECT_EQ(Tr(L"未知错误"), L"未知错误");
+}
+
+bool HasCjk(const std::wstring& text) {
+    return std::any_of(text.begin(), text.end(), [](wchar_t c) {
+        return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+               (c >= 0xFF00 && c <= 0xFFEF);
+    });
+}
+
+// The types a picker label names: the list in its last parentheses.
+std::vector<std::wstring> NamedPatterns(const std::wstring& label) {
+    const size_t open = label.rfind(L'(');
+    const size_t close = label.rfind(L')');
+    if (open == std::wstring::npos || close == std::wstring::npos || close < open) return {};
+    std::wstring inside = label.substr(open + 1, close - open - 1);
+    std::replace(inside.begin(), inside.end(), L',', L';');
+    std::vector<std::wstring> named;
+    ShareCode::SplitBySeparator(inside, L";", named, false);
+    return named;
+}
+
+TEST(ProgramTranslationTest, PickerFiltersAreEnglishAndNameEachTypeOnce) {
+    const ProgramTranslation translation(&FhResources());
+    ASSERT_TRUE(translation.Loaded());
+    OpenFilterList video;
+    OpenFilterList gif;
+    size_t count = 0;
+    GetVideoOpenFilters(video, count);
+    GetGifOpenFilters(gif, count);
+    for (const OpenFilterList& list : {video, gif}) {
+        const OpenFilterList shown = TranslatedOpenFilters(list);
+        ASSERT_EQ(shown.size(), list.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const auto& [label, patterns] = shown[i];
+            SCOPED_TRACE(label);
+            EXPECT_EQ(patterns, list[i].second);
+            EXPECT_FALSE(HasCjk(label));
+            EXPECT_EQ(label.find(L"Unkown"), std::wstring::npos);
+            std::vector<std::wstring> expected;
+            ShareCode::SplitBySeparator(patterns, L";", expected, false);
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            std::vector<std::wstring> named = NamedPatterns(label);
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(named, expected);
+        }
+    }
+    EXPECT_EQ(TranslatedOpenFilters(video)[1].first, L"QLV video files (*.qlv)");
 }
 
 }  // namespace
