@@ -251,6 +251,12 @@ bool AccountService::Initialize(const wchar_t* productId, const wchar_t* version
         }
     }
     m_user = LoadUser(m_dataFolder);
+    // A token issued by another service (FH_SERVICE_BASE points elsewhere),
+    // or of unknown origin, is never sent here: the user signs in again.
+    if (m_user && (m_user->base.empty() || m_user->base != m_apiBase)) {
+        m_user.reset();
+        DeleteUser(m_dataFolder);
+    }
     m_initialized = true;
     m_stopping = false;
     m_abort = false;
@@ -681,6 +687,7 @@ void AccountService::PollLogin() {
                 stored.uid = StringMember(user, "uid");
                 stored.name = StringMember(user, "name");
                 stored.avatar = HttpsOnly(StringMember(user, "avatar"));
+                stored.base = m_apiBase;
                 m_user = stored;
                 m_deviceLimit = false;
                 SaveUser(m_dataFolder, stored);
