@@ -381,16 +381,27 @@ void AccountService::FetchConfig(uintptr_t session) {
         }
     }
     std::optional<ServerConfig> config;
-    if (!call.url.empty()) {
+    std::string failure;
+    if (call.url.empty()) {
+        failure = "no service address is set";
+    } else {
         const HttpResult reply = PerformHttp(call);
-        if (reply.transportOk && reply.status >= 200 && reply.status < 300) {
-            config = ParseServerConfig(reply.body);
+        if (!reply.transportOk) {
+            failure = reply.error.empty() ? "no connection to the service" : reply.error;
+        } else if (reply.status < 200 || reply.status >= 300) {
+            failure = "the service answered with status " + std::to_string(reply.status);
+        } else if (!(config = ParseServerConfig(reply.body))) {
+            failure = "the service's reply was not understood";
         }
     }
     std::lock_guard lock(m_mutex);
     if (config) {
         m_config = std::move(*config);
         WriteFileAtomic(m_dataFolder + kConfigCache, Compact(ConfigToJson(m_config)));
+    }
+    // A later failure does not undo an answer this run already had.
+    if (config || !m_configFailure.empty()) {
+        m_configFailure = failure;
     }
     m_sessionsDone.insert(session);
     m_changed.notify_all();
@@ -402,6 +413,11 @@ bool AccountService::ConfirmStart(uintptr_t token) {
                        [&] { return m_sessionsDone.count(token) != 0 || m_stopping; });
     // Offline the cached (or empty) values stand: the program runs on.
     return true;
+}
+
+std::wstring AccountService::GetConfigFailure() {
+    std::lock_guard lock(m_mutex);
+    return Utf8ToWide(m_configFailure);
 }
 
 std::wstring AccountService::GetLatestVersionCode() {

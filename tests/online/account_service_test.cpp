@@ -132,6 +132,36 @@ TEST(AccountServiceConfig, NoServerMeansOfflineDefaultsAndConfirmStartTrue) {
     EXPECT_TRUE(online.sink.Messages().empty());
 }
 
+// Whether this run's configuration is the service's word, and why not: the
+// update check tells the user so instead of claiming the latest version.
+TEST(AccountServiceConfig, TheConfigurationSaysWhyItIsNotTheServicesWord) {
+    const struct {
+        const char* name;
+        std::optional<ScriptedReply> reply;  // none: nothing listens
+        std::string failure;                 // a part of the reason; empty: answered
+    } cases[] = {
+        {"answered", ScriptedReply{200, kConfigJson}, ""},
+        {"error status", ScriptedReply{503, "down"}, "status 503"},
+        {"unreadable", ScriptedReply{200, "{oops"}, "not understood"},
+        {"nothing listens", std::nullopt, "onnect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fhtest::TempFolder folder;
+        ServiceTestServer server;
+        if (c.reply) server.On("GET", "/api/v1/client/config", *c.reply);
+        ServiceUnderTest online(c.reply ? server.Base() : "http://127.0.0.1:1/", folder.Path());
+        EXPECT_NE(online.service->GetConfigFailure(), L"") << "before any answer";
+        ASSERT_TRUE(online.StartSession());
+        const std::string failure = WideToUtf8(online.service->GetConfigFailure());
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "");
+        } else {
+            EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+        }
+    }
+}
+
 TEST(AccountServiceConfig, BadReplyKeepsCachedValues) {
     fhtest::TempFolder folder;
     {
