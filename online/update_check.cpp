@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/lang/tr.h"
 #include "base/files/path_helpers.h"
 #include "base/system/cmd_line.h"
 #include "base/text/text_format.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr wchar_t kLatestText[] = L"It is currently the latest version!";
 constexpr wchar_t kNoPathText[] = L"Error: Unable to obtain the path of this product";
 constexpr wchar_t kNoUpdaterText[] = L"Error : Unable to start the updater : %d";
+constexpr wchar_t kNotCheckedText[] = L"无法检查更新：%s";
+constexpr wchar_t kNoVersionText[] = L"服务未告知最新版本";
+constexpr wchar_t kNoLocalVersionText[] = L"本产品的版本未知";
 
 int SpawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
     platform::SpawnRequest request;
@@ -98,7 +102,13 @@ bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool te
     // Numbers, not texts: "1000" is newer than "267", "3" is not.
     if (latest < 0 || local < 0 || latest <= local) {
         if (tellLatest) {
-            env.prompt->ShowMessage(kLatestText);
+            // "Latest" only on the service's own word about a version.
+            std::wstring failure = env.product->GetConfigFailure();
+            if (failure.empty() && latest < 0) failure = Tr(kNoVersionText);
+            if (failure.empty() && local < 0) failure = Tr(kNoLocalVersionText);
+            env.prompt->ShowMessage(
+                failure.empty() ? std::wstring(kLatestText)
+                                : ShareCode::StringFormat(Tr(kNotCheckedText).c_str(), failure));
         }
         return false;
     }

@@ -45,7 +45,8 @@ int RunProgram(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromWCharArray(kInstanceName));
-    QGuiApplication::setDesktopFileName(QString::fromWCharArray(kInstanceName));
+    // The installed desktop entry's id (Wayland matches windows to it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.fernhollow.VideoCompressor"));
     kit::qt::QtBackend backend;
 
     // A later copy hands over to the first one and ends.

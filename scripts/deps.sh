@@ -12,6 +12,7 @@ PACKAGES=(
   openssl libssl-dev libcpp-httplib-dev qt6-webengine-dev qt6-webchannel-dev
   fonts-noto-cjk fonts-dejavu-core
   xvfb libx11-dev libxcb-cursor0
+  desktop-file-utils appstream
 )
 
 missing=()

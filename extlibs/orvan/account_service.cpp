@@ -251,6 +251,12 @@ bool AccountService::Initialize(const wchar_t* productId, const wchar_t* version
         }
     }
     m_user = LoadUser(m_dataFolder);
+    // A token issued by another service (FH_SERVICE_BASE points elsewhere),
+    // or of unknown origin, is never sent here: the user signs in again.
+    if (m_user && (m_user->base.empty() || m_user->base != m_apiBase)) {
+        m_user.reset();
+        DeleteUser(m_dataFolder);
+    }
     m_initialized = true;
     m_stopping = false;
     m_abort = false;
@@ -375,16 +381,27 @@ void AccountService::FetchConfig(uintptr_t session) {
         }
     }
     std::optional<ServerConfig> config;
-    if (!call.url.empty()) {
+    std::string failure;
+    if (call.url.empty()) {
+        failure = "no service address is set";
+    } else {
         const HttpResult reply = PerformHttp(call);
-        if (reply.transportOk && reply.status >= 200 && reply.status < 300) {
-            config = ParseServerConfig(reply.body);
+        if (!reply.transportOk) {
+            failure = reply.error.empty() ? "no connection to the service" : reply.error;
+        } else if (reply.status < 200 || reply.status >= 300) {
+            failure = "the service answered with status " + std::to_string(reply.status);
+        } else if (!(config = ParseServerConfig(reply.body))) {
+            failure = "the service's reply was not understood";
         }
     }
     std::lock_guard lock(m_mutex);
     if (config) {
         m_config = std::move(*config);
         WriteFileAtomic(m_dataFolder + kConfigCache, Compact(ConfigToJson(m_config)));
+    }
+    // A later failure does not undo an answer this run already had.
+    if (config || !m_configFailure.empty()) {
+        m_configFailure = failure;
     }
     m_sessionsDone.insert(session);
     m_changed.notify_all();
@@ -396,6 +413,11 @@ bool AccountService::ConfirmStart(uintptr_t token) {
                        [&] { return m_sessionsDone.count(token) != 0 || m_stopping; });
     // Offline the cached (or empty) values stand: the program runs on.
     return true;
+}
+
+std::wstring AccountService::GetConfigFailure() {
+    std::lock_guard lock(m_mutex);
+    return Utf8ToWide(m_configFailure);
 }
 
 std::wstring AccountService::GetLatestVersionCode() {
@@ -681,6 +703,7 @@ void AccountService::PollLogin() {
                 stored.uid = StringMember(user, "uid");
                 stored.name = StringMember(user, "name");
                 stored.avatar = HttpsOnly(StringMember(user, "avatar"));
+                stored.base = m_apiBase;
                 m_user = stored;
                 m_deviceLimit = false;
                 SaveUser(m_dataFolder, stored);

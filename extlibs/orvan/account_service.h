@@ -85,6 +85,7 @@ public:
     std::wstring GetLogSwitch() override;
     std::wstring GetServerValue(const wchar_t* key) override;
     bool ConfirmStart(uintptr_t token) override;
+    std::wstring GetConfigFailure() override;
 
     // IUserLocalInfo
     std::wstring GetVersionCode() override;
@@ -146,6 +147,8 @@ private:
     std::string m_machineCode;
     std::string m_trigger;
     ServerConfig m_config;
+    // Empty once this run's configuration came from the service.
+    std::string m_configFailure = "the service has not answered yet";
     uintptr_t m_lastSession = 0;
     std::set<uintptr_t> m_sessionsDone;
     std::optional<StoredUser> m_user;

@@ -136,6 +136,8 @@ std::optional<StoredUser> LoadUser(const std::string& folder) {
         const Json::Value& value = root[key];
         return value.isConvertibleTo(Json::stringValue) ? value.asString() : std::string();
     };
+    // Files written before the base was recorded read with an empty one.
+    user.base = member("base");
     user.uid = member("uid");
     user.name = member("name");
     user.avatar = member("avatar");
@@ -148,6 +150,7 @@ bool SaveUser(const std::string& folder, const StoredUser& user) {
     }
     Json::Value root(Json::objectValue);
     root["token"] = user.token;
+    root["base"] = user.base;
     root["uid"] = user.uid;
     root["name"] = user.name;
     root["avatar"] = user.avatar;

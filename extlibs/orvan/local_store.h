@@ -12,6 +12,8 @@ namespace orvan {
 
 struct StoredUser {
     std::string token;
+    // The API base that issued the token; the token goes nowhere else.
+    std::string base;
     std::string uid;
     std::string name;
     std::string avatar;

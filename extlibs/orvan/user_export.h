@@ -91,6 +91,10 @@ public:
     // Waits a bounded time for the configuration of the session; true also
     // when it could not be fetched (the cached or empty values stand).
     virtual bool ConfirmStart(uintptr_t token) = 0;
+    // Empty once the service has answered this run's configuration request;
+    // otherwise why the values above are not the service's word (no answer
+    // yet, no connection, an error status, an unreadable reply).
+    virtual std::wstring GetConfigFailure() = 0;
 
 protected:
     ~IUserProductInfo() = default;

@@ -66,9 +66,12 @@ std::string AccountFile(const fhtest::TempFolder& folder) {
     return folder.Path() + "/account.json";
 }
 
-void WriteStoredUser(const fhtest::TempFolder& folder, const std::string& token) {
+// A stored login that `base` issued.
+void WriteStoredUser(const fhtest::TempFolder& folder, const std::string& token,
+                     const std::string& base) {
     orvan::StoredUser user;
     user.token = token;
+    user.base = base;
     user.uid = "u-old";
     user.name = "Old";
     ASSERT_TRUE(orvan::SaveUser(folder.Path(), user));
@@ -129,6 +132,36 @@ TEST(AccountServiceConfig, NoServerMeansOfflineDefaultsAndConfirmStartTrue) {
     EXPECT_TRUE(online.sink.Messages().empty());
 }
 
+// Whether this run's configuration is the service's word, and why not: the
+// update check tells the user so instead of claiming the latest version.
+TEST(AccountServiceConfig, TheConfigurationSaysWhyItIsNotTheServicesWord) {
+    const struct {
+        const char* name;
+        std::optional<ScriptedReply> reply;  // none: nothing listens
+        std::string failure;                 // a part of the reason; empty: answered
+    } cases[] = {
+        {"answered", ScriptedReply{200, kConfigJson}, ""},
+        {"error status", ScriptedReply{503, "down"}, "status 503"},
+        {"unreadable", ScriptedReply{200, "{oops"}, "not understood"},
+        {"nothing listens", std::nullopt, "onnect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fhtest::TempFolder folder;
+        ServiceTestServer server;
+        if (c.reply) server.On("GET", "/api/v1/client/config", *c.reply);
+        ServiceUnderTest online(c.reply ? server.Base() : "http://127.0.0.1:1/", folder.Path());
+        EXPECT_NE(online.service->GetConfigFailure(), L"") << "before any answer";
+        ASSERT_TRUE(online.StartSession());
+        const std::string failure = WideToUtf8(online.service->GetConfigFailure());
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "");
+        } else {
+            EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+        }
+    }
+}
+
 TEST(AccountServiceConfig, BadReplyKeepsCachedValues) {
     fhtest::TempFolder folder;
     {
@@ -178,7 +211,7 @@ struct PageCase {
 
 TEST(AccountServicePages, AddressesCarryParametersNeverTheKeyOrToken) {
     fhtest::TempFolder folder;
-    WriteStoredUser(folder, "tok-secret");
+    WriteStoredUser(folder, "tok-secret", "http://127.0.0.1:1/");
     ServiceUnderTest online("http://127.0.0.1:1/", folder.Path());
     const PageCase cases[] = {
         {LR"({"u_id":"u\"1&x=y","theme":"default","dev":"soui"})", L"Index/UserLogin/DoMergeLogin?",
@@ -278,12 +311,12 @@ TEST(AccountServiceUser, SyncAtStartupRepliesGiveMessagesAndTokenState) {
     for (const SyncCase& sync : cases) {
         SCOPED_TRACE(sync.name);
         fhtest::TempFolder folder;
-        WriteStoredUser(folder, "tok-1");
         ServiceTestServer server;
         if (sync.reply) {
             server.On("GET", "/api/v1/user/info", *sync.reply);
         }
         const std::string base = sync.reply ? server.Base() : "http://127.0.0.1:1/";
+        WriteStoredUser(folder, "tok-1", base);
         ServiceUnderTest online(base, folder.Path());
         ASSERT_TRUE(online.service->IsLoggedIn());
         online.service->SetTriggerCode(L"1");
@@ -312,9 +345,9 @@ TEST(AccountServiceUser, SyncAtStartupRepliesGiveMessagesAndTokenState) {
 
 TEST(AccountServiceUser, SyncUpdatesTheStoredUser) {
     fhtest::TempFolder folder;
-    WriteStoredUser(folder, "tok-1");
     ServiceTestServer server;
     server.On("GET", "/api/v1/user/info", ScriptedReply{200, kUserJson});
+    WriteStoredUser(folder, "tok-1", server.Base());
     ServiceUnderTest online(server.Base(), folder.Path());
     online.service->SyncAtStartup(true);
     ASSERT_TRUE(online.sink.WaitFor(1, 5s));
@@ -389,9 +422,9 @@ TEST(AccountServiceUser, LoginPollDeviceLimit) {
 
 TEST(AccountServiceUser, LogoutDropsTokenAtOnceAndTellsTheServer) {
     fhtest::TempFolder folder;
-    WriteStoredUser(folder, "tok-1");
     ServiceTestServer server;
     server.On("POST", "/api/v1/user/logout", ScriptedReply{200, "{}"});
+    WriteStoredUser(folder, "tok-1", server.Base());
     ServiceUnderTest online(server.Base(), folder.Path());
     ASSERT_TRUE(online.service->IsLoggedIn());
     online.service->Logout();
@@ -400,6 +433,67 @@ TEST(AccountServiceUser, LogoutDropsTokenAtOnceAndTellsTheServer) {
     EXPECT_FALSE(fhtest::FileExists(AccountFile(folder)));
     ASSERT_TRUE(server.WaitForRequests("/api/v1/user/logout", 1, 5s));
     EXPECT_EQ(server.RequestsTo("/api/v1/user/logout")[0].Header("Authorization"), "Bearer tok-1");
+}
+
+// A login stays with the service that issued it: started against another
+// base, or with a token of unknown origin (stored before the base was
+// recorded), the program forgets the login and sends the token nowhere.
+TEST(AccountServiceUser, TheTokenGoesOnlyToTheBaseThatIssuedIt) {
+    ServiceTestServer issuer;
+    ServiceTestServer other;
+    for (ServiceTestServer* server : {&issuer, &other}) {
+        server->On("GET", "/api/v1/user/info", ScriptedReply{200, kUserJson});
+        server->On("POST", "/api/v1/user/logout", ScriptedReply{200, "{}"});
+        server->On("GET", "/api/v1/client/config", ScriptedReply{200, kConfigJson});
+    }
+    const struct {
+        const char* name;
+        std::string storedBase;  // empty: an older file without the member
+    } cases[] = {{"issued by another base", issuer.Base()}, {"origin not recorded", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fhtest::TempFolder folder;
+        WriteStoredUser(folder, "tok-elsewhere", c.storedBase);
+        {
+            ServiceUnderTest online(other.Base(), folder.Path());
+            EXPECT_FALSE(online.service->IsLoggedIn());
+            EXPECT_EQ(online.service->GetUserId(), L"");
+            EXPECT_TRUE(online.StartSession());
+            online.service->SetTriggerCode(L"1");
+            online.service->SyncAtStartup(true);
+            online.service->Logout();
+            // Queued behind the requests above: all of them have been made.
+            online.service->SyncAfterNotice(false);
+            EXPECT_FALSE(online.sink.WaitFor(1, 300ms));
+        }
+        EXPECT_FALSE(fhtest::FileExists(AccountFile(folder)));
+        for (const ServiceTestServer* server : {&issuer, &other}) {
+            for (const fhtest::ServiceRequest& request : server->Requests()) {
+                EXPECT_FALSE(request.HasHeader("Authorization")) << request.target;
+                EXPECT_EQ(request.target.find("tok-elsewhere"), std::string::npos);
+            }
+        }
+    }
+}
+
+// A login made at a base is kept for the next start against that base.
+TEST(AccountServiceUser, ALoginIsKeptForItsOwnBase) {
+    ServiceTestServer server;
+    server.On("GET", "/api/v1/login/poll",
+              ScriptedReply{200, R"({"status":"done","token":"tok-new","user":)" +
+                                     std::string(kUserJson) + "}"});
+    fhtest::TempFolder folder;
+    {
+        ServiceUnderTest online(server.Base(), folder.Path());
+        online.service->SetTriggerCode(L"0");
+        ASSERT_TRUE(online.sink.WaitFor(1, 10s));
+        ASSERT_TRUE(online.service->IsLoggedIn());
+    }
+    const std::optional<orvan::StoredUser> stored = orvan::LoadUser(folder.Path());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->base, server.Base());
+    ServiceUnderTest again(server.Base(), folder.Path());
+    EXPECT_TRUE(again.service->IsLoggedIn());
 }
 
 class RecordingOpener final : public orvan::IUrlOpener {
@@ -450,9 +544,9 @@ TEST(AccountServicePages, CustomerServiceOpensOnlyWebAddresses) {
 
 TEST(AccountServiceUser, RefusedTokenOnAUsageEventLogsTheUserOut) {
     fhtest::TempFolder folder;
-    WriteStoredUser(folder, "tok-1");
     ServiceTestServer server;
     server.On("POST", "/api/v1/log/event", ScriptedReply{401, "{}"});
+    WriteStoredUser(folder, "tok-1", server.Base());
     ServiceUnderTest online(server.Base(), folder.Path());
     online.service->Start();
     online.service->Send(L"1", L"{}");

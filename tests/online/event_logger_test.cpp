@@ -114,11 +114,12 @@ TEST(EventLogger, EightThreadsNeverWaitOnASlowServerAndTheOldestDropAtTheBound) 
 
 TEST(EventLogger, AllEventsArriveBelowTheBoundInTheAgreedForm) {
     fhtest::TempFolder folder;
+    ServiceTestServer api;
     orvan::StoredUser user;
     user.token = "tok-secret";
+    user.base = api.Base();
     user.uid = "u-5";
     ASSERT_TRUE(orvan::SaveUser(folder.Path(), user));
-    ServiceTestServer api;
     ServiceTestServer second;
     second.On("POST", kEventPath, ScriptedReply{200, "{}"});
     auto service = MakeService(api.Base(), second.Base(), folder.Path(), 256);

@@ -19,6 +19,7 @@ public:
     std::wstring latest;
     std::wstring local = L"267";
     std::wstring force;
+    std::wstring failure;  // empty: the service answered
     std::wstring GetLatestVersionCode() override { return latest; }
     bool IsAccountEnabled() override { return false; }
     std::wstring GetWebPageUrl() override { return {}; }
@@ -29,6 +30,7 @@ public:
         return std::wstring(key) == L"ForceUpdate" ? force : std::wstring();
     }
     bool ConfirmStart(uintptr_t) override { return true; }
+    std::wstring GetConfigFailure() override { return failure; }
     std::wstring GetVersionCode() override { return local; }
     std::wstring GetVersionInfo() override { return L"FHVideoCompressor 2.6.7 (267) linux-x86_64"; }
     std::wstring GetMachineCode() override { return L"mc"; }
@@ -131,6 +133,45 @@ TEST(UpdateCheck, MessagesForLatestAndForAFailedStart) {
     EXPECT_FALSE(CheckUpdate(env, L"https://api.example.org/", true));
     EXPECT_EQ(prompt.messages,
               std::vector<std::wstring>{L"Error : Unable to start the updater : 2"});
+}
+
+// Asked from the menu, "latest" is said only on the service's word about a
+// version; otherwise the user learns that nothing could be checked, and why.
+TEST(UpdateCheck, WithoutTheServicesAnswerItSaysItCouldNotCheck) {
+    const struct {
+        const char* name;
+        const wchar_t* latest;
+        const wchar_t* local;
+        const wchar_t* failure;
+        std::wstring message;
+    } cases[] = {
+        {"answered, not newer", L"267", L"267", L"", L"It is currently the latest version!"},
+        {"no connection", L"", L"267", L"Could not connect to server",
+         L"无法检查更新：Could not connect to server"},
+        {"no connection, a cached version", L"267", L"267", L"Could not connect to server",
+         L"无法检查更新：Could not connect to server"},
+        {"error status", L"", L"267", L"the service answered with status 503",
+         L"无法检查更新：the service answered with status 503"},
+        {"answered without a version", L"", L"267", L"", L"无法检查更新：服务未告知最新版本"},
+        {"own version unknown", L"268", L"", L"", L"无法检查更新：本产品的版本未知"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService service;
+        service.latest = c.latest;
+        service.local = c.local;
+        service.failure = c.failure;
+        RecordingPrompt prompt;
+        UpdateCheckEnv env{.product = &service, .local = &service, .prompt = &prompt};
+        env.launcher = [](const std::string&, const std::vector<std::string>&) { return 0; };
+        EXPECT_FALSE(CheckUpdate(env, L"https://api.example.org/", true));
+        EXPECT_EQ(prompt.messages, std::vector<std::wstring>{c.message});
+        EXPECT_FALSE(prompt.askedForced.has_value());
+        // At start-up nothing is said either way.
+        prompt.messages.clear();
+        EXPECT_FALSE(CheckUpdate(env, L"https://api.example.org/", false));
+        EXPECT_TRUE(prompt.messages.empty());
+    }
 }
 
 TEST(UpdateCheck, ArgumentsKeepBlanksQuotesAndBackslashes) {

@@ -73,6 +73,7 @@ public:
     std::wstring GetLogSwitch() override { return logSwitch; }
     std::wstring GetServerValue(const wchar_t*) override { return {}; }
     bool ConfirmStart(uintptr_t) override { return true; }
+    std::wstring GetConfigFailure() override { return {}; }
 };
 
 class RecordingLogger final : public orvan::IUserLogger {

@@ -5,6 +5,7 @@
 // through the login page, and the jobs' usage events.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +102,56 @@ TEST_F(BarsOnline, StartUpShowsTheWindowWithOrWithoutTheServiceAndOffersANewerVe
         CBLLUserMgr::ReleaseInstance();
     }
     EXPECT_EQ(server.RequestsTo("/api/v1/client/config").size(), 2u);
+}
+
+// "Check for Updates" from the menu says "latest" only after the service
+// answered with a version that is not newer; without an answer it says that
+// nothing could be checked, and why.
+TEST_F(BarsOnline, CheckForUpdatesTellsWhetherTheServiceAnswered) {
+    struct Case {
+        const char* name;
+        bool reachable;
+        std::wstring linePrefix;
+    };
+    const Case kCases[] = {
+        {"the service answered with this version", true, L"It is currently the latest version!"},
+        {"the service cannot be reached", false, L"Could not check for updates: "},
+    };
+    server.On("GET", "/api/v1/client/config", ScriptedReply{200, Config("267")});
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MainServices services = ServiceAt(c.reachable ? server.Base() : "http://127.0.0.1:1/");
+        std::unique_ptr<TestMainDlg> main = OpenMain({}, MakeMainWindowSeams(services));
+        ASSERT_TRUE(main->IsWindowVisible());
+        std::wstring line;
+        const ModalOutcome outcome = RunModal(
+            [&] {
+                main->SendMessage(WM_COMMAND, mainui::kBarCmdCheckUpdate, 0);
+                return 0;
+            },
+            [&] {
+                SHostWnd* tip = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+                ASSERT_NE(tip, nullptr);
+                ASSERT_NE(tip, static_cast<SHostWnd*>(main.get()));
+                // The tip's one line of text.
+                std::function<void(const SWindow*)> walk = [&](const SWindow* w) {
+                    for (; w; w = w->GetNextSibling()) {
+                        if (line.empty()) line = w->GetWindowText();
+                        walk(w->GetFirstChild());
+                    }
+                };
+                walk(tip->FindChildByName(L"wnd_tip")->GetFirstChild());
+                Click(tip->GetHwnd(),
+                      tip->FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint());
+            });
+        ASSERT_TRUE(outcome.scriptRan);
+        EXPECT_FALSE(outcome.timedOut);
+        EXPECT_EQ(line.rfind(c.linePrefix, 0), 0u) << WideToUtf8(line);
+        if (!c.reachable) EXPECT_GT(line.size(), c.linePrefix.size()) << "a reason follows";
+        EXPECT_TRUE(updaterStarts.empty());
+        main.reset();
+        CBLLUserMgr::ReleaseInstance();
+    }
 }
 
 TEST_F(BarsOnline, LoginThroughTheLoginPageShowsTheUsersName) {

@@ -15,6 +15,7 @@ public:
     virtual ~VersionInfo() = default;
     std::wstring latest;
     std::wstring forceUpdate;
+    std::wstring configFailure;  // empty: the service answered
 
     std::wstring GetLatestVersionCode() override { return latest; }
     bool IsAccountEnabled() override { return false; }
@@ -26,6 +27,7 @@ public:
         return std::wstring(key) == L"ForceUpdate" ? forceUpdate : std::wstring();
     }
     bool ConfirmStart(uintptr_t) override { return true; }
+    std::wstring GetConfigFailure() override { return configFailure; }
     std::wstring GetVersionCode() override { return L"267"; }
     std::wstring GetVersionInfo() override { return L"v2.6.7"; }
     std::wstring GetMachineCode() override { return L"m"; }
@@ -266,12 +268,20 @@ TEST_F(BarsQt, UpdateCheckFromTheMenuAsksInTipDialogsAndClosesForTheUpdater) {
         std::wstring line;
         bool cancelShown;
         bool launched;
+        std::wstring configFailure = {};
     };
     const std::wstring kAsk =
         L"A new version is detected, Do you want to close the software and update it?";
     const std::wstring kLatest = L"It is currently the latest version!";
     const Case kCases[] = {
-        {"nothing known", L"", L"", L"btn_ok", kLatest, false, false},
+        // Without the service's word there is no "latest".
+        {"the service named no version", L"", L"", L"btn_ok",
+         L"Could not check for updates: the service named no current version", false, false},
+        {"no answer, an older cached version", L"267", L"", L"btn_ok",
+         L"Could not check for updates: Could not connect to server", false, false,
+         L"Could not connect to server"},
+        {"no answer, a newer cached version", L"268", L"", L"btn_no", kAsk, true, false,
+         L"Could not connect to server"},
         {"older as a number", L"3", L"", L"btn_ok", kLatest, false, false},
         {"newer, declined", L"268", L"", L"btn_no", kAsk, true, false},
         {"newer, accepted", L"2600", L"", L"btn_ok", kAsk, true, true},
@@ -283,6 +293,7 @@ TEST_F(BarsQt, UpdateCheckFromTheMenuAsksInTipDialogsAndClosesForTheUpdater) {
         VersionInfo versions;
         versions.latest = c.latest;
         versions.forceUpdate = c.force;
+        versions.configFailure = c.configFailure;
         STipUpdatePrompt prompt;
         std::vector<std::string> launches;
         UpdateCheckEnv env;

@@ -56,6 +56,7 @@ public:
         return {};
     }
     bool ConfirmStart(uintptr_t) override { return true; }
+    std::wstring GetConfigFailure() override { return {}; }
     std::wstring GetVersionCode() override { return L"267"; }
     std::wstring GetVersionInfo() override { return L"v2.6.7"; }
     std::wstring GetMachineCode() override { return L"m"; }
