@@ -147,7 +147,9 @@ TEST_F(BarsOnline, CheckForUpdatesTellsWhetherTheServiceAnswered) {
         ASSERT_TRUE(outcome.scriptRan);
         EXPECT_FALSE(outcome.timedOut);
         EXPECT_EQ(line.rfind(c.linePrefix, 0), 0u) << WideToUtf8(line);
-        if (!c.reachable) EXPECT_GT(line.size(), c.linePrefix.size()) << "a reason follows";
+        if (!c.reachable) {
+            EXPECT_GT(line.size(), c.linePrefix.size()) << "a reason follows";
+        }
         EXPECT_TRUE(updaterStarts.empty());
         main.reset();
         CBLLUserMgr::ReleaseInstance();
