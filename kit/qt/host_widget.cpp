@@ -36,8 +36,10 @@ Qt::WindowFlags WindowFlagsOf(const HostFlags& flags) {
         // activated (window managers leave this kind alone).
         return out | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
     }
-    // Tool windows and pop-ups stay off the taskbar.
-    out |= (flags.toolWindow || flags.popup) ? Qt::Tool : Qt::Window;
+    // Tool windows and pop-ups stay off the taskbar; an application window
+    // (the main window, a pop-up too) is a normal one that taskbars and
+    // window switchers list.
+    out |= (!flags.appWindow && (flags.toolWindow || flags.popup)) ? Qt::Tool : Qt::Window;
     if (flags.topmost) out |= Qt::WindowStaysOnTopHint;
     return out;
 }
@@ -63,6 +65,7 @@ HostFlags HostFlags::FromStyles(DWORD style, DWORD exStyle) {
     HostFlags flags;
     flags.translucent = (exStyle & WS_EX_LAYERED) != 0;
     flags.toolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+    flags.appWindow = (exStyle & WS_EX_APPWINDOW) != 0;
     flags.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     flags.noActivate = (exStyle & WS_EX_NOACTIVATE) != 0;
     flags.popup = (style & WS_POPUP) != 0;
@@ -228,6 +231,7 @@ bool QtHostWidget::StartResize(Qt::Edges edges) {
     if (!(m_buttonsDown & Qt::LeftButton) || !edges) {
         return false;
     }
+    UpdateMinimumSize();
     if (QWindow* window = windowHandle(); window && window->startSystemResize(edges)) {
         return true;
     }
@@ -407,7 +411,29 @@ void QtHostWidget::SyncBufferSize() {
     }
 }
 
+void QtHostWidget::UpdateMinimumSize(const QRect* place) {
+    if (!m_hwnd) {
+        return;
+    }
+    MINMAXINFO info{};
+    SendMessage(m_hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    QSize least(std::max(0, static_cast<int>(info.ptMinTrackSize.x)),
+                std::max(0, static_cast<int>(info.ptMinTrackSize.y)));
+    // A minimum the screen cannot show would push the window off it.
+    const QScreen* shown = place ? QGuiApplication::screenAt(place->center()) : nullptr;
+    if (!shown) {
+        shown = screen();
+    }
+    if (shown && !shown->availableGeometry().isEmpty()) {
+        least = least.boundedTo(shown->availableGeometry().size());
+    }
+    if (least != minimumSize()) {
+        setMinimumSize(least);
+    }
+}
+
 void QtHostWidget::Place(const QRect& place) {
+    UpdateMinimumSize(&place);
     const QRect before = geometry();
     setGeometry(place);
     if (isVisible() || !m_hwnd) {
@@ -699,6 +725,9 @@ void QtHostWidget::changeEvent(QEvent* event) {
 }
 
 void QtHostWidget::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        UpdateMinimumSize();  // before the window is mapped
+    }
     if (!event->spontaneous() && m_hwnd) {
         SendMessage(m_hwnd, WM_SHOWWINDOW, TRUE, 0);
     }

@@ -21,6 +21,7 @@ namespace kit::qt {
 struct HostFlags {
     bool translucent = false;  // per-pixel alpha (a layered window)
     bool toolWindow = false;   // no taskbar entry
+    bool appWindow = false;    // a taskbar entry: a normal application window
     bool topmost = false;      // above other windows
     bool noActivate = false;   // never takes activation or keyboard focus
     bool popup = false;        // a pop-up (menu, drop-down, tooltip)
@@ -54,6 +55,11 @@ public:
     // Moves and sizes the window (screen coordinates of the client area) and
     // tells the procedure (WM_MOVE, WM_SIZE) also while it is hidden.
     void Place(const QRect& place);
+    // Takes the smallest size the procedure allows (WM_GETMINMAXINFO) as the
+    // widget's minimum, so the window manager (WM_NORMAL_HINTS) and our own
+    // resize hold it; never more than the work area of the screen at `place`
+    // (null: where the window is).
+    void UpdateMinimumSize(const QRect* place = nullptr);
 
     // Win32 ShowWindow on this window; true when it was visible before.
     bool ShowCommand(int command);

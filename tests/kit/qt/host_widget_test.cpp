@@ -247,9 +247,13 @@ TEST_F(HostWidgetTest, MoveAndResizeFollowThePointer) {
         SCOPED_TRACE(c.name);
         Host& host = ShownHost({100, 100, 200, 200});
         QtHostWidget* widget = host.widget;
-        widget->setMinimumSize(40, 40);
         bool started = false;
-        host.wnd->onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
+        host.wnd->onMessage = [&](UINT msg, WPARAM, LPARAM lParam, LRESULT&) {
+            if (msg == WM_GETMINMAXINFO) {
+                // The procedure names the smallest size, as on Windows.
+                reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {40, 40};
+                return true;
+            }
             if (msg == WM_LBUTTONDOWN) started = c.start(widget);
             return false;
         };
@@ -294,6 +298,9 @@ TEST_F(HostWidgetTest, StylesChooseTheKindOfWindow) {
         {"layered window", 0, WS_EX_LAYERED, Qt::Window, true, false, true},
         {"tool window", 0, WS_EX_TOOLWINDOW, Qt::Tool, false, false, true},
         {"topmost tool window", 0, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Qt::Tool, false, true, true},
+        {"pop-up", WS_POPUP, 0, Qt::Tool, false, false, true},
+        // The main window: frameless, yet a normal window for taskbars.
+        {"pop-up application window", WS_POPUP, WS_EX_APPWINDOW, Qt::Window, false, false, true},
         {"drop-down pop-up", WS_POPUP, WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW,
          Qt::ToolTip, false, true, false},
         {"translucent tooltip", WS_POPUP, WS_EX_LAYERED | WS_EX_NOACTIVATE, Qt::ToolTip, true, true,
