@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QVariant>
 #include <QWheelEvent>
 #include <QWindow>
@@ -218,12 +219,25 @@ bool QtHostWidget::StartMove() {
     if (!(m_buttonsDown & Qt::LeftButton)) {
         return false;
     }
+    // The move starts once the pointer travels: a window-system move begun
+    // at the press takes the release and the next press with it, and a
+    // double click on the caption would never arrive.
+    m_moveArmed = true;
+    m_followStart = m_lastGlobal.toPoint();
+    m_followFrom = geometry();
+    return true;
+}
+
+bool QtHostWidget::BeginArmedMove(const QPoint& global) {
+    if ((global - m_followStart).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance()) {
+        return false;
+    }
+    m_moveArmed = false;
     if (QWindow* window = windowHandle(); window && window->startSystemMove()) {
         return true;
     }
     m_follow = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
-    m_followStart = m_lastGlobal.toPoint();
-    m_followFrom = geometry();
     return true;
 }
 
@@ -528,6 +542,7 @@ void QtHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_follow = {};
+        m_moveArmed = false;
     }
     if (!(m_buttonsDown & event->button())) {
         return;  // its press went elsewhere (or was already released)
@@ -538,6 +553,17 @@ void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void QtHostWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (m_moveArmed) {
+        if (!(event->buttons() & Qt::LeftButton)) {
+            m_moveArmed = false;
+        } else {
+            m_lastGlobal = event->globalPosition();
+            SeenInput().pointer = m_lastGlobal.toPoint();
+            if (!BeginArmedMove(m_lastGlobal.toPoint()) || !m_follow) {
+                return;  // still within the click, or the window system moves it
+            }
+        }
+    }
     if (m_follow) {
         if (event->buttons() & Qt::LeftButton) {
             m_lastGlobal = event->globalPosition();

@@ -75,7 +75,9 @@ public:
     void SetImeCaretRect(const QRect& rect);
 
     // Moves the window with the pointer while the left button stays down: the
-    // window system's move where it offers one, else by following the pointer.
+    // window system's move where it offers one, else by following the
+    // pointer; from the first move past the drag distance, so that a double
+    // click stays a double click.
     bool StartMove();
     // Resizes the window from the given edges while the left button stays
     // down, likewise.
@@ -126,6 +128,9 @@ private:
     void Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void DispatchMouse(QMouseEvent* event);
     void FollowPointer(const QPoint& global);
+    // Starts the move StartMove armed once the pointer is far enough from
+    // the press; true when it started.
+    bool BeginArmedMove(const QPoint& global);
     void ReleaseLostButtons(Qt::MouseButtons held, const QPointF& position);
     void ResizeBuffer();
     void SyncBufferSize();
@@ -148,8 +153,9 @@ private:
     // Following the pointer ourselves (where the window system does not):
     // for a move, the edges that travel are all four.
     Qt::Edges m_follow;
-    QPoint m_followStart;  // pointer, screen coordinates
-    QRect m_followFrom;    // window geometry at the start
+    bool m_moveArmed = false;  // StartMove waits for the pointer to travel
+    QPoint m_followStart;      // pointer, screen coordinates
+    QRect m_followFrom;        // window geometry at the start
     bool m_grabbed = false;
     QPointF m_lastGlobal;
     int m_dpi = 96;

@@ -267,6 +267,22 @@ TEST_F(HostWidgetTest, MoveAndResizeFollowThePointer) {
     }
 }
 
+// A caption asks for a move at every press; the move waits for the pointer
+// to travel, so a double click there still arrives and moves nothing.
+TEST_F(HostWidgetTest, DoubleClickOnAMoveHandleArrivesAndMovesNothing) {
+    Host& host = ShownHost({100, 100, 200, 200});
+    QtHostWidget* widget = host.widget;
+    int moveStarts = 0;
+    host.wnd->onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_LBUTTONDOWN && widget->StartMove()) ++moveStarts;
+        return false;
+    };
+    DoubleClick(host.hwnd(), {20, 10});
+    EXPECT_GE(moveStarts, 1);
+    EXPECT_EQ(host.wnd->Count(WM_LBUTTONDBLCLK), 1);
+    EXPECT_EQ(widget->geometry(), QRect(100, 100, 100, 100));
+}
+
 TEST_F(HostWidgetTest, InputMethodTextBecomesCharactersAroundAComposition) {
     Host& host = ShownHost({0, 0, 100, 100});
     host.widget->SetInputMethodEnabled(true);
