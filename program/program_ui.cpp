@@ -1,13 +1,16 @@
 #include "program/program_ui.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <cstdint>
 #include <vector>
 
 #include "kit/core/layout_size.h"
 #include "kit/qt/qt_backend.h"
+#include "kit/qt/svg_image.h"
 #include "mainui/uidefs/ui_tables.h"
 #include "program/program_controls.h"
 #include "uiext/tooltip/mgr_tooltip.h"
@@ -16,14 +19,19 @@ KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
 namespace {
 
-// The window icon of every window, from the program's logo.
+// The window icon of every window: the program's logo drawn at each size
+// that taskbars, switchers and title bars ask for, so none is scaled.
 void SetProgramIcon(const kit::SApplication& app) {
     std::vector<std::uint8_t> data;
     if (!app.GetRawBuffer(L"ICON:ICON_LOGO", data)) return;
-    QPixmap pixmap;
-    if (pixmap.loadFromData(data.data(), static_cast<unsigned>(data.size()), "SVG")) {
-        QApplication::setWindowIcon(QIcon(pixmap));
+    const QByteArray svg(reinterpret_cast<const char*>(data.data()),
+                         static_cast<qsizetype>(data.size()));
+    QIcon icon;
+    for (const int edge : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage image = kit::qt::RenderSvg(svg, QSize(edge, edge));
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 
 }  // namespace

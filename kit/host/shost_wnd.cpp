@@ -399,14 +399,19 @@ void SHostWnd::CenterWindow(HWND parent) {
     if (ref.IsRectEmpty()) return;
     rect.MoveToXY(ref.left + (ref.Width() - rect.Width()) / 2,
                   ref.top + (ref.Height() - rect.Height()) / 2);
+    const CSize before = rect.Size();
     if (!work.IsRectEmpty()) {
-        // Inside the work area; one larger than it keeps its top-left there.
+        // Inside the work area; one larger than it shrinks to it.
+        rect.right = rect.left + std::min(rect.Width(), work.Width());
+        rect.bottom = rect.top + std::min(rect.Height(), work.Height());
         if (rect.right > work.right) rect.MoveToX(work.right - rect.Width());
         if (rect.left < work.left) rect.MoveToX(work.left);
         if (rect.bottom > work.bottom) rect.MoveToY(work.bottom - rect.Height());
         if (rect.top < work.top) rect.MoveToY(work.top);
     }
-    SetWindowPos(nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const UINT keepSize = rect.Size() == before ? SWP_NOSIZE : 0;
+    SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                 keepSize | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void SHostWnd::SetToolTip(IToolTip* tip) {

@@ -151,7 +151,7 @@ public:
     HWND GetOwner() const { return m_owner; }
     BOOL SetForegroundWindow();
     // Centred on the owner (a visible host), else in the work area of its
-    // screen; kept inside that work area.
+    // screen; kept inside that work area, and shrunk to it when larger.
     void CenterWindow(HWND parent = nullptr);
     IHostNative* GetNative() const { return m_native.get(); }
 

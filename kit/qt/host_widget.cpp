@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QVariant>
 #include <QWheelEvent>
 #include <QWindow>
@@ -36,8 +37,10 @@ Qt::WindowFlags WindowFlagsOf(const HostFlags& flags) {
         // activated (window managers leave this kind alone).
         return out | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
     }
-    // Tool windows and pop-ups stay off the taskbar.
-    out |= (flags.toolWindow || flags.popup) ? Qt::Tool : Qt::Window;
+    // Tool windows and pop-ups stay off the taskbar; an application window
+    // (the main window, a pop-up too) is a normal one that taskbars and
+    // window switchers list.
+    out |= (!flags.appWindow && (flags.toolWindow || flags.popup)) ? Qt::Tool : Qt::Window;
     if (flags.topmost) out |= Qt::WindowStaysOnTopHint;
     return out;
 }
@@ -63,6 +66,7 @@ HostFlags HostFlags::FromStyles(DWORD style, DWORD exStyle) {
     HostFlags flags;
     flags.translucent = (exStyle & WS_EX_LAYERED) != 0;
     flags.toolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+    flags.appWindow = (exStyle & WS_EX_APPWINDOW) != 0;
     flags.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     flags.noActivate = (exStyle & WS_EX_NOACTIVATE) != 0;
     flags.popup = (style & WS_POPUP) != 0;
@@ -215,12 +219,25 @@ bool QtHostWidget::StartMove() {
     if (!(m_buttonsDown & Qt::LeftButton)) {
         return false;
     }
+    // The move starts once the pointer travels: a window-system move begun
+    // at the press takes the release and the next press with it, and a
+    // double click on the caption would never arrive.
+    m_moveArmed = true;
+    m_followStart = m_lastGlobal.toPoint();
+    m_followFrom = geometry();
+    return true;
+}
+
+bool QtHostWidget::BeginArmedMove(const QPoint& global) {
+    if ((global - m_followStart).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance()) {
+        return false;
+    }
+    m_moveArmed = false;
     if (QWindow* window = windowHandle(); window && window->startSystemMove()) {
         return true;
     }
     m_follow = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
-    m_followStart = m_lastGlobal.toPoint();
-    m_followFrom = geometry();
     return true;
 }
 
@@ -228,6 +245,7 @@ bool QtHostWidget::StartResize(Qt::Edges edges) {
     if (!(m_buttonsDown & Qt::LeftButton) || !edges) {
         return false;
     }
+    UpdateMinimumSize();
     if (QWindow* window = windowHandle(); window && window->startSystemResize(edges)) {
         return true;
     }
@@ -407,7 +425,29 @@ void QtHostWidget::SyncBufferSize() {
     }
 }
 
+void QtHostWidget::UpdateMinimumSize(const QRect* place) {
+    if (!m_hwnd) {
+        return;
+    }
+    MINMAXINFO info{};
+    SendMessage(m_hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    QSize least(std::max(0, static_cast<int>(info.ptMinTrackSize.x)),
+                std::max(0, static_cast<int>(info.ptMinTrackSize.y)));
+    // A minimum the screen cannot show would push the window off it.
+    const QScreen* shown = place ? QGuiApplication::screenAt(place->center()) : nullptr;
+    if (!shown) {
+        shown = screen();
+    }
+    if (shown && !shown->availableGeometry().isEmpty()) {
+        least = least.boundedTo(shown->availableGeometry().size());
+    }
+    if (least != minimumSize()) {
+        setMinimumSize(least);
+    }
+}
+
 void QtHostWidget::Place(const QRect& place) {
+    UpdateMinimumSize(&place);
     const QRect before = geometry();
     setGeometry(place);
     if (isVisible() || !m_hwnd) {
@@ -502,6 +542,7 @@ void QtHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_follow = {};
+        m_moveArmed = false;
     }
     if (!(m_buttonsDown & event->button())) {
         return;  // its press went elsewhere (or was already released)
@@ -512,6 +553,17 @@ void QtHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void QtHostWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (m_moveArmed) {
+        if (!(event->buttons() & Qt::LeftButton)) {
+            m_moveArmed = false;
+        } else {
+            m_lastGlobal = event->globalPosition();
+            SeenInput().pointer = m_lastGlobal.toPoint();
+            if (!BeginArmedMove(m_lastGlobal.toPoint()) || !m_follow) {
+                return;  // still within the click, or the window system moves it
+            }
+        }
+    }
     if (m_follow) {
         if (event->buttons() & Qt::LeftButton) {
             m_lastGlobal = event->globalPosition();
@@ -699,6 +751,9 @@ void QtHostWidget::changeEvent(QEvent* event) {
 }
 
 void QtHostWidget::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        UpdateMinimumSize();  // before the window is mapped
+    }
     if (!event->spontaneous() && m_hwnd) {
         SendMessage(m_hwnd, WM_SHOWWINDOW, TRUE, 0);
     }

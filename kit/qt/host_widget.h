@@ -21,6 +21,7 @@ namespace kit::qt {
 struct HostFlags {
     bool translucent = false;  // per-pixel alpha (a layered window)
     bool toolWindow = false;   // no taskbar entry
+    bool appWindow = false;    // a taskbar entry: a normal application window
     bool topmost = false;      // above other windows
     bool noActivate = false;   // never takes activation or keyboard focus
     bool popup = false;        // a pop-up (menu, drop-down, tooltip)
@@ -54,6 +55,11 @@ public:
     // Moves and sizes the window (screen coordinates of the client area) and
     // tells the procedure (WM_MOVE, WM_SIZE) also while it is hidden.
     void Place(const QRect& place);
+    // Takes the smallest size the procedure allows (WM_GETMINMAXINFO) as the
+    // widget's minimum, so the window manager (WM_NORMAL_HINTS) and our own
+    // resize hold it; never more than the work area of the screen at `place`
+    // (null: where the window is).
+    void UpdateMinimumSize(const QRect* place = nullptr);
 
     // Win32 ShowWindow on this window; true when it was visible before.
     bool ShowCommand(int command);
@@ -69,7 +75,9 @@ public:
     void SetImeCaretRect(const QRect& rect);
 
     // Moves the window with the pointer while the left button stays down: the
-    // window system's move where it offers one, else by following the pointer.
+    // window system's move where it offers one, else by following the
+    // pointer; from the first move past the drag distance, so that a double
+    // click stays a double click.
     bool StartMove();
     // Resizes the window from the given edges while the left button stays
     // down, likewise.
@@ -120,6 +128,9 @@ private:
     void Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void DispatchMouse(QMouseEvent* event);
     void FollowPointer(const QPoint& global);
+    // Starts the move StartMove armed once the pointer is far enough from
+    // the press; true when it started.
+    bool BeginArmedMove(const QPoint& global);
     void ReleaseLostButtons(Qt::MouseButtons held, const QPointF& position);
     void ResizeBuffer();
     void SyncBufferSize();
@@ -142,8 +153,9 @@ private:
     // Following the pointer ourselves (where the window system does not):
     // for a move, the edges that travel are all four.
     Qt::Edges m_follow;
-    QPoint m_followStart;  // pointer, screen coordinates
-    QRect m_followFrom;    // window geometry at the start
+    bool m_moveArmed = false;  // StartMove waits for the pointer to travel
+    QPoint m_followStart;      // pointer, screen coordinates
+    QRect m_followFrom;        // window geometry at the start
     bool m_grabbed = false;
     QPointF m_lastGlobal;
     int m_dpi = 96;

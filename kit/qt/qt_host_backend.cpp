@@ -79,7 +79,10 @@ public:
     }
 
     void SetRect(const CRect& rect) override {
-        if (m_widget) m_widget->setGeometry(ToQt(rect));
+        if (!m_widget) return;
+        const QRect place = ToQt(rect);
+        m_widget->UpdateMinimumSize(&place);
+        m_widget->setGeometry(place);
     }
 
     void SetZOrder(HWND insertAfter) override {

@@ -452,6 +452,27 @@ TEST_F(Hosts, CentredOnTheOwnerInsideTheWorkArea) {
     }
 }
 
+// A window larger than the work area (a big layout at a high scale) is
+// shrunk to it in the dimension it does not fit, never more.
+TEST_F(Hosts, LargerThanTheWorkAreaItShrinksToIt) {
+    struct Case {
+        CSize size;
+        CRect expected;
+    };
+    const Case kCases[] = {
+        {CSize(1740, 1220), CRect(90, 0, 1830, 1040)},
+        {CSize(2400, 900), CRect(0, 70, 1920, 970)},
+        {CSize(2400, 1300), CRect(0, 0, 1920, 1040)},
+    };
+    for (const Case& c : kCases) {
+        RecordingHost big;
+        big.Create(nullptr, 0, 0, c.size.cx, c.size.cy);
+        big.CenterWindow(nullptr);
+        EXPECT_EQ(big.GetWindowRect(), c.expected) << c.size.cx << "x" << c.size.cy;
+        EXPECT_EQ(big.GetClientRect().Size(), c.expected.Size());
+    }
+}
+
 TEST_F(Hosts, FinalMessageLetsAHostDeleteItself) {
     struct SelfOwned : RecordingHost {
         bool* gone;

@@ -134,6 +134,63 @@ void SendKey(Display* display, Window window, KeySym key) {
     XFlush(display);
 }
 
+// A 32-bit property of the window as longs (Xlib's format-32 unit); empty
+// when it is not set.
+std::vector<long> LongsProperty(Display* display, Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1L << 24, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+// The edge lengths of the images in _NET_WM_ICON (width, height, pixels...).
+std::vector<std::string> IconSizes(Display* display, Window window) {
+    const std::vector<long> icon = LongsProperty(display, window, "_NET_WM_ICON");
+    std::vector<std::string> sizes;
+    for (size_t at = 0; at + 2 <= icon.size();) {
+        const long width = icon[at];
+        const long height = icon[at + 1];
+        if (width <= 0 || height <= 0) break;
+        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+        at += 2 + static_cast<size_t>(width * height);
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a) < std::stoi(b);
+    });
+    return sizes;
+}
+
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The window's rectangle on the root window.
+WindowPlace PlaceOf(Display* display, Window window) {
+    WindowPlace place;
+    XWindowAttributes attrs;
+    Window child = 0;
+    if (XGetWindowAttributes(display, window, &attrs)) {
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &place.x, &place.y,
+                              &child);
+        place.width = attrs.width;
+        place.height = attrs.height;
+    }
+    return place;
+}
+
 // The settings file is UTF-16LE: ASCII text as it is stored there.
 std::string Utf16(const std::string& ascii) {
     std::string out;
@@ -213,14 +270,27 @@ bool IsWebEngineProcess(pid_t pid) {
 // Every run: its own X server and home, the service unreachable.
 class ProgramOnX11 : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartServer("1280x800x24"); }
+
+    // `screen`: WIDTHxHEIGHTxDEPTH; `dpi`: the desktop's font DPI (Xft.dpi),
+    // 0 for none.
+    void StartServer(const std::string& screen, int dpi = 0) {
         if (access("/usr/bin/Xvfb", X_OK) != 0)
             GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
-        m_server = std::make_unique<fhtest::XServer>();
+        m_server = std::make_unique<fhtest::XServer>(screen);
         ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
         display = XOpenDisplay(m_server->Name().c_str());
         ASSERT_NE(display, nullptr);
         XSetErrorHandler(IgnoreXErrors);
+        if (dpi > 0) {
+            // As a desktop sets it: the resources every client reads at start.
+            const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+            XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(resources.data()),
+                            static_cast<int>(resources.size()));
+            XSync(display, False);
+        }
         ASSERT_NE(m_service.Port(), 0);
         const std::string runtime = home.File("run");
         mkdir(runtime.c_str(), 0700);
@@ -235,6 +305,14 @@ protected:
     }
     void TearDown() override {
         if (display) XCloseDisplay(display);
+        display = nullptr;
+    }
+
+    // A fresh server in place of the one SetUp started.
+    void RestartServer(const std::string& screen, int dpi) {
+        TearDown();
+        m_server.reset();
+        StartServer(screen, dpi);
     }
 
     Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
@@ -322,6 +400,70 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     const std::string config = ReadFile(home.File("data") + "/FHVideoCompressor/config.ini");
     EXPECT_NE(config.find(Utf16("[VIDEO]")), std::string::npos);
     EXPECT_NE(config.find(Utf16("[GIF]")), std::string::npos);
+}
+
+// What the window manager is told of the main window: a normal application
+// window with the logo at every icon size, a minimum size of its layout's
+// at its scale, and a place inside the screen, also when the screen is too
+// small for the scaled layout (192 DPI on 1920 x 1080: 200 %).
+TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize) {
+    struct Case {
+        const char* screen;
+        int dpi;
+        int screenWidth;
+        int screenHeight;
+        int minWidth;
+        int minHeight;
+    };
+    const Case cases[] = {
+        {"1280x800x24", 0, 1280, 800, 870, 610},
+        {"1920x1080x24", 192, 1920, 1080, 1740, 1080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        if (c.dpi) RestartServer(c.screen, c.dpi);
+        ASSERT_NE(display, nullptr);
+        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+        ASSERT_TRUE(program.Started());
+        const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+        ASSERT_NE(main, 0u) << "the main window did not appear";
+
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_TRUE(XGetWMNormalHints(display, main, &hints, &supplied));
+        EXPECT_TRUE(hints.flags & PMinSize);
+        EXPECT_EQ(hints.min_width, c.minWidth);
+        EXPECT_EQ(hints.min_height, c.minHeight);
+
+        // The window types in order of preference; a frameless window
+        // names KDE's override type first, which others skip.
+        std::vector<std::string> types;
+        for (const long atom : LongsProperty(display, main, "_NET_WM_WINDOW_TYPE")) {
+            char* name = XGetAtomName(display, static_cast<Atom>(atom));
+            if (!name) continue;
+            if (std::string(name) != "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE") types.push_back(name);
+            XFree(name);
+        }
+        EXPECT_EQ(types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
+        EXPECT_EQ(IconSizes(display, main),
+                  (std::vector<std::string>{"16x16", "24x24", "32x32", "48x48", "64x64", "128x128",
+                                            "256x256"}));
+
+        // Placed and sized once the window system has it.
+        WindowPlace place;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                place = PlaceOf(display, main);
+                return place.width >= c.minWidth && place.height >= c.minHeight;
+            },
+            std::chrono::seconds(10)));
+        EXPECT_GE(place.x, 0);
+        EXPECT_GE(place.y, 0);
+        EXPECT_LE(place.x + place.width, c.screenWidth);
+        EXPECT_LE(place.y + place.height, c.screenHeight);
+
+        EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+    }
 }
 
 // Offline, the window comes without an error box; the web engine runs (its

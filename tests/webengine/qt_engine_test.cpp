@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "tests/base/net/http_test_server.h"
 #include "tests/kit/kit_modal_script.h"
 #include "tests/kit/kit_test_support.h"
+#include "tests/kit/qt/qt_test_support.h"
 #include "tests/uiext/web/manual_load_timer.h"
 #include "webengine/node_loader.h"
 #include "webengine/web_engine.h"
@@ -188,6 +191,40 @@ TEST_F(RealEngine, ServicePageCallsTheBridgeAndOpensNoWindow) {
     EXPECT_EQ(clipboard.text, L"{\"os\":\"it's \\\\ \\\"x\\\"\"}|undefined|true");
     for (const auto& request : server.Requests()) EXPECT_NE(request.target, "/popup");
     EXPECT_TRUE(record.pageFails.empty());
+}
+
+// Esc typed into the page cancels the dialog even when the page takes the
+// key for itself.
+TEST_F(RealEngine, EscInThePageCancelsTheDialog) {
+    ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        return Page(R"(<!doctype html><html><body style="margin:0">
+<div style="width:380px;height:300px">keys</div>
+<script>
+document.addEventListener('keydown', function (e) {
+  if (e.key === 'Escape') { e.preventDefault(); e.stopPropagation(); jsCopyTextData('page'); }
+}, true);
+window.addEventListener('load', function () { jsCopyTextData('ready'); });
+</script></body></html>)");
+    });
+    auto dlg = Dialog(server, "keys");
+    const auto pageHasFocus = [&] {
+        QWidget* host = kittest::qt::HostWidget(dlg->GetHwnd());
+        QWidget* focus = QApplication::focusWidget();
+        return host && focus && focus != host && host->isAncestorOf(focus);
+    };
+    EXPECT_EQ(Run(*dlg, {[&] { return clipboard.text == L"ready" && dlg->IsWindowVisible(); },
+                         [&] {
+                             dlg->GetWebView()->SetFocus();
+                             return true;
+                         },
+                         pageHasFocus,
+                         [&] {
+                             kittest::qt::KeyClick(dlg->GetHwnd(), Qt::Key_Escape);
+                             return true;
+                         }}),
+              IDCANCEL);
+    EXPECT_EQ(clipboard.text, L"ready");
 }
 
 TEST_F(RealEngine, MissingPageShowsTheErrorView) {

@@ -153,6 +153,15 @@ void SDlgBase::OnBaseInitDialog() {
     }
 }
 
+BOOL SDlgBase::OnHostKey(UINT vk, WORD modifiers, UINT dlgCode) {
+    if (SHostDialog::OnHostKey(vk, modifiers, dlgCode)) return TRUE;
+    if (vk == VK_ESCAPE && modifiers == 0) {
+        SendMessage(WM_CLOSE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
                                     LRESULT& lResult, DWORD dwMsgMapID) {
     if (dwMsgMapID != 0) {

@@ -18,6 +18,11 @@
 // 2 declined or cancelled (also WM_CLOSE), 8 the close button, 100 ended
 // by the registry because a dialog opened before it ended.
 //
+// Esc cancels every dialog: it clicks the window with id 2 when there is one
+// (as the kit's dialog does), else it asks the dialog to close (WM_CLOSE),
+// which each dialog answers with its own cancel result. Enter clicks the
+// window with id 1, or what the layout's "enter" accelerator names.
+//
 // The owner may answer WM_QUERY_MASK_FRAME to shape its mask; without an
 // answer a layered (translucent) owner's mask covers its window rectangle
 // and any other owner's 7 pixels more on each side. UI thread only.
@@ -84,6 +89,7 @@ public:
 
 protected:
     BOOL InitFromXml(SXmlNode xmlNode) override;
+    BOOL OnHostKey(UINT vk, WORD modifiers, UINT dlgCode) override;
     // What this base does at WM_INITDIALOG (the mask timer, then the DPI
     // scaling); a dialog that handles WM_INITDIALOG itself calls it.
     void OnBaseInitDialog();

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QColor>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -194,6 +196,16 @@ bool QtWebView::eventFilter(QObject* watched, QEvent* event) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child && child->isWidgetType()) child->installEventFilter(this);
         return false;
+    }
+    // Esc belongs to the window around the page (a dialog cancels on it),
+    // whatever the page would make of it.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_viewGuard) {
+        QWidget* top = m_view->window();
+        if (top && top != m_view.get()) {
+            QCoreApplication::sendEvent(top, event);
+            return true;
+        }
     }
     if (event->type() == QEvent::MouseButtonPress && m_captionHeight > 0 && m_viewGuard) {
         auto* mouse = static_cast<QMouseEvent*>(event);

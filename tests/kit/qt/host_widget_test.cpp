@@ -247,9 +247,13 @@ TEST_F(HostWidgetTest, MoveAndResizeFollowThePointer) {
         SCOPED_TRACE(c.name);
         Host& host = ShownHost({100, 100, 200, 200});
         QtHostWidget* widget = host.widget;
-        widget->setMinimumSize(40, 40);
         bool started = false;
-        host.wnd->onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
+        host.wnd->onMessage = [&](UINT msg, WPARAM, LPARAM lParam, LRESULT&) {
+            if (msg == WM_GETMINMAXINFO) {
+                // The procedure names the smallest size, as on Windows.
+                reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {40, 40};
+                return true;
+            }
             if (msg == WM_LBUTTONDOWN) started = c.start(widget);
             return false;
         };
@@ -261,6 +265,22 @@ TEST_F(HostWidgetTest, MoveAndResizeFollowThePointer) {
         EXPECT_EQ(host.wnd->Count(WM_MOUSEMOVE), 1);
         EXPECT_FALSE(widget->StartMove());  // no button down any more
     }
+}
+
+// A caption asks for a move at every press; the move waits for the pointer
+// to travel, so a double click there still arrives and moves nothing.
+TEST_F(HostWidgetTest, DoubleClickOnAMoveHandleArrivesAndMovesNothing) {
+    Host& host = ShownHost({100, 100, 200, 200});
+    QtHostWidget* widget = host.widget;
+    int moveStarts = 0;
+    host.wnd->onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_LBUTTONDOWN && widget->StartMove()) ++moveStarts;
+        return false;
+    };
+    DoubleClick(host.hwnd(), {20, 10});
+    EXPECT_GE(moveStarts, 1);
+    EXPECT_EQ(host.wnd->Count(WM_LBUTTONDBLCLK), 1);
+    EXPECT_EQ(widget->geometry(), QRect(100, 100, 100, 100));
 }
 
 TEST_F(HostWidgetTest, InputMethodTextBecomesCharactersAroundAComposition) {
@@ -294,6 +314,9 @@ TEST_F(HostWidgetTest, StylesChooseTheKindOfWindow) {
         {"layered window", 0, WS_EX_LAYERED, Qt::Window, true, false, true},
         {"tool window", 0, WS_EX_TOOLWINDOW, Qt::Tool, false, false, true},
         {"topmost tool window", 0, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Qt::Tool, false, true, true},
+        {"pop-up", WS_POPUP, 0, Qt::Tool, false, false, true},
+        // The main window: frameless, yet a normal window for taskbars.
+        {"pop-up application window", WS_POPUP, WS_EX_APPWINDOW, Qt::Window, false, false, true},
         {"drop-down pop-up", WS_POPUP, WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW,
          Qt::ToolTip, false, true, false},
         {"translucent tooltip", WS_POPUP, WS_EX_LAYERED | WS_EX_NOACTIVATE, Qt::ToolTip, true, true,

@@ -160,6 +160,36 @@ TEST_F(QtKitApp, ClicksAndKeysGoThroughTheHitTest) {
     EXPECT_GE(probe->Count(WM_MOUSEWHEEL), 1);
 }
 
+// The layout's minimum size, at the window's scale, is the widget's minimum
+// (what the window manager is told) and holds when the border is dragged
+// past it; a minimum set later holds from the next drag on.
+TEST_F(QtKitApp, BorderDragStopsAtTheLayoutsMinimumSize) {
+    struct Case {
+        int scale;
+        QSize least;
+    };
+    for (const Case& c : {Case{100, QSize(300, 200)}, Case{200, QSize(600, 400)}}) {
+        SCOPED_TRACE(c.scale);
+        RecordingHost host;
+        ASSERT_NE(
+            host.CreateEx(nullptr, WS_POPUP, 0, 100, 100, 400 * c.scale / 100, 300 * c.scale / 100),
+            nullptr);
+        host.SetScale(c.scale);
+        host.GetHostAttr().SetAttribute(L"minsize", L"300,200", TRUE);
+        host.ShowWindow(SW_SHOW);
+        ProcessPending();
+        kit::qt::QtHostWidget* widget = HostWidget(host.GetHwnd());
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->minimumSize(), c.least);
+        // From the bottom-right corner (inside the margin) far up and left.
+        const CRect client = host.GetClientRect();
+        Drag(host.GetHwnd(), {client.right - 1, client.bottom - 1}, {-500, -500});
+        ProcessPending();
+        EXPECT_EQ(widget->geometry(), QRect(QPoint(100, 100), c.least));
+        EXPECT_EQ(host.GetWindowRect().Size(), CSize(c.least.width(), c.least.height()));
+    }
+}
+
 class QtKitAppScales : public QtKitApp, public ::testing::WithParamInterface<int> {};
 
 // The bar is 40 layout units high, the skin's first state fills row1; both

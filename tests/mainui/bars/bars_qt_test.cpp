@@ -112,6 +112,22 @@ TEST_F(BarsQt, WindowButtonsChangeTheSizeStateAndSwapMaximiseAndRestore) {
     EXPECT_EQ(main.closeRequests, 0);
 }
 
+// A double click on the caption's free space maximises the window and the
+// next one restores it, with the size buttons in step.
+TEST_F(BarsQt, DoubleClickOnTheCaptionMaximisesAndRestores) {
+    BarsHost& main = Open();
+    const HWND hwnd = main.GetHwnd();
+    const CPoint freeSpace(main.GetClientRect().Width() / 2, 20);
+    for (const bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "maximise" : "restore");
+        DoubleClick(hwnd, freeSpace);
+        EXPECT_TRUE(ProcessUntil([&] { return (main.IsZoomed() != FALSE) == zoomed; }));
+        EXPECT_EQ(Visible(L"btn_max"), !zoomed);
+        EXPECT_EQ(Visible(L"btn_restore"), zoomed);
+    }
+    EXPECT_EQ(main.closeRequests, 0);
+}
+
 TEST_F(BarsQt, MenuOpensBelowItsButtonAndEachItemReachesItsHandler) {
     CaptionValues values;
     values.helpUrl = L"https://svc.example/guide";

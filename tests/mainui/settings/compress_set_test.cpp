@@ -257,7 +257,8 @@ TEST_F(CompressDialog, BatchModeSetsMethodAndLevelOnly) {
     EXPECT_EQ(dlg.GetBitrate(), 0);
 }
 
-// The method radios give 0, 1, 2; every way out but OK ends with 7.
+// The method radios give 0, 1, 2; every way out but OK (Esc too, also
+// from the bit rate edit) ends with 7.
 TEST_F(CompressDialog, MethodRadiosAndWaysOut) {
     const std::pair<const wchar_t*, int> radios[] = {
         {L"radio_quick", 0}, {L"radio_blance", 1}, {L"radio_quality", 2}};
@@ -274,6 +275,12 @@ TEST_F(CompressDialog, MethodRadiosAndWaysOut) {
         {"cancel", [](SDlgCompressSet& d) { ClickOn(d, L"btn_no"); }},
         {"close button", [](SDlgCompressSet& d) { ClickOn(d, L"btn_outset_close"); }},
         {"window close", [](SDlgCompressSet& d) { HostWidget(d.GetHwnd())->close(); }},
+        {"Esc", [](SDlgCompressSet& d) { KeyClick(d.GetHwnd(), Qt::Key_Escape); }},
+        {"Esc in the bit rate",
+         [](SDlgCompressSet& d) {
+             ClickOn(d, L"edit_bitrate");
+             KeyClick(d.GetHwnd(), Qt::Key_Escape);
+         }},
     };
     for (const auto& [what, act] : ways) {
         SCOPED_TRACE(what);

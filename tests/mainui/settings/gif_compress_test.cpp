@@ -191,13 +191,20 @@ TEST_F(GifDialog, SpinButtonsStopAtTheLimits) {
     }
 }
 
-// Cancel, the close button and the window system's close all end with 7.
+// Cancel, N, Esc, the close button and the window system's close all end
+// with 7.
 TEST_F(GifDialog, EveryWayOutButOkEndsWithSeven) {
     const std::pair<const char*, std::function<void(SDlgGifCompress&)>> ways[] = {
         {"cancel", [](SDlgGifCompress& d) { ClickOn(d, L"btn_no"); }},
         {"N", [](SDlgGifCompress& d) { KeyClick(d.GetHwnd(), Qt::Key_N); }},
         {"close button", [](SDlgGifCompress& d) { ClickOn(d, L"btn_outset_close"); }},
         {"window close", [](SDlgGifCompress& d) { HostWidget(d.GetHwnd())->close(); }},
+        {"Esc", [](SDlgGifCompress& d) { KeyClick(d.GetHwnd(), Qt::Key_Escape); }},
+        {"Esc in the size edit",
+         [](SDlgGifCompress& d) {
+             ClickOn(d, L"edit_gif");
+             KeyClick(d.GetHwnd(), Qt::Key_Escape);
+         }},
     };
     for (const auto& [what, act] : ways) {
         SCOPED_TRACE(what);

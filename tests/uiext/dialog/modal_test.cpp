@@ -94,6 +94,40 @@ INSTANTIATE_TEST_SUITE_P(Table, ModalKeys,
                                            KeyCase{"Esc", VK_ESCAPE, false, IDCANCEL},
                                            KeyCase{"Alt+F4", VK_F4, true, IDCANCEL}));
 
+// A dialog that cancels with a code of its own on a close request.
+class ClosesWithSeven : public TestDlg {
+public:
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override {
+        if (uMsg == WM_CLOSE && dwMsgMapID == 0) {
+            EndDialog(7);
+            lResult = 0;
+            return TRUE;
+        }
+        return TestDlg::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+    }
+};
+
+// Without a cancel button to click, Esc still cancels: the dialog's own
+// close request answers it. Other keys do not.
+TEST_F(Modal, EscWithoutACancelButtonEndsAsTheCloseRequestDoes) {
+    ClosesWithSeven dlg;
+    bool survivedF1 = false;
+    kittest::ModalScript script;
+    script.Then([&] {
+        if (!dlg.IsWindowVisible()) return false;
+        dlg.FindChildByName(L"btn_cancel")->SetVisible(FALSE, TRUE);
+        backend.Key(dlg.GetHwnd(), VK_F1);
+        survivedF1 = dlg.IsWindowVisible() != FALSE;
+        return backend.Key(dlg.GetHwnd(), VK_ESCAPE);
+    });
+    script.Start();
+    EXPECT_EQ(dlg.DoModal(registry.GetOwnerWindow()), 7);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(survivedF1);
+    EXPECT_TRUE(registry.IsEmpty());
+}
+
 TEST_F(Modal, EndingAnOuterDialogRecallsTheInnerOneFirst) {
     TestDlg a;
     TestDlg b;
