@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     }
     window.SetScale(options.scale);
     kitgallery::FillGallery(window);
-    window.CenterWindow(nullptr);
+    // A picture keeps the whole window; on screen it is centred (and fitted).
+    if (options.png.empty()) window.CenterWindow(nullptr);
 
     if (!options.png.empty()) {
         auto* widget = backend.Hosts().Widget(window.GetHwnd());
