@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
 
@@ -217,7 +218,9 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     XFree(hint.res_name);
     XFree(hint.res_class);
     EXPECT_EQ(windowClass, EntryValue(ReadFile(DesktopFile()), "StartupWMClass"));
-    EXPECT_NE(ReadFile(log).find("web engine started"), std::string::npos) << ReadFile(log);
+    // Progress lines go to the program's log, not the terminal.
+    const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
+    EXPECT_NE(written.find("web engine started"), std::string::npos) << written;
 
     fhtest::ChildProcess second({launcher}, {.env = env});
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
 
@@ -476,7 +477,9 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
     EXPECT_EQ(FindWindow(display, "Tip"), 0u) << "an error box came with an unreachable service";
-    EXPECT_NE(ReadFile(log).find("web engine started"), std::string::npos) << ReadFile(log);
+    // Progress lines go to the program's log, not the terminal.
+    const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
+    EXPECT_NE(written.find("web engine started"), std::string::npos) << written;
     EXPECT_TRUE(WaitFor(
         [&] {
             const std::vector<pid_t> processes = ProcessesWithEnvironment(HomeEntry());
@@ -505,7 +508,9 @@ TEST_F(ProgramOnX11, AsRootWithTheSandboxOnItRunsWithoutTheWebEngine) {
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
-    EXPECT_NE(ReadFile(log).find("web engine not started"), std::string::npos) << ReadFile(log);
+    // Progress lines go to the program's log, not the terminal.
+    const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
+    EXPECT_NE(written.find("web engine not started"), std::string::npos) << written;
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
     EXPECT_TRUE(CrashReports().empty());
 }

@@ -221,7 +221,7 @@ TEST(UiTryoutTest, NothingTakenIsAFailureWithAnEmptySummary) {
         {fhtest::MediaPath("not_media.mp4"), "ui_tryout: step added: no file was taken"},
         // The window's notice is a dialog the journey did not expect.
         {(dir.path() / "empty").string(),
-         "ui_tryout: step analysis: the window says: Tips / There are no files can be added."},
+         "ui_tryout: step analysis: the window says: Tips / There are no files that can be added."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
