@@ -403,7 +403,11 @@ bool FileAdapter::OnRowSettings(int i) {
 bool FileAdapter::OnRowOpenDir(int i) {
     ItemFileList* row = Row(i);
     if (!row || !m_services.revealFile) return false;
-    m_services.revealFile(row->Text(ItemFileList::OutputPath));
+    const std::wstring output = row->Text(ItemFileList::OutputPath);
+    if (!m_services.revealFile(output)) {
+        // No desktop launcher: say where the file is instead of nothing.
+        AskTip(L"提示", {Tr(L"无法打开文件夹：没有可用的文件管理器"), output}, Tr(L"确定"), L"");
+    }
     return true;
 }
 

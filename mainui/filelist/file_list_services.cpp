@@ -34,7 +34,9 @@ bool EditRowSettings(int32_t session, const ItemFileList& row, const CompressPar
 FileListServices FileListServices::System() {
     FileListServices services;
     services.askTip = ShowTipRequest;
-    services.revealFile = [](const std::wstring& path) { kit::GetShellOpen().RevealFile(path); };
+    services.revealFile = [](const std::wstring& path) {
+        return kit::GetShellOpen().RevealFile(path);
+    };
     services.editRowSettings = EditRowSettings;
     services.analysis = AnalyServices::Engine();
     return services;

@@ -26,7 +26,8 @@ struct FileListServices {
     // Shows the dialog modally and returns its result (1 only is yes).
     std::function<int(const TipRequest&)> askTip;
     // Shows the file selected in the file manager.
-    std::function<void(const std::wstring&)> revealFile;
+    // False when no file manager answered.
+    std::function<bool(const std::wstring&)> revealFile;
     // Runs the settings dialog of the session for one row; true on OK.
     std::function<bool(int32_t session, const ItemFileList& row, const CompressParam& param,
                        int64_t recommendedBps, RowSettingsResult& result)>

@@ -458,7 +458,15 @@ TEST_F(FileAdapterTest, OpenFolderShowsTheOutputOfTheRow) {
     setup.Adapter().Row(0)->SetText(ItemFileList::OutputPath, L"/out/a.mp4");
     EXPECT_TRUE(setup.Adapter().OnRowOpenDir(0));
     EXPECT_EQ(setup.revealed, (std::vector<std::wstring>{L"/out/a.mp4"}));
+    EXPECT_TRUE(setup.tips->shown.empty());
     EXPECT_EQ(setup.Adapter().GetColumnName(0), L"col1");
+
+    // No file manager answers: the user is told where the output is.
+    setup.revealSucceeds = false;
+    EXPECT_TRUE(setup.Adapter().OnRowOpenDir(0));
+    ASSERT_EQ(setup.tips->shown.size(), 1u);
+    EXPECT_EQ(setup.tips->shown[0].lines,
+              (std::vector<std::wstring>{L"无法打开文件夹：没有可用的文件管理器", L"/out/a.mp4"}));
     EXPECT_EQ(setup.Adapter().GetItemFolder(0),
               platform::Utf8ToWide(setup.dir.path().string()) + L"/");
 }

@@ -78,7 +78,10 @@ ListSetup::ListSetup(SMCListViewEx* list) {
         tipScript->answers.pop_front();
         return answer;
     };
-    services.revealFile = [this](const std::wstring& path) { revealed.push_back(path); };
+    services.revealFile = [this](const std::wstring& path) {
+        revealed.push_back(path);
+        return revealSucceeds;
+    };
     services.editRowSettings = [this](int32_t session, const ItemFileList& row,
                                       const CompressParam& param, int64_t recommended,
                                       RowSettingsResult& result) {

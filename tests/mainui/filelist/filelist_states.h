@@ -83,6 +83,7 @@ public:
     RecordingListOwner owner;
     std::shared_ptr<TipScript> tips = std::make_shared<TipScript>();
     std::vector<std::wstring> revealed;  // files shown in the file manager
+    bool revealSucceeds = true;          // what the file manager answers
     // The row settings dialogs' answer; none: cancelled.
     std::function<bool(int32_t, const ItemFileList&, const CompressParam&, int64_t,
                        RowSettingsResult&)>
