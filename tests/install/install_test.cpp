@@ -11,6 +11,7 @@
 #include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
+#include "tests/support/x_windows.h"
 
 // Xlib's macros last.
 #include <X11/Xlib.h>
@@ -83,32 +84,6 @@ std::string EntryValue(const std::string& entry, const std::string& key) {
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     }
     return {};
-}
-
-int IgnoreXErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-Window FindWindow(Display* display, const std::string& title) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window result = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !result; ++i) {
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(display, children[i], &attrs) || attrs.map_state != IsViewable)
-            continue;
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (title == name) result = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return result;
 }
 
 // One installation for every test of the suite.
@@ -188,7 +163,7 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
     Display* display = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(display, nullptr);
-    XSetErrorHandler(IgnoreXErrors);
+    XSetErrorHandler(fhtest::IgnoreXErrors);
     const std::string runtime = home.File("run");
     mkdir(runtime.c_str(), 0700);
     const std::vector<std::string> env = {
@@ -208,7 +183,7 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     ASSERT_TRUE(program.Started());
 
     Window main = 0;
-    ASSERT_TRUE(WaitFor([&] { return (main = FindWindow(display, kTitle)) != 0; },
+    ASSERT_TRUE(WaitFor([&] { return (main = fhtest::FindWindow(display, kTitle)) != 0; },
                         std::chrono::seconds(30)))
         << "the main window did not appear\n"
         << ReadFile(log);

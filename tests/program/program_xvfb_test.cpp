@@ -13,6 +13,7 @@
 #include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
+#include "tests/support/x_windows.h"
 
 // Xlib's macros (None, Bool, Status...) last.
 #include <X11/Xatom.h>
@@ -54,37 +55,6 @@ bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
-}
-
-// Windows of the program come and go while the test looks at them: a
-// request about one that is gone fails (and is skipped) instead of ending
-// the test process through Xlib's default handler.
-int IgnoreXErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// A mapped top-level window with this title, or 0.
-Window FindWindow(Display* display, const std::string& title) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window result = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !result; ++i) {
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(display, children[i], &attrs) || attrs.map_state != IsViewable) {
-            continue;
-        }
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (title == name) result = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return result;
 }
 
 // Whether `upper` is stacked above `lower` among the root's children.
@@ -282,7 +252,7 @@ protected:
         ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
         display = XOpenDisplay(m_server->Name().c_str());
         ASSERT_NE(display, nullptr);
-        XSetErrorHandler(IgnoreXErrors);
+        XSetErrorHandler(fhtest::IgnoreXErrors);
         if (dpi > 0) {
             // As a desktop sets it: the resources every client reads at start.
             const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
@@ -318,7 +288,7 @@ protected:
 
     Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
         Window window = 0;
-        WaitFor([&] { return (window = FindWindow(display, title)) != 0; }, limit);
+        WaitFor([&] { return (window = fhtest::FindWindow(display, title)) != 0; }, limit);
         return window;
     }
 
@@ -328,13 +298,13 @@ protected:
         SendCloseRequest(display, main);
         Window question = WaitForWindow("Tips", std::chrono::seconds(15));
         EXPECT_NE(question, 0u) << "the exit question did not appear";
-        EXPECT_NE(FindWindow(display, "Fernhollow Video Compressor"), 0u)
+        EXPECT_NE(fhtest::FindWindow(display, "Fernhollow Video Compressor"), 0u)
             << "closed without asking";
         // The question may be mapped before it takes keys: answer again while
         // it is still there.
         std::optional<int> exitCode;
         for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
-            if ((question = FindWindow(display, "Tips")) != 0)
+            if ((question = fhtest::FindWindow(display, "Tips")) != 0)
                 SendKey(display, question, XK_Return);
             exitCode = program.WaitExit(std::chrono::seconds(5));
         }
@@ -476,7 +446,8 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
-    EXPECT_EQ(FindWindow(display, "Tip"), 0u) << "an error box came with an unreachable service";
+    EXPECT_EQ(fhtest::FindWindow(display, "Tip"), 0u)
+        << "an error box came with an unreachable service";
     // Progress lines go to the program's log, not the terminal.
     const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
     EXPECT_NE(written.find("web engine started"), std::string::npos) << written;
@@ -556,10 +527,10 @@ TEST_F(ProgramOnX11, MissingServiceLibraryEndsWithABox) {
     ASSERT_TRUE(program.Started());
     Window box = WaitForWindow("Tip", std::chrono::seconds(30));
     ASSERT_NE(box, 0u) << "no box";
-    EXPECT_EQ(FindWindow(display, "Fernhollow Video Compressor"), 0u);
+    EXPECT_EQ(fhtest::FindWindow(display, "Fernhollow Video Compressor"), 0u);
     std::optional<int> exitCode;
     for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
-        if ((box = FindWindow(display, "Tip")) != 0) SendKey(display, box, XK_Return);
+        if ((box = fhtest::FindWindow(display, "Tip")) != 0) SendKey(display, box, XK_Return);
         exitCode = program.WaitExit(std::chrono::seconds(5));
     }
     EXPECT_EQ(exitCode, 255);
