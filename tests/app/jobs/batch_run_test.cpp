@@ -1,10 +1,8 @@
 // The headless batch driver as a user runs it: a separate process, stopped
 // by signals and killed outright.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,12 +23,13 @@ extern "C" {
 #include "job_test_support.h"
 #include "support/test_media.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using jobtest::RunBatchRun;
+using jobtest::SpawnBatchRun;
+using jobtest::WaitStatus;
 
 std::string BatchRunPath() {
     const char* path = std::getenv("FH_BATCH_RUN");
@@ -54,40 +53,6 @@ bool Plays(const fs::path& path) {
     return read;
 }
 
-// Starts batch_run with its standard output in `log` (and its errors in
-// `log` + ".err"), in the folder `cwd` when given.
-pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& log,
-            const fs::path& cwd = {}) {
-    std::vector<std::string> words = {BatchRunPath()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string errors = log.string() + ".err";
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!cwd.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    }
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-int WaitStatus(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 // Waits until a job has written into a work file in `dir`.
 bool WaitForWork(const fs::path& dir) {
     for (int i = 0; i < 6000; ++i) {
@@ -100,17 +65,6 @@ bool WaitForWork(const fs::path& dir) {
         std::this_thread::sleep_for(10ms);
     }
     return false;
-}
-
-// Runs batch_run to its end: its exit status, or -1 when it did not exit.
-int RunBatch(const std::vector<std::string>& arguments, const fs::path& log,
-             const fs::path& cwd = {}) {
-    const pid_t pid = Spawn(arguments, log, cwd);
-    if (pid <= 0) {
-        return -1;
-    }
-    const int status = WaitStatus(pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused) {
@@ -136,7 +90,7 @@ TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused) {
     for (std::vector<std::string> arguments : refused) {
         const std::string option = arguments[0] + " " + arguments[1];
         arguments.insert(arguments.end(), {"--out", dir.File("out"), input});
-        EXPECT_EQ(RunBatch(arguments, log), 2) << option;
+        EXPECT_EQ(RunBatchRun(arguments, log), 2) << option;
         EXPECT_NE(jobtest::ReadFile(log.string() + ".err").find(arguments[0]), std::string::npos)
             << option;
     }
@@ -151,7 +105,7 @@ TEST(BatchRunOptionsTest, AFreshProfileGetsTheProgramsValidatedSettings) {
     const fs::path cwd = home.path() / "cwd";
     fs::create_directories(cwd);
     const fs::path log = home.path() / "log.txt";
-    ASSERT_EQ(RunBatch({"--session", "gif", fhtest::MediaPath("animated.gif")}, log, cwd), 0)
+    ASSERT_EQ(RunBatchRun({"--session", "gif", fhtest::MediaPath("animated.gif")}, log, cwd), 0)
         << jobtest::ReadFile(log.string()) << jobtest::ReadFile(log.string() + ".err");
 
     // Written where the program would write it, at the source's size.
@@ -189,9 +143,9 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames) {
     ASSERT_EQ(std::system(make.c_str()), 0);
     jobtest::WipeClusters(damaged);
     const fs::path log = dir.path() / "log.txt";
-    EXPECT_EQ(RunBatch({"--out", dir.File("out"), "--subdir", "0", "--",
-                        (in / "line\nend\ttab.mp4").string(), damaged, "--dashes.mp4"},
-                       log, in),
+    EXPECT_EQ(RunBatchRun({"--out", dir.File("out"), "--subdir", "0", "--",
+                           (in / "line\nend\ttab.mp4").string(), damaged, "--dashes.mp4"},
+                          log, in),
               1);
 
     const std::string printed = jobtest::ReadFile(log.string());
@@ -212,7 +166,7 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames) {
     EXPECT_NE(lines[2].find("/--dashes.mp4 out="), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3], "finished=3 succeeded=2 failed=1 cancelled=0");
 
-    ASSERT_EQ(RunBatch({"--help"}, log), 0);
+    ASSERT_EQ(RunBatchRun({"--help"}, log), 0);
     EXPECT_EQ(jobtest::ReadFile(log.string()).rfind("usage: batch_run", 0), 0u);
 }
 
@@ -251,8 +205,8 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
         const fs::path out = dir_.path() / ("out" + std::to_string(c.signal));
         fs::create_directories(out);
         const fs::path log = dir_.path() / "log.txt";
-        const pid_t pid =
-            Spawn({"--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()}, log);
+        const pid_t pid = SpawnBatchRun(
+            {"--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()}, log);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForWork(out));
         ASSERT_EQ(kill(pid, c.signal), 0);
@@ -277,8 +231,8 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     const fs::path shortIn = dir_.path() / "short";
     fs::create_directories(shortIn);
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), shortIn / "a.mp4");
-    const pid_t pid = Spawn({"--out", killed.string(), "--subdir", "0", shortIn.string()},
-                            dir_.path() / "log.txt");
+    const pid_t pid = SpawnBatchRun({"--out", killed.string(), "--subdir", "0", shortIn.string()},
+                                    dir_.path() / "log.txt");
     ASSERT_GT(pid, 0);
     const int status = WaitStatus(pid);
     ASSERT_TRUE(WIFEXITED(status));

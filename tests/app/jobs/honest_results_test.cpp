@@ -3,11 +3,8 @@
 // user's mode, a walk leaves the program's own outputs out, and every file
 // turned away says why in English.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,8 +19,6 @@
 #include "job_test_support.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,30 +49,11 @@ struct BatchOutcome {
 };
 
 BatchOutcome RunBatch(const std::vector<std::string>& arguments, const fs::path& logDir) {
-    std::vector<std::string> words = {std::getenv("FH_BATCH_RUN")};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const fs::path out = logDir / "out.txt";
-    const fs::path err = logDir / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
+    const fs::path log = logDir / "out.txt";
     BatchOutcome run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = jobtest::ReadFile(out.string());
-    run.err = jobtest::ReadFile(err.string());
+    run.exitCode = jobtest::RunBatchRun(arguments, log);
+    run.out = jobtest::ReadFile(log.string());
+    run.err = jobtest::ReadFile(log.string() + ".err");
     return run;
 }
 

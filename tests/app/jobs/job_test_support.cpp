@@ -1,6 +1,12 @@
 #include "job_test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +18,8 @@
 extern "C" {
 #include <libavutil/error.h>
 }
+
+extern char** environ;
 
 namespace jobtest {
 
@@ -168,6 +176,49 @@ bool ScriptedBackend::TryCompressGif(const ItemFileList& row, const std::wstring
     std::wstring ignored;
     result = CompressVideo(row, output, settings, progress, ignored) == 0 ? 0 : 1;
     return true;
+}
+
+pid_t SpawnBatchRun(const std::vector<std::string>& arguments, const std::filesystem::path& log,
+                    const std::filesystem::path& cwd) {
+    const char* program = std::getenv("FH_BATCH_RUN");
+    std::vector<std::string> words = {program != nullptr ? program : ""};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string errors = log.string() + ".err";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    }
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+int WaitStatus(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+int RunBatchRun(const std::vector<std::string>& arguments, const std::filesystem::path& log,
+                const std::filesystem::path& cwd) {
+    const pid_t pid = SpawnBatchRun(arguments, log, cwd);
+    if (pid <= 0) {
+        return -1;
+    }
+    const int status = WaitStatus(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace jobtest

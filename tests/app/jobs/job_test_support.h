@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 // Rows, settings, a recording owner and a scriptable compressor for the job
 // tests. Rows are made analysed and usable without the engine.
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,5 +94,15 @@ private:
     int running_ = 0;
     int mostAtOnce_ = 0;
 };
+
+// Starts batch_run (FH_BATCH_RUN) with its standard output in `log` and its
+// errors in `log` + ".err", in the folder `cwd` when given; its pid, or -1.
+pid_t SpawnBatchRun(const std::vector<std::string>& arguments, const std::filesystem::path& log,
+                    const std::filesystem::path& cwd = {});
+// Waits for a child; its wait status.
+int WaitStatus(pid_t pid);
+// Runs batch_run to its end: its exit status, or -1 when it did not exit.
+int RunBatchRun(const std::vector<std::string>& arguments, const std::filesystem::path& log,
+                const std::filesystem::path& cwd = {});
 
 }  // namespace jobtest
