@@ -13,15 +13,33 @@ import argparse
 import concurrent.futures
 import json
 import os
+import re
 import subprocess
 import sys
 
 
-def programs(build_dir):
-    listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build_dir, check=True,
-                             capture_output=True, text=True)
+def listing(build_dir):
+    shown = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build_dir, check=True,
+                           capture_output=True, text=True)
+    return json.loads(shown.stdout)["tests"]
+
+
+def set_up_fixtures(build_dir, tests):
+    """Runs the tests that set up fixtures (the generated test media): the
+    programs read what they make."""
+    for test in tests:
+        if any(prop["name"] == "FIXTURES_SETUP" for prop in test.get("properties", [])):
+            done = subprocess.run(["ctest", "-R", "^%s$" % re.escape(test["name"])],
+                                  cwd=build_dir, capture_output=True, text=True)
+            if done.returncode != 0:
+                print("fixture %s failed:\n%s" % (test["name"], done.stdout[-2000:]))
+                return False
+    return True
+
+
+def programs(tests):
     found = {}
-    for test in json.loads(listing.stdout)["tests"]:
+    for test in tests:
         command = test.get("command")
         if not command or not any(arg.startswith("--gtest_filter") for arg in command):
             continue
@@ -62,7 +80,10 @@ def main():
     parser.add_argument("build_dir", nargs="?", default="build")
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     args = parser.parse_args()
-    found = programs(args.build_dir)
+    tests = listing(args.build_dir)
+    if not set_up_fixtures(args.build_dir, tests):
+        return 1
+    found = programs(tests)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for program, problem, detail in pool.map(lambda item: run(*item), found.items()):
