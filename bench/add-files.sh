@@ -4,7 +4,8 @@
 # window offscreen (bench/add_window_run: from the drop to the last row
 # listed, thumbnails included) and analysed by batch_run --analyse-only
 # (rows only, one after another, no thumbnails). Prints both times, their
-# ratio and the window's resident size before the drop and with N rows.
+# ratio, the window's resident size before the drop and with N rows, and the
+# heap the rows hold, per row.
 #
 # usage: bench/add-files.sh [BUILD_DIR]
 #   BUILD_DIR  build tree holding bench/add_window_run and bench/batch_run
@@ -47,8 +48,11 @@ for n in $counts; do
   rows=$(sed -n 's/.*rows=\([0-9]*\).*/\1/p' <<<"$shown")
   before=$(sed -n 's/.*rss_kb_before=\([0-9]*\).*/\1/p' <<<"$shown")
   after=$(sed -n 's/.*rss_kb_after=\([0-9]*\).*/\1/p' <<<"$shown")
+  heap_before=$(sed -n 's/.*heap_kb_before=\([0-9]*\).*/\1/p' <<<"$shown")
+  heap_after=$(sed -n 's/.*heap_kb_after=\([0-9]*\).*/\1/p' <<<"$shown")
   [ "$rows" = "$n" ] || { echo "the window listed $rows rows of $n" >&2; exit 1; }
-  printf "files %s: window %.2f s, headless %.2f s, ratio %s; window resident MB before %.0f, with %s rows %.0f (+%.0f)\n" \
+  printf "files %s: window %.2f s, headless %.2f s, ratio %s; window resident MB before %.0f, with %s rows %.0f (+%.0f); heap in use per row %s KiB\n" \
     "$n" "$ws" "$hs" "$(awk -v a="$ws" -v b="$hs" 'BEGIN { printf "%.2f", a / b }')" \
-    "$((before / 1024))" "$rows" "$((after / 1024))" "$(((after - before) / 1024))"
+    "$((before / 1024))" "$rows" "$((after / 1024))" "$(((after - before) / 1024))" \
+    "$(((heap_after - heap_before) / rows))"
 done

@@ -5,6 +5,8 @@
 //
 //   add_window_run FOLDER
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,12 @@
 namespace {
 
 using namespace tryout;
+
+// What the program holds on the heap, mapped blocks included.
+size_t HeapInUseKb() {
+    const struct mallinfo2 heap = mallinfo2();
+    return (heap.uordblks + heap.hblkhd) / 1024;
+}
 
 long ResidentKb() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -62,11 +70,13 @@ int main(int argc, char** argv) {
 
     std::chrono::steady_clock::time_point dropped;
     long before = 0;
+    size_t heapBefore = 0;
     StepRunner runner(ui.App().GetMsgLoop());
     runner.Add("drop", Where::MainWindow, [&](Waited) {
         const kit::SWindow* page = main.FindChildByName(L"tab_main");
         if (!page) return StepResult::Fail("there is no page to drop on");
         before = ResidentKb();
+        heapBefore = HeapInUseKb();
         dropped = std::chrono::steady_clock::now();
         const std::string problem = DropFiles(main, {folder}, page->GetWindowRect().CenterPoint());
         return problem.empty() ? StepResult::Done() : StepResult::Fail(problem);
@@ -79,8 +89,10 @@ int main(int argc, char** argv) {
             const int rows = main.List() ? main.List()->GetItemCount() : 0;
             if (rows == 0) return StepResult::Wait();
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - dropped;
-            std::printf("rows=%d seconds=%.3f rss_kb_before=%ld rss_kb_after=%ld\n", rows,
-                        took.count(), before, ResidentKb());
+            std::printf(
+                "rows=%d seconds=%.3f rss_kb_before=%ld rss_kb_after=%ld heap_kb_before=%zu "
+                "heap_kb_after=%zu\n",
+                rows, took.count(), before, ResidentKb(), heapBefore, HeapInUseKb());
             std::fflush(stdout);
             // Shutting the window down is not what is measured.
             std::_Exit(0);

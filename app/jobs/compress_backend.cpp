@@ -2,34 +2,20 @@
 
 #include <malloc.h>
 
-#include <mutex>
-
 #include "app/gif/gif_compress.h"
+#include "app/jobs/job_memory.h"
 #include "app/jobs/media_compress.h"
 
 namespace {
 
-// glibc's own starting value of the threshold.
-constexpr int kOwnMappingBytes = 128 * 1024;
-
-// Blocks from this size on (pictures, encoder frame pools) get mappings of
-// their own, which go back to the system the moment they are freed. Left to
-// itself the allocator raises the threshold to the largest block freed so far;
-// a job's pictures then land in the arenas of the engine's threads, each of
-// which keeps up to twice that at its top, out of malloc_trim's reach, and the
-// process grows from job to job.
-void KeepLargeBlocksMapped() {
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes); });
-}
-
 class EngineCompressBackend final : public ICompressBackend {
 public:
-    EngineCompressBackend() { KeepLargeBlocksMapped(); }
+    EngineCompressBackend() { jobmemory::UseIdleSetting(); }
 
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
                       std::wstring& errorText) override {
+        const jobmemory::JobScope jobMemory;
         int result = 0;
         {
             MediaCompress compress(&progress);

@@ -3,6 +3,7 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/compress_backend.cpp
   jobs/coverage_check.cpp
   jobs/engine_log.cpp
+  jobs/job_memory.cpp
   jobs/job_settings.cpp
   jobs/media_compress.cpp
   jobs/mission_manager.cpp
