@@ -91,7 +91,8 @@ class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_root = std::make_unique<fhtest::TempDir>();
-        s_prefix = s_root->path() / "prefix";
+        // A blank in the prefix, as in a home folder's name, must hold everywhere.
+        s_prefix = s_root->path() / "my prefix";
         s_installCode =
             RunTool({FH_CMAKE_COMMAND, "--install", FH_BUILD_DIR, "--prefix", s_prefix.string()},
                     s_root->File("install.log"));
@@ -138,7 +139,9 @@ TEST_F(Installed, DesktopEntryAndMetadataPassTheirValidators) {
     EXPECT_EQ(RunTool({"/usr/bin/appstreamcli", "validate", "--no-net", metainfo.string()}, log), 0)
         << ReadFile(log);
     const std::string entry = ReadFile(DesktopFile());
-    EXPECT_EQ(EntryValue(entry, "Exec"), (s_prefix / "bin/fhvideocompressor").string());
+    // Quoted, so that the blank stays inside the one argument.
+    EXPECT_EQ(EntryValue(entry, "Exec"),
+              "\"" + (s_prefix / "bin/fhvideocompressor").string() + "\"");
     EXPECT_EQ(EntryValue(entry, "Icon"), kAppId);
 }
 
