@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "online/update_result.h"
+
 namespace orvan {
 class IUserLocalInfo;
 class IUserProductInfo;
@@ -60,3 +62,6 @@ std::vector<std::string> BuildUpdaterArguments(const std::string& exePath, int p
 
 // True exactly when the updater was started.
 bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool tellLatest);
+
+// The start-up tip that tells the user what the updater did.
+std::wstring UpdateResultTip(const UpdateResult& result);

@@ -41,6 +41,11 @@ PartHandlerMaker MakeCaptionHandler(const MainServices& services) {
         caption->SetValues(MakeCaptionValues(services));
         caption->SetAccount(services.account);
         caption->SetUserChanged(services.userChanged);
+        if (services.updateResult) {
+            caption->SetStartupTip([result = *services.updateResult] {
+                mainui::STipUpdatePrompt().ShowMessage(UpdateResultTip(result));
+            });
+        }
         if (!services.product || !services.local) {
             caption->SetUpdateCheckEnabled(false);
             return caption;
