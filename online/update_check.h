@@ -4,7 +4,7 @@
 // user (an injected prompt; the tip dialog in the program), and starting the
 // updater "VoUp" from the executable's folder with an argument vector. When
 // it returns true the caller closes the main window; the updater waits for
-// this process to end before it stages anything.
+// this process to end before it changes anything.
 
 #include <cstdint>
 #include <functional>

@@ -42,9 +42,7 @@ PartHandlerMaker MakeCaptionHandler(const MainServices& services) {
         caption->SetAccount(services.account);
         caption->SetUserChanged(services.userChanged);
         if (services.updateResult) {
-            caption->SetStartupTip([result = *services.updateResult] {
-                mainui::STipUpdatePrompt().ShowMessage(UpdateResultTip(result));
-            });
+            caption->SetStartupTip(mainui::MakeUpdateResultTip(*services.updateResult));
         }
         if (!services.product || !services.local) {
             caption->SetUpdateCheckEnabled(false);
