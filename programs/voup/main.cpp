@@ -43,6 +43,7 @@
 #include "online/update_result.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 #include "programs/voup/package_archive.h"
 #include "programs/voup/package_download.h"
 #include "programs/voup/program_folder.h"
@@ -162,25 +163,28 @@ ParentState WaitForParent(const Arguments& arguments) {
     }
 }
 
-// The per-user data folder of the program ("FHVideoCompressor"), made
-// private when missing; empty when there is no home.
+// The per-user data folder of the program ("FHVideoCompressor", as the
+// program names it), made private when missing; empty without a home.
 std::string DataFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base;
-    if (data != nullptr && data[0] == '/') {
-        base = data;
-    } else if (home != nullptr && home[0] == '/') {
-        base = fs::path(home) / ".local/share";
-    } else {
+    const std::string base = platform::XdgDataHome();
+    if (base.empty()) {
         return {};
     }
-    const fs::path product = base / "FHVideoCompressor";
+    const fs::path product = fs::path(base) / "FHVideoCompressor";
     std::error_code error;
     if (fs::create_directories(product, error)) {
         fs::permissions(product, fs::perms::owner_all, error);
     }
     return fs::is_directory(product, error) ? product.string() : std::string();
+}
+
+// The program's folder as the file system has it (no link in the path), so
+// that the new folder is made beside the real one and the swap moves it.
+std::string AppFolderOf(const std::string& appFile) {
+    const fs::path folder = fs::path(appFile).parent_path();
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    return error ? folder.string() : real.string();
 }
 
 std::string ProductIdOf(const std::string& versionInfo) {
@@ -201,7 +205,10 @@ long EnvironmentNumber(const char* name, long fallback) {
 class Updater {
 public:
     Updater(const Arguments& arguments, const ServiceConfig& config)
-        : m_arguments(arguments), m_config(config), m_dataFolder(DataFolder()) {}
+        : m_arguments(arguments),
+          m_config(config),
+          m_dataFolder(DataFolder()),
+          m_appFolder(AppFolderOf(arguments.appFile)) {}
 
     int Run();
 
@@ -213,6 +220,7 @@ private:
     const Arguments& m_arguments;
     const ServiceConfig& m_config;
     const std::string m_dataFolder;
+    const std::string m_appFolder;
     std::string m_version;  // the offered one, once known
 };
 
@@ -278,10 +286,9 @@ std::optional<voup::UpdateManifest> Updater::FetchManifest(int& exitCode, std::s
 }
 
 int Updater::Run() {
-    const std::string appFolder = fs::path(m_arguments.appFile).parent_path().string();
-    if (!voup::IsUserWritableFolder(appFolder)) {
+    if (!voup::IsUserWritableFolder(m_appFolder)) {
         return Finish(UpdateOutcome::SystemInstall, kExitSystemInstall,
-                      appFolder + " is not this user's to replace; nothing changed");
+                      m_appFolder + " is not this user's to replace; nothing changed");
     }
     int exitCode = 0;
     std::string text;
@@ -321,7 +328,7 @@ int Updater::Run() {
 
 int Updater::Install(const voup::UpdateManifest& manifest, const std::string& package) {
     const fs::path appFile(m_arguments.appFile);
-    const std::string appFolder = appFile.parent_path().string();
+    const std::string& appFolder = m_appFolder;
     const std::string unpacked = voup::FreeNameBeside(appFolder, "new");
     if (const std::string problem = voup::UnpackPackage(package, unpacked); !problem.empty()) {
         return Finish(UpdateOutcome::Refused, kExitVerification,
