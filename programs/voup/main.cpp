@@ -19,7 +19,6 @@
 // 5 the program did not end, 6 bad arguments, 7 a system install, 8 the new
 // version did not come up and the old one is back, 9 not installed.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
