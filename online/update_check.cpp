@@ -23,6 +23,13 @@ constexpr wchar_t kNoUpdaterText[] = L"Error : Unable to start the updater : %d"
 constexpr wchar_t kNotCheckedText[] = L"无法检查更新：%s";
 constexpr wchar_t kNoVersionText[] = L"服务未告知最新版本";
 constexpr wchar_t kNoLocalVersionText[] = L"本产品的版本未知";
+constexpr wchar_t kUpdatedText[] = L"已更新到版本 %s";
+constexpr wchar_t kRolledBackText[] = L"版本 %s 未能启动，已恢复原来的版本";
+constexpr wchar_t kNothingNewerText[] = L"没有找到更新的版本";
+constexpr wchar_t kSystemInstallText[] = L"本软件为所有用户安装：请通过系统的软件包更新";
+constexpr wchar_t kRefusedText[] = L"更新包未通过校验，未作任何更改";
+constexpr wchar_t kNotDownloadedText[] = L"无法下载更新，未作任何更改";
+constexpr wchar_t kNotInstalledText[] = L"无法安装更新，未作任何更改";
 
 int SpawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
     platform::SpawnRequest request;
@@ -138,4 +145,25 @@ bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool te
         return false;
     }
     return true;
+}
+
+std::wstring UpdateResultTip(const UpdateResult& result) {
+    const std::wstring version = platform::Utf8ToWide(result.version);
+    switch (result.outcome) {
+        case UpdateOutcome::Updated:
+            return ShareCode::StringFormat(Tr(kUpdatedText).c_str(), version);
+        case UpdateOutcome::RolledBack:
+            return ShareCode::StringFormat(Tr(kRolledBackText).c_str(), version);
+        case UpdateOutcome::NothingNewer:
+            return Tr(kNothingNewerText);
+        case UpdateOutcome::SystemInstall:
+            return Tr(kSystemInstallText);
+        case UpdateOutcome::Refused:
+            return Tr(kRefusedText);
+        case UpdateOutcome::NotDownloaded:
+            return Tr(kNotDownloadedText);
+        case UpdateOutcome::NotInstalled:
+            break;
+    }
+    return Tr(kNotInstalledText);
 }

@@ -4,12 +4,14 @@
 // user (an injected prompt; the tip dialog in the program), and starting the
 // updater "VoUp" from the executable's folder with an argument vector. When
 // it returns true the caller closes the main window; the updater waits for
-// this process to end before it stages anything.
+// this process to end before it changes anything.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "online/update_result.h"
 
 namespace orvan {
 class IUserLocalInfo;
@@ -60,3 +62,6 @@ std::vector<std::string> BuildUpdaterArguments(const std::string& exePath, int p
 
 // True exactly when the updater was started.
 bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool tellLatest);
+
+// The start-up tip that tells the user what the updater did.
+std::wstring UpdateResultTip(const UpdateResult& result);

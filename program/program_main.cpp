@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "kit/svc/single_instance.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
+#include "online/update_result.h"
 #include "platform/utf.h"
 #include "program/program_log.h"
 #include "program/program_online.h"
@@ -59,6 +61,9 @@ int RunProgram(int argc, char** argv) {
     }
 
     EnsureAppDataDir();
+    // Told once: the file goes as it is read.
+    const std::optional<UpdateResult> updateResult =
+        TakeUpdateResult(platform::WideToUtf8(GetAppDataDir()));
     // FFmpeg's own lines go to the program's log, not the terminal.
     RouteEngineLog();
     RouteDebugLines();
@@ -87,7 +92,8 @@ int RunProgram(int argc, char** argv) {
     {
         // The caption starts the account service, reports the start-up
         // progress and shows the window.
-        const MainServices services = online.MakeMainServices(configPath);
+        MainServices services = online.MakeMainServices(configPath);
+        services.updateResult = updateResult;
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
         RemoveLeftoverWorkFiles(mainDlg.Settings());
         const bool created = mainDlg.CreateMain() != nullptr;

@@ -85,6 +85,9 @@ public:
     void SetUserChanged(std::function<void()> hook) { m_userChanged = std::move(hook); }
     // Before the part is initialised; the program's start-up pipe by default.
     void SetStartupProgress(IStartupProgress* progress) { m_progress = progress; }
+    // Run once, right after start-up has shown the main window (before the
+    // update check): a notice such as what the updater did.
+    void SetStartupTip(std::function<void()> tip) { m_startupTip = std::move(tip); }
     // Whether the caption shows the main window once start-up is done (it
     // has an account service); otherwise the main window shows itself.
     bool ShowsMainWindow() const { return m_account != nullptr; }
@@ -134,6 +137,7 @@ protected:
     std::shared_ptr<IAccountFront> m_account;
     std::function<void()> m_userChanged;
     IStartupProgress* m_progress = nullptr;
+    std::function<void()> m_startupTip;
     kit::SDlgWke* m_loginDlg = nullptr;       // while the login dialog runs
     kit::SDlgTipChina* m_errorTip = nullptr;  // while an account error is asked
     SBarClicks m_clicks;                      // the buttons' clicks, ended with this handler

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cwctype>
+#include <utility>
 
 #include "app/lang/tr.h"
 #include "base/json/json_builder.h"
@@ -75,6 +76,7 @@ void SPartCaption::OnStartupDone() {
 
 void SPartCaption::ShowMainWindow() {
     if (m_host) m_host->ShowWindow(SW_SHOWNORMAL);
+    if (std::function<void()> tip = std::exchange(m_startupTip, nullptr)) tip();
 }
 
 // --- the user's state ---

@@ -28,4 +28,9 @@ UpdateCheck MakeUpdateCheck(UpdateCheckEnv env, std::wstring apiBase) {
     };
 }
 
+std::function<void()> MakeUpdateResultTip(const UpdateResult& result) {
+    // Translated when shown: the language is loaded by then.
+    return [result] { STipUpdatePrompt().ShowMessage(UpdateResultTip(result)); };
+}
+
 }  // namespace mainui

@@ -10,6 +10,7 @@
 //
 // The prompt must outlive the check. UI thread only.
 
+#include <functional>
 #include <string>
 
 #include "mainui/bars/part_caption.h"
@@ -29,5 +30,8 @@ public:
 
 // CheckUpdate with `env` and `apiBase` for each request.
 UpdateCheck MakeUpdateCheck(UpdateCheckEnv env, std::wstring apiBase);
+
+// The caption's start-up tip for what the updater did: a notice with OK.
+std::function<void()> MakeUpdateResultTip(const UpdateResult& result);
 
 }  // namespace mainui

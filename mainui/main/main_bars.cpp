@@ -41,6 +41,9 @@ PartHandlerMaker MakeCaptionHandler(const MainServices& services) {
         caption->SetValues(MakeCaptionValues(services));
         caption->SetAccount(services.account);
         caption->SetUserChanged(services.userChanged);
+        if (services.updateResult) {
+            caption->SetStartupTip(mainui::MakeUpdateResultTip(*services.updateResult));
+        }
         if (!services.product || !services.local) {
             caption->SetUpdateCheckEnabled(false);
             return caption;

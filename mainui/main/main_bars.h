@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mainui/bars/account_front.h"
@@ -40,6 +41,9 @@ struct MainServices {
     std::shared_ptr<mainui::IAccountFront> account;
     // Called after every login or log-out: crash reports carry the user.
     std::function<void()> userChanged;
+    // What the updater did before this start, told once the main window is
+    // up; none: nothing to tell.
+    std::optional<UpdateResult> updateResult;
 };
 
 // What the bars show and open: the service's value, the installed one as

@@ -1,16 +1,24 @@
 // VoUp /appfile="…" /oversea="1" /ppid="…" /urlbasemain="…" /verinfo="…"
 //
 // The updater. Waits for the program (process /ppid, running /appfile) to
-// end, asks the service at /urlbasemain for the newest package, downloads it
-// (resuming a partial download), verifies size, SHA-256 and the Ed25519
-// signature with the product's update key from the installed service
-// configuration, and stages the verified package in the per-user data folder
-// ("update/"). It installs nothing itself: it says where the package is.
+// end, asks the service at /urlbasemain for the newest version, verifies the
+// manifest's signature with the product's update key from the installed
+// service configuration, downloads and verifies the package, unpacks it
+// beside the program folder and swaps the two folders. It starts the new
+// program and keeps the old folder until that has come up; when it has not,
+// the old folder goes back and is started. A program folder this user may
+// not replace (a system install) is left alone. In every case after the
+// program ended it starts the program again, having written what happened
+// to the per-user data folder for the program's start-up tip.
 //
-// Exit codes: 0 staged, 2 nothing newer, 3 network, 4 verification failed,
-// 5 the program did not end, 6 bad arguments.
+// Environment, for tests: FH_VOUP_START_WINDOW_MS (how long a new version
+// must stay up, 20000), FH_VOUP_LOW_SPEED_BYTES and FH_VOUP_LOW_SPEED_SECONDS
+// (a slower transfer is given up; 1024 bytes/s for 30 s).
+//
+// Exit codes: 0 updated, 2 nothing newer, 3 network, 4 verification failed,
+// 5 the program did not end, 6 bad arguments, 7 a system install, 8 the new
+// version did not come up and the old one is back, 9 not installed.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,16 +31,22 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "base/net/curl_http.h"
-#include "base/net/curl_http_file.h"
 #include "base/system/cmd_line.h"
 #include "base/text/base64.h"
 #include "base/text/url_text.h"
 #include "online/service_config.h"
+#include "online/update_result.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
+#include "programs/voup/package_archive.h"
+#include "programs/voup/package_download.h"
+#include "programs/voup/program_folder.h"
+#include "programs/voup/program_start.h"
 #include "programs/voup/update_package.h"
 
 namespace {
@@ -41,17 +55,23 @@ namespace fs = std::filesystem;
 using platform::Utf8ToWide;
 using platform::WideToUtf8;
 
-constexpr int kExitStaged = 0;
+constexpr int kExitUpdated = 0;
 constexpr int kExitNothingNewer = 2;
 constexpr int kExitNetwork = 3;
 constexpr int kExitVerification = 4;
 constexpr int kExitParentStayed = 5;
 constexpr int kExitBadArguments = 6;
+constexpr int kExitSystemInstall = 7;
+constexpr int kExitRolledBack = 8;
+constexpr int kExitNotInstalled = 9;
 
 constexpr int kParentWaitMs = 10 * 60 * 1000;
 constexpr int32_t kConnectTimeoutMs = 10000;
 constexpr int32_t kManifestTimeoutMs = 60000;
-constexpr int32_t kPayloadTimeoutMs = 30 * 60 * 1000;
+constexpr int kStartWindowMs = 20000;
+
+constexpr char kUsage[] =
+    "usage: VoUp /appfile=PATH /oversea=1 /ppid=PID /urlbasemain=URL /verinfo=TEXT";
 
 struct Arguments {
     std::string appFile;
@@ -65,7 +85,8 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "VoUp: %s\n", text.c_str());
 }
 
-std::optional<Arguments> ParseArguments(int argc, char** argv) {
+// The arguments, or which one is refused and why.
+std::variant<Arguments, std::string> ParseArguments(int argc, char** argv) {
     std::vector<std::wstring> wide;
     for (int i = 0; i < argc; ++i) {
         wide.push_back(Utf8ToWide(argv[i]));
@@ -74,32 +95,43 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     for (const std::wstring& argument : wide) {
         pointers.push_back(argument.c_str());
     }
+    if (argc < 2) {
+        return std::string("no arguments");
+    }
     ShareCode::CCmdLineParse line(argc, pointers.data());
     if (!line.Parse()) {
-        return std::nullopt;
+        return std::string("the arguments are not /name=value pairs");
     }
     std::wstring appFile, ppid, apiBase, versionInfo;
-    if (!line.GetValue(L"/appfile", appFile) || !line.GetValue(L"/ppid", ppid) ||
-        !line.GetValue(L"/urlbasemain", apiBase) || !line.GetValue(L"/verinfo", versionInfo)) {
-        return std::nullopt;
+    for (const auto& [name, value] :
+         {std::pair{L"/appfile", &appFile}, std::pair{L"/ppid", &ppid},
+          std::pair{L"/urlbasemain", &apiBase}, std::pair{L"/verinfo", &versionInfo}}) {
+        if (!line.GetValue(name, *value)) {
+            return WideToUtf8(name) + " is missing";
+        }
     }
     Arguments arguments;
     arguments.appFile = WideToUtf8(appFile);
     arguments.apiBase = WideToUtf8(apiBase);
     arguments.versionInfo = WideToUtf8(versionInfo);
     arguments.versionCode = voup::VersionCodeOf(arguments.versionInfo);
+    if (arguments.appFile.empty() || arguments.appFile.front() != '/') {
+        return "/appfile \"" + arguments.appFile + "\" is not an absolute path";
+    }
     const std::string pid = WideToUtf8(ppid);
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(pid.c_str(), &end, 10);
     if (pid.empty() || errno != 0 || *end != '\0' || value <= 1 || value > INT_MAX) {
-        return std::nullopt;
+        return "/ppid \"" + pid + "\" is not a process id";
     }
     arguments.parent = static_cast<pid_t>(value);
-    if (arguments.appFile.empty() || arguments.appFile.front() != '/' ||
-        arguments.versionCode.empty() || !IsAcceptableServiceUrl(arguments.apiBase) ||
-        arguments.apiBase.back() != '/') {
-        return std::nullopt;
+    if (!IsAcceptableServiceUrl(arguments.apiBase) || arguments.apiBase.back() != '/') {
+        return "/urlbasemain \"" + arguments.apiBase +
+               "\" is not an https address ending in \"/\" (http only for loopback)";
+    }
+    if (arguments.versionCode.empty()) {
+        return "/verinfo \"" + arguments.versionInfo + "\" holds no version code";
     }
     return arguments;
 }
@@ -130,24 +162,28 @@ ParentState WaitForParent(const Arguments& arguments) {
     }
 }
 
-std::string UpdateFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base;
-    if (data != nullptr && data[0] == '/') {
-        base = data;
-    } else if (home != nullptr && home[0] == '/') {
-        base = fs::path(home) / ".local/share";
-    } else {
+// The per-user data folder of the program ("FHVideoCompressor", as the
+// program names it), made private when missing; empty without a home.
+std::string DataFolder() {
+    const std::string base = platform::XdgDataHome();
+    if (base.empty()) {
         return {};
     }
-    const fs::path product = base / "FHVideoCompressor";
-    const fs::path folder = product / "update";
+    const fs::path product = fs::path(base) / "FHVideoCompressor";
     std::error_code error;
-    fs::create_directories(folder, error);
-    fs::permissions(product, fs::perms::owner_all, error);
-    fs::permissions(folder, fs::perms::owner_all, error);
-    return fs::is_directory(folder, error) ? folder.string() : std::string();
+    if (fs::create_directories(product, error)) {
+        fs::permissions(product, fs::perms::owner_all, error);
+    }
+    return fs::is_directory(product, error) ? product.string() : std::string();
+}
+
+// The program's folder as the file system has it (no link in the path), so
+// that the new folder is made beside the real one and the swap moves it.
+std::string AppFolderOf(const std::string& appFile) {
+    const fs::path folder = fs::path(appFile).parent_path();
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    return error ? folder.string() : real.string();
 }
 
 std::string ProductIdOf(const std::string& versionInfo) {
@@ -155,94 +191,209 @@ std::string ProductIdOf(const std::string& versionInfo) {
     return id.empty() ? std::string("FHVideoCompressor") : id;
 }
 
+long EnvironmentNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= INT_MAX ? value : fallback;
+}
+
+// One run after the program has ended: every way out tells the program
+// what happened and starts it again.
+class Updater {
+public:
+    Updater(const Arguments& arguments, const ServiceConfig& config)
+        : m_arguments(arguments),
+          m_config(config),
+          m_dataFolder(DataFolder()),
+          m_appFolder(AppFolderOf(arguments.appFile)) {}
+
+    int Run();
+
+private:
+    int Finish(UpdateOutcome outcome, int exitCode, const std::string& text);
+    std::optional<voup::UpdateManifest> FetchManifest(int& exitCode, std::string& text);
+    int Install(const voup::UpdateManifest& manifest, const std::string& package);
+
+    const Arguments& m_arguments;
+    const ServiceConfig& m_config;
+    const std::string m_dataFolder;
+    const std::string m_appFolder;
+    std::string m_version;  // the offered one, once known
+};
+
+int Updater::Finish(UpdateOutcome outcome, int exitCode, const std::string& text) {
+    Say(text);
+    if (m_dataFolder.empty() || !WriteUpdateResult(m_dataFolder, {outcome, m_version})) {
+        Say("what happened could not be written for the program");
+    }
+    if (voup::StartProgram(m_arguments.appFile) < 0) {
+        Say("the program could not be started again");
+    }
+    return exitCode;
+}
+
+std::optional<voup::UpdateManifest> Updater::FetchManifest(int& exitCode, std::string& text) {
+    const std::string manifestUrl =
+        ShareCode::BuildUrl(m_arguments.apiBase + "api/v1/update/manifest",
+                            {{"pid", ProductIdOf(m_arguments.versionInfo)},
+                             {"ver", m_arguments.versionInfo},
+                             {"os", "linux-amd64"}},
+                            true);
+    ShareCode::CCurlHttpQuery query(manifestUrl, m_config.caFile, kConnectTimeoutMs,
+                                    kManifestTimeoutMs, false);
+    exitCode = kExitNetwork;
+    if (!query.request()) {
+        text = "the manifest could not be fetched: " + WideToUtf8(query.GetLastErr());
+        return std::nullopt;
+    }
+    exitCode = kExitNothingNewer;
+    if (query.getResponseCode() == 204) {
+        text = "nothing newer";
+        return std::nullopt;
+    }
+    exitCode = kExitVerification;
+    std::optional<voup::UpdateManifest> manifest =
+        voup::ParseManifest(std::string(query.getResponseData(), query.getResponseSize()));
+    if (!manifest) {
+        text = "the manifest is malformed";
+        return std::nullopt;
+    }
+    ShareCode::CBase64Ex base64;
+    const std::string publicKey =
+        base64.Decode(m_config.updateKey.data(), m_config.updateKey.size());
+    if (publicKey.size() != 32) {
+        text = "no update key is configured: nothing can be verified";
+        return std::nullopt;
+    }
+    if (const std::string problem = voup::VerifyManifest(*manifest, publicKey); !problem.empty()) {
+        text = "the manifest was refused: " + problem;
+        return std::nullopt;
+    }
+    if (!IsAcceptableServiceUrl(manifest->url)) {
+        text = "the package address is not https";
+        return std::nullopt;
+    }
+    m_version = manifest->version;
+    if (std::stoll(manifest->version) <= std::stoll(m_arguments.versionCode)) {
+        exitCode = kExitNothingNewer;
+        text = "version " + manifest->version + " is not newer than " + m_arguments.versionCode;
+        return std::nullopt;
+    }
+    return manifest;
+}
+
+int Updater::Run() {
+    if (!voup::IsUserWritableFolder(m_appFolder)) {
+        return Finish(UpdateOutcome::SystemInstall, kExitSystemInstall,
+                      m_appFolder + " is not this user's to replace; nothing changed");
+    }
+    int exitCode = 0;
+    std::string text;
+    const std::optional<voup::UpdateManifest> manifest = FetchManifest(exitCode, text);
+    if (!manifest) {
+        const UpdateOutcome outcome = exitCode == kExitNothingNewer ? UpdateOutcome::NothingNewer
+                                      : exitCode == kExitNetwork    ? UpdateOutcome::NotDownloaded
+                                                                    : UpdateOutcome::Refused;
+        return Finish(outcome, exitCode, text);
+    }
+    if (m_dataFolder.empty()) {
+        return Finish(UpdateOutcome::NotDownloaded, kExitNetwork, "no data folder for the package");
+    }
+    const fs::path folder = fs::path(m_dataFolder) / "update";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::permissions(folder, fs::perms::owner_all, error);
+    const std::string package = (folder / voup::PackageFileName(manifest->url)).string();
+    const voup::DownloadLimits limits{EnvironmentNumber("FH_VOUP_LOW_SPEED_BYTES", 1024),
+                                      EnvironmentNumber("FH_VOUP_LOW_SPEED_SECONDS", 30),
+                                      kConnectTimeoutMs};
+    if (const std::string problem =
+            voup::DownloadPackage(manifest->url, package, manifest->size, m_config.caFile, limits);
+        !problem.empty()) {
+        return Finish(UpdateOutcome::NotDownloaded, kExitNetwork,
+                      "the package could not be downloaded: " + problem);
+    }
+    if (const std::string problem = voup::VerifyPackage(package, *manifest); !problem.empty()) {
+        fs::remove(package, error);
+        return Finish(UpdateOutcome::Refused, kExitVerification,
+                      "the package was refused: " + problem);
+    }
+    const int result = Install(*manifest, package);
+    fs::remove(package, error);
+    return result;
+}
+
+int Updater::Install(const voup::UpdateManifest& manifest, const std::string& package) {
+    const fs::path appFile(m_arguments.appFile);
+    const std::string& appFolder = m_appFolder;
+    const std::string unpacked = voup::FreeNameBeside(appFolder, "new");
+    if (const std::string problem = voup::UnpackPackage(package, unpacked); !problem.empty()) {
+        return Finish(UpdateOutcome::Refused, kExitVerification,
+                      "the package was refused: " + problem);
+    }
+    // A package without the program would leave nothing to start.
+    if (::access((fs::path(unpacked) / appFile.filename()).c_str(), X_OK) != 0) {
+        voup::RemoveFolder(unpacked);
+        return Finish(UpdateOutcome::Refused, kExitVerification,
+                      "the package holds no " + appFile.filename().string());
+    }
+    if (!voup::SwapFolders(appFolder, unpacked)) {
+        voup::RemoveFolder(unpacked);
+        return Finish(UpdateOutcome::NotInstalled, kExitNotInstalled,
+                      "the program folder could not be replaced; nothing changed");
+    }
+    // `unpacked` now holds the old version, kept until the new one is up.
+    const std::string& previous = unpacked;
+    Say("version " + manifest.version + " installed; starting it");
+    if (m_dataFolder.empty() ||
+        !WriteUpdateResult(m_dataFolder, {UpdateOutcome::Updated, m_version})) {
+        Say("what happened could not be written for the program");
+    }
+    const pid_t started = voup::StartProgram(m_arguments.appFile);
+    const int window =
+        static_cast<int>(EnvironmentNumber("FH_VOUP_START_WINDOW_MS", kStartWindowMs));
+    if (started > 0 && voup::WatchStart(started, window) == voup::StartFate::CameUp) {
+        voup::RemoveFolder(previous);
+        Say("version " + manifest.version + " is running");
+        return kExitUpdated;
+    }
+    if (!voup::SwapFolders(appFolder, previous)) {
+        Say("the previous version could not be put back; it is in " + previous);
+        return kExitNotInstalled;
+    }
+    voup::RemoveFolder(previous);
+    return Finish(UpdateOutcome::RolledBack, kExitRolledBack,
+                  "version " + manifest.version + " did not come up; the previous version is back");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Arguments> arguments = ParseArguments(argc, argv);
-    if (!arguments) {
-        Say("usage: VoUp /appfile=PATH /oversea=1 /ppid=PID /urlbasemain=URL /verinfo=TEXT");
+    const std::variant<Arguments, std::string> parsed = ParseArguments(argc, argv);
+    if (const std::string* problem = std::get_if<std::string>(&parsed)) {
+        Say(*problem);
+        Say(kUsage);
         return kExitBadArguments;
     }
+    const Arguments& arguments = std::get<Arguments>(parsed);
     std::vector<std::string> problems;
     const ServiceConfig config = LoadServiceConfig(DefaultServiceConfigPath(), "", problems);
-    ShareCode::CBase64Ex base64;
-    const std::string publicKey = base64.Decode(config.updateKey.data(), config.updateKey.size());
 
-    switch (WaitForParent(*arguments)) {
+    switch (WaitForParent(arguments)) {
         case ParentState::Ended:
             break;
         case ParentState::NotTheProgram:
-            Say("process " + std::to_string(arguments->parent) + " is not " + arguments->appFile);
+            Say("/ppid " + std::to_string(arguments.parent) + " is not " + arguments.appFile);
             return kExitBadArguments;
         case ParentState::StillRunning:
             Say("the program did not end; nothing changed");
             return kExitParentStayed;
     }
-
-    const std::string manifestUrl =
-        ShareCode::BuildUrl(arguments->apiBase + "api/v1/update/manifest",
-                            {{"pid", ProductIdOf(arguments->versionInfo)},
-                             {"ver", arguments->versionInfo},
-                             {"os", "linux-amd64"}},
-                            true);
-    ShareCode::CCurlHttpQuery query(manifestUrl, config.caFile, kConnectTimeoutMs,
-                                    kManifestTimeoutMs, false);
-    if (!query.request()) {
-        Say("the manifest could not be fetched: " + WideToUtf8(query.GetLastErr()));
-        return kExitNetwork;
+    // The program's folder may be swapped away under a current folder there.
+    if (::chdir("/") != 0) {
+        Say("cannot leave the current folder");
     }
-    if (query.getResponseCode() == 204) {
-        Say("nothing newer");
-        return kExitNothingNewer;
-    }
-    const std::optional<voup::UpdateManifest> manifest =
-        voup::ParseManifest(std::string(query.getResponseData(), query.getResponseSize()));
-    if (!manifest) {
-        Say("the manifest is malformed");
-        return kExitVerification;
-    }
-    if (std::stoll(manifest->version) <= std::stoll(arguments->versionCode)) {
-        Say("nothing newer");
-        return kExitNothingNewer;
-    }
-    if (!IsAcceptableServiceUrl(manifest->url)) {
-        Say("the package address is not https");
-        return kExitVerification;
-    }
-    if (publicKey.size() != 32) {
-        Say("no update key is configured: nothing can be verified");
-        return kExitVerification;
-    }
-    const std::string folder = UpdateFolder();
-    if (folder.empty()) {
-        Say("no data folder for the package");
-        return kExitNetwork;
-    }
-    const std::string download = folder + "/" + "package-" + manifest->version + ".download";
-    {
-        ShareCode::CCurlHttpFile file(Utf8ToWide(download), manifest->url, config.caFile,
-                                      kConnectTimeoutMs, kPayloadTimeoutMs, false);
-        file.setResume(true);
-        if (!file.request()) {
-            Say("the package could not be downloaded: " + WideToUtf8(file.GetLastErr()));
-            return kExitNetwork;
-        }
-    }
-    const std::string problem = voup::VerifyPackage(download, *manifest, publicKey);
-    std::error_code error;
-    if (!problem.empty()) {
-        fs::remove(download, error);
-        Say("the package was refused: " + problem);
-        return kExitVerification;
-    }
-    const std::string staged = folder + "/" + voup::StagedName(manifest->url, manifest->version);
-    fs::rename(download, staged, error);
-    if (error) {
-        fs::remove(download, error);
-        Say("the package could not be staged");
-        return kExitNetwork;
-    }
-    std::printf("The update to version %s is ready: %s\n", manifest->version.c_str(),
-                staged.c_str());
-    return kExitStaged;
+    return Updater(arguments, config).Run();
 }

@@ -102,18 +102,25 @@ std::string VersionCodeOf(const std::string& versionInfo) {
     return AllDigits(code) ? code : std::string();
 }
 
-std::string VerifyPackage(const std::string& path, const UpdateManifest& manifest,
-                          const std::string& publicKey) {
-    std::array<unsigned char, 32> digest{};
-    uint64_t size = 0;
-    if (!HashFile(path, digest, size)) {
-        return "the package cannot be read";
-    }
-    if (size != manifest.size) {
-        return "size " + std::to_string(size) + " differs from " + std::to_string(manifest.size);
-    }
-    if (Hex(digest.data(), digest.size()) != manifest.sha256) {
-        return "SHA-256 differs";
+std::string PackageFileName(const std::string& url) {
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    const bool plain = !name.empty() && name.size() <= 200 && name.front() != '.' &&
+                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                           return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-';
+                       });
+    return plain ? name : std::string();
+}
+
+std::string SignedMessage(const UpdateManifest& manifest) {
+    return "FHVideoCompressor update\n" + manifest.version + "\n" + std::to_string(manifest.size) +
+           "\n" + manifest.sha256 + "\n" + PackageFileName(manifest.url) + "\n";
+}
+
+std::string VerifyManifest(const UpdateManifest& manifest, const std::string& publicKey) {
+    if (PackageFileName(manifest.url).empty()) {
+        return "the package address names no plain file";
     }
     ShareCode::CBase64Ex base64;
     const std::string signature =
@@ -129,22 +136,28 @@ std::string VerifyPackage(const std::string& path, const UpdateManifest& manifes
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return "the update key cannot be used";
     }
+    const std::string message = SignedMessage(manifest);
     if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                         signature.size(), digest.data(), digest.size()) != 1) {
+                         signature.size(), reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size()) != 1) {
         return "signature does not verify";
     }
     return {};
 }
 
-std::string StagedName(const std::string& url, const std::string& version) {
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
-    const bool plain = !name.empty() && name.size() <= 200 && name.front() != '.' &&
-                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
-                           return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-';
-                       });
-    return plain ? name : "FHVideoCompressor-" + version + ".pkg";
+std::string VerifyPackage(const std::string& path, const UpdateManifest& manifest) {
+    std::array<unsigned char, 32> digest{};
+    uint64_t size = 0;
+    if (!HashFile(path, digest, size)) {
+        return "the package cannot be read";
+    }
+    if (size != manifest.size) {
+        return "size " + std::to_string(size) + " differs from " + std::to_string(manifest.size);
+    }
+    if (Hex(digest.data(), digest.size()) != manifest.sha256) {
+        return "SHA-256 differs";
+    }
+    return {};
 }
 
 }  // namespace voup

@@ -1,9 +1,12 @@
 #pragma once
 
-// The updater's steps, each testable on its own: the manifest the service
-// describes the new version with, the checks a downloaded package must pass
-// (size, SHA-256, Ed25519 signature over the digest by the product's update
-// key), and a safe file name for the staged package.
+// The updater's checks on what the service offers: the manifest that
+// describes the new version, its Ed25519 signature by the product's update
+// key over the version, size, SHA-256 and file name together, and the size
+// and SHA-256 a downloaded package must match.
+//
+// The signed message is the canonical text SignedMessage() builds; the
+// packaging script signs exactly these bytes (see programs/README.md).
 
 #include <cstdint>
 #include <optional>
@@ -26,13 +29,18 @@ std::optional<UpdateManifest> ParseManifest(const std::string& text);
 // when there is none.
 std::string VersionCodeOf(const std::string& versionInfo);
 
-// Empty when the file matches; otherwise why not. `publicKey` is the raw
-// 32-byte Ed25519 key.
-std::string VerifyPackage(const std::string& path, const UpdateManifest& manifest,
-                          const std::string& publicKey);
-
 // The last path segment of the URL when it is a plain file name
-// ([A-Za-z0-9._-], not starting with "."), else "FHVideoCompressor-<version>.pkg".
-std::string StagedName(const std::string& url, const std::string& version);
+// ([A-Za-z0-9._-], not starting with "."); empty otherwise.
+std::string PackageFileName(const std::string& url);
+
+// "FHVideoCompressor update\n<version>\n<size>\n<sha256>\n<file name>\n".
+std::string SignedMessage(const UpdateManifest& manifest);
+
+// Empty when the signature over SignedMessage() verifies with `publicKey`
+// (the raw 32-byte Ed25519 key); otherwise why not.
+std::string VerifyManifest(const UpdateManifest& manifest, const std::string& publicKey);
+
+// Empty when the file has the manifest's size and SHA-256; otherwise why not.
+std::string VerifyPackage(const std::string& path, const UpdateManifest& manifest);
 
 }  // namespace voup

@@ -1,6 +1,8 @@
-// The updater against a loopback service: it stages only a package whose
-// size, SHA-256 and signature match, waits for the program to end first, and
-// refuses bad arguments.
+// The updater against a loopback service, with a stand-in program in a
+// folder of the test's own: whatever does not verify, arrive whole or arrive
+// at all changes nothing, and the program is started again knowing why; it
+// waits for the program to end first, and says which argument it refuses.
+// The whole update of an installed copy is tests/update's.
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -14,12 +16,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text/base64.h"
 #include "online/service_test_server.h"
+#include "support/child_process.h"
 #include "support/test_media.h"
 
 extern char** environ;
@@ -32,7 +37,7 @@ using fhtest::ScriptedReply;
 using fhtest::ServiceTestServer;
 
 constexpr char kManifestPath[] = "/api/v1/update/manifest";
-constexpr char kPackagePath[] = "/files/fh-268.deb";
+constexpr char kPackagePath[] = "/files/fh-268.tar.gz";
 
 struct PkeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -126,46 +131,59 @@ pid_t EndedPid() {
     return pid;
 }
 
-// The updater installed in a folder of its own, with its configuration.
+// The updater in a program folder of its own, with its configuration and a
+// stand-in program that notes each start.
 class UpdaterFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(m_dir.path() / "bin");
-        m_updater = (m_dir.path() / "bin" / "VoUp").string();
+        fs::create_directories(AppFolder());
+        m_updater = (AppFolder() / "VoUp").string();
         fs::copy_file(FH_VOUP, m_updater);
-        std::ofstream(m_dir.path() / "bin" / "service.json")
+        std::ofstream(AppFolder() / "service.json")
             << R"({"update_key":")" << Base64(m_key.PublicKey()) << R"("})";
+        std::ofstream(AppFile()) << "#!/bin/sh\necho started >> '" << Starts() << "'\n";
+        fs::permissions(AppFile(), fs::perms::owner_all);
         m_payload =
             "\x7f"
             "package bytes\0with zeros" +
             std::string(100000, 'p');
+        m_before = Snapshot();
     }
 
     std::string ManifestFor(const std::string& payload, const std::string& version = "268") {
-        const std::string digest = Sha256(payload);
+        const std::string digest = Hex(Sha256(payload));
+        const std::string message = "FHVideoCompressor update\n" + version + "\n" +
+                                    std::to_string(payload.size()) + "\n" + digest +
+                                    "\nfh-268.tar.gz\n";
         return R"({"version":")" + version + R"(","url":")" +
                m_server.Base().substr(0, m_server.Base().size() - 1) + kPackagePath +
-               R"(","size":)" + std::to_string(payload.size()) + R"(,"sha256":")" + Hex(digest) +
-               R"(","sig":")" + Base64(m_key.Sign(digest)) + R"("})";
+               R"(","size":)" + std::to_string(payload.size()) + R"(,"sha256":")" + digest +
+               R"(","sig":")" + Base64(m_key.Sign(message)) + R"("})";
     }
 
-    std::vector<std::string> Args(pid_t parent,
-                                  const std::string& appFile = "/opt/fh/FHVideoCompressor") const {
+    std::vector<std::string> Args(pid_t parent, const std::string& appFile = "") const {
         return {m_updater,
-                "/appfile=" + appFile,
+                "/appfile=" + (appFile.empty() ? AppFile().string() : appFile),
                 "/oversea=1",
                 "/ppid=" + std::to_string(parent),
                 "/urlbasemain=" + m_server.Base(),
                 "/verinfo=FHVideoCompressor 2.6.7 (267) linux-x86_64"};
     }
 
-    int Run(const std::vector<std::string>& args) {
-        return WaitExit(Spawn(args, {"XDG_DATA_HOME=" + DataHome()}));
+    int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all = {"XDG_DATA_HOME=" + DataHome(),
+                                        "FH_VOUP_START_WINDOW_MS=300"};
+        all.insert(all.end(), env.begin(), env.end());
+        return WaitExit(Spawn(args, all));
     }
 
+    fs::path AppFolder() const { return m_dir.path() / "lib" / "fhvideocompressor"; }
+    fs::path AppFile() const { return AppFolder() / "FHVideoCompressor"; }
+    std::string Starts() const { return (m_dir.path() / "starts").string(); }
     std::string DataHome() const { return (m_dir.path() / "data").string(); }
-    fs::path UpdateFolder() const { return m_dir.path() / "data" / "FHVideoCompressor" / "update"; }
-    std::vector<fs::path> Staged() const {
+    fs::path DataFolder() const { return m_dir.path() / "data" / "FHVideoCompressor"; }
+    fs::path UpdateFolder() const { return DataFolder() / "update"; }
+    std::vector<fs::path> Downloaded() const {
         std::vector<fs::path> files;
         std::error_code error;
         for (fs::directory_iterator it(UpdateFolder(), error), end; !error && it != end;
@@ -174,82 +192,134 @@ protected:
         }
         return files;
     }
+    // Every name under lib/ with its bytes.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.path() / "lib")) {
+            files[entry.path().string()] =
+                entry.is_regular_file() ? fhtest::ReadText(entry.path().string()) : "";
+        }
+        return files;
+    }
+    // The outcome the program is told, read and removed as the program does.
+    std::string TakeOutcome() const {
+        const std::string path = (DataFolder() / "update-result").string();
+        std::string text = fhtest::ReadText(path);
+        fs::remove(path);
+        return text.substr(0, text.find('\n'));
+    }
+    // The stand-in was started again (it has ended when this returns).
+    bool StartedAgain() const {
+        for (int i = 0; i < 100; ++i) {
+            if (!fhtest::ReadText(Starts()).empty()) {
+                fs::remove(Starts());
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
 
     fhtest::TempDir m_dir;
     UpdateKey m_key;
     ServiceTestServer m_server;
     std::string m_updater;
     std::string m_payload;
+    std::map<std::string, std::string> m_before;
 };
 
-TEST_F(UpdaterFixture, GoodPackageIsStagedUnderItsName) {
-    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
-    m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
-    EXPECT_EQ(Run(Args(EndedPid())), 0);
-    const auto staged = Staged();
-    ASSERT_EQ(staged.size(), 1u);
-    EXPECT_EQ(staged[0].filename(), "fh-268.deb");
-    EXPECT_EQ(fhtest::ReadText(staged[0].string()), m_payload);
+TEST_F(UpdaterFixture, AsksWithTheRunningVersionAndSaysWhenNothingIsNewer) {
+    m_server.On("GET", kManifestPath, ScriptedReply{204, ""});
+    EXPECT_EQ(Run(Args(EndedPid())), 2);
     const auto manifest = m_server.RequestsTo(kManifestPath);
     ASSERT_EQ(manifest.size(), 1u);
     EXPECT_EQ(manifest[0].Param("ver"), "FHVideoCompressor 2.6.7 (267) linux-x86_64");
     EXPECT_EQ(manifest[0].Param("os"), "linux-amd64");
+    EXPECT_EQ(TakeOutcome(), "outcome=nothing-newer");
+    EXPECT_TRUE(StartedAgain());
 }
 
-TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyIsNeverStaged) {
+TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyOrArriveChangesNothing) {
     const std::string other = m_payload + "x";
     const struct {
         const char* name;
         std::function<ScriptedReply()> manifest;
         std::string served;
         int exit;
+        const char* outcome;
     } cases[] = {
         {"other bytes served",
          [&] {
              return ScriptedReply{200, ManifestFor(m_payload)};
          },
-         m_payload.substr(1) + "!", 4},
+         m_payload.substr(1) + "!", 4, "refused"},
         {"size differs",
          [&] {
              return ScriptedReply{200, ManifestFor(m_payload)};
          },
-         other, 4},
+         other, 3, "not-downloaded"},
         {"signature by another key",
          [&] {
              std::string text = ManifestFor(m_payload);
              const size_t at = text.find(R"("sig":")") + 7;
-             text.replace(at, text.find('"', at) - at, Base64(UpdateKey().Sign(Sha256(m_payload))));
+             const std::string signature = Base64(UpdateKey().Sign(Sha256(m_payload)));
+             text.replace(at, text.find('"', at) - at, signature);
              return ScriptedReply{200, text};
          },
-         m_payload, 4},
+         m_payload, 4, "refused"},
+        {"signature over the digest alone",
+         [&] {
+             std::string text = ManifestFor(m_payload);
+             const size_t at = text.find(R"("sig":")") + 7;
+             text.replace(at, text.find('"', at) - at, Base64(m_key.Sign(Hex(Sha256(m_payload)))));
+             return ScriptedReply{200, text};
+         },
+         m_payload, 4, "refused"},
+        {"version raised after signing",
+         [&] {
+             std::string text = ManifestFor(m_payload);
+             text.replace(text.find(R"("268")"), 5, R"("999")");
+             return ScriptedReply{200, text};
+         },
+         m_payload, 4, "refused"},
+        {"signed, but no archive",
+         [&] {
+             return ScriptedReply{200, ManifestFor(m_payload)};
+         },
+         m_payload, 4, "refused"},
         {"plain http to a remote host",
          [&] {
              std::string text = ManifestFor(m_payload);
              const size_t at = text.find(R"("url":")") + 7;
-             text.replace(at, text.find('"', at) - at, "http://files.example.org/fh.deb");
+             text.replace(at, text.find('"', at) - at, "http://files.example.org/fh-268.tar.gz");
              return ScriptedReply{200, text};
          },
-         m_payload, 4},
+         m_payload, 4, "refused"},
         {"malformed manifest",
          [&] {
              return ScriptedReply{200, R"({"version":"268"})"};
          },
-         m_payload, 4},
+         m_payload, 4, "refused"},
         {"nothing newer (204)",
          [&] {
              return ScriptedReply{204, ""};
          },
-         m_payload, 2},
+         m_payload, 2, "nothing-newer"},
         {"same version",
          [&] {
              return ScriptedReply{200, ManifestFor(m_payload, "267")};
          },
-         m_payload, 2},
+         m_payload, 2, "nothing-newer"},
+        {"older version",
+         [&] {
+             return ScriptedReply{200, ManifestFor(m_payload, "100")};
+         },
+         m_payload, 2, "nothing-newer"},
         {"service failing",
          [&] {
              return ScriptedReply{500, "{}"};
          },
-         m_payload, 3},
+         m_payload, 3, "not-downloaded"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -257,13 +327,55 @@ TEST_F(UpdaterFixture, AnythingThatDoesNotVerifyIsNeverStaged) {
         m_server.On("GET", kPackagePath,
                     ScriptedReply{200, entry.served, "application/octet-stream"});
         EXPECT_EQ(Run(Args(EndedPid())), entry.exit);
-        EXPECT_TRUE(Staged().empty());
+        EXPECT_TRUE(Downloaded().empty());
+        EXPECT_EQ(Snapshot(), m_before);
+        EXPECT_EQ(TakeOutcome(), std::string("outcome=") + entry.outcome);
+        EXPECT_TRUE(StartedAgain());
     }
+}
+
+// A reply longer than the manifest's size is cut off as it passes it, and
+// a stalled one is given up (limits shortened for the test).
+TEST_F(UpdaterFixture, AnOverlongOrStalledDownloadIsGivenUp) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On(
+        "GET", kPackagePath,
+        ScriptedReply{200, m_payload + std::string(8u << 20, 'x'), "application/octet-stream"});
+    EXPECT_EQ(Run(Args(EndedPid())), 3);
+    EXPECT_TRUE(Downloaded().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_EQ(TakeOutcome(), "outcome=not-downloaded");
+    EXPECT_TRUE(StartedAgain());
+
+    m_server.On("GET", kPackagePath,
+                ScriptedReply{200, m_payload, "application/octet-stream",
+                              std::chrono::milliseconds(0), true});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(Args(EndedPid()), {"FH_VOUP_LOW_SPEED_SECONDS=1"}), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    m_server.ReleaseHeld();
+    EXPECT_TRUE(Downloaded().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_EQ(TakeOutcome(), "outcome=not-downloaded");
+}
+
+// A folder this user may not replace is left alone: nothing is fetched.
+TEST_F(UpdaterFixture, ASystemInstallIsLeftToTheSystem) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    fs::permissions(AppFolder(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(Run(Args(EndedPid())), 7);
+    fs::permissions(AppFolder(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_EQ(TakeOutcome(), "outcome=system-install");
+    EXPECT_TRUE(StartedAgain());
 }
 
 TEST_F(UpdaterFixture, WaitsForTheLiveProgramToEnd) {
     m_server.On("GET", kManifestPath, ScriptedReply{204, ""});
-    const pid_t program = Spawn({"/bin/sleep", "60"}, {});
+    // The program is a copy of sleep in the program folder.
+    fs::copy_file("/bin/sleep", AppFile(), fs::copy_options::overwrite_existing);
+    const pid_t program = Spawn({AppFile().string(), "60"}, {});
     ASSERT_GT(program, 0);
     std::error_code error;
     const std::string running =
@@ -272,6 +384,7 @@ TEST_F(UpdaterFixture, WaitsForTheLiveProgramToEnd) {
 
     // A pid that runs something else is refused at once.
     EXPECT_EQ(Run(Args(program, "/opt/fh/FHVideoCompressor")), 6);
+    EXPECT_TRUE(m_server.Requests().empty());
 
     const pid_t updater = Spawn(Args(program, running), {"XDG_DATA_HOME=" + DataHome()});
     EXPECT_FALSE(m_server.WaitForRequests(kManifestPath, 1, 500ms));
@@ -281,24 +394,41 @@ TEST_F(UpdaterFixture, WaitsForTheLiveProgramToEnd) {
     EXPECT_EQ(m_server.RequestsTo(kManifestPath).size(), 1u);
 }
 
-TEST_F(UpdaterFixture, BadArgumentsChangeNothing) {
-    const pid_t ended = EndedPid();
-    const std::vector<std::vector<std::string>> cases = {
-        {m_updater},
-        {m_updater, "/appfile=/opt/fh/FHVideoCompressor", "/ppid=" + std::to_string(ended),
-         "/urlbasemain=" + m_server.Base()},
-        {m_updater, "/appfile=relative/FHVideoCompressor", "/ppid=" + std::to_string(ended),
-         "/urlbasemain=" + m_server.Base(), "/verinfo=FHVideoCompressor 2.6.7 (267)"},
-        {m_updater, "/appfile=/opt/fh/FHVideoCompressor", "/ppid=12x",
-         "/urlbasemain=" + m_server.Base(), "/verinfo=FHVideoCompressor 2.6.7 (267)"},
-        {m_updater, "/appfile=/opt/fh/FHVideoCompressor", "/ppid=" + std::to_string(ended),
-         "/urlbasemain=http://api.example.org/", "/verinfo=FHVideoCompressor 2.6.7 (267)"},
+TEST_F(UpdaterFixture, ARefusedArgumentIsNamedWithWhy) {
+    const std::string ended = "/ppid=" + std::to_string(EndedPid());
+    const std::string app = "/appfile=" + AppFile().string();
+    const std::string base = "/urlbasemain=" + m_server.Base();
+    const std::string version = "/verinfo=FHVideoCompressor 2.6.7 (267)";
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{}, "no arguments"},
+        {{app, ended, base}, "/verinfo is missing"},
+        {{"/appfile=relative/FHVideoCompressor", ended, base, version},
+         "/appfile \"relative/FHVideoCompressor\" is not an absolute path"},
+        {{app, "/ppid=12x", base, version}, "/ppid \"12x\" is not a process id"},
+        {{app, ended, "/urlbasemain=http://api.example.org/", version},
+         "/urlbasemain \"http://api.example.org/\" is not an https address"},
+        {{app, ended, base, "/verinfo=FHVideoCompressor 2.6.7"},
+         "/verinfo \"FHVideoCompressor 2.6.7\" holds no version code"},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args.size());
-        EXPECT_EQ(Run(args), 6);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.said);
+        std::vector<std::string> args = {m_updater};
+        args.insert(args.end(), entry.args.begin(), entry.args.end());
+        const std::string log = m_dir.File("voup.log");
+        fhtest::ChildProcess updater(args,
+                                     {.env = {"XDG_DATA_HOME=" + DataHome()}, .errorFile = log});
+        EXPECT_EQ(updater.WaitExit(30s), 6);
+        const std::string said = fhtest::ReadText(log);
+        EXPECT_NE(said.find(entry.said), std::string::npos) << said;
+        EXPECT_NE(said.find("usage: VoUp"), std::string::npos) << said;
     }
     EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_FALSE(fs::exists(DataFolder() / "update-result"));
+    EXPECT_FALSE(StartedAgain());
 }
 
 }  // namespace

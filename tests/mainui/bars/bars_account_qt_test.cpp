@@ -185,6 +185,65 @@ TEST_F(BarsAccountQt, StartUpReportsProgressShowsTheWindowAndChecksForUpdatesOnl
     }
 }
 
+// What the updater did is told in English over the shown window, before
+// the update check, whether or not the service confirmed the start.
+TEST_F(BarsAccountQt, StartUpTellsWhatTheUpdaterDidOverTheShownWindow) {
+    const struct {
+        const char* name;
+        bool startResult;
+        UpdateResult result;
+        std::wstring line;
+    } cases[] = {
+        {"updated", true, {UpdateOutcome::Updated, "268"}, L"Updated to version 268"},
+        {"rolled back, not confirmed",
+         false,
+         {UpdateOutcome::RolledBack, "268"},
+         L"Version 268 did not start; the previous version is back"},
+        {"a system install",
+         true,
+         {UpdateOutcome::SystemInstall, ""},
+         L"Installed for all users: update it through the system's packages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        account->startResult = c.startResult;
+        host = std::make_unique<BarsHost>();
+        ASSERT_NE(host->Create(nullptr, 100, 100, 870, 200), nullptr);
+        BarsOptions options;
+        options.account = account;
+        options.progress = &progress;
+        options.startupTip = MakeUpdateResultTip(c.result);
+        int tips = 0;
+        TipSeen seen;
+        bool windowShown = false;
+        std::vector<bool> checksBefore = {true};
+        const ModalOutcome outcome = RunModal(
+            [&] {
+                host->Attach({}, {}, std::move(options));
+                ProcessPending();
+                return 0;
+            },
+            [&] {
+                ++tips;
+                windowShown = host->IsWindowVisible() != FALSE;
+                checksBefore = host->updateChecks;
+                seen = AnswerTip(L"btn_ok");
+            });
+        ASSERT_TRUE(outcome.scriptRan);
+        EXPECT_FALSE(outcome.timedOut);
+        ProcessPending();
+        EXPECT_EQ(tips, 1);
+        EXPECT_EQ(seen.title, L"Tips");
+        EXPECT_EQ(seen.lines, std::vector<std::wstring>{c.line});
+        EXPECT_TRUE(windowShown);
+        EXPECT_TRUE(checksBefore.empty());
+        EXPECT_EQ(host->updateChecks.size(), c.startResult ? 1u : 0u);
+        host->Detach();
+        host->DestroyWindow();
+        host.reset();
+    }
+}
+
 TEST_F(BarsAccountQt, CaptionShowsTheUserTheServiceReports) {
     struct Case {
         const char* name;

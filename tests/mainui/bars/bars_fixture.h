@@ -53,6 +53,7 @@ struct BarsOptions {
     bool baseVariants = false;                // SPartCaption and SPartBottom, not the Ovs ones
     std::unique_ptr<CBLLAdvertiseUI> bridge;  // null: the library at its place
     const wchar_t* bottomLayout = nullptr;    // null: the Ovs bottom layout
+    std::function<void()> startupTip;         // the caption's, once the window is up
 };
 
 // The main window as far as the bars see it: it attaches them the way the
@@ -86,6 +87,7 @@ public:
         caption->SetAccount(options.account);
         bottom->SetAccount(options.account);
         if (options.progress) caption->SetStartupProgress(options.progress);
+        if (options.startupTip) caption->SetStartupTip(std::move(options.startupTip));
         caption->SetMenuResource(UiRes().SMENUEX.menu_caption_ovs);
         caption->SetValues(captionValues);
         caption->SetUpdateCheck([this](bool tellLatest) {

@@ -1,0 +1,76 @@
+#include "programs/voup/program_folder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace voup {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OwnedAndWritable(const fs::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    // The owner's write bit as well: access() grants root everything.
+    return info.st_uid == ::geteuid() && (info.st_mode & S_IWUSR) != 0 &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+bool IsUserWritableFolder(const std::string& folder) {
+    const fs::path path(folder);
+    return OwnedAndWritable(path) && OwnedAndWritable(path.parent_path());
+}
+
+std::string FreeNameBeside(const std::string& folder, const std::string& tag) {
+    const fs::path path(folder);
+    const std::string stem =
+        "." + path.filename().string() + "." + tag + "-" + std::to_string(::getpid());
+    for (int n = 0;; ++n) {
+        const fs::path candidate = path.parent_path() / (stem + "-" + std::to_string(n));
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate.string();
+    }
+}
+
+bool SwapFolders(const std::string& first, const std::string& second) {
+    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    const std::string parked = FreeNameBeside(first, "swap");
+    if (::rename(first.c_str(), parked.c_str()) != 0) return false;
+    if (::rename(second.c_str(), first.c_str()) != 0) {
+        ::rename(parked.c_str(), first.c_str());
+        return false;
+    }
+    if (::rename(parked.c_str(), second.c_str()) != 0) {
+        // Both are still whole; put the first back where it was.
+        ::rename(first.c_str(), second.c_str());
+        ::rename(parked.c_str(), first.c_str());
+        return false;
+    }
+    return true;
+}
+
+void RemoveFolder(const std::string& folder) {
+    std::error_code error, walk;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    for (fs::recursive_directory_iterator it(folder, walk), end; !walk && it != end;
+         it.increment(walk)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
+    }
+    fs::remove_all(folder, error);
+}
+
+}  // namespace voup
