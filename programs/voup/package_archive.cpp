@@ -178,6 +178,8 @@ std::string UnpackPackage(const std::string& archivePath, const std::string& fol
         }
     }
     if (!problem.empty()) {
+        // Its deferred folder modes first, so that nothing is set after.
+        writer.reset();
         RemoveFolder(folder);
         return problem;
     }
