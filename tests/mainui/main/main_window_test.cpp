@@ -10,9 +10,11 @@
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "mainui/floating/dlg_flow.h"
+#include "platform/utf.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/mainui/settings/gif_size_cases.h"
 #include "uiext/combo/scombobox_ex.h"
+#include "uiext/helpers/window_text.h"
 #include "uiext/part/sctrl_part.h"
 
 namespace mainuitest {
@@ -207,6 +209,54 @@ TEST_F(MainWindowTest, TheOutputFolderChoiceKeepsOrReturnsTheEarlierOne) {
             EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "not shortened";
             EXPECT_EQ(combo->GetToolTipText(), *c.picked);
         }
+    }
+}
+
+TEST_F(MainWindowTest, ALongOutputFolderEndsBeforeTheCombosArrowAtEveryScale) {
+    const std::filesystem::path deep = home.path() / "a folder with a rather long name" /
+                                       "and another one below it" / "compressed videos";
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        // One screen service at a time: each restores the one before it.
+        screens.reset();
+        screens = std::make_unique<kittest::qt::FixedScreens>(std::vector<ScreenInfo>{
+            {L"screen", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+        auto main = OpenMain();
+        auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->GetScale(), dpi * 100 / 96);
+        const CRect text = combo->GetTextRect();
+        const CRect arrow = combo->GetDropBtnRect();
+        EXPECT_LE(text.right, arrow.left);
+        // Folders of every length around a character's width, chosen in the
+        // picker: each shortened text fits before the arrow.
+        std::wstring tail;
+        for (int extra = 0; extra < 8; ++extra, tail += L'x') {
+            const std::wstring folder = deep.wstring() + tail;
+            pickers.Answer({folder});
+            PickComboItem(*main, L"cbx_outdir", 2);
+            ASSERT_EQ(main->Settings().output, folder);
+            const std::wstring shown = combo->GetLBText(0);
+            EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "shortened";
+            EXPECT_LE(ShareCode::MeasureWindowText(combo, shown).cx, text.Width())
+                << platform::WideToUtf8(shown);
+        }
+
+        // Painted: the arrow's box looks the same whatever the text is, even
+        // one that was never shortened.
+        ASSERT_TRUE(combo->IsVisible(TRUE));
+        auto arrowPixels = [&] {
+            const QImage image = kittest::qt::RenderHost(main->GetHwnd());
+            return image.copy(arrow.left, arrow.top, arrow.Width(), arrow.Height());
+        };
+        combo->DeleteString(0);
+        combo->InsertString(0, L"x");
+        combo->SetCurSel(0);
+        const QImage plain = arrowPixels();
+        combo->DeleteString(0);
+        combo->InsertString(0, deep.wstring() + deep.wstring());
+        combo->SetCurSel(0);
+        EXPECT_EQ(arrowPixels(), plain);
     }
 }
 
