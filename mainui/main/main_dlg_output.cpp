@@ -20,6 +20,7 @@
 using namespace kit;
 
 namespace {
+
 // The text with its middle replaced by "..." so that it fits `width` pixels
 // in the window's font.
 std::wstring EllipsizeToWidth(SWindow* window, const std::wstring& text, int width) {
