@@ -139,12 +139,24 @@ TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetID(), kIdStartAll);
 
+    // The icon in the button's left part, as painted.
+    auto icon = [&] {
+        const CRect rect = button->GetWindowRect();
+        const QImage image = RenderHost(main->GetHwnd());
+        return image.copy(rect.left, rect.top, 34 * button->GetScale() / 100, rect.Height());
+    };
+    const QImage compressIcon = icon();
+
     backend->Hold(true);
     ClickNamed(*main, L"btn_video_start");
     ASSERT_TRUE(backend->WaitForStarts(1));
     EXPECT_EQ(button->GetID(), kIdCancelAll);
     EXPECT_EQ(button->GetWindowText(), L"Cancel All");
     EXPECT_TRUE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
+    // Away from the button, so that only the icon can differ.
+    MouseMove(main->GetHwnd(), CPoint(1, 1));
+    ProcessPending();
+    EXPECT_NE(icon(), compressIcon) << "a stop mark, not the start arrow";
 
     // Cancel: "Compress All" at once, pressable again once the jobs are gone.
     ClickNamed(*main, L"btn_video_start");
@@ -161,6 +173,9 @@ TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
     EXPECT_FALSE(main->IsCompressing());
     EXPECT_FALSE(button->IsDisabled(TRUE));
     EXPECT_EQ(button->GetID(), kIdStartAll);
+    MouseMove(main->GetHwnd(), CPoint(1, 1));
+    ProcessPending();
+    EXPECT_EQ(icon(), compressIcon) << "the start arrow again";
 }
 
 TEST_F(MainBatchTest, NothingStartableLeavesTheButtonIdle) {
