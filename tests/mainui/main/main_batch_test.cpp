@@ -210,6 +210,56 @@ TEST_F(MainBatchTest, TheStripShowsTheTotalAndResetsWhenHidden) {
     EXPECT_EQ(Text(*main, L"text_progressfile")->GetWindowText(), L"0/0");
 }
 
+TEST_F(MainBatchTest, ABusyTipStillOpenWhenTheBatchEndsClosesBeforeTheReport) {
+    auto main =
+        Open([&](OutParamManager& s) { s.output = platform::Utf8ToWide(home.File("out")); });
+    AddRows(*main, {"a.mp4", "b.mp4"});
+    backend->Hold(true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(1));
+
+    HWND busyTip = nullptr;
+    bool tipGoneAtReport = false;
+    bool reportSeen = false;
+    auto front = [] { return SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()); };
+    kittest::ModalScript script(40000);
+    // The session switch is refused while the jobs run; with its tip open
+    // the jobs end.
+    script.Then([&] {
+        SHostWnd* tip = front();
+        if (!tip || tip->GetHwnd() == main->GetHwnd() || !tip->FindChildByName(L"wnd_tip")) {
+            return false;
+        }
+        busyTip = tip->GetHwnd();
+        backend->Hold(false);
+        return true;
+    });
+    script.Then([&] {
+        SHostWnd* report = front();
+        if (!report || report->GetHwnd() == main->GetHwnd() || report->GetHwnd() == busyTip) {
+            return false;
+        }
+        SWindow* button = report->FindChildByName(L"btn_tooutdir");
+        if (!button) return false;
+        reportSeen = true;
+        tipGoneAtReport = !::kit::IsWindow(busyTip);
+        Click(report->GetHwnd(), CentreOf(button));
+        return true;
+    });
+    script.Start();
+    ClickNamed(*main, L"tag_gif");
+    while (!script.Finished() && !script.TimedOut()) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(script.TimedOut());
+    ASSERT_NE(busyTip, nullptr) << "the busy tip opened";
+    EXPECT_TRUE(reportSeen) << "the report still opens";
+    EXPECT_TRUE(tipGoneAtReport) << "the stale tip went first";
+    EXPECT_FALSE(main->IsCompressing());
+    EXPECT_EQ(main->Settings().sessiontype, kSessionVideo) << "the switch stays refused";
+}
+
 TEST_F(MainBatchTest, TheEndReportFitsTheCounts) {
     struct Case {
         const char* what;
