@@ -2,6 +2,7 @@
 
 #include "kit/app/application.h"
 #include "kit/registry/register_controls.h"
+#include "mainui/intake/drop_zone.h"
 #include "mainui/tray/shell_notify_icon.h"
 #include "uiext/combo/register_combo_ex.h"
 #include "uiext/edit/register_edit_ex.h"
@@ -24,4 +25,5 @@ void RegisterProgramControls(kit::SApplication& app, const std::function<void()>
     kit::RegisterIconExControl(app);
     app.RegisterWindowClass<kit::SStarsRating>();
     app.RegisterWindowClass<SShellNotifyIcon>();
+    app.RegisterWindowClass<mainui::SDropZone>();
 }

@@ -886,6 +886,9 @@ def build_global():
         states=4)
     avatar = single_icon(30, [circle(15, 15, 15, ACCENT_PALE2)] + g_person(15, 17, 28, "#8FB0EC"))
     skin(G, "imglist", "gs_icon_wechat", src=image("PNGGLOBAL", "ICON_AVATAR", avatar))
+    # The logo in title bars, as skins so that it follows the window's scale.
+    skin(G, "imglist", "gs_logo_30", src=image("PNGGLOBAL", "LOGO_30", logo(30)))
+    skin(G, "imglist", "gs_logo_20", src=image("PNGGLOBAL", "LOGO_20", logo(20)))
     skin(G, "imglist", "gs_icon_wechat_v3", src=image("PNGGLOBAL", "ICON_AVATAR_v3", single_icon(
         30, [circle(15, 15, 15, "#E6E8EB")] + g_person(15, 17, 28, "#AEB4BD"))))
     skin(G, "imglist", "gs_icon_normal", src=image("PNGGLOBAL", "ICON_AVATAR_40", single_icon(
@@ -1033,14 +1036,16 @@ def build_app():
     skin(A, "imgframe", "skin_btn_empty", src=image(P, "SKIN_BTN_EMPTY",
                                                      icon_text_button(60, 32, 30, g_trash, "flat")),
          states=4, margin="30,6,6,6")
-    skin(A, "imgframe", "skin_btn_addfile_big", src=image(P, "SKIN_BTN_ADDFILE_BIG", drop_area()),
-         states=4, margin="12")
     skin(A, "imglist", "skin_btn_allset", src=image(P, "SKIN_BTN_ALLSET",
                                                      icon_button(24, 24, g_gear, "accent", gsize=22)), states=4)
     skin(A, "imglist", "skin_btn_outputdir", src=image(P, "SKIN_BTN_OUTPUTDIR",
                                                         icon_button(28, 28, g_folder, "accent", gsize=24)), states=4)
     skin(A, "imgframe", "skin_btn_compress", src=image(P, "SKIN_BTN_COMPRESS",
                                                      icon_text_button(60, 36, 34, g_play, "strong")),
+         states=4, margin="34,8,8,8")
+    # The same button while a batch runs: "Cancel All" with a stop mark.
+    skin(A, "imgframe", "skin_btn_cancel_all", src=image(P, "SKIN_BTN_CANCEL_ALL",
+                                                       icon_text_button(60, 36, 34, g_stop, "strong")),
          states=4, margin="34,8,8,8")
     skin(A, "imglist", "skin_btn_gif_add", src=image(P, "SKIN_BTN_GIF_ADD", icon_button(
         16, 12, g_chevron_up, "light", gsize=12, width=1.3, radius=2)), states=4)
@@ -1124,17 +1129,6 @@ def flow_bg():
     body.extend(logo_body(mark))
     body.append('</g>')
     return svg(w, h, body)
-
-
-def drop_area():
-    cw, ch = 32, 32
-    edges = ["#B8C6DD", ACCENT, ACCENT_DOWN, DISABLED]
-    fills = ["#FAFBFD", ACCENT_PALE, ACCENT_PALE2, DISABLED_FILL]
-
-    def draw(i):
-        return ['<rect x="1" y="1" width="%d" height="%d" rx="7" fill="%s" stroke="%s" stroke-width="1.5" '
-                'stroke-dasharray="5 4"/>' % (cw - 2, ch - 2, fills[i], edges[i])]
-    return cells(cw, ch, 4, draw)
 
 
 def slider_tip():

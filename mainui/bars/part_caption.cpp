@@ -6,6 +6,7 @@
 #include "kit/host/shost_wnd.h"
 #include "kit/menu/smenu_ex.h"
 #include "kit/wnd/event_args.h"
+#include "mainui/bars/caption_name.h"
 #include "mainui/bars/part_bottom.h"
 #include "mainui/web/sdlg_wke.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
@@ -45,6 +46,16 @@ void SPartCaption::OnPartInit() {
     m_head = FindChildByName(L"img_head");
     m_sign = FindChildByName(L"btn_sign");
     m_menu = FindChildByName(L"btn_menu");
+    m_close = FindChildByName(L"btn_close");
+    m_bar = m_menu ? m_menu->GetParent() : nullptr;
+    if (m_bar) {
+        // The name gets shorter or longer with the window.
+        std::weak_ptr<int> alive = m_alive;
+        m_bar->subscribeEvent(EventSwndSize::EventID, Subscriber([this, alive](EventArgs*) {
+                                  if (!alive.expired()) FitUserName();
+                                  return false;
+                              }));
+    }
     m_clicks.Add(m_sign, [this] { OnBtnSign(); });
     m_clicks.Add(m_menu, [this] { OnBtnMenu(); });
     if (m_title) m_title->SetWindowText(kProductTitle);
@@ -113,6 +124,7 @@ void SPartCaption::OnPartCopyData(WPARAM, LPARAM lParam) {
 
 void SPartCaption::UpdateUserInfo() {
     const bool enabled = m_account ? m_account->IsAccountEnabled() : m_values.accountEnabled;
+    m_userName.clear();
     // Without the account service there is no login: button and avatar go.
     if (!enabled) {
         if (m_sign) m_sign->SetVisible(FALSE, TRUE);
@@ -132,6 +144,12 @@ void SPartCaption::UpdateUserInfo() {
         }
     }
     if (m_part) m_part->RequestRelayout();
+    FitUserName();
+}
+
+void SPartCaption::FitUserName() {
+    if (m_userName.empty() || !m_sign || !m_sign->IsVisible(FALSE)) return;
+    FitCaptionName(m_bar, m_sign, m_close ? m_close : m_menu, m_userName);
 }
 
 void SPartCaption::OnBtnMenu() {

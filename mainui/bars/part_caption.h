@@ -105,6 +105,8 @@ protected:
     virtual void UpdateUserInfo();
     // The logged-in user's name on the button, the avatar beside it.
     void ShowUser();
+    // The user's name on the button, shortened to the room the bar has.
+    void FitUserName();
     virtual void OnBtnMenu();
     virtual void OnBtnSign();
     void CheckUpdateFromMenu();
@@ -146,6 +148,10 @@ protected:
     kit::SWindow* m_head = nullptr;
     kit::SWindow* m_sign = nullptr;
     kit::SWindow* m_menu = nullptr;
+    kit::SWindow* m_bar = nullptr;    // the buttons' row
+    kit::SWindow* m_close = nullptr;  // its last button
+    std::wstring m_userName;          // as shown, before shortening; empty: logged out
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // for the bar's size events
 };
 
 class SPartCaptionOvs : public SPartCaption {

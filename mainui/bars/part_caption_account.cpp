@@ -12,6 +12,7 @@
 #include "extlibs/orvan/user_export.h"
 #include "kit/host/shost_wnd.h"
 #include "mainui/bars/account_errors.h"
+#include "mainui/bars/caption_name.h"
 #include "mainui/bars/part_bottom.h"
 #include "mainui/bars/part_caption.h"
 #include "mainui/web/sdlg_wke.h"
@@ -82,7 +83,9 @@ void SPartCaption::ShowMainWindow() {
 // --- the user's state ---
 
 void SPartCaption::ShowUser() {
-    const std::wstring name = m_account->DisplayName();
+    // The service's text, shown as it reads, never as controls.
+    const std::wstring name = PlainCaptionName(m_account->DisplayName());
+    m_userName = name;
     if (m_sign) {
         m_sign->SetWindowText(name);
         m_sign->SetAttribute(L"tip", name, FALSE);

@@ -2,6 +2,7 @@
 list(APPEND FH_MAINUI_SOURCES
   bars/account_errors.cpp
   bars/account_front.cpp
+  bars/caption_name.cpp
   bars/part_caption.cpp
   bars/part_caption_account.cpp
   bars/startup_progress.cpp

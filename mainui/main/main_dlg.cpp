@@ -105,8 +105,8 @@ void CMainDlg::SwitchSession(int type) {
     type = type == kSessionVideo ? kSessionVideo : kSessionGif;
     if (m_settings.sessiontype == type) return;
     if (IsBusy()) {
-        AskTip(Tr(L"提示"), {Tr(L"当前正在处理中！"), Tr(L"请在处理完成过后再执行此操作。")},
-               Tr(L"确定"), Tr(L"取消"));
+        AskBusyTip(Tr(L"提示"), {Tr(L"当前正在处理中！"), Tr(L"请在处理完成过后再执行此操作。")},
+                   Tr(L"确定"), Tr(L"取消"));
         return;
     }
     if (GetRowCount() > 0) {
@@ -146,8 +146,9 @@ void CMainDlg::ShowSession(int type) {
 
 void CMainDlg::RequestClose() {
     if (IsBusy()) {
-        AskTip(Tr(L"提示"), {Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再次执行此操作。")},
-               Tr(L"确认"), Tr(L"取消"));
+        AskBusyTip(Tr(L"提示"),
+                   {Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再次执行此操作。")},
+                   Tr(L"确认"), Tr(L"取消"));
         return;
     }
     if (!m_updateAccepted &&
@@ -291,4 +292,21 @@ int CMainDlg::AskTip(const std::wstring& title, std::initializer_list<std::wstri
     SDlgTipChina tip(title, okText, noText);
     for (const std::wstring& line : lines) tip.AddLine(line);
     return static_cast<int>(tip.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow()));
+}
+
+int CMainDlg::AskBusyTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
+                         const std::wstring& okText, const std::wstring& noText) {
+    SDlgTipChina tip(title, okText, noText);
+    for (const std::wstring& line : lines) tip.AddLine(line);
+    m_busyTip = &tip;
+    const INT_PTR answer = tip.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
+    m_busyTip = nullptr;
+    // The batch ended while the tip was open: its report comes now, with
+    // the tip gone.
+    if (m_reportAfterTip) {
+        const BatchResult record = std::move(*m_reportAfterTip);
+        m_reportAfterTip.reset();
+        ShowBatchReport(record);
+    }
+    return static_cast<int>(answer);
 }

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ namespace kit {
 class SMCListViewEx;
 class SWindow;
 class SCtrlPart;
+class SDlgTipChina;
 }  // namespace kit
 
 // Messages of the main window.
@@ -265,6 +267,10 @@ private:
     void OpenCustomerService();
     int AskTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
                const std::wstring& okText, const std::wstring& noText);
+    // A tip that holds only while jobs run ("being compressed"): the end of
+    // the batch closes it, and the batch's report opens once it is gone.
+    int AskBusyTip(const std::wstring& title, std::initializer_list<std::wstring> lines,
+                   const std::wstring& okText, const std::wstring& noText);
 
     MainWindowSeams m_seams;
     OutParamManager m_settings;
@@ -281,5 +287,7 @@ private:
     std::wstring m_gifLastText;           // the GIF size text last accepted
     int m_outputDirChoice = 0;            // the output folder choice before "Customize"
     bool m_updateAccepted = false;
+    kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open
+    std::optional<BatchResult> m_reportAfterTip;         // the report held until it closed
     std::atomic<int32_t> m_sessionShown{kSessionVideo};  // for the jobs' usage events
 };

@@ -16,6 +16,7 @@
 #include "mainui/result/dlg_all_success.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/tip/dlg_tip_china.h"
 
 using namespace kit;
 
@@ -102,6 +103,7 @@ void CMainDlg::ShowStartButton(bool idle) {
     SWindow* button = StartButton();
     if (!button) return;
     button->SetWindowText(button->TrText(idle ? L"批量压缩" : L"全部取消"));
+    button->SetAttribute(L"skin", idle ? L"skin_btn_compress" : L"skin_btn_cancel_all", FALSE);
     button->SetID(idle ? kIdStartAll : kIdCancelAll);
     button->Invalidate();
 }
@@ -175,10 +177,21 @@ LRESULT CMainDlg::OnBatchFinished(UINT /*msg*/, WPARAM wParam, LPARAM lParam) {
     // wParam names a job end (0: a start check or a stop, without one).
     const std::optional<JobEnd> end = batch ? batch->TakeJobEnd(wParam) : std::nullopt;
     if (end) BatchControl::ApplyErrorText(*end, BatchRows());
-    if (end && lParam == 1 && !IsBusy()) {
+    const bool over = !IsBusy();
+    // A tip that only said the jobs are running has no reason left.
+    const bool closeBusyTip = over && m_busyTip;
+    if (closeBusyTip) m_busyTip->EndDialog(IDCANCEL);
+    if (end && lParam == 1 && over) {
         SendMessage(WM_UPDATE_START_BUTTON, 1);
         // The next batch counts from nothing.
-        ShowBatchReport(batch->TakeBatchResult());
+        BatchResult record = batch->TakeBatchResult();
+        // The tip's window goes once its loop has ended, after this message:
+        // the report waits for it rather than open over it.
+        if (closeBusyTip) {
+            m_reportAfterTip = std::move(record);
+        } else {
+            ShowBatchReport(record);
+        }
     }
     SendMessage(WM_UPDATE_START_BUTTON, 0);
     return 0;

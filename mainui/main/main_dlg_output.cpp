@@ -21,9 +21,6 @@ using namespace kit;
 
 namespace {
 
-// What the combo's text area leaves for the text.
-constexpr int kComboTextMargin = 40;
-
 // The text with its middle replaced by "..." so that it fits `width` pixels
 // in the window's font.
 std::wstring EllipsizeToWidth(SWindow* window, const std::wstring& text, int width) {
@@ -149,7 +146,8 @@ void CMainDlg::UpdateOutputDirText() {
     const int sel = combo->GetCurSel();
     const std::wstring full =
         m_settings.createdir ? GetProductOutputDir(m_settings.output, false) : m_settings.output;
-    const int width = std::max(0, combo->GetClientRect().Width() - kComboTextMargin);
+    // The room before the drop button at the combo's scale.
+    const int width = std::max(0, combo->GetTextRect().Width());
     combo->DeleteString(0);
     combo->InsertString(0, EllipsizeToWidth(combo, full, width));
     combo->SetCurSel(sel);

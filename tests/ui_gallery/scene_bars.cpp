@@ -66,6 +66,7 @@ private:
 // A signed-in user; nothing else is asked of it here.
 class GalleryAccount final : public mainui::IAccountFront {
 public:
+    explicit GalleryAccount(std::wstring name) : m_name(std::move(name)) {}
     bool Start(kit::HWND) override { return true; }
     void SyncUserAtStartup() override {}
     bool IsAccountEnabled() override { return true; }
@@ -73,7 +74,7 @@ public:
     bool IsLoggedIn() override { return true; }
     bool IsDeviceLimitReached() override { return false; }
     std::wstring UserId() override { return L"u1"; }
-    std::wstring DisplayName() override { return L"Ann Example"; }
+    std::wstring DisplayName() override { return m_name; }
     std::wstring AvatarUrl() override { return L"https://avatars.example/ann.png"; }
     void SetTriggerCode(const std::wstring&) override {}
     void SyncAfterNotice() override {}
@@ -88,6 +89,9 @@ public:
     void OpenCustomerService(const std::wstring&) override {}
     std::unique_ptr<kit::SDlgWke> MakeWebDialog() override { return nullptr; }
     bool ReportJobResult(const BatchResult&, int32_t) override { return false; }
+
+private:
+    std::wstring m_name;
 };
 
 // The avatar as it looks once downloaded: a head and shoulders.
@@ -110,7 +114,8 @@ std::wstring LocalAvatarUrl() {
 }
 
 std::unique_ptr<kit::SHostWnd> MakeBars(bool accountEnabled, const wchar_t* latestVersion,
-                                        bool menu, bool loggedIn = false) {
+                                        bool menu, bool loggedIn = false,
+                                        const wchar_t* userName = L"Ann Example") {
     if (kit::SApplication* app = kit::SApplication::getSingletonPtr()) {
         kit::RegisterPartControls(*app);
         kit::RegisterMenuControls(*app);
@@ -125,7 +130,7 @@ std::unique_ptr<kit::SHostWnd> MakeBars(bool accountEnabled, const wchar_t* late
     bottom.latestVersionCode = latestVersion;
     if (!host->Attach(caption, bottom)) return nullptr;
     if (loggedIn) {
-        host->ShowAccount(std::make_shared<GalleryAccount>());
+        host->ShowAccount(std::make_shared<GalleryAccount>(userName));
         // The picture the caption asked for, from a local file instead of
         // the network; it loads on a worker and arrives as a message.
         auto* head = host->FindChildByName2<kit::SImageWndEx>(L"img_head");
@@ -156,6 +161,12 @@ void AddBarScenes(SceneList& scenes) {
     scenes.Add("bars", "account_off", [] { return MakeBars(false, L"267", false); });
     scenes.Add("bars", "menu", [] { return MakeBars(false, L"", true); });
     scenes.Add("bars", "logged_in", [] { return MakeBars(true, L"", false, true); });
+    // 60 characters with direction overrides and markup, as a service may send.
+    scenes.Add("bars", "long_name", [] {
+        return MakeBars(
+            true, L"", false, true,
+            L"\u202EAnnabelle-Josephine <b>Montgomery</b> of the Valleys & Company\u202C");
+    });
 }
 
 }  // namespace uigallery

@@ -240,8 +240,9 @@ void SComboBoxEx::OnPaint(IRenderTarget* rt) {
             iconSkin->DrawByState(rt, GetIconRect(), image, GetStyle().GetAlpha());
         }
         CRect rc = GetTextRect();
-        const UINT format = (GetTextAlign() & (DT_CENTER | DT_RIGHT | DT_END_ELLIPSIS)) |
-                            DT_SINGLELINE | DT_VCENTER;
+        // A long text ends in "..." before the drop button, never under it.
+        const UINT format = (GetTextAlign() & (DT_CENTER | DT_RIGHT)) | DT_SINGLELINE | DT_VCENTER |
+                            DT_END_ELLIPSIS;
         DrawText(rt, GetWindowText(), rc, format);
     }
     if (IsFocused()) {

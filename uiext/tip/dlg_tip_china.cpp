@@ -11,8 +11,26 @@ namespace {
 // A dialog without text keeps a blank line of this many spaces.
 constexpr size_t kBlankLineLength = 28;
 
+// Room a button's text gets beyond its measured width, in layout units:
+// glyph widths do not scale exactly with the window.
+constexpr int kButtonTextSlack = 2;
+
 std::wstring Pixels(int value) {
     return std::to_wstring(value) + L"px";
+}
+
+// Widens the button when its text would not fit its layout width; a
+// translation may be much longer than the source text.
+void FitButtonToText(SWindow* button, const std::wstring& text) {
+    if (text.empty()) return;
+    const int scale = std::max(1, button->GetScale());
+    const CRect padding = button->GetStyle().GetPadding(scale);
+    const int needed = ShareCode::MeasureWindowText(button, text).cx + padding.left + padding.right;
+    const auto& width = button->GetLayoutParam().GetWidth();
+    const int current = width && !width->IsSpecial() ? width->ToPixel(scale) : -1;
+    if (current < 0 || needed <= current) return;
+    const int units = (needed * 100 + scale - 1) / scale + kButtonTextSlack;
+    button->SetAttribute(L"width", std::to_wstring(units), FALSE);
 }
 
 }  // namespace
@@ -168,6 +186,7 @@ void SDlgTipChina::SetButtonText(const wchar_t* name, const std::wstring& text) 
     if (!button) return;
     button->SetWindowText(text);
     button->SetToolTipText(text);
+    FitButtonToText(button, text);
     button->SetVisible(text.empty() ? FALSE : TRUE, TRUE);
 }
 

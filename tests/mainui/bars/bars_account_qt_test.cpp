@@ -293,6 +293,83 @@ TEST_F(BarsAccountQt, CaptionShowsTheUserTheServiceReports) {
     EXPECT_TRUE(log.empty()) << "showing the state asks nothing of the service";
 }
 
+TEST_F(BarsAccountQt, ALongUserNameIsShortenedToTheRoomLeftAndShownAsPlainText) {
+    // 60 characters from the service, with direction overrides and markup.
+    const std::wstring kLong =
+        L"\u202EAnnabelle-Josephine <b>Montgomery</b>\u2066 of the Valleys\u2069 & Co\u202C";
+    const std::wstring kPlain = L"Annabelle-Josephine <b>Montgomery</b> of the Valleys & Co";
+    struct Case {
+        const char* what;
+        int scale;
+        int width;  // of the window, in pixels
+        std::wstring name;
+        std::wstring plain;
+        bool shortened;
+    };
+    const Case kCases[] = {
+        {"long name in a narrow window", 100, 760, kLong, kPlain, true},
+        {"the window made wide: all of it", 100, 1500, kLong, kPlain, false},
+        {"and narrow again", 100, 760, kLong, kPlain, true},
+        {"markup is shown as it is", 100, 760, L"<i>Ann</i> &amp; <br/>", L"<i>Ann</i> &amp; <br/>",
+         false},
+        {"a control in the middle becomes a blank", 100, 760, L"Ann\nExample\t1", L"Ann Example 1",
+         false},
+        {"long name at 200 %", 200, 1520, kLong, kPlain, true},
+    };
+    auto isControl = [](wchar_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069);
+    };
+    OpenOnline();
+    account->name.clear();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        host->SetScale(c.scale);
+        ASSERT_EQ(host->GetScale(), c.scale);
+        const CRect at = host->GetWindowRect();
+        host->MoveWindow(at.left, at.top, c.width, at.Height());
+        // The same name again is left to the window's size alone.
+        if (c.name != account->name) {
+            account->LogIn(L"u1", c.name, L"");
+            host->SendMessage(WM_USER_STATE_CHANGED, 0, 0);
+        }
+        ProcessPending();
+
+        SWindow* sign = host->FindChildByName(L"btn_sign");
+        const std::wstring shown = sign->GetWindowText();
+        EXPECT_EQ(sign->GetToolTipText(), c.plain) << "the tip has the whole name";
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), isControl), 0);
+        if (c.shortened) {
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), L"...");
+            EXPECT_EQ(c.plain.rfind(shown.substr(0, shown.size() - 3), 0), 0u)
+                << "a head of the name";
+        } else {
+            EXPECT_EQ(shown, c.plain);
+        }
+        // The name and every button after it stay inside the window, in order.
+        const int right = host->GetWindowRect().Width();
+        int left = sign->GetWindowRect().left;
+        for (const wchar_t* name :
+             {L"btn_sign", L"btn_menu", L"btn_min", L"btn_max", L"btn_close"}) {
+            SCOPED_TRACE(platform::WideToUtf8(name));
+            const SWindow* w = host->FindChildByName(name);
+            ASSERT_TRUE(w->IsVisible(TRUE));
+            const CRect rect = w->GetWindowRect();
+            EXPECT_GE(rect.left, left);
+            EXPECT_LE(rect.right, right);
+            EXPECT_GT(rect.Width(), 0);
+            left = rect.right;
+        }
+        // The kit's hit test finds each window button at its centre.
+        for (const wchar_t* name : {L"btn_menu", L"btn_min", L"btn_max", L"btn_close"}) {
+            const SWindow* w = host->FindChildByName(name);
+            EXPECT_EQ(host->GetRoot()->SwndFromPoint(Centre(name)), w->GetSwnd())
+                << platform::WideToUtf8(name);
+        }
+    }
+}
+
 TEST_F(BarsAccountQt, AccountErrorTextsInEnglish) {
     const std::wstring kUserInfo = L"Failed to retrieve user information, please log in again";
     const struct {

@@ -3,7 +3,9 @@
 // global definitions: input goes through the window system and the kit's
 // hit test, links go to a recording link service. The offline side.
 
+#include "app/lang/tr.h"
 #include "tests/mainui/bars/bars_fixture.h"
+#include "uiext/tip/dlg_tip_china.h"
 
 namespace {
 
@@ -114,6 +116,51 @@ TEST_F(BarsQt, WindowButtonsChangeTheSizeStateAndSwapMaximiseAndRestore) {
 
 // A double click on the caption's free space maximises the window and the
 // next one restores it, with the size buttons in step.
+TEST_F(BarsQt, TipButtonsAreAsWideAsTheirTranslatedTexts) {
+    struct Case {
+        const char* what;
+        const wchar_t* okText;
+        const wchar_t* noText;  // empty: no such button
+    };
+    const Case kCases[] = {
+        {"account error", L"重新登录", L"取消"},
+        {"disk space", L"更换到推荐目录", L"继续处理"},
+        {"update", L"更新", L"取消"},
+        {"notice", L"确定", L""},
+    };
+    for (const int dpi : {96, 192}) {
+        const FixedScreens screens(
+            {ScreenInfo{L"one", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+        const int scale = dpi * 100 / 96;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << scale << " %");
+            SDlgTipChina tip(Tr(L"提示"), Tr(c.okText), *c.noText ? Tr(c.noText) : L"");
+            tip.AddLine(Tr(L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至"));
+            ASSERT_TRUE(tip.CreateEx(nullptr, WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, 0));
+            tip.SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(tip.GetHwnd()));
+            tip.ShowWindow(SW_SHOWNORMAL);
+            ProcessPending();
+            ASSERT_EQ(tip.GetScale(), scale);
+            const CRect client(CPoint(0, 0), tip.GetWindowRect().Size());
+            CRect previous;
+            for (const wchar_t* name : {L"btn_no", L"btn_ok"}) {
+                SWindow* button = tip.FindChildByName(name);
+                ASSERT_NE(button, nullptr);
+                if (!button->IsVisible(TRUE)) continue;
+                const CRect rect = button->GetWindowRect();
+                // The text and the button's padding, measured in its font.
+                EXPECT_LE(button->GetDesiredSize(-1, -1).cx, rect.Width())
+                    << platform::WideToUtf8(button->GetWindowText());
+                EXPECT_GE(rect.Width(), 76 * scale / 100) << "never narrower than the layout's";
+                EXPECT_EQ(rect & client, rect) << "inside the window";
+                EXPECT_TRUE((rect & previous).IsRectEmpty()) << "the buttons do not overlap";
+                previous = rect;
+            }
+            tip.DestroyWindow();
+        }
+    }
+}
+
 TEST_F(BarsQt, DoubleClickOnTheCaptionMaximisesAndRestores) {
     BarsHost& main = Open();
     const HWND hwnd = main.GetHwnd();

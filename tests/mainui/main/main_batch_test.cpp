@@ -139,12 +139,24 @@ TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetID(), kIdStartAll);
 
+    // The icon in the button's left part, as painted.
+    auto icon = [&] {
+        const CRect rect = button->GetWindowRect();
+        const QImage image = RenderHost(main->GetHwnd());
+        return image.copy(rect.left, rect.top, 34 * button->GetScale() / 100, rect.Height());
+    };
+    const QImage compressIcon = icon();
+
     backend->Hold(true);
     ClickNamed(*main, L"btn_video_start");
     ASSERT_TRUE(backend->WaitForStarts(1));
     EXPECT_EQ(button->GetID(), kIdCancelAll);
     EXPECT_EQ(button->GetWindowText(), L"Cancel All");
     EXPECT_TRUE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
+    // Away from the button, so that only the icon can differ.
+    MouseMove(main->GetHwnd(), CPoint(1, 1));
+    ProcessPending();
+    EXPECT_NE(icon(), compressIcon) << "a stop mark, not the start arrow";
 
     // Cancel: "Compress All" at once, pressable again once the jobs are gone.
     ClickNamed(*main, L"btn_video_start");
@@ -161,6 +173,9 @@ TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
     EXPECT_FALSE(main->IsCompressing());
     EXPECT_FALSE(button->IsDisabled(TRUE));
     EXPECT_EQ(button->GetID(), kIdStartAll);
+    MouseMove(main->GetHwnd(), CPoint(1, 1));
+    ProcessPending();
+    EXPECT_EQ(icon(), compressIcon) << "the start arrow again";
 }
 
 TEST_F(MainBatchTest, NothingStartableLeavesTheButtonIdle) {
@@ -193,6 +208,56 @@ TEST_F(MainBatchTest, TheStripShowsTheTotalAndResetsWhenHidden) {
     EXPECT_FALSE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
     EXPECT_EQ(Text(*main, L"text_progress")->GetWindowText(), L"0%");
     EXPECT_EQ(Text(*main, L"text_progressfile")->GetWindowText(), L"0/0");
+}
+
+TEST_F(MainBatchTest, ABusyTipStillOpenWhenTheBatchEndsClosesBeforeTheReport) {
+    auto main =
+        Open([&](OutParamManager& s) { s.output = platform::Utf8ToWide(home.File("out")); });
+    AddRows(*main, {"a.mp4", "b.mp4"});
+    backend->Hold(true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(1));
+
+    HWND busyTip = nullptr;
+    bool tipGoneAtReport = false;
+    bool reportSeen = false;
+    auto front = [] { return SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()); };
+    kittest::ModalScript script(40000);
+    // The session switch is refused while the jobs run; with its tip open
+    // the jobs end.
+    script.Then([&] {
+        SHostWnd* tip = front();
+        if (!tip || tip->GetHwnd() == main->GetHwnd() || !tip->FindChildByName(L"wnd_tip")) {
+            return false;
+        }
+        busyTip = tip->GetHwnd();
+        backend->Hold(false);
+        return true;
+    });
+    script.Then([&] {
+        SHostWnd* report = front();
+        if (!report || report->GetHwnd() == main->GetHwnd() || report->GetHwnd() == busyTip) {
+            return false;
+        }
+        SWindow* button = report->FindChildByName(L"btn_tooutdir");
+        if (!button) return false;
+        reportSeen = true;
+        tipGoneAtReport = !::kit::IsWindow(busyTip);
+        Click(report->GetHwnd(), CentreOf(button));
+        return true;
+    });
+    script.Start();
+    ClickNamed(*main, L"tag_gif");
+    while (!script.Finished() && !script.TimedOut()) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(script.TimedOut());
+    ASSERT_NE(busyTip, nullptr) << "the busy tip opened";
+    EXPECT_TRUE(reportSeen) << "the report still opens";
+    EXPECT_TRUE(tipGoneAtReport) << "the stale tip went first";
+    EXPECT_FALSE(main->IsCompressing());
+    EXPECT_EQ(main->Settings().sessiontype, kSessionVideo) << "the switch stays refused";
 }
 
 TEST_F(MainBatchTest, TheEndReportFitsTheCounts) {

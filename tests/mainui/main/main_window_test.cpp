@@ -10,9 +10,12 @@
 #include "app/output/app_folders.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "mainui/floating/dlg_flow.h"
+#include "mainui/intake/drop_zone.h"
+#include "platform/utf.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/mainui/settings/gif_size_cases.h"
 #include "uiext/combo/scombobox_ex.h"
+#include "uiext/helpers/window_text.h"
 #include "uiext/part/sctrl_part.h"
 
 namespace mainuitest {
@@ -206,6 +209,134 @@ TEST_F(MainWindowTest, TheOutputFolderChoiceKeepsOrReturnsTheEarlierOne) {
             const std::wstring shown = combo->GetLBText(0);
             EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "not shortened";
             EXPECT_EQ(combo->GetToolTipText(), *c.picked);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ALongOutputFolderEndsBeforeTheCombosArrowAtEveryScale) {
+    const std::filesystem::path deep = home.path() / "a folder with a rather long name" /
+                                       "and another one below it" / "compressed videos";
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        // One screen service at a time: each restores the one before it.
+        screens.reset();
+        screens = std::make_unique<kittest::qt::FixedScreens>(std::vector<ScreenInfo>{
+            {L"screen", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+        auto main = OpenMain();
+        auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->GetScale(), dpi * 100 / 96);
+        const CRect text = combo->GetTextRect();
+        const CRect arrow = combo->GetDropBtnRect();
+        EXPECT_LE(text.right, arrow.left);
+        // Folders of every length around a character's width, chosen in the
+        // picker: each shortened text fits before the arrow.
+        std::wstring tail;
+        for (int extra = 0; extra < 8; ++extra, tail += L'x') {
+            const std::wstring folder = deep.wstring() + tail;
+            pickers.Answer({folder});
+            PickComboItem(*main, L"cbx_outdir", 2);
+            ASSERT_EQ(main->Settings().output, folder);
+            const std::wstring shown = combo->GetLBText(0);
+            EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "shortened";
+            EXPECT_LE(ShareCode::MeasureWindowText(combo, shown).cx, text.Width())
+                << platform::WideToUtf8(shown);
+        }
+
+        // Painted: the arrow's box looks the same whatever the text is, even
+        // one that was never shortened.
+        ASSERT_TRUE(combo->IsVisible(TRUE));
+        auto arrowPixels = [&] {
+            const QImage image = kittest::qt::RenderHost(main->GetHwnd());
+            return image.copy(arrow.left, arrow.top, arrow.Width(), arrow.Height());
+        };
+        combo->DeleteString(0);
+        combo->InsertString(0, L"x");
+        combo->SetCurSel(0);
+        const QImage plain = arrowPixels();
+        combo->DeleteString(0);
+        combo->InsertString(0, deep.wstring() + deep.wstring());
+        combo->SetCurSel(0);
+        EXPECT_EQ(arrowPixels(), plain);
+    }
+}
+
+TEST_F(MainWindowTest, TheDropZonesBorderIsEvenDashesAtEveryScale) {
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        screens.reset();
+        screens = std::make_unique<kittest::qt::FixedScreens>(std::vector<ScreenInfo>{
+            {L"screen", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+        auto main = OpenMain();
+        const int scale = dpi * 100 / 96;
+        ASSERT_EQ(main->GetScale(), scale);
+        // The big "add files" button of the empty list.
+        std::function<mainui::SDropZone*(SWindow*)> find = [&](SWindow* w) {
+            for (; w; w = w->GetNextSibling()) {
+                if (auto* zone = dynamic_cast<mainui::SDropZone*>(w)) return zone;
+                if (auto* zone = find(w->GetFirstChild())) return zone;
+            }
+            return static_cast<mainui::SDropZone*>(nullptr);
+        };
+        main->ShowListPage(false);
+        ProcessPending();
+        mainui::SDropZone* zone = find(main->GetRoot());
+        ASSERT_NE(zone, nullptr);
+        ASSERT_TRUE(zone->IsVisible(TRUE));
+        const CRect face = zone->GetClientRect();
+        const QImage image = kittest::qt::RenderHost(main->GetHwnd());
+        const COLORREF edge = RGBOPAQUE(0xB8, 0xC6, 0xDD);
+        const COLORREF fill = RGBOPAQUE(0xFA, 0xFB, 0xFD);
+        auto isEdge = [&](int x, int y) {
+            const COLORREF c = kittest::qt::PixelAt(image, x, y);
+            auto distance = [c](COLORREF to) {
+                int sum = 0;
+                for (int shift : {0, 8, 16}) {
+                    sum += std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                    static_cast<int>((to >> shift) & 0xFF));
+                }
+                return sum;
+            };
+            return distance(edge) < distance(fill);
+        };
+        const int radius = 7 * scale / 100;
+        struct Side {
+            const char* name;
+            CPoint from;
+            CPoint step;
+            int length;
+        };
+        const Side sides[] = {
+            {"top", CPoint(face.left + radius, face.top), CPoint(1, 0), face.Width() - 2 * radius},
+            {"bottom", CPoint(face.left + radius, face.bottom - 1), CPoint(1, 0),
+             face.Width() - 2 * radius},
+            {"left", CPoint(face.left, face.top + radius), CPoint(0, 1),
+             face.Height() - 2 * radius},
+            {"right", CPoint(face.right - 1, face.top + radius), CPoint(0, 1),
+             face.Height() - 2 * radius},
+        };
+        for (const Side& side : sides) {
+            SCOPED_TRACE(side.name);
+            // Lengths of the runs of dash and of gap along the side.
+            std::vector<int> dashes;
+            std::vector<int> gaps;
+            bool inDash = false;
+            int run = 0;
+            for (int i = 0; i <= side.length; ++i) {
+                const bool here = i < side.length && isEdge(side.from.x + side.step.x * i,
+                                                            side.from.y + side.step.y * i);
+                if (i > 0 && (here != inDash || i == side.length)) {
+                    (inDash ? dashes : gaps).push_back(run);
+                    run = 0;
+                }
+                inDash = here;
+                ++run;
+            }
+            ASSERT_GE(dashes.size(), 5u);
+            for (const int dash : dashes) EXPECT_EQ(dash, 5 * scale / 100);
+            const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
+            EXPECT_LE(*longest - *shortest, 1) << "gaps as even as whole pixels allow";
+            EXPECT_GE(*shortest, 4 * scale / 100);
         }
     }
 }
