@@ -12,8 +12,8 @@ namespace kit {
 namespace {
 
 constexpr wchar_t kDefaultRegisterPath[] = L"Index/UserLogin/DoRegister?";
-// The caption strip above the page and the loading view: its close
-// button is there whatever the page does.
+// The caption strip above the page and the loading view (its height in
+// the layout): its close button is there whatever the page does.
 constexpr int kCaptionHeight = 41;
 
 std::wstring& RegisterPath() {
@@ -139,9 +139,10 @@ void SDlgWke::LoadPage(int mode) {
     m_state = LoadState::Loading;
     m_pageUrl = PageUrlOf(mode);
     if (SWindow* title = FindChildByName(L"title_name")) {
-        // The pages of the other modes name themselves.
+        // The layout's (translated) "登录"; the pages of the other modes
+        // name themselves.
         const bool login = mode == WkeDlgMode_Login || mode == WkeDlgMode_LoginOvs;
-        title->SetWindowText(login ? L"登录" : L"");
+        title->SetVisible(login ? TRUE : FALSE, TRUE);
     }
     if (m_web) {
         webengine::WebBindings bindings;
@@ -362,14 +363,15 @@ void SDlgWke::ShowErrorView(bool show) {
 
 void SDlgWke::ShowLoadingView(bool show) {
     if (m_loading) m_loading->SetVisible(show ? TRUE : FALSE, TRUE);
+    const std::wstring top = std::to_wstring(kCaptionHeight);
     if (m_web) {
         // Below the caption strip: no room while loading, else the rest.
-        m_web->SetAttribute(L"pos", show ? L"0,41" : L"0,41,-0,-0", FALSE);
+        m_web->SetAttribute(L"pos", show ? L"0," + top : L"0," + top + L",-0,-0", FALSE);
         m_web->SetAttribute(L"size", L"0,0", FALSE);
     }
     m_loadingShown = show;
     // 140 x 140 under the caption strip and the root's padding, at any scale.
-    if (show) FitToContent(L"140,181");
+    if (show) FitToContent((L"140," + std::to_wstring(140 + kCaptionHeight)).c_str());
 }
 
 void SDlgWke::FitToContent(const wchar_t* rootSize) {
