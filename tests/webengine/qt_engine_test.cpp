@@ -395,8 +395,7 @@ TEST_F(RealEngine, ContentSizeInViewPixels) {
 
 // --- the bound functions, for the bound origin only ---
 
-// A shown view with bindings for the bound server's origin; what reaches
-// the program from the page is kept as "name(arg,arg)@origin".
+// What reaches the program from a page, kept as "name(arg,arg)@origin".
 class BindingClient : public webengine::IWebViewClient {
 public:
     void OnNewWindowBlocked(const std::wstring&) override {}
@@ -528,14 +527,18 @@ TEST_F(BoundView, PageOfTheBoundOriginCallsThrough) {
 // sees neither the functions nor the channel.
 TEST_F(BoundView, ForeignPageReachesNothing) {
     ASSERT_TRUE(Open()) << webengine::WkeLastError();
+    // Same site on another port, and another site (another renderer).
+    const std::string otherSite = "http://localhost:" + std::to_string(foreign.Port()) + "/foreign";
     struct Case {
         const char* what;
+        std::string lands;
         std::function<void()> start;
     };
     const Case cases[] = {
-        {"top-level", [&] { view->Load(Wide(foreignUrl)); }},
-        {"redirect", [&] { view->Load(Wide(bound.Url("/redirect"))); }},
-        {"navigation away",
+        {"top-level", foreignUrl, [&] { view->Load(Wide(foreignUrl)); }},
+        {"top-level, another site", otherSite, [&] { view->Load(Wide(otherSite)); }},
+        {"redirect", foreignUrl, [&] { view->Load(Wide(bound.Url("/redirect"))); }},
+        {"navigation away", foreignUrl,
          [&] {
              view->Load(Wide(bound.Url("/plain")));
              ASSERT_TRUE(kittest::RunUntil(
@@ -558,7 +561,7 @@ TEST_F(BoundView, ForeignPageReachesNothing) {
                 return !seen.empty();
             },
             30000));
-        EXPECT_EQ(client.lastUrl, Wide(foreignUrl));
+        EXPECT_EQ(client.lastUrl, Wide(c.lands));
         EXPECT_EQ(seen, "/seen?undefined,undefined,undefined");
         ASSERT_TRUE(Settle());
         EXPECT_EQ(client.calls, std::vector<std::wstring>{Mark(L"end")});
