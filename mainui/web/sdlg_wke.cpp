@@ -12,8 +12,9 @@ namespace kit {
 namespace {
 
 constexpr wchar_t kDefaultRegisterPath[] = L"Index/UserLogin/DoRegister?";
-constexpr int kErrorViewSize = 160;
-constexpr int kLoadingViewSize = 140;
+// The caption strip above the page and the loading view (its height in
+// the layout): its close button is there whatever the page does.
+constexpr int kCaptionHeight = 41;
 
 std::wstring& RegisterPath() {
     static std::wstring path = kDefaultRegisterPath;
@@ -107,7 +108,7 @@ BOOL SDlgWke::OnInitDialog(HWND, LPARAM) {
     }
     OnBaseInitDialog();
     ShowErrorView(false);
-    ShowCaption(false);
+    ShowCaption(true);
     SetCornerStyle(4);
     ShowLoadingView(true);
     LoadPage(m_mode);
@@ -137,8 +138,11 @@ void SDlgWke::LoadPage(int mode) {
     m_closable = true;
     m_state = LoadState::Loading;
     m_pageUrl = PageUrlOf(mode);
-    if (mode == WkeDlgMode_LoginOvs) {
-        if (SWindow* title = FindChildByName(L"title_name")) title->SetWindowText(L"登录");
+    if (SWindow* title = FindChildByName(L"title_name")) {
+        // The layout's (translated) "登录"; the pages of the other modes
+        // name themselves.
+        const bool login = mode == WkeDlgMode_Login || mode == WkeDlgMode_LoginOvs;
+        title->SetVisible(login ? TRUE : FALSE, TRUE);
     }
     if (m_web) {
         webengine::WebBindings bindings;
@@ -170,7 +174,7 @@ void SDlgWke::LoadPage(int mode) {
 
 void SDlgWke::Reload() {
     ShowErrorView(false);
-    ShowCaption(false);
+    ShowCaption(true);
     ShowLoadingView(true);
     CenterWindow(GetOwner());
     LoadPage(m_mode);
@@ -195,10 +199,9 @@ void SDlgWke::ShowLoaded() {
     const CSize content = m_web->GetContentSize();
     const CRect padding = RootPadding();
     int width = content.cx + padding.left + padding.right;
-    int height = content.cy + padding.top + padding.bottom;
-    if (!IsOvsMode(m_mode) && m_caption) height += m_caption->GetWindowRect().Height();
+    const int height = content.cy + padding.top + padding.bottom + Scaled(kCaptionHeight);
     SetCornerStyle(IsOvsMode(m_mode) ? 17 : 0);
-    ShowCaption(false);
+    ShowCaption(true);
     ResizeKeepingTopLeft(width, height);
     CenterWindow(GetOwner());
     ShowLoadingView(false);
@@ -332,10 +335,10 @@ void SDlgWke::OnBtnRefresh() {
     const CSize size = ModeSize(m_mode);
     const CRect padding = RootPadding();
     ResizeKeepingTopLeft(Scaled(size.cx) + padding.left + padding.right,
-                         Scaled(size.cy) + padding.top + padding.bottom);
+                         Scaled(size.cy + kCaptionHeight) + padding.top + padding.bottom);
     if (m_web) m_web->EnableLoadTimeout(false);
     ShowErrorView(false);
-    ShowCaption(false);
+    ShowCaption(true);
     ShowLoadingView(false);
     CenterWindow(GetOwner());
     LoadPage(m_mode);
@@ -360,10 +363,15 @@ void SDlgWke::ShowErrorView(bool show) {
 
 void SDlgWke::ShowLoadingView(bool show) {
     if (m_loading) m_loading->SetVisible(show ? TRUE : FALSE, TRUE);
-    if (m_web) m_web->SetAttribute(L"size", show ? L"0,0" : L"-2,-2", FALSE);
+    const std::wstring top = std::to_wstring(kCaptionHeight);
+    if (m_web) {
+        // Below the caption strip: no room while loading, else the rest.
+        m_web->SetAttribute(L"pos", show ? L"0," + top : L"0," + top + L",-0,-0", FALSE);
+        m_web->SetAttribute(L"size", L"0,0", FALSE);
+    }
     m_loadingShown = show;
-    // 140 x 140 and the root's padding, at any scale.
-    if (show) FitToContent(L"140,140");
+    // 140 x 140 under the caption strip and the root's padding, at any scale.
+    if (show) FitToContent((L"140," + std::to_wstring(140 + kCaptionHeight)).c_str());
 }
 
 void SDlgWke::FitToContent(const wchar_t* rootSize) {

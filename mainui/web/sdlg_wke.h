@@ -3,7 +3,9 @@
 // SDlgWke: the modal dialog that shows a service page (login, register,
 // user centre, About) in the web view "wke_test" of the layout
 // "LAYOUTGLOBAL:XML_WKEDLG". A loading view shows until the page has
-// loaded; then the window takes the page's size. A page that fails or times
+// loaded; then the window takes the page's size. The caption strip with its
+// close button stays above the loading view and the page, and Esc cancels
+// even from inside the page, so no page can keep the dialog open. A page that fails or times
 // out gives the error view (refresh, customer service) and one page-fail
 // usage event; an empty address gives the error view alone.
 //

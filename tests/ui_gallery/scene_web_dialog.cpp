@@ -1,5 +1,6 @@
-// The web dialog while its page loads, and after it failed to load. Its web
-// view runs on the fake engine here: the page never arrives.
+// The web dialog while its page loads, once it has loaded, and after it
+// failed to load. Its web view runs on the fake engine here: the page's
+// content never arrives, its place stays empty.
 
 #include <memory>
 
@@ -30,8 +31,13 @@ private:
     std::wstring m_loginUrl;
 };
 
-std::unique_ptr<kit::SHostWnd> MakeWebDialog(const std::wstring& loginUrl) {
+webengine::FakeWebEngine& Engine() {
     static webengine::FakeWebEngine engine;
+    return engine;
+}
+
+std::unique_ptr<kit::SHostWnd> MakeWebDialog(const std::wstring& loginUrl) {
+    webengine::FakeWebEngine& engine = Engine();
     webengine::SetWebEngine(&engine);
     kit::RegisterWebControls(*kit::SApplication::getSingletonPtr());
     auto dlg = std::make_unique<kit::SDlgWke>(std::make_unique<GalleryServices>(loginUrl));
@@ -42,10 +48,23 @@ std::unique_ptr<kit::SHostWnd> MakeWebDialog(const std::wstring& loginUrl) {
     return dlg;
 }
 
+// A page of 380 x 300 that has loaded: the caption strip above it.
+std::unique_ptr<kit::SHostWnd> MakeLoadedWebDialog() {
+    auto dlg = MakeWebDialog(L"https://svc.invalid/login");
+    kit::SWindow* web = dlg ? dlg->FindChildByName(L"wke_test") : nullptr;
+    webengine::FakeWebView* view = Engine().LastView();
+    if (!web || !view) return dlg;
+    view->SetContentSize(380 * dlg->GetScale() / 100, 300 * dlg->GetScale() / 100);
+    kit::SendMessage(dlg->GetHwnd(), kit::WM_WKE_LOADED, kit::kWkeLoaded,
+                     static_cast<kit::LPARAM>(web->GetSwnd()));
+    return dlg;
+}
+
 }  // namespace
 
 void AddWebDialogScenes(SceneList& scenes) {
     scenes.Add("web_dialog", "loading", [] { return MakeWebDialog(L"https://svc.invalid/login"); });
+    scenes.Add("web_dialog", "loaded", [] { return MakeLoadedWebDialog(); });
     // No page address: the error view.
     scenes.Add("web_dialog", "error", [] { return MakeWebDialog(L""); });
 }

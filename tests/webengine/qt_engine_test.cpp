@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +228,88 @@ window.addEventListener('load', function () { jsCopyTextData('ready'); });
     EXPECT_EQ(clipboard.text, L"ready");
 }
 
+// Esc ends the dialog whatever has the focus in the page and wherever the
+// page went: a page that eats the key, a text field, a page that moved to
+// another site (another renderer).
+TEST_F(RealEngine, EscInAnyPageCancelsTheDialog) {
+    ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
+    std::string movedHost;
+    fhtest::LoopbackHttpServer server([&movedHost](const fhtest::HttpRequest& request) {
+        if (request.target == "/move") {
+            return Page("<!doctype html><script>location.replace('http://" + movedHost +
+                        "/field');</script>");
+        }
+        return Page(R"(<!doctype html><html><body style="margin:0">
+<div style="width:380px;height:300px"><input id="f"></div>
+<script>
+document.addEventListener('keydown', function (e) {
+  if (e.key === 'Escape') { e.preventDefault(); e.stopPropagation(); }
+}, true);
+window.addEventListener('load', function () {
+  document.getElementById('f').focus();
+  fetch('/ready?' + location.host);
+});
+</script></body></html>)");
+    });
+    movedHost = "localhost:" + std::to_string(server.Port());
+    const std::string here = "127.0.0.1:" + std::to_string(server.Port());
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string readyFrom;
+    };
+    for (const Case& c : {Case{"text field", "field", here}, Case{"moved", "move", movedHost}}) {
+        SCOPED_TRACE(c.what);
+        auto dlg = Dialog(server, c.path);
+        const auto ready = [&] {
+            for (const auto& request : server.Requests()) {
+                if (request.target == "/ready?" + c.readyFrom) return !dlg->IsLoadingViewShown();
+            }
+            return false;
+        };
+        const auto pageHasFocus = [&] {
+            QWidget* host = kittest::qt::HostWidget(dlg->GetHwnd());
+            QWidget* focus = QApplication::focusWidget();
+            return host && focus && focus != host && host->isAncestorOf(focus);
+        };
+        EXPECT_EQ(Run(*dlg, {ready,
+                             [&] {
+                                 dlg->GetWebView()->SetFocus();
+                                 return true;
+                             },
+                             pageHasFocus,
+                             [&] {
+                                 kittest::qt::KeyClick(dlg->GetHwnd(), Qt::Key_Escape);
+                                 return true;
+                             }}),
+                  IDCANCEL);
+    }
+}
+
+// A page that never closes itself: the caption's close button, clicked
+// where the user clicks, ends the dialog.
+TEST_F(RealEngine, CloseButtonEndsTheDialogOverAPageThatNeverCloses) {
+    ASSERT_TRUE(g_profile->started) << webengine::WkeLastError();
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        return Page(R"(<!doctype html><html><body style="margin:0">
+<div style="width:380px;height:300px">stays</div>
+<script>window.addEventListener('load', function () { jsCopyTextData('ready'); });</script>
+</body></html>)");
+    });
+    auto dlg = Dialog(server, "stays");
+    EXPECT_EQ(
+        Run(*dlg, {// The window has taken the page's size.
+                   [&] { return clipboard.text == L"ready" && dlg->GetWindowRect().Width() > 380; },
+                   [&] {
+                       SWindow* caption = dlg->FindChildByName(L"caption_wke");
+                       SWindow* close = caption ? caption->FindChildByName(L"btn_close") : nullptr;
+                       if (!close || !close->IsVisible(TRUE)) return false;
+                       kittest::qt::Click(dlg->GetHwnd(), close->GetWindowRect().CenterPoint());
+                       return true;
+                   }}),
+        IDCANCEL);
+}
+
 TEST_F(RealEngine, MissingPageShowsTheErrorView) {
     ASSERT_TRUE(g_profile->started);
     fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
@@ -307,6 +390,219 @@ TEST_F(RealEngine, ContentSizeInViewPixels) {
             10000);
         EXPECT_EQ(view->ContentSize().width, expected.width) << scale;
         EXPECT_EQ(view->ContentSize().height, expected.height) << scale;
+    }
+}
+
+// --- the bound functions, for the bound origin only ---
+
+// What reaches the program from a page, kept as "name(arg,arg)@origin".
+class BindingClient : public webengine::IWebViewClient {
+public:
+    void OnNewWindowBlocked(const std::wstring&) override {}
+    void OnLoadBegin() override {}
+    void OnLoadProgress() override {}
+    void OnLoadFinished(bool) override {}
+    void OnUrlChanged(const std::wstring& url) override { lastUrl = url; }
+    void OnContentSizeChanged() override {}
+    void OnPageCall(const std::wstring& name, const std::vector<webengine::WebValue>& args,
+                    const std::wstring& origin) override {
+        std::wstring call = name + L"(";
+        for (size_t i = 0; i < args.size(); ++i) call += (i ? L"," : L"") + args[i].Text();
+        calls.push_back(call + L")@" + origin);
+    }
+    bool Called(const std::wstring& call) const {
+        for (const auto& made : calls) {
+            if (made == call) return true;
+        }
+        return false;
+    }
+    std::vector<std::wstring> calls;
+    std::wstring lastUrl;
+};
+
+// What each page does. The foreign page tries every way in: the bound
+// name, the event the bound functions send (its name is no secret), the
+// channel's transport; it reports what it could see.
+const char kForeignPage[] = R"(<!doctype html><html><body><script>
+var seen = [typeof fhHit, typeof qt, typeof QWebChannel].join(',');
+try { fhHit('foreign'); } catch (e) {}
+document.dispatchEvent(new CustomEvent('fh-bridge-call',
+    {detail: JSON.stringify(['fhHit', ['forged']])}));
+if (window.qt && qt.webChannelTransport) {
+  qt.webChannelTransport.send(JSON.stringify({type: 3, id: 0}));
+  qt.webChannelTransport.send(JSON.stringify(
+      {type: 6, object: 'fhBridge', method: 'call', args: ['fhHit', ['raw']], id: 1}));
+}
+fetch('/seen?' + seen);
+</script></body></html>)";
+
+const char kCallingPage[] = R"(<!doctype html><html><body><script>
+fhHit('main', 7, true);
+</script></body></html>)";
+
+const char kMarkPage[] = R"(<!doctype html><html><body><script>
+fhMark('end');
+</script></body></html>)";
+
+// Its handlers call while it leaves for the foreign page; beacons tell that
+// they ran.
+const char kUnloadPage[] = R"(<!doctype html><html><body><script>
+['beforeunload', 'pagehide', 'visibilitychange', 'unload'].forEach(function (name) {
+  window.addEventListener(name, function () {
+    fhHit(name);
+    navigator.sendBeacon('/beacon?' + name, name);
+  });
+});
+function go(url) { location.href = url; }
+fhMark('armed');
+</script></body></html>)";
+
+class BoundView : public RealEngine {
+protected:
+    BoundView()
+        : bound([this](const fhtest::HttpRequest& request) { return Bound(request); }),
+          foreign([](const fhtest::HttpRequest& request) {
+              if (request.target == "/foreign") return Page(kForeignPage);
+              return Page("<!doctype html><html><body>elsewhere</body></html>");
+          }),
+          host(L"LAYOUTGLOBAL:XML_WKEDLG") {
+        boundOrigin = webengine::OriginOf(Wide(bound.Url("/")));
+        foreignUrl = foreign.Url("/foreign");
+    }
+
+    // The view, shown in a host window, bound to `fhHit` and `fhMark`.
+    bool Open() {
+        if (!g_profile->started) return false;
+        if (!host.CreateEx(nullptr, WS_POPUP, 0, 0, 0, 400, 400)) return false;
+        host.ShowWindow(SW_SHOW);
+        view = webengine::GetWebEngine()->CreateView(&client);
+        if (!view) return false;
+        view->SetHostWindow(host.GetHwnd());
+        view->SetGeometry(0, 0, 400, 400);
+        view->SetVisible(true);
+        view->SetBindings({boundOrigin, {L"fhHit", L"fhMark"}, {}});
+        return true;
+    }
+    // Everything a page sent before now has arrived once the bound origin's
+    // page loaded next has called through.
+    bool Settle() {
+        view->Load(Wide(bound.Url("/mark")));
+        return kittest::RunUntil([&] { return client.Called(Mark(L"end")); }, 30000);
+    }
+    std::wstring Mark(const std::wstring& text) const {
+        return L"fhMark(" + text + L")@" + boundOrigin;
+    }
+
+    fhtest::LoopbackHttpServer bound;
+    fhtest::LoopbackHttpServer foreign;
+    std::wstring boundOrigin;
+    std::string foreignUrl;
+    SHostWnd host;
+    BindingClient client;
+    std::unique_ptr<webengine::IWebView> view;
+
+private:
+    fhtest::HttpReply Bound(const fhtest::HttpRequest& request) {
+        if (request.target == "/call") return Page(kCallingPage);
+        if (request.target == "/mark") return Page(kMarkPage);
+        if (request.target == "/leave") return Page(kUnloadPage);
+        if (request.target == "/redirect") {
+            return fhtest::HttpReply{302, {{"Location", foreignUrl}}, "moved"};
+        }
+        return Page("<!doctype html><html><body>bound</body></html>");
+    }
+};
+
+TEST_F(BoundView, PageOfTheBoundOriginCallsThrough) {
+    ASSERT_TRUE(Open()) << webengine::WkeLastError();
+    view->Load(Wide(bound.Url("/call")));
+    ASSERT_TRUE(kittest::RunUntil([&] { return !client.calls.empty(); }, 30000));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(client.calls,
+              (std::vector<std::wstring>{L"fhHit(main,7,1)@" + boundOrigin, Mark(L"end")}));
+}
+
+// A foreign page in the main frame, reached directly, through a redirect of
+// the bound origin, or by the bound page leaving for it, reaches nothing and
+// sees neither the functions nor the channel.
+TEST_F(BoundView, ForeignPageReachesNothing) {
+    ASSERT_TRUE(Open()) << webengine::WkeLastError();
+    // Same site on another port, and another site (another renderer).
+    const std::string otherSite = "http://localhost:" + std::to_string(foreign.Port()) + "/foreign";
+    struct Case {
+        const char* what;
+        std::string lands;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"top-level", foreignUrl, [&] { view->Load(Wide(foreignUrl)); }},
+        {"top-level, another site", otherSite, [&] { view->Load(Wide(otherSite)); }},
+        {"redirect", foreignUrl, [&] { view->Load(Wide(bound.Url("/redirect"))); }},
+        {"navigation away", foreignUrl,
+         [&] {
+             view->Load(Wide(bound.Url("/plain")));
+             ASSERT_TRUE(kittest::RunUntil(
+                 [&] { return client.lastUrl == Wide(bound.Url("/plain")); }, 30000));
+             view->RunScript(L"location.href = '" + Wide(foreignUrl) + L"';");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        client.calls.clear();
+        const size_t reportsBefore = foreign.RequestCount();
+        c.start();
+        std::string seen;
+        ASSERT_TRUE(kittest::RunUntil(
+            [&] {
+                const auto requests = foreign.Requests();
+                for (size_t i = reportsBefore; i < requests.size(); ++i) {
+                    if (requests[i].target.rfind("/seen?", 0) == 0) seen = requests[i].target;
+                }
+                return !seen.empty();
+            },
+            30000));
+        EXPECT_EQ(client.lastUrl, Wide(c.lands));
+        EXPECT_EQ(seen, "/seen?undefined,undefined,undefined");
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(client.calls, std::vector<std::wstring>{Mark(L"end")});
+    }
+}
+
+// The bound page's unload handlers call while it leaves for a foreign page,
+// whether the page or the program starts the navigation: none of it arrives.
+TEST_F(BoundView, CallsWhileLeavingReachNothing) {
+    ASSERT_TRUE(Open()) << webengine::WkeLastError();
+    const std::wstring elsewhere = Wide(foreign.Url("/elsewhere"));
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"page leaves", [&] { view->RunScript(L"go('" + elsewhere + L"');"); }},
+        {"program loads", [&] { view->Load(elsewhere); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        client.calls.clear();
+        view->Load(Wide(bound.Url("/leave")));
+        ASSERT_TRUE(kittest::RunUntil([&] { return client.Called(Mark(L"armed")); }, 30000));
+        const size_t beaconsBefore = bound.RequestCount();
+        c.leave();
+        // The handlers ran: their beacons came.
+        ASSERT_TRUE(kittest::RunUntil(
+            [&] {
+                const auto requests = bound.Requests();
+                bool beforeUnload = false;
+                bool pageHide = false;
+                for (size_t i = beaconsBefore; i < requests.size(); ++i) {
+                    beforeUnload = beforeUnload || requests[i].target == "/beacon?beforeunload";
+                    pageHide = pageHide || requests[i].target == "/beacon?pagehide";
+                }
+                return beforeUnload && pageHide && client.lastUrl == elsewhere;
+            },
+            30000));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(client.calls, (std::vector<std::wstring>{Mark(L"armed"), Mark(L"end")}));
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
+#include <functional>
 
 #include "webengine/qt/page_bridge.h"
 
@@ -22,7 +24,8 @@ namespace webengine::qt {
 
 namespace {
 
-constexpr char kBindingScriptName[] = "fh-bindings";
+constexpr char kPageScriptName[] = "fh-bindings";
+constexpr char kBridgeScriptName[] = "fh-bridge";
 
 // The kit's host widget of a handle: the kit marks each with its handle.
 QWidget* HostWidget(platform::HWND host) {
@@ -38,19 +41,26 @@ QWidget* HostWidget(platform::HWND host) {
 }  // namespace
 
 // Pages open no windows of their own: window.open and target links end here.
+// Each navigation of the main frame is told before it goes on.
 class ViewPage : public QWebEnginePage {
 public:
-    ViewPage(QWebEngineProfile& profile, IWebViewClient* client)
-        : QWebEnginePage(&profile), m_client(client) {}
+    using NavigationHandler = std::function<void(const QUrl& url)>;
+    ViewPage(QWebEngineProfile& profile, IWebViewClient* client, NavigationHandler onNavigation)
+        : QWebEnginePage(&profile), m_client(client), m_onNavigation(std::move(onNavigation)) {}
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override {
         m_client->OnNewWindowBlocked({});
         return nullptr;
     }
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame) m_onNavigation(url);
+        return true;
+    }
 
 private:
     IWebViewClient* m_client;
+    NavigationHandler m_onNavigation;
 };
 
 QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript,
@@ -62,8 +72,13 @@ QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript,
         });
     m_channel = std::make_unique<QWebChannel>();
     m_channel->registerObject(QString::fromLatin1(kBridgeObjectName), m_bridge.get());
-    m_page = std::make_unique<ViewPage>(profile, client);
-    m_page->setWebChannel(m_channel.get(), QWebEngineScript::MainWorld);
+    m_page = std::make_unique<ViewPage>(profile, client, [this](const QUrl& url) {
+        // From here until the load ends, calls count only when the page
+        // goes to a page of the bound origin.
+        m_leaving = OriginOf(url.toString().toStdWString()) != m_bindings.origin;
+    });
+    // Out of reach of the pages' own scripts (page_bridge.h).
+    m_page->setWebChannel(m_channel.get(), kBridgeWorld);
 
     m_view = std::make_unique<QWebEngineView>();
     m_viewGuard = m_view.get();
@@ -75,6 +90,9 @@ QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript,
     QObject::connect(m_page.get(), &QWebEnginePage::loadingChanged, this,
                      [this](const QWebEngineLoadingInfo& info) {
                          if (!info.url().isValid()) return;
+                         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+                             m_leaving = false;
+                         }
                          switch (info.status()) {
                              case QWebEngineLoadingInfo::LoadStartedStatus:
                                  m_client->OnLoadBegin();
@@ -149,17 +167,25 @@ void QtWebView::SetBackgroundColor(unsigned int argb) {
 void QtWebView::SetBindings(const WebBindings& bindings) {
     m_bindings = bindings;
     QWebEngineScriptCollection& scripts = m_page->scripts();
-    for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kBindingScriptName))) {
-        scripts.remove(old);
+    for (const char* name : {kPageScriptName, kBridgeScriptName}) {
+        for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(name))) {
+            scripts.remove(old);
+        }
     }
     if (bindings.origin.empty()) return;
-    QWebEngineScript script;
-    script.setName(QString::fromLatin1(kBindingScriptName));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(BuildBindingScript(bindings, m_channelScript));
-    scripts.insert(script);
+    const auto add = [&scripts](const char* name, quint32 world, const QString& source) {
+        QWebEngineScript script;
+        script.setName(QString::fromLatin1(name));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(world);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(source);
+        scripts.insert(script);
+    };
+    add(kPageScriptName, QWebEngineScript::MainWorld, BuildPageFunctionsScript(bindings));
+    if (!bindings.functions.empty()) {
+        add(kBridgeScriptName, kBridgeWorld, BuildBridgeScript(bindings, m_channelScript));
+    }
 }
 
 void QtWebView::Load(const std::wstring& url) {
@@ -186,8 +212,15 @@ ViewSize QtWebView::ContentSize() const {
 void QtWebView::OnPageCall(const std::wstring& name, const std::vector<WebValue>& args) {
     bool bound = false;
     for (const auto& function : m_bindings.functions) bound = bound || function == name;
-    if (!bound) return;
-    m_client->OnPageCall(name, args, OriginOf(m_page->url().toString().toStdWString()));
+    if (!bound || m_bindings.origin.empty()) return;
+    // Only while the main frame shows the bound origin and is not on its way
+    // to another one.
+    const std::wstring origin = OriginOf(m_page->url().toString().toStdWString());
+    if (m_leaving || origin != m_bindings.origin) {
+        std::fprintf(stderr, "web view: refused a page call from another origin\n");
+        return;
+    }
+    m_client->OnPageCall(name, args, origin);
 }
 
 bool QtWebView::eventFilter(QObject* watched, QEvent* event) {

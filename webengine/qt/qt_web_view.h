@@ -60,6 +60,8 @@ private:
     bool m_visible = false;
     bool m_hasHost = false;
     int m_captionHeight = 0;
+    // A navigation of the main frame to another origin is under way.
+    bool m_leaving = false;
 };
 
 }  // namespace webengine::qt

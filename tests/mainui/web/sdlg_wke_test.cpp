@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 #include "tests/kit/kit_test_support.h"
@@ -15,7 +16,12 @@ namespace {
 using namespace kit;
 using namespace webtest;
 
-class WebDialog : public WkeDlgFixture {};
+class WebDialog : public WkeDlgFixture {
+protected:
+    // The dialog of the case under way, for steps made before it.
+    SDlgWke* CurrentDialog() const { return m_current; }
+    SDlgWke* m_current = nullptr;
+};
 
 struct Call {
     std::wstring name;
@@ -161,9 +167,56 @@ TEST_F(WebDialog, LoadedPageSizesTheWindow) {
                                Close(*dlg)}),
               IDCANCEL);
     EXPECT_TRUE(loadingShown);
-    // The page plus the root's padding of 7 on each side.
-    EXPECT_EQ(rect.Size(), CSize(394, 474));
+    // The page, the caption strip of 41 above it and the root's padding of
+    // 7 on each side.
+    EXPECT_EQ(rect.Size(), CSize(394, 515));
     EXPECT_FALSE(dlg->IsErrorViewShown());
+}
+
+// A page that never closes itself still leaves the caption's close button:
+// above the page (not under the page's own window), clicked through the
+// host, it ends the dialog.
+TEST_F(WebDialog, CloseButtonEndsTheDialogWhateverThePageDoes) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<std::function<bool()>> before;
+    };
+    const std::vector<Case> cases = {
+        {"loading", WkeDlgMode_Login, {}},
+        {"loaded", WkeDlgMode_UserCenter, {PageLoads(460, 560)}},
+        {"loaded, round corners", WkeDlgMode_LoginOvs, {PageLoads(380, 460)}},
+        {"refreshed page that never ends",
+         WkeDlgMode_About,
+         {PageFails(),
+          [&] {
+              return CurrentDialog()->IsErrorViewShown() &&
+                     backend.Click(CurrentDialog()->GetHwnd(),
+                                   dlgtest::CentreOf(*CurrentDialog(), L"btn_flush"));
+          }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_finished = 0;
+        auto dlg = MakeDialog(c.mode);
+        m_current = dlg.get();
+        bool clear = false;
+        std::vector<std::function<bool()>> steps = c.before;
+        steps.push_back([&] {
+            SWindow* caption = dlg->FindChildByName(L"caption_wke");
+            SWindow* close = caption ? caption->FindChildByName(L"btn_close") : nullptr;
+            SWindow* web = dlg->FindChildByName(L"wke_test");
+            if (!close || !web || !close->IsVisible(TRUE)) return false;
+            const CRect button = close->GetWindowRect();
+            CRect overlap;
+            clear = !button.IsRectEmpty() && dlg->GetClientRect().PtInRect(button.CenterPoint()) &&
+                    !overlap.IntersectRect(button, web->GetWindowRect());
+            return backend.Click(dlg->GetHwnd(), button.CenterPoint());
+        });
+        EXPECT_EQ(RunDialog(*dlg, steps), IDCANCEL);
+        EXPECT_TRUE(clear);
+    }
+    m_current = nullptr;
 }
 
 enum class Outcome { Fails, TimesOut };
@@ -256,8 +309,9 @@ TEST_F(WebDialog, DpiChangeWhileLoadingReportsNothing) {
               IDCANCEL);
     EXPECT_TRUE(loading);
     EXPECT_FALSE(error);
-    // The loading view at 200 %: 140 and the padding, both scaled.
-    EXPECT_EQ(rect.Size(), CSize(308, 308));
+    // The loading view at 200 %: 140, the caption strip of 41 and the
+    // padding, all scaled.
+    EXPECT_EQ(rect.Size(), CSize(308, 390));
     // One failure, one event: the later DPI change only shows the view again.
     EXPECT_EQ(record.pageFails.size(), 1u);
     EXPECT_TRUE(dlg->IsErrorViewShown());
@@ -289,7 +343,8 @@ TEST_F(WebDialog, RefreshSizesByModeAndReloadsWithoutTimeOut) {
                                    },
                                    Close(*dlg)}),
                   IDCANCEL);
-        EXPECT_EQ(rect.Size(), CSize(c.size.cx + 14, c.size.cy + 14));
+        // The page's size for the mode under the caption strip.
+        EXPECT_EQ(rect.Size(), CSize(c.size.cx + 14, c.size.cy + 41 + 14));
         EXPECT_EQ(engine.loads.size(), loadsBefore + 1);
         // The reload is not watched: no second failure.
         EXPECT_EQ(record.pageFails.size(), 1u);
