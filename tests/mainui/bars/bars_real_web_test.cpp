@@ -151,8 +151,11 @@ TEST_F(BarsRealWeb, TheLoginPageSignsInAndTheCaptionShowsTheUsersName) {
         mode = dlg->GetMode();
         page = dlg->GetPageUrl();
         // The page loads, signs in; the service's word reaches the caption
-        // while the dialog is open.
-        ASSERT_TRUE(ProcessUntil([&] { return sign->GetWindowText() != L"Login"; }, 60000));
+        // while the dialog is open. The page's script may sign in before the
+        // engine reports the load as finished: both are waited for.
+        ASSERT_TRUE(ProcessUntil(
+            [&] { return sign->GetWindowText() != L"Login" && !dlg->IsLoadingViewShown(); },
+            60000));
         loaded = !dlg->IsLoadingViewShown() && !dlg->IsErrorViewShown();
         openWhenNamed = WebDialogInFront() == dlg;
         // Now the page says it is done.
