@@ -21,10 +21,20 @@ int Scaled(int px, int scale) {
     return std::max(1, (px * scale + 50) / 100);
 }
 
-// Where the window's ancestors let it paint.
+// A plain window that draws nothing of its own: a row or column of the
+// layout, whose edges nobody sees.
+bool IsInvisibleBox(const SWindow& w) {
+    const SwndStyle& style = w.GetStyle();
+    return attr::NameEquals(w.GetObjectClass(), SWindow::GetClassName()) &&
+           style.GetSkinName().empty() && style.GetNcSkinName().empty() &&
+           style.GetBkgndColor() == CR_INVALID && style.GetBorderColor() == CR_INVALID;
+}
+
+// Where the ring may go: inside every ancestor whose edges show.
 CRect VisibleArea(const SWindow& window) {
     CRect area(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
     for (const SWindow* w = window.GetParent(); w; w = w->GetParent()) {
+        if (w->GetParent() && IsInvisibleBox(*w)) continue;
         area = area & w->GetClientRect();
     }
     return area;
@@ -44,9 +54,12 @@ CRect FocusRingRect(const SWindow& window) {
     const int gap = Scaled(kGap, window.GetScale());
     CRect outside = rect;
     outside.InflateRect(gap, gap);
-    const CRect area = VisibleArea(window);
-    // Cut off by a parent the ring would read as a stray line.
-    return (outside & area) == outside ? outside : rect;
+    if ((outside & VisibleArea(window)) == outside) return outside;
+    // Cut off by a parent the ring would read as a stray line: it goes
+    // inside, clear of the window's own border.
+    CRect inside = rect;
+    inside.DeflateRect(gap, gap);
+    return inside.IsRectEmpty() ? rect : inside;
 }
 
 void DrawFocusRing(IRenderTarget* rt, const SWindow& window) {

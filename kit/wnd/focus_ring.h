@@ -3,7 +3,8 @@
 // The focus ring: a thin rounded ring in the accent colour around the
 // focused window, drawn over the tree while its container shows focus cues
 // (after keyboard use). The ring sits a small gap outside the window where
-// its ancestors leave room for it, else on the window's own edge.
+// its ancestors leave room for it (plain layout boxes that draw nothing do
+// not count), else the same gap inside.
 
 #include "kit/core/color.h"
 #include "kit/core/geometry.h"

@@ -39,7 +39,8 @@ using namespace kit;
 
 // In tree order: the close box, then every kind of control; "hidden",
 // "off" and the hidden panel's "inner" are out of reach until shown or
-// enabled; "r1".."r3" are one group, "other" a group of its own.
+// enabled; "r1".."r3" are one group, "other" a group of its own. "boxed"
+// fills a framed box that leaves its ring no room outside.
 constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <SOUI title="Keys" width="400" height="300">
   <root colorBkgnd="#FFFFFF">
@@ -63,6 +64,9 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <edit name="notes" pos="200,170" size="180,60" multiLines="1" wantReturn="1"/>
     <button name="ok" id="IDOK" pos="200,255" size="80,30" text="OK"/>
     <button name="cancel" id="IDCANCEL" pos="300,255" size="80,30" text="Cancel"/>
+    <window name="box" pos="260,125" size="122,30" visible="0" colorBorder="#C9CED6" margin="1,1,1,1">
+      <button name="boxed" pos="0,0,-0,-0" text="Boxed"/>
+    </window>
   </root>
 </SOUI>
 )";
@@ -426,6 +430,22 @@ TEST_F(Keyboard, FocusRingShowsAfterKeyboardUseOnly) {
         EXPECT_EQ(probe(L"r3"), plain);
         KeyClick(h, Qt::Key_Left);
         EXPECT_EQ(probe(L"r2"), ring) << "arrows show it again";
+
+        // In the framed box the ring goes the gap inside: the button's own
+        // border, its face, the ring, its face.
+        Named(dlg, L"box")->SetVisible(TRUE, TRUE);
+        Named(dlg, L"cancel")->SetFocus();
+        KeyClick(h, Qt::Key_Tab);
+        ASSERT_EQ(FocusedName(dlg), L"boxed");
+        const CRect boxed = Named(dlg, L"boxed")->GetWindowRect();
+        const QImage image = RenderHost(h);
+        const int y = boxed.CenterPoint().y;
+        EXPECT_EQ(PixelAt(image, boxed.left + pen, y), white);
+        EXPECT_EQ(PixelAt(image, boxed.left + gap, y), accent);
+        EXPECT_EQ(PixelAt(image, boxed.left + gap + pen - 1, y), accent);
+        EXPECT_EQ(PixelAt(image, boxed.left + gap + pen, y), white);
+        EXPECT_EQ(PixelAt(image, boxed.left - 1, y), RGBOPAQUE(0xC9, 0xCE, 0xD6))
+            << "nothing drawn over the frame";
         dlg.DestroyWindow();
     }
 }
