@@ -762,7 +762,8 @@ void SWindow::RedrawRegion(IRenderTarget* rt, const CRect& clip) {
         // The ring goes over the whole tree, so the root draws it last.
         if (!m_parent && m_container && m_container->IsFocusCueShown()) {
             const SWindow* focus = SWindowMgr::GetWindow(m_container->GetFocus());
-            if (focus && focus != this && focus->IsDescendantOf(this) && focus->IsVisible(TRUE)) {
+            if (focus && focus != this && focus->IsDescendantOf(this) && focus->IsVisible(TRUE) &&
+                !focus->IsDisabled(TRUE)) {
                 DrawFocusRing(rt, *focus);
             }
         }
