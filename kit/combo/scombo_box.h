@@ -86,6 +86,8 @@ public:
     // The edit's text in edit mode, else the selected item's.
     std::wstring GetComboText();
     BOOL IsFocused() const;
+    // A tab stop, unless its edit is the one (edit mode).
+    BOOL IsTabStop() const override { return m_pEdit ? FALSE : TRUE; }
 
     // --- ISDropDownOwner ---
     SWindow* GetDropDownOwner() override { return this; }

@@ -7,12 +7,15 @@
 // focus, and its accelerator. OnClick fires the command event
 // (EVT_CMD, which a host turns into WM_COMMAND by id).
 //
-// SButton ("button"): text centred on one line; it takes the focus
-// (Tab, and so Space/Enter) with "focusable", as every window does; the state look
-// (normal, hover, pushed, disabled) from its "skin" drawn by state.
+// SButton ("button"): text centred on one line; a tab stop, so Tab reaches
+// it and Space presses it, as does Enter outside a dialog (in a dialog
+// Enter is the default button's); a click focuses it only with
+// "focusable". The state look (normal, hover, pushed, disabled) from its
+// "skin" drawn by state.
 // SImageButton ("imgbtn"): a button drawn by a 4-state skin; the checked
 // state (set by code or the "checked" attribute) draws as pushed, which
-// tab-like rows of image buttons use to mark the current one.
+// tab-like rows of image buttons use to mark the current one. Icon buttons
+// (close boxes, spin arrows) are no tab stops unless "focusable".
 
 #include "kit/wnd/swindow.h"
 
@@ -53,6 +56,8 @@ class SButton : public SButtonBase {
 public:
     SButton();
 
+    BOOL IsTabStop() const override { return TRUE; }
+
 protected:
     // Without a skin or a background colour: a flat rounded face with a
     // border, lighter when hovered, darker when pushed, grey when disabled,
@@ -62,6 +67,9 @@ protected:
 
 class SImageButton : public SButton {
     SOUI_CLASS_NAME(SButton, L"imgbtn")
+
+public:
+    BOOL IsTabStop() const override { return IsFocusable(); }
 };
 
 }  // namespace kit

@@ -9,8 +9,9 @@
 // with fewer states shows "checked" as its pushed state. Without a skin
 // the control draws a plain box itself.
 //
-// SCheckBox ("check"): a click, Space or Enter toggles the check, then the
-// command event fires. The state-changed event (check bit) comes first.
+// SCheckBox ("check"): a tab stop; a click, Space or Enter toggles the
+// check, then the command event fires (in a dialog Enter goes to the
+// default button first). The state-changed event (check bit) comes first.
 
 #include <string>
 
@@ -56,6 +57,7 @@ class SCheckBox : public SCheckBoxBase {
 
 public:
     void OnClick() override;
+    BOOL IsTabStop() const override { return TRUE; }
 
 protected:
     void DrawPlainBox(IRenderTarget* rt, const CRect& box) override;

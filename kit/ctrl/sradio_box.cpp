@@ -24,6 +24,25 @@ std::vector<SRadioBox*> SRadioBox::GroupMembers() {
     return members;
 }
 
+BOOL SRadioBox::IsTabStop() const {
+    if (IsChecked()) return TRUE;
+    // Among the members Tab can reach.
+    auto reachable = [](const SRadioBox* r) {
+        return r->IsVisible(TRUE) && !r->IsDisabled(TRUE) && !r->GetWindowRect().IsRectEmpty();
+    };
+    const SWindow* parent = GetParent();
+    if (!parent) return TRUE;
+    const SRadioBox* first = nullptr;
+    for (const SWindow* w = parent->GetFirstChild(); w; w = w->GetNextSibling()) {
+        if (!w->IsClass(GetClassName())) continue;
+        const auto* r = static_cast<const SRadioBox*>(w);
+        if (r->m_group != m_group || !reachable(r)) continue;
+        if (r->IsChecked()) return FALSE;
+        if (!first) first = r;
+    }
+    return first == this;
+}
+
 BOOL SRadioBox::FireEvent(EventArgs& evt) {
     // Every way of checking one ends here, so the group is kept here.
     if (evt.GetID() == EVT_STATECHANGED) {

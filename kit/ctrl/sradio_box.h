@@ -6,7 +6,8 @@
 // Enter, code or the "checked" attribute) the others are unchecked. A click
 // checks it (a checked one stays checked) and fires the command event;
 // the arrow keys move the check and the focus to the previous or next
-// enabled, visible radio box of the group.
+// enabled, visible radio box of the group. A group is one tab stop: its
+// checked radio box, or its first one while none is checked.
 
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     // The group's members among the parent's children, in order (this one
     // included).
     std::vector<SRadioBox*> GroupMembers();
+    BOOL IsTabStop() const override;
 
     BOOL FireEvent(EventArgs& evt) override;
 

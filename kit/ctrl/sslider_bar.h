@@ -8,11 +8,11 @@
 // Horizontal sliders grow to the right, vertical ones downwards.
 //
 // Input: a press on the thumb drags it; a press elsewhere on the slider
-// jumps the thumb there and drags on from there. Arrows step by one (left
-// and up down, right and down up), Page Up/Down by a tenth of the range,
-// Home/End to the ends; the wheel moves the thumb up or to the right per
-// notch. Every change the user makes fires EventSliderPos once with the
-// new value; SetValue from code fires nothing.
+// jumps the thumb there and drags on from there. The slider is a tab stop:
+// arrows step by one (left and up down, right and down up), Page Up/Down
+// by a tenth of the range, Home/End to the ends; the wheel moves the thumb
+// up or to the right per notch. Every change the user makes fires
+// EventSliderPos once with the new value; SetValue from code fires nothing.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +36,8 @@ class SSliderBar : public SProgress {
 
 public:
     SSliderBar();
+
+    BOOL IsTabStop() const override { return TRUE; }
 
     // In host client coordinates.
     CRect GetThumbRect() const;

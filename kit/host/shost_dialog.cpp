@@ -65,6 +65,12 @@ BOOL SHostDialog::OnHostKey(UINT vk, WORD modifiers, UINT dlgCode) {
             button->FireCommand();
             return TRUE;
         }
+        // Without a cancel button Esc closes the dialog as its close box
+        // would, which each dialog answers with its own cancel.
+        if (vk == VK_ESCAPE) {
+            SendMessage(WM_CLOSE);
+            return TRUE;
+        }
         return FALSE;
     }
     return SHostWnd::OnHostKey(vk, modifiers, dlgCode);

@@ -8,6 +8,7 @@
 #include "kit/core/ui_thread.h"
 #include "kit/gfx/gfx_res.h"
 #include "kit/msg/screen_service.h"
+#include "kit/wnd/focus_ring.h"
 #include "platform/utf.h"
 
 namespace kit {
@@ -20,6 +21,11 @@ bool TypesCharacter(UINT vk) {
     return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
            (vk >= 0x60 && vk <= 0x6F && vk != 0x6C) || (vk >= 0xBA && vk <= 0xC0) ||
            (vk >= 0xDB && vk <= 0xDF) || vk == 0xE2;
+}
+
+bool IsButtonPress(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN ||
+           msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDOWN || msg == WM_MBUTTONDBLCLK;
 }
 
 // Kit-internal timers of a host carry this bit; the program's never do.
@@ -490,6 +496,10 @@ void SHostWnd::OnSetSwndFocus(SWND swnd) {
     const SWND old = m_focus;
     m_focus = swnd;
     m_savedFocus = 0;
+    if (m_focusCues) {
+        InvalidateFocusRing(old);
+        InvalidateFocusRing(swnd);
+    }
     if (SWindow* w = Resolve(old)) w->SendSwndMessage(WM_KILLFOCUS, static_cast<WPARAM>(swnd));
     // The window losing the focus may have moved it on.
     if (m_focus != swnd) return;
@@ -503,12 +513,23 @@ void SHostWnd::OnNativeKillFocus(HWND) {
     const SWND focus = m_focus;
     m_focus = 0;
     m_savedFocus = focus;
+    if (m_focusCues) InvalidateFocusRing(focus);
     if (SWindow* w = Resolve(focus)) w->SendSwndMessage(WM_KILLFOCUS, 0);
 }
 
 void SHostWnd::OnNativeSetFocus(HWND) {
     const SWND saved = std::exchange(m_savedFocus, 0);
     if (saved && !m_focus && Resolve(saved)) OnSetSwndFocus(saved);
+}
+
+void SHostWnd::ShowFocusCues(bool shown) {
+    if (m_focusCues == shown) return;
+    m_focusCues = shown;
+    InvalidateFocusRing(m_focus);
+}
+
+void SHostWnd::InvalidateFocusRing(SWND swnd) {
+    if (const SWindow* w = Resolve(swnd)) OnRedraw(FocusRingRect(*w));
 }
 
 void SHostWnd::OnSwndLeave(SWindow* window) {
@@ -618,6 +639,8 @@ LRESULT SHostWnd::OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
         const MSG relayed{hwnd, msg, wParam, lParam};
         m_pTipCtrl->RelayEvent(&relayed);
     }
+    // Pointing hides the focus ring until the keyboard is used again.
+    if (IsButtonPress(msg)) ShowFocusCues(false);
     SWindow* capture = Resolve(m_capture);
     if (m_capture && (!capture || !capture->IsVisible(TRUE))) {
         OnReleaseSwndCapture();
@@ -719,6 +742,8 @@ LRESULT SHostWnd::OnKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (handled || !::kit::IsWindow(hwnd)) return 0;
     }
     const WORD modifiers = Modifiers(msg);
+    const bool arrow = vk >= VK_LEFT && vk <= VK_DOWN;
+    if (vk == VK_TAB || (arrow && !(dlgCode & DLGC_WANTCHARS))) ShowFocusCues(true);
     // A window that takes characters gets the keys that type them: a plain
     // letter accelerator must not fire while the user types into an edit.
     const bool typing = (dlgCode & DLGC_WANTCHARS) != 0 &&
@@ -765,7 +790,10 @@ void SHostWnd::MoveFocus(bool backwards) {
         SWindow* w = stack.back();
         stack.pop_back();
         if (!w->IsVisible(FALSE) || w->IsDisabled(FALSE)) continue;
-        if (w->IsFocusable()) order.push_back(w);
+        // The focused window keeps its place even when it is no tab stop (a
+        // radio box of a group whose check is elsewhere).
+        const bool reachable = !w->GetWindowRect().IsRectEmpty() && !w->IsMsgTransparent();
+        if ((reachable && w->IsTabStop()) || w->GetSwnd() == m_focus) order.push_back(w);
         for (SWindow* c = w->GetLastChild(); c; c = c->GetPrevSibling()) stack.push_back(c);
     }
     if (order.empty()) return;

@@ -33,9 +33,12 @@
 // to the new one); disabled windows get none. Keys go to a focused window
 // that wants every key (WM_GETDLGCODE, wParam the key, answers SC_WANTALLKEYS or
 // DLGC_WANTALLKEYS) first, then to the accelerators, then to the keys the
-// host uses itself (OnHostKey: Tab moves the focus unless the focused window
-// answers DLGC_WANTTAB, Alt+F4 closes), then to the focused window; the
-// characters of a key the accelerators or the host took are dropped. The
+// host uses itself (OnHostKey: Tab and Shift+Tab move the focus through the
+// visible, enabled tab stops in tree order and wrap around, unless the
+// focused window answers DLGC_WANTTAB; Alt+F4 closes), then to the focused
+// window; the characters of a key the accelerators or the host took are
+// dropped. Tab and the arrow keys (outside windows that take characters)
+// show the focus ring around the focused window; a mouse press hides it. The
 // wheel goes to the focused window, or with "sendWheel2Hover" to the one
 // under the pointer.
 //
@@ -183,6 +186,7 @@ public:
     void OnSetSwndFocus(SWND swnd) override;
     SWND GetFocus() const override { return m_focus; }
     SWND GetHover() const override { return m_hover; }
+    bool IsFocusCueShown() const override { return m_focusCues; }
     BOOL RegisterSwndTimer(SWND swnd, UINT id, UINT elapseMs) override;
     BOOL UnregisterSwndTimer(SWND swnd, UINT id) override;
     BOOL RegisterTimelineHandler(ITimelineHandler* handler) override;
@@ -265,6 +269,9 @@ private:
     void LayoutRoot();
     void ApplySize(CSize size);
     void MoveFocus(bool backwards);
+    // Shows or hides the focus ring (see ISwndContainer::IsFocusCueShown).
+    void ShowFocusCues(bool shown);
+    void InvalidateFocusRing(SWND swnd);
     WORD Modifiers(UINT msg) const;
 
     SAutoRefPtr<SRootWindow> m_root;
@@ -289,6 +296,7 @@ private:
     std::wstring m_cursor;
     bool m_titleSet = false;
     bool m_dropChars = false;
+    bool m_focusCues = false;
 
     struct SwndTimer {
         SWND swnd;

@@ -12,6 +12,7 @@
 #include "kit/gfx/gfx_res.h"
 #include "kit/res/named_id.h"
 #include "kit/skin/skin_pool.h"
+#include "kit/wnd/focus_ring.h"
 #include "platform/utf.h"
 
 namespace kit {
@@ -758,6 +759,14 @@ void SWindow::RedrawRegion(IRenderTarget* rt, const CRect& clip) {
         SendSwndMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(rt));
         SendSwndMessage(WM_PAINT, reinterpret_cast<WPARAM>(rt));
         for (SWindow* c = m_firstChild; c; c = c->m_nextSibling) c->RedrawRegion(rt, client);
+        // The ring goes over the whole tree, so the root draws it last.
+        if (!m_parent && m_container && m_container->IsFocusCueShown()) {
+            const SWindow* focus = SWindowMgr::GetWindow(m_container->GetFocus());
+            if (focus && focus != this && focus->IsDescendantOf(this) && focus->IsVisible(TRUE) &&
+                !focus->IsDisabled(TRUE)) {
+                DrawFocusRing(rt, *focus);
+            }
+        }
         rt->PopClip();
     }
     AfterPaint(rt, painter);

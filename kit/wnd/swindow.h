@@ -171,7 +171,11 @@ public:
     void EnableWindow(BOOL enable, BOOL update = FALSE);
     BOOL IsChecked() const { return (m_state & WndState_Check) != 0; }
     void SetCheck(BOOL checked);
+    // Takes the focus when pressed with the mouse ("focusable").
     BOOL IsFocusable() const { return m_focusable; }
+    // One of the windows Tab and Shift+Tab visit: focusable ones, and the
+    // controls the keyboard works (they override this).
+    virtual BOOL IsTabStop() const { return m_focusable; }
     SwndStyle& GetStyle() { return *m_style; }
     const SwndStyle& GetStyle() const { return *m_style; }
 

@@ -48,6 +48,9 @@ public:
     virtual void OnSetSwndFocus(SWND) {}
     virtual SWND GetFocus() const { return 0; }
     virtual SWND GetHover() const { return 0; }
+    // True while the focused window shows its focus ring: after the user
+    // moved about with the keyboard, until the next mouse press.
+    virtual bool IsFocusCueShown() const { return false; }
 
     // --- window timers (WM_TIMER with the window's id), on the container's
     // own timers; setting an id again restarts it ---

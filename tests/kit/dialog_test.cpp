@@ -21,13 +21,20 @@ public:
 
     std::function<void()> onInit;
     int inits = 0;
+    int closes = 0;
 
     // clang-format off
     BEGIN_MSG_MAP_EX(TestDialog)
         MSG_WM_INITDIALOG(OnInitDialog)
+        MSG_WM_CLOSE(OnClose)
         CHAIN_MSG_MAP(SHostDialog)
     END_MSG_MAP()
     // clang-format on
+
+    void OnClose() {
+        ++closes;
+        SetMsgHandled(FALSE);
+    }
 
     BOOL OnInitDialog(HWND, LPARAM) {
         ++inits;
@@ -129,7 +136,9 @@ TEST_F(Dialogs, CentredOnTheOwnerAndCreatedHiddenUntilInitialised) {
     EXPECT_EQ(rectAtInit, CRect(300, 240, 500, 360));
 }
 
-TEST_F(Dialogs, KeysWithoutTheirButtonDoNothing) {
+// Enter without a usable OK button does nothing; Esc without a cancel
+// button closes the dialog as its close box would (WM_CLOSE).
+TEST_F(Dialogs, EnterWithoutItsButtonDoesNothingEscCloses) {
     TestDialog dlg;
     dlg.onInit = [&] {
         dlg.FindChildByID(IDCANCEL)->SetVisible(FALSE);
@@ -137,11 +146,12 @@ TEST_F(Dialogs, KeysWithoutTheirButtonDoNothing) {
     };
     kittest::ModalScript script;
     script.Then([&] { return dlg.IsWindowVisible(); })
-        .Then([&] { return backend.Key(dlg.GetHwnd(), VK_ESCAPE); })
         .Then([&] { return backend.Key(dlg.GetHwnd(), VK_RETURN); })
-        .Then([&] { return dlg.IsWindow() && backend.Click(dlg.GetHwnd(), CPoint(185, 15)); });
+        .Then([&] { return dlg.IsWindow() && dlg.closes == 0; })
+        .Then([&] { return backend.Key(dlg.GetHwnd(), VK_ESCAPE); });
     script.Start();
-    EXPECT_EQ(dlg.DoModal(Owner()), IDCLOSE) << "only the close button was left";
+    EXPECT_EQ(dlg.DoModal(Owner()), IDCANCEL);
+    EXPECT_EQ(dlg.closes, 1);
     EXPECT_TRUE(script.Finished());
 }
 

@@ -234,16 +234,22 @@ TEST_F(Hosts, FocusKeysAndAccelerators) {
     backend.Click(hwnd, CPoint(20, 10));
     EXPECT_EQ(host.GetFocus(), b->GetSwnd());
 
-    // Tab walks the focusable windows in tree order, Shift+Tab back.
+    // Tab walks the tab stops in tree order, Shift+Tab back: the focusable
+    // windows and every push button (btn_a, which a click does not focus).
+    SWindow* a = host.FindChildByName(L"btn_a");
     backend.Key(hwnd, VK_TAB);
     EXPECT_EQ(host.GetFocus(), c->GetSwnd());
     backend.Key(hwnd, VK_TAB);
     EXPECT_EQ(host.GetFocus(), probe->GetSwnd());
     EXPECT_EQ(probe->Count(WM_SETFOCUS), 1);
     backend.Key(hwnd, VK_TAB);
-    EXPECT_EQ(host.GetFocus(), b->GetSwnd());
+    EXPECT_EQ(host.GetFocus(), a->GetSwnd());
     EXPECT_EQ(probe->Count(WM_KILLFOCUS), 1);
+    backend.Key(hwnd, VK_TAB);
+    EXPECT_EQ(host.GetFocus(), b->GetSwnd());
     backend.HoldKey(VK_SHIFT, true);
+    backend.Key(hwnd, VK_TAB);
+    EXPECT_EQ(host.GetFocus(), a->GetSwnd());
     backend.Key(hwnd, VK_TAB);
     backend.HoldKey(VK_SHIFT, false);
     EXPECT_EQ(host.GetFocus(), probe->GetSwnd());

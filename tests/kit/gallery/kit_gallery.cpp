@@ -1,10 +1,12 @@
 // kit_gallery: one window with every control of the kit in its states, for a
 // person to look at (and for tests to render).
 //
-//   kit_gallery [--scale 100|125|150|200] [--png FILE]
+//   kit_gallery [--scale 100|125|150|200] [--png FILE] [--focus NAME]
 //
 // Without --png the window opens on the screen until it is closed. With
 // --png the window is rendered offscreen into FILE and the program exits.
+// --focus presses Tab until the control NAME has the focus, so that it
+// shows its focus ring.
 
 #include <QApplication>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include "kit/qt/qt_backend.h"
 #include "kit/res/embedded_files.h"
 #include "kit/res/res_provider.h"
+#include "platform/utf.h"
 #include "tests/kit/gallery/gallery_content.h"
 #include "tests/kit/gif_maker.h"
 
@@ -32,6 +35,7 @@ namespace {
 struct Options {
     int scale = 100;
     std::string png;
+    std::wstring focus;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -45,11 +49,25 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.scale = std::atoi(value.c_str());
         } else if (arg == "--png" && i + 1 < argc) {
             options.png = argv[++i];
+        } else if (arg == "--focus" && i + 1 < argc) {
+            options.focus = platform::Utf8ToWide(argv[++i]);
         } else {
             return false;
         }
     }
     return true;
+}
+
+// Tabs through the window as a user would until `name` has the focus;
+// false when no round reaches it.
+bool TabTo(kit::SHostWnd& window, const std::wstring& name) {
+    const kit::SWindow* target = window.FindChildByName(name);
+    if (!target) return false;
+    for (int i = 0; i < 200 && !target->IsFocused(); ++i) {
+        window.SendMessage(kit::WM_KEYDOWN, kit::VK_TAB, 0);
+        window.SendMessage(kit::WM_KEYUP, kit::VK_TAB, 0);
+    }
+    return target->IsFocused() != kit::FALSE;
 }
 
 // Closing the gallery window ends the program.
@@ -69,7 +87,8 @@ protected:
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: kit_gallery [--scale 100|125|150|200] [--png FILE]\n");
+        std::fprintf(stderr,
+                     "usage: kit_gallery [--scale 100|125|150|200] [--png FILE] [--focus NAME]\n");
         return 2;
     }
     if (!options.png.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -106,6 +125,10 @@ int main(int argc, char** argv) {
     }
     window.SetScale(options.scale);
     kitgallery::FillGallery(window);
+    if (!options.focus.empty() && !TabTo(window, options.focus)) {
+        std::fprintf(stderr, "kit_gallery: Tab does not reach the control\n");
+        return 1;
+    }
     // A picture keeps the whole window; on screen it is centred (and fitted).
     if (options.png.empty()) window.CenterWindow(nullptr);
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/qt/host_widget.h"
 #include "kit/svc/clipboard.h"
@@ -191,6 +192,28 @@ TEST_F(GifDialog, SpinButtonsStopAtTheLimits) {
     }
 }
 
+// The keyboard alone: Tab to the checked level, arrows to another one, Tab
+// through the size edit to OK, Space.
+TEST_F(GifDialog, KeyboardAloneSetsTheLevel) {
+    SDlgGifCompress dlg(65, 30);
+    std::vector<std::wstring> focus;
+    const int result = RunGif(dlg, [&] {
+        const HWND h = dlg.GetHwnd();
+        for (const Qt::Key key :
+             {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Right, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
+            KeyClick(h, key);
+            const SWindow* w = SWindowMgr::GetWindow(dlg.GetFocus());
+            focus.push_back(w ? w->GetName() : L"");
+        }
+        KeyClick(h, Qt::Key_Space);
+    });
+    EXPECT_EQ(focus, (std::vector<std::wstring>{L"set_middle", L"set_low", L"set_keep", L"edit_gif",
+                                                L"btn_no", L"btn_ok"}));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(dlg.GetCompressLevel(), kGifLevelKeep);
+    EXPECT_EQ(dlg.GetPixscale(), 30);
+}
+
 // Cancel, N, Esc, the close button and the window system's close all end
 // with 7.
 TEST_F(GifDialog, EveryWayOutButOkEndsWithSeven) {
@@ -203,6 +226,12 @@ TEST_F(GifDialog, EveryWayOutButOkEndsWithSeven) {
         {"Esc in the size edit",
          [](SDlgGifCompress& d) {
              ClickOn(d, L"edit_gif");
+             KeyClick(d.GetHwnd(), Qt::Key_Escape);
+         }},
+        {"Esc on the level radio reached by Tab",
+         [](SDlgGifCompress& d) {
+             KeyClick(d.GetHwnd(), Qt::Key_Tab);
+             EXPECT_TRUE(d.FindChildByName(L"set_middle")->IsFocused());
              KeyClick(d.GetHwnd(), Qt::Key_Escape);
          }},
     };
