@@ -796,10 +796,12 @@ void QtHostWidget::changeEvent(QEvent* event) {
 void QtHostWidget::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         UpdateMinimumSize();  // before the window is mapped
-        ChooseLook();
     }
     if (!event->spontaneous() && m_hwnd) {
         SendMessage(m_hwnd, WM_SHOWWINDOW, TRUE, 0);
+    }
+    if (!event->spontaneous()) {
+        ChooseLook();  // with what the kit shows, still before the mapping
     }
 }
 

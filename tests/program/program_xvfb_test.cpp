@@ -508,11 +508,16 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         // Beside where the dialog comes, in the body of the main window.
         const int probeX = mainPlace.x + 40;
         const int probeY = mainPlace.y + mainPlace.height - 40;
-        // Drawn (an X window is black until its program paints it), then
-        // faded in where a compositor runs.
-        EXPECT_TRUE(
-            WaitFor([&] { return !NearBlack(fhtest::ScreenPixel(display, probeX, probeY)); },
-                    std::chrono::seconds(10)));
+        // Drawn (an X window is black until its program paints it), and
+        // put on the screen as drawn (a compositor does so a while later).
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const unsigned long own =
+                    fhtest::WindowPixel(display, main, probeX - mainPlace.x, probeY - mainPlace.y);
+                return !NearBlack(own) && fhtest::ScreenPixel(display, probeX, probeY) == own;
+            },
+            std::chrono::seconds(30)))
+            << "the main window is not on the screen as it drew itself";
         const unsigned long before = SettledPixel(display, probeX, probeY);
         ASSERT_FALSE(NearBlack(before)) << std::hex << before;
 
@@ -521,7 +526,7 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         ASSERT_NE(question, 0u) << "the exit question did not appear";
         EXPECT_EQ(fhtest::CompositorRuns(display), compositor == Compositor::picom);
         EXPECT_TRUE(WaitFor([&] { return fhtest::ScreenPixel(display, probeX, probeY) != before; },
-                            std::chrono::seconds(10)))
+                            std::chrono::seconds(30)))
             << "no mask over the main window";
         const unsigned long masked = SettledPixel(display, probeX, probeY);
         EXPECT_TRUE(Near(masked, Dimmed(before), 12))

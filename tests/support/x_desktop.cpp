@@ -44,12 +44,16 @@ bool WaitUntil(const std::function<bool()>& found, std::chrono::milliseconds lim
     return found();
 }
 
-unsigned long ScreenPixel(Display* display, int x, int y) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+unsigned long WindowPixel(Display* display, Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
     XDestroyImage(image);
     return pixel;
+}
+
+unsigned long ScreenPixel(Display* display, int x, int y) {
+    return WindowPixel(display, DefaultRootWindow(display), x, y);
 }
 
 XDesktop::XDesktop(Display* display, const std::string& name, Compositor compositor) {

@@ -44,5 +44,8 @@ bool WaitUntil(const std::function<bool()>& found, std::chrono::milliseconds lim
 
 // The colour of one pixel of the screen as 0xRRGGBB.
 unsigned long ScreenPixel(Display* display, int x, int y);
+// One pixel of the window's own picture (window coordinates): what it has
+// drawn, also where a compositor has not yet put it on the screen.
+unsigned long WindowPixel(Display* display, Window window, int x, int y);
 
 }  // namespace fhtest
