@@ -19,6 +19,7 @@
 #include "kit/host/shost_wnd.h"
 #include "kit/msg/message_loop.h"
 #include "kit/msg/native_window.h"
+#include "kit/qt/compositing.h"
 #include "kit/qt/input_translate.h"
 #include "kit/qt/qt_platform.h"
 #include "kit/qt/svc/qt_drop.h"
@@ -411,11 +412,52 @@ bool QtHostWidget::event(QEvent* event) {
 
 void QtHostWidget::paintEvent(QPaintEvent* event) {
     PaintPending();
+    if (m_lookStale && m_look.GetKind() == OpaqueLook::Kind::body) {
+        m_lookStale = false;
+        m_look.Choose(m_buffer, nullptr);
+        if (m_look.GetKind() == OpaqueLook::Kind::body) {
+            setMask(m_look.Shape());
+        }
+        update();  // the border moved with the shape
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : event->region()) {
-        painter.drawImage(rect, m_buffer, rect);
+        if (m_look.GetKind() == OpaqueLook::Kind::asPainted) {
+            painter.drawImage(rect, m_buffer, rect);
+        } else {
+            painter.drawImage(rect.topLeft(), m_look.Flatten(m_buffer, rect & m_buffer.rect()));
+        }
     }
+}
+
+void QtHostWidget::ChooseLook() {
+    m_lookStale = false;
+    if (!m_flags.translucent || ScreenComposites()) {
+        if (m_look.GetKind() != OpaqueLook::Kind::asPainted) {
+            m_look.Reset();
+            clearMask();
+        }
+        return;
+    }
+    Invalidate();
+    PaintPending();
+    m_look.Choose(m_buffer, [this] { return GrabUnder(); });
+    if (m_look.GetKind() == OpaqueLook::Kind::body) {
+        setMask(m_look.Shape());
+    } else {
+        clearMask();
+    }
+    update();
+}
+
+QImage QtHostWidget::GrabUnder() const {
+    QScreen* shown = screen();
+    if (!shown) {
+        return {};
+    }
+    const QRect place = geometry().translated(-shown->geometry().topLeft());
+    return shown->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
 }
 
 void QtHostWidget::SyncBufferSize() {
@@ -489,6 +531,7 @@ void QtHostWidget::SendSize() {
 
 void QtHostWidget::resizeEvent(QResizeEvent*) {
     Invalidate();  // with a buffer of the new size
+    m_lookStale = true;
     SendSize();
 }
 
@@ -756,6 +799,9 @@ void QtHostWidget::showEvent(QShowEvent* event) {
     }
     if (!event->spontaneous() && m_hwnd) {
         SendMessage(m_hwnd, WM_SHOWWINDOW, TRUE, 0);
+    }
+    if (!event->spontaneous()) {
+        ChooseLook();  // with what the kit shows, still before the mapping
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kit/core/winshim.h"
+#include "kit/qt/opaque_look.h"
 
 namespace kit::qt {
 
@@ -101,6 +102,10 @@ public:
     void CheckDpi();
     int Dpi() const { return m_dpi; }
 
+    // How a translucent window shows (kit/qt/opaque_look.h): as painted
+    // where the screen blends, else opaque. Chosen each time it is shown.
+    OpaqueLook::Kind LookKind() const { return m_look.GetKind(); }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -135,6 +140,11 @@ private:
     void ResizeBuffer();
     void SyncBufferSize();
     void SendSize();
+    // Asks whether the screen blends and takes the look for it; before the
+    // window is mapped, so that a picture of what lies under it is clean.
+    void ChooseLook();
+    // What the screen shows under the window now, in client coordinates.
+    QImage GrabUnder() const;
     // Tells the input method to ask again where the caret is and whether the
     // focused kit window takes text.
     void UpdateInputMethod();
@@ -160,6 +170,8 @@ private:
     QPointF m_lastGlobal;
     int m_dpi = 96;
     bool m_watchingScreen = false;
+    OpaqueLook m_look;
+    bool m_lookStale = false;  // the body is to be found again (resized)
 };
 
 }  // namespace kit::qt

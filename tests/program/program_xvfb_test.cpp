@@ -12,6 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
+#include "tests/support/x_desktop.h"
 #include "tests/support/x_server.h"
 #include "tests/support/x_windows.h"
 
@@ -325,6 +326,7 @@ protected:
     }
 
     std::string HomeEntry() const { return "HOME=" + home.path().string(); }
+    const std::string& ServerName() const { return m_server->Name(); }
 
     // The crash catcher's reports of this home.
     std::vector<std::string> CrashReports() const {
@@ -434,6 +436,124 @@ TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize)
         EXPECT_LE(place.y + place.height, c.screenHeight);
 
         EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+    }
+}
+
+// One channel (0: blue, 8: green, 16: red) of a 0xRRGGBB pixel.
+int Channel(unsigned long pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+// The owner's mask, "#33333388", laid over `under`.
+unsigned long Dimmed(unsigned long under) {
+    unsigned long out = 0;
+    for (const int shift : {0, 8, 16}) {
+        const int value = (Channel(under, shift) * (255 - 0x88) + 0x33 * 0x88 + 127) / 255;
+        out |= static_cast<unsigned long>(value) << shift;
+    }
+    return out;
+}
+
+bool Near(unsigned long a, unsigned long b, int tolerance) {
+    for (const int shift : {0, 8, 16}) {
+        if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
+    }
+    return true;
+}
+
+bool NearBlack(unsigned long pixel) {
+    return Channel(pixel, 0) < 48 && Channel(pixel, 8) < 48 && Channel(pixel, 16) < 48;
+}
+
+// The pixel once it holds still for a while (a window being drawn or faded
+// in changes it), or the last one read when it does not within the time.
+unsigned long SettledPixel(Display* display, int x, int y) {
+    unsigned long last = fhtest::ScreenPixel(display, x, y);
+    auto since = Clock::now();
+    fhtest::WaitUntil(
+        [&] {
+            const unsigned long now = fhtest::ScreenPixel(display, x, y);
+            if (now != last) since = Clock::now();
+            last = now;
+            return Clock::now() - since >= std::chrono::milliseconds(600);
+        },
+        std::chrono::seconds(10));
+    return last;
+}
+
+// The exit question is a modal dialog: a mask dims the main window under
+// it, and the dialog is a translucent window with a soft shadow. On a
+// desktop that blends (picom) and on one that does not (a window manager
+// alone) the main window under the mask is its own picture dimmed, never
+// near-black, and no black frame runs round the dialog.
+TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutACompositor) {
+    using Compositor = fhtest::XDesktop::Compositor;
+    for (const Compositor compositor : {Compositor::none, Compositor::picom}) {
+        SCOPED_TRACE(compositor == Compositor::none ? "window manager alone" : "with picom");
+        RestartServer("1280x800x24", 0);
+        ASSERT_NE(display, nullptr);
+        const fhtest::XDesktop desktop(display, ServerName(), compositor);
+        ASSERT_EQ(desktop.Problem(), "");
+        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+        ASSERT_TRUE(program.Started());
+        const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+        ASSERT_NE(main, 0u) << "the main window did not appear";
+        WindowPlace mainPlace;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                mainPlace = PlaceOf(display, main);
+                return mainPlace.width > 600;
+            },
+            std::chrono::seconds(10)));
+        // Beside where the dialog comes, in the body of the main window.
+        const int probeX = mainPlace.x + 40;
+        const int probeY = mainPlace.y + mainPlace.height - 40;
+        // Drawn (an X window is black until its program paints it), and
+        // put on the screen as drawn (a compositor does so a while later).
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const unsigned long own =
+                    fhtest::WindowPixel(display, main, probeX - mainPlace.x, probeY - mainPlace.y);
+                return !NearBlack(own) && fhtest::ScreenPixel(display, probeX, probeY) == own;
+            },
+            std::chrono::seconds(30)))
+            << "the main window is not on the screen as it drew itself";
+        const unsigned long before = SettledPixel(display, probeX, probeY);
+        ASSERT_FALSE(NearBlack(before)) << std::hex << before;
+
+        SendCloseRequest(display, main);
+        const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
+        ASSERT_NE(question, 0u) << "the exit question did not appear";
+        EXPECT_EQ(fhtest::CompositorRuns(display), compositor == Compositor::picom);
+        EXPECT_TRUE(WaitFor([&] { return fhtest::ScreenPixel(display, probeX, probeY) != before; },
+                            std::chrono::seconds(30)))
+            << "no mask over the main window";
+        const unsigned long masked = SettledPixel(display, probeX, probeY);
+        EXPECT_TRUE(Near(masked, Dimmed(before), 12))
+            << std::hex << "under the mask " << masked << ", the main window " << before;
+        EXPECT_FALSE(NearBlack(masked)) << std::hex << masked;
+
+        // Across the dialog's left edge at half its height: from the
+        // window's edge through its shadow margin into its body.
+        const WindowPlace dialog = PlaceOf(display, question);
+        const int edgeY = dialog.y + dialog.height / 2;
+        std::ostringstream row;
+        bool black = false;
+        for (int x = dialog.x; x < dialog.x + 16; ++x) {
+            const unsigned long pixel = SettledPixel(display, x, edgeY);
+            row << std::hex << pixel << ' ';
+            black = black || NearBlack(pixel);
+        }
+        EXPECT_FALSE(black) << "a black frame: " << row.str();
+        EXPECT_FALSE(NearBlack(
+            SettledPixel(display, dialog.x + dialog.width / 2, dialog.y + dialog.height - 12)));
+
+        std::optional<int> exitCode;
+        for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
+            if (fhtest::FindWindow(display, "Tips") != 0) SendKey(display, question, XK_Return);
+            exitCode = program.WaitExit(std::chrono::seconds(5));
+        }
+        EXPECT_EQ(exitCode, 0);
     }
 }
 

@@ -13,7 +13,8 @@ namespace fhtest {
 // process through Xlib's default handler. Install with XSetErrorHandler.
 int IgnoreXErrors(Display*, XErrorEvent*);
 
-// A mapped top-level window with this title, or 0.
+// A mapped window with this title, or 0: a top-level one, or one that a
+// window manager keeps in its frame.
 Window FindWindow(Display* display, const std::string& title);
 
 }  // namespace fhtest

@@ -7,6 +7,7 @@
 
 #include "kit/host/shost_wnd.h"
 #include "kit/qt/qt_backend.h"
+#include "kit/qt/svc/picker_scale.h"
 
 namespace kit::qt {
 namespace {
@@ -90,6 +91,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFiles(HWND owner, const FileFilterL
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(NameFilters(filters));
     StartIn(dialog, startFolder);
+    FitPickerToScale(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return Chosen(dialog, false);
 }
@@ -102,6 +104,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFolders(HWND owner, bool /*multiSel
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     StartIn(dialog, startFolder);
+    FitPickerToScale(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return Chosen(dialog, true);
 }
