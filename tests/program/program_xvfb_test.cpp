@@ -557,6 +557,114 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
     }
 }
 
+// What the screen shows of the window, 0xRRGGBB a pixel, row by row; empty
+// when it cannot be read. (A translucent window's own picture is not what
+// a desktop without a compositor shows.)
+std::vector<unsigned long> WindowPicture(Display* display, Window window) {
+    std::vector<unsigned long> pixels;
+    const WindowPlace place = PlaceOf(display, window);
+    const int width = place.width;
+    const int height = place.height;
+    if (width <= 0 || height <= 0) return pixels;
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), place.x, place.y,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The pixels in which two pictures of one size differ.
+std::vector<size_t> Changed(const std::vector<unsigned long>& a,
+                            const std::vector<unsigned long>& b) {
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) changed.push_back(i);
+    }
+    return changed;
+}
+
+// With a window manager and no compositor, as many desktops run: a dialog
+// takes the keyboard. Tab draws the focus ring in the program's blue and
+// moves it on; Esc closes the dialog and leaves the program running.
+TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
+    const fhtest::XDesktop desktop(display, ServerName(), fhtest::XDesktop::Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+
+    SendCloseRequest(display, main);
+    const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
+    ASSERT_NE(question, 0u) << "the exit question did not appear";
+    WindowPlace place;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            place = PlaceOf(display, question);
+            return place.width > 100 && place.height > 100;
+        },
+        std::chrono::seconds(10)));
+    // Drawn and holding still (an X window is black until it is painted).
+    std::vector<unsigned long> before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<unsigned long> now = WindowPicture(display, question);
+            const bool still =
+                !now.empty() && now == before &&
+                !NearBlack(now[now.size() / 2 + static_cast<size_t>(place.width) / 2]);
+            before = std::move(now);
+            return still;
+        },
+        std::chrono::seconds(15)));
+
+    // A ring in the program's blue (#2F7BEA) after the first Tab; the window
+    // may take keys a moment after it is mapped, so Tab is sent until it shows.
+    constexpr unsigned long kRing = 0x2F7BEA;
+    std::vector<unsigned long> first;
+    std::vector<size_t> ring;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            SendKey(display, question, XK_Tab);
+            return WaitFor(
+                [&] {
+                    first = WindowPicture(display, question);
+                    ring = Changed(before, first);
+                    return ring.size() >= 40;
+                },
+                std::chrono::seconds(2));
+        },
+        std::chrono::seconds(15)))
+        << "Tab drew no focus";
+    const size_t blue = static_cast<size_t>(std::count_if(
+        ring.begin(), ring.end(), [&](size_t i) { return Near(first[i], kRing, 60); }));
+    EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
+
+    // The next Tab moves the ring to another control.
+    SendKey(display, question, XK_Tab);
+    std::vector<unsigned long> second;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            second = WindowPicture(display, question);
+            return !second.empty() && second != first;
+        },
+        std::chrono::seconds(10)))
+        << "the second Tab did not move the focus";
+    EXPECT_NE(Changed(before, second), ring);
+
+    SendKey(display, question, XK_Escape);
+    EXPECT_TRUE(
+        WaitFor([&] { return fhtest::FindWindow(display, "Tips") == 0; }, std::chrono::seconds(15)))
+        << "Esc did not close the dialog";
+    EXPECT_FALSE(program.WaitExit(std::chrono::milliseconds(500)).has_value())
+        << "Esc on the exit question ended the program";
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+}
+
 // Offline, the window comes without an error box; the web engine runs (its
 // processes exist) and is gone with the program; the crash catcher is in
 // place (its folder exists) and a clean end writes no report.
