@@ -154,6 +154,7 @@ std::unique_ptr<kit::SHostWnd> MakeMainRunning(int session) {
         if (kit::SWindow* page = tabs->GetCurPage()) {
             if (kit::SWindow* button = page->FindChildByName(name)) {
                 button->SetWindowText(button->TrText(L"全部取消"));
+                button->SetAttribute(L"skin", L"skin_btn_cancel_all", kit::FALSE);
                 button->SetID(kIdCancelAll);
             }
         }
