@@ -328,6 +328,10 @@ int Updater::Run() {
 int Updater::Install(const voup::UpdateManifest& manifest, const std::string& package) {
     const fs::path appFile(m_arguments.appFile);
     const std::string& appFolder = m_appFolder;
+    // A copy of the program each, from an updater that was killed.
+    if (const int leftovers = voup::RemoveLeftoversBeside(appFolder); leftovers > 0) {
+        Say("removed " + std::to_string(leftovers) + " folder(s) left by an earlier update");
+    }
     const std::string unpacked = voup::FreeNameBeside(appFolder, "new");
     if (const std::string problem = voup::UnpackPackage(package, unpacked); !problem.empty()) {
         return Finish(UpdateOutcome::Refused, kExitVerification,

@@ -1,19 +1,37 @@
 #include "programs/voup/program_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace voup {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The process id in a name "<stem><pid>-<n>"; 0 when there is none.
+pid_t PidInName(const std::string& name, const std::string& stem) {
+    if (name.rfind(stem, 0) != 0) return 0;
+    const char* first = name.data() + stem.size();
+    const char* last = name.data() + name.size();
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(first, last, pid);
+    if (error != std::errc() || end == first || end == last || *end != '-') return 0;
+    return pid;
+}
+
+bool IsRunning(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 bool OwnedAndWritable(const fs::path& folder) {
     struct stat info {};
@@ -59,6 +77,25 @@ bool SwapFolders(const std::string& first, const std::string& second) {
         return false;
     }
     return true;
+}
+
+int RemoveLeftoversBeside(const std::string& folder) {
+    const fs::path path(folder);
+    std::error_code error;
+    if (!fs::is_directory(path, error)) return 0;
+    const std::string name = path.filename().string();
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        for (const char* tag : {".new-", ".swap-"}) {
+            const pid_t pid = PidInName(entry, "." + name + tag);
+            if (pid <= 0 || pid == ::getpid() || IsRunning(pid)) continue;
+            if (it->is_directory(error) && !it->is_symlink(error)) leftovers.push_back(it->path());
+        }
+    }
+    for (const fs::path& leftover : leftovers) RemoveFolder(leftover.string());
+    return static_cast<int>(leftovers.size());
 }
 
 void RemoveFolder(const std::string& folder) {

@@ -21,6 +21,12 @@ std::string FreeNameBeside(const std::string& folder, const std::string& tag);
 // never half-written). False, with both unchanged, when it cannot.
 bool SwapFolders(const std::string& first, const std::string& second);
 
+// Removes what an updater that was killed left beside `folder`: the folders
+// FreeNameBeside named for a process that no longer runs. Only while
+// `folder` itself exists, so a copy parked during a swap is never the last.
+// The number of folders removed.
+int RemoveLeftoversBeside(const std::string& folder);
+
 // Removes a folder tree, also where its modes deny the owner writing.
 void RemoveFolder(const std::string& folder);
 
