@@ -197,13 +197,17 @@ LRESULT SDlgWke::OnPageLoaded(UINT, WPARAM wParam, LPARAM lParam) {
 void SDlgWke::ShowLoaded() {
     ShowErrorView(false);
     const CSize content = m_web->GetContentSize();
-    const CRect padding = RootPadding();
-    int width = content.cx + padding.left + padding.right;
-    const int height = content.cy + padding.top + padding.bottom + Scaled(kCaptionHeight);
     SetCornerStyle(IsOvsMode(m_mode) ? 17 : 0);
     ShowCaption(true);
-    ResizeKeepingTopLeft(width, height);
-    CenterWindow(GetOwner());
+    // The engine may report the load before it has laid the page out (no
+    // size yet): the window keeps its size until the page has one.
+    if (content.cx > 0 && content.cy > 0) {
+        const CRect padding = RootPadding();
+        const int width = content.cx + padding.left + padding.right;
+        const int height = content.cy + padding.top + padding.bottom + Scaled(kCaptionHeight);
+        ResizeKeepingTopLeft(width, height);
+        CenterWindow(GetOwner());
+    }
     ShowLoadingView(false);
     CenterWindow(GetOwner());
     m_web->FocusPage();

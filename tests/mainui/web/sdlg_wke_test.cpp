@@ -173,6 +173,34 @@ TEST_F(WebDialog, LoadedPageSizesTheWindow) {
     EXPECT_FALSE(dlg->IsErrorViewShown());
 }
 
+// The engine may report a load before the page has a size: the window keeps
+// the size it had while loading, then takes the page's once it comes.
+TEST_F(WebDialog, APageWithoutASizeYetKeepsTheWindowUntilItHasOne) {
+    auto dlg = MakeDialog(WkeDlgMode_LoginOvs);
+    CRect whileLoading;
+    CRect unsized;
+    CRect sized;
+    EXPECT_EQ(RunDialog(*dlg, {[&] {
+                                   whileLoading = dlg->GetWindowRect();
+                                   return true;
+                               },
+                               PageLoads(0, 0),
+                               [&] {
+                                   if (dlg->IsLoadingViewShown()) return false;
+                                   unsized = dlg->GetWindowRect();
+                                   View()->SetContentSize(380, 460);
+                                   return true;
+                               },
+                               [&] {
+                                   sized = dlg->GetWindowRect();
+                                   return true;
+                               },
+                               Close(*dlg)}),
+              IDCANCEL);
+    EXPECT_EQ(unsized.Size(), whileLoading.Size());
+    EXPECT_EQ(sized.Size(), CSize(394, 515));
+}
+
 // A page that never closes itself still leaves the caption's close button:
 // above the page (not under the page's own window), clicked through the
 // host, it ends the dialog.
