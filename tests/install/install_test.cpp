@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
@@ -23,17 +24,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kAppId[] = "io.fernhollow.VideoCompressor";
 constexpr char kTitle[] = "Fernhollow Video Compressor";
@@ -43,15 +41,6 @@ std::string ReadFile(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (found()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }
 
 // The exit code of a tool run to its end; its standard error in `log`.
@@ -186,8 +175,8 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     ASSERT_TRUE(program.Started());
 
     Window main = 0;
-    ASSERT_TRUE(WaitFor([&] { return (main = fhtest::FindWindow(display, kTitle)) != 0; },
-                        std::chrono::seconds(30)))
+    ASSERT_TRUE(fhtest::PollUntil([&] { return (main = fhtest::FindWindow(display, kTitle)) != 0; },
+                                  std::chrono::seconds(30)))
         << "the main window did not appear\n"
         << ReadFile(log);
     XClassHint hint{};

@@ -17,11 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -31,12 +29,12 @@ extern "C" {
 #include "app/output/pending_output.h"
 #include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/test_media.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 std::string ReadAll(const fs::path& path) {
@@ -140,16 +138,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest,
                              return std::string(tested.param.name);
                          });
 
-// Polls `done` until it answers or the time is up.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return done();
-}
-
 TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
     ProgramHome home;
     const fs::path product = home.Out() / "Fernhollow Video Compressor";
@@ -167,7 +155,8 @@ TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
 
     fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = home.Env()});
     ASSERT_TRUE(program.Started());
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(stale[0]) && !fs::exists(stale[1]); }, 60s))
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return !fs::exists(stale[0]) && !fs::exists(stale[1]); }, 60s))
         << "leftover work files are still there";
     EXPECT_TRUE(fs::exists(held));
     EXPECT_TRUE(fs::exists(finished));

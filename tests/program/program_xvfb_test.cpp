@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_desktop.h"
@@ -36,12 +37,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -49,15 +48,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Polls `found` until it answers or the time is up.
-bool WaitFor(const std::function<bool()>& found, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (found()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // Whether `upper` is stacked above `lower` among the root's children.
 bool IsAbove(Display* display, Window upper, Window lower) {
     Window root = 0;
@@ -289,7 +279,8 @@ protected:
 
     Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
         Window window = 0;
-        WaitFor([&] { return (window = fhtest::FindWindow(display, title)) != 0; }, limit);
+        fhtest::PollUntil([&] { return (window = fhtest::FindWindow(display, title)) != 0; },
+                          limit);
         return window;
     }
 
@@ -364,7 +355,8 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     ASSERT_TRUE(IsAbove(display, cover, main));
     fhtest::ChildProcess second({FH_PROGRAM_PATH}, {.env = env});
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
-    EXPECT_TRUE(WaitFor([&] { return IsAbove(display, main, cover); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return IsAbove(display, main, cover); }, std::chrono::seconds(10)))
         << "the first window was not raised";
     XDestroyWindow(display, cover);
     XSync(display, False);
@@ -424,7 +416,7 @@ TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize)
 
         // Placed and sized once the window system has it.
         WindowPlace place;
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(fhtest::PollUntil(
             [&] {
                 place = PlaceOf(display, main);
                 return place.width >= c.minWidth && place.height >= c.minHeight;
@@ -470,7 +462,7 @@ bool NearBlack(unsigned long pixel) {
 unsigned long SettledPixel(Display* display, int x, int y) {
     unsigned long last = fhtest::ScreenPixel(display, x, y);
     auto since = Clock::now();
-    fhtest::WaitUntil(
+    fhtest::PollUntil(
         [&] {
             const unsigned long now = fhtest::ScreenPixel(display, x, y);
             if (now != last) since = Clock::now();
@@ -499,7 +491,7 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
         ASSERT_NE(main, 0u) << "the main window did not appear";
         WindowPlace mainPlace;
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(fhtest::PollUntil(
             [&] {
                 mainPlace = PlaceOf(display, main);
                 return mainPlace.width > 600;
@@ -510,7 +502,7 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         const int probeY = mainPlace.y + mainPlace.height - 40;
         // Drawn (an X window is black until its program paints it), and
         // put on the screen as drawn (a compositor does so a while later).
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(fhtest::PollUntil(
             [&] {
                 const unsigned long own =
                     fhtest::WindowPixel(display, main, probeX - mainPlace.x, probeY - mainPlace.y);
@@ -525,8 +517,9 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
         ASSERT_NE(question, 0u) << "the exit question did not appear";
         EXPECT_EQ(fhtest::CompositorRuns(display), compositor == Compositor::picom);
-        EXPECT_TRUE(WaitFor([&] { return fhtest::ScreenPixel(display, probeX, probeY) != before; },
-                            std::chrono::seconds(30)))
+        EXPECT_TRUE(fhtest::PollUntil(
+            [&] { return fhtest::ScreenPixel(display, probeX, probeY) != before; },
+            std::chrono::seconds(30)))
             << "no mask over the main window";
         const unsigned long masked = SettledPixel(display, probeX, probeY);
         EXPECT_TRUE(Near(masked, Dimmed(before), 12))
@@ -603,7 +596,7 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
     ASSERT_NE(question, 0u) << "the exit question did not appear";
     WindowPlace place;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(fhtest::PollUntil(
         [&] {
             place = PlaceOf(display, question);
             return place.width > 100 && place.height > 100;
@@ -611,7 +604,7 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
         std::chrono::seconds(10)));
     // Drawn and holding still (an X window is black until it is painted).
     std::vector<unsigned long> before;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(fhtest::PollUntil(
         [&] {
             std::vector<unsigned long> now = WindowPicture(display, question);
             const bool still =
@@ -627,10 +620,10 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     constexpr unsigned long kRing = 0x2F7BEA;
     std::vector<unsigned long> first;
     std::vector<size_t> ring;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(fhtest::PollUntil(
         [&] {
             SendKey(display, question, XK_Tab);
-            return WaitFor(
+            return fhtest::PollUntil(
                 [&] {
                     first = WindowPicture(display, question);
                     ring = Changed(before, first);
@@ -647,7 +640,7 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     // The next Tab moves the ring to another control.
     SendKey(display, question, XK_Tab);
     std::vector<unsigned long> second;
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(fhtest::PollUntil(
         [&] {
             second = WindowPicture(display, question);
             return !second.empty() && second != first;
@@ -657,8 +650,8 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     EXPECT_NE(Changed(before, second), ring);
 
     SendKey(display, question, XK_Escape);
-    EXPECT_TRUE(
-        WaitFor([&] { return fhtest::FindWindow(display, "Tips") == 0; }, std::chrono::seconds(15)))
+    EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
+                                  std::chrono::seconds(15)))
         << "Esc did not close the dialog";
     EXPECT_FALSE(program.WaitExit(std::chrono::milliseconds(500)).has_value())
         << "Esc on the exit question ended the program";
@@ -679,7 +672,7 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     // Progress lines go to the program's log, not the terminal.
     const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
     EXPECT_NE(written.find("web engine started"), std::string::npos) << written;
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(fhtest::PollUntil(
         [&] {
             const std::vector<pid_t> processes = ProcessesWithEnvironment(HomeEntry());
             return std::any_of(processes.begin(), processes.end(), IsWebEngineProcess);
@@ -690,8 +683,8 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
 
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
     EXPECT_TRUE(CrashReports().empty());
-    EXPECT_TRUE(WaitFor([&] { return ProcessesWithEnvironment(HomeEntry()).empty(); },
-                        std::chrono::seconds(15)))
+    EXPECT_TRUE(fhtest::PollUntil([&] { return ProcessesWithEnvironment(HomeEntry()).empty(); },
+                                  std::chrono::seconds(15)))
         << "processes of the program are left";
 }
 

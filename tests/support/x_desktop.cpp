@@ -4,7 +4,9 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <thread>
+#include <chrono>
+
+#include "tests/support/poll_until.h"
 
 namespace fhtest {
 
@@ -35,15 +37,6 @@ bool CompositorRuns(Display* display) {
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
-bool WaitUntil(const std::function<bool()>& found, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (found()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return found();
-}
-
 unsigned long WindowPixel(Display* display, Window window, int x, int y) {
     XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
@@ -65,7 +58,7 @@ XDesktop::XDesktop(Display* display, const std::string& name, Compositor composi
     m_windowManager =
         std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                        ChildProcess::Options{.env = env, .errorFile = "/dev/null"});
-    if (!WaitUntil([&] { return WindowManagerRuns(display); }, kStartLimit)) {
+    if (!PollUntil([&] { return WindowManagerRuns(display); }, kStartLimit)) {
         m_problem = "openbox did not start";
         return;
     }
@@ -80,7 +73,7 @@ XDesktop::XDesktop(Display* display, const std::string& name, Compositor composi
         std::vector<std::string>{"/usr/bin/picom", "--config", "/dev/null", "--backend", "xrender",
                                  "--no-fading-openclose"},
         ChildProcess::Options{.env = env, .errorFile = "/dev/null"});
-    if (!WaitUntil([&] { return CompositorRuns(display); }, kStartLimit)) {
+    if (!PollUntil([&] { return CompositorRuns(display); }, kStartLimit)) {
         m_problem = "picom did not take the compositing selection";
     }
 }

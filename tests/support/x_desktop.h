@@ -7,8 +7,6 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,10 +35,6 @@ private:
 
 // Whether the screen's compositing-manager selection has an owner.
 bool CompositorRuns(Display* display);
-
-// Polls `found` until it answers or the time is up (a window system's state
-// comes without an event to wait on).
-bool WaitUntil(const std::function<bool()>& found, std::chrono::milliseconds limit);
 
 // The colour of one pixel of the screen as 0xRRGGBB.
 unsigned long ScreenPixel(Display* display, int x, int y);
