@@ -602,22 +602,28 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
             return place.width > 100 && place.height > 100;
         },
         std::chrono::seconds(10)));
-    // Drawn and holding still (an X window is black until it is painted).
+    // Drawn and holding still. Until the program paints it, a mapped window
+    // shows black or, without a compositor, whatever was on the screen
+    // there; the drawn dialog has its OK button filled with the program's
+    // blue (#2F7BEA), which the ring is drawn in too.
+    constexpr unsigned long kBlue = 0x2F7BEA;
+    const auto blueIn = [&](const std::vector<unsigned long>& picture) {
+        return static_cast<size_t>(std::count_if(
+            picture.begin(), picture.end(), [&](unsigned long p) { return Near(p, kBlue, 60); }));
+    };
     std::vector<unsigned long> before;
     ASSERT_TRUE(fhtest::PollUntil(
         [&] {
             std::vector<unsigned long> now = WindowPicture(display, question);
-            const bool still =
-                !now.empty() && now == before &&
-                !NearBlack(now[now.size() / 2 + static_cast<size_t>(place.width) / 2]);
+            const bool still = !now.empty() && now == before && blueIn(now) >= 1000;
             before = std::move(now);
             return still;
         },
-        std::chrono::seconds(15)));
+        std::chrono::seconds(30)))
+        << "the dialog was not drawn";
 
-    // A ring in the program's blue (#2F7BEA) after the first Tab; the window
-    // may take keys a moment after it is mapped, so Tab is sent until it shows.
-    constexpr unsigned long kRing = 0x2F7BEA;
+    // A ring in the program's blue after the first Tab; the window may take
+    // keys a moment after it is mapped, so Tab is sent until it shows.
     std::vector<unsigned long> first;
     std::vector<size_t> ring;
     ASSERT_TRUE(fhtest::PollUntil(
@@ -634,7 +640,7 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
         std::chrono::seconds(15)))
         << "Tab drew no focus";
     const size_t blue = static_cast<size_t>(std::count_if(
-        ring.begin(), ring.end(), [&](size_t i) { return Near(first[i], kRing, 60); }));
+        ring.begin(), ring.end(), [&](size_t i) { return Near(first[i], kBlue, 60); }));
     EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
 
     // The next Tab moves the ring to another control.
