@@ -4,7 +4,7 @@
 // (unless the style names another), text colours by state from the style
 // (the accent colour when the style has none), underlined while hovered,
 // and a click (or Enter/Space when focused, or its accelerator) fires the
-// command event.
+// command event. A tab stop, as every link acts.
 
 #include "kit/ctrl/sbutton.h"
 
@@ -14,6 +14,7 @@ class SLink : public SButtonBase {
     SOUI_CLASS_NAME(SButtonBase, L"link")
 
 public:
+    BOOL IsTabStop() const override { return TRUE; }
     BOOL OnUpdateCursor(const CPoint& pt) override;
     void BeforePaint(IRenderTarget* rt, SPainter& painter) override;
 

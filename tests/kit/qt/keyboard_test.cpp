@@ -62,6 +62,7 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
       <button name="inner" pos="0,0" size="80,26" text="Inner"/>
     </window>
     <edit name="notes" pos="200,170" size="180,60" multiLines="1" wantReturn="1"/>
+    <link name="more" pos="20,262" size="60,20" text="More"/>
     <button name="ok" id="IDOK" pos="200,255" size="80,30" text="OK"/>
     <button name="cancel" id="IDCANCEL" pos="300,255" size="80,30" text="Cancel"/>
     <window name="box" pos="260,125" size="122,30" visible="0" colorBorder="#C9CED6" margin="1,1,1,1">
@@ -165,13 +166,14 @@ TEST_F(Keyboard, TabAndShiftTabWalkTheTabStopsInLayoutOrder) {
         {"forward through every kind, wrapping",
          none,
          L"",
-         std::vector<Press>(10, kTab),
-         {L"edit", L"chk", L"r2", L"other", L"slider", L"cb", L"notes", L"ok", L"cancel", L"edit"}},
+         std::vector<Press>(11, kTab),
+         {L"edit", L"chk", L"r2", L"other", L"slider", L"cb", L"notes", L"more", L"ok", L"cancel",
+          L"edit"}},
         {"backward, wrapping",
          none,
          L"",
-         std::vector<Press>(10, kBackTab),
-         {L"cancel", L"ok", L"notes", L"cb", L"slider", L"other", L"r2", L"chk", L"edit",
+         std::vector<Press>(11, kBackTab),
+         {L"cancel", L"ok", L"more", L"notes", L"cb", L"slider", L"other", L"r2", L"chk", L"edit",
           L"cancel"}},
         {"there and back from the middle",
          none,
@@ -220,9 +222,10 @@ TEST_F(Keyboard, TabAndShiftTabWalkTheTabStopsInLayoutOrder) {
     }
 }
 
-// Space presses the focused button and toggles the focused check box;
-// both got the focus from Tab (neither is focusable by a click here).
-TEST_F(Keyboard, SpacePressesTheFocusedButtonAndTogglesTheCheckBox) {
+// Space presses the focused button or link and toggles the focused check
+// box; the check box got the focus from Tab (it is not focusable by a
+// click here).
+TEST_F(Keyboard, SpacePressesTheFocusedButtonOrLinkAndTogglesTheCheckBox) {
     KeysDialog dlg;
     Show(dlg);
     const HWND h = dlg.GetHwnd();
@@ -243,6 +246,10 @@ TEST_F(Keyboard, SpacePressesTheFocusedButtonAndTogglesTheCheckBox) {
     KeyRelease(h, Qt::Key_Space);
     EXPECT_FALSE(ok->GetState() & WndState_PushDown);
     EXPECT_EQ(dlg.commands, (std::vector<std::wstring>{L"chk", L"chk", L"ok"}));
+
+    Named(dlg, L"more")->SetFocus();
+    KeyClick(h, Qt::Key_Space);
+    EXPECT_EQ(dlg.commands.back(), L"more") << "Space follows the focused link";
     EXPECT_TRUE(dlg.IsWindow()) << "outside a modal run the dialog stays";
     dlg.DestroyWindow();
 }
@@ -327,7 +334,7 @@ TEST_F(Keyboard, EnterAcceptsAndEscCancelsTheDialog) {
          IDOK},
         {"Enter on the focused cancel button",
          [&](KeysDialog& d) {
-             tabs(d, 9);
+             tabs(d, 10);
              ASSERT_EQ(FocusedName(d), L"cancel");
              key(d, Qt::Key_Return);
          },
