@@ -473,6 +473,54 @@ unsigned long SettledPixel(Display* display, int x, int y) {
     return last;
 }
 
+// What the screen shows of the window, 0xRRGGBB a pixel, row by row; empty
+// when it cannot be read. (A translucent window's own picture is not what
+// a desktop without a compositor shows.)
+std::vector<unsigned long> WindowPicture(Display* display, Window window) {
+    std::vector<unsigned long> pixels;
+    const WindowPlace place = PlaceOf(display, window);
+    const int width = place.width;
+    const int height = place.height;
+    if (width <= 0 || height <= 0) return pixels;
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), place.x, place.y,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The program's blue (#2F7BEA): filled buttons and the focus ring.
+constexpr unsigned long kBlue = 0x2F7BEA;
+
+size_t BluePixels(const std::vector<unsigned long>& picture) {
+    return static_cast<size_t>(std::count_if(picture.begin(), picture.end(),
+                                             [](unsigned long p) { return Near(p, kBlue, 60); }));
+}
+
+// The window's picture once it is drawn and holds still, or empty when it
+// is not within the time. Until the program paints it, a mapped window
+// shows black, the compositor's grey or, without a compositor, whatever
+// was on the screen there, and a busy machine can leave it so for seconds;
+// the drawn windows tested here hold a button filled with the program's
+// blue.
+std::vector<unsigned long> DrawnPicture(Display* display, Window window) {
+    std::vector<unsigned long> last;
+    const bool drawn = fhtest::PollUntil(
+        [&] {
+            std::vector<unsigned long> now = WindowPicture(display, window);
+            const bool still = !now.empty() && now == last && BluePixels(now) >= 1000;
+            last = std::move(now);
+            return still;
+        },
+        std::chrono::seconds(30));
+    return drawn ? last : std::vector<unsigned long>{};
+}
+
 // The exit question is a modal dialog: a mask dims the main window under
 // it, and the dialog is a translucent window with a soft shadow. On a
 // desktop that blends (picom) and on one that does not (a window manager
@@ -500,8 +548,9 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         // Beside where the dialog comes, in the body of the main window.
         const int probeX = mainPlace.x + 40;
         const int probeY = mainPlace.y + mainPlace.height - 40;
-        // Drawn (an X window is black until its program paints it), and
-        // put on the screen as drawn (a compositor does so a while later).
+        // Drawn ("Add Files" is in the program's blue), and put on the
+        // screen as drawn (a compositor does so a while later).
+        ASSERT_FALSE(DrawnPicture(display, main).empty()) << "the main window was not drawn";
         EXPECT_TRUE(fhtest::PollUntil(
             [&] {
                 const unsigned long own =
@@ -517,6 +566,8 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
         ASSERT_NE(question, 0u) << "the exit question did not appear";
         EXPECT_EQ(fhtest::CompositorRuns(display), compositor == Compositor::picom);
+        // The mask comes before the dialog it serves.
+        ASSERT_FALSE(DrawnPicture(display, question).empty()) << "the dialog was not drawn";
         EXPECT_TRUE(fhtest::PollUntil(
             [&] { return fhtest::ScreenPixel(display, probeX, probeY) != before; },
             std::chrono::seconds(30)))
@@ -550,27 +601,6 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
     }
 }
 
-// What the screen shows of the window, 0xRRGGBB a pixel, row by row; empty
-// when it cannot be read. (A translucent window's own picture is not what
-// a desktop without a compositor shows.)
-std::vector<unsigned long> WindowPicture(Display* display, Window window) {
-    std::vector<unsigned long> pixels;
-    const WindowPlace place = PlaceOf(display, window);
-    const int width = place.width;
-    const int height = place.height;
-    if (width <= 0 || height <= 0) return pixels;
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), place.x, place.y,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-    }
-    XDestroyImage(image);
-    return pixels;
-}
-
 // The pixels in which two pictures of one size differ.
 std::vector<size_t> Changed(const std::vector<unsigned long>& a,
                             const std::vector<unsigned long>& b) {
@@ -602,25 +632,10 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
             return place.width > 100 && place.height > 100;
         },
         std::chrono::seconds(10)));
-    // Drawn and holding still. Until the program paints it, a mapped window
-    // shows black or, without a compositor, whatever was on the screen
-    // there; the drawn dialog has its OK button filled with the program's
-    // blue (#2F7BEA), which the ring is drawn in too.
-    constexpr unsigned long kBlue = 0x2F7BEA;
-    const auto blueIn = [&](const std::vector<unsigned long>& picture) {
-        return static_cast<size_t>(std::count_if(
-            picture.begin(), picture.end(), [&](unsigned long p) { return Near(p, kBlue, 60); }));
-    };
-    std::vector<unsigned long> before;
-    ASSERT_TRUE(fhtest::PollUntil(
-        [&] {
-            std::vector<unsigned long> now = WindowPicture(display, question);
-            const bool still = !now.empty() && now == before && blueIn(now) >= 1000;
-            before = std::move(now);
-            return still;
-        },
-        std::chrono::seconds(30)))
-        << "the dialog was not drawn";
+    // The OK button is in the program's blue, as the ring is; only new
+    // pixels count for the ring.
+    const std::vector<unsigned long> before = DrawnPicture(display, question);
+    ASSERT_FALSE(before.empty()) << "the dialog was not drawn";
 
     // A ring in the program's blue after the first Tab; the window may take
     // keys a moment after it is mapped, so Tab is sent until it shows.
