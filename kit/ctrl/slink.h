@@ -4,7 +4,7 @@
 // (unless the style names another), text colours by state from the style
 // (the accent colour when the style has none), underlined while hovered,
 // and a click (or Enter/Space when focused, or its accelerator) fires the
-// command event. A tab stop, as every link acts.
+// command event. A tab stop: every link does something.
 
 #include "kit/ctrl/sbutton.h"
 
