@@ -167,6 +167,25 @@ protected:
         EXPECT_FALSE(script.TimedOut());
         return result;
     }
+    // Runs the dialog: once `ready`, focuses the page, waits until a widget
+    // inside the page has the focus, then presses Esc.
+    INT_PTR EscWithFocusInPage(SDlgWke& dlg, const std::function<bool()>& ready) {
+        const auto pageHasFocus = [&] {
+            QWidget* host = kittest::qt::HostWidget(dlg.GetHwnd());
+            QWidget* focus = QApplication::focusWidget();
+            return host && focus && focus != host && host->isAncestorOf(focus);
+        };
+        return Run(dlg, {ready,
+                         [&] {
+                             dlg.GetWebView()->SetFocus();
+                             return true;
+                         },
+                         pageHasFocus,
+                         [&] {
+                             kittest::qt::KeyClick(dlg.GetHwnd(), Qt::Key_Escape);
+                             return true;
+                         }});
+    }
 
     std::unique_ptr<SApplication> app;
     Record record;
@@ -209,21 +228,8 @@ window.addEventListener('load', function () { jsCopyTextData('ready'); });
 </script></body></html>)");
     });
     auto dlg = Dialog(server, "keys");
-    const auto pageHasFocus = [&] {
-        QWidget* host = kittest::qt::HostWidget(dlg->GetHwnd());
-        QWidget* focus = QApplication::focusWidget();
-        return host && focus && focus != host && host->isAncestorOf(focus);
-    };
-    EXPECT_EQ(Run(*dlg, {[&] { return clipboard.text == L"ready" && dlg->IsWindowVisible(); },
-                         [&] {
-                             dlg->GetWebView()->SetFocus();
-                             return true;
-                         },
-                         pageHasFocus,
-                         [&] {
-                             kittest::qt::KeyClick(dlg->GetHwnd(), Qt::Key_Escape);
-                             return true;
-                         }}),
+    EXPECT_EQ(EscWithFocusInPage(
+                  *dlg, [&] { return clipboard.text == L"ready" && dlg->IsWindowVisible(); }),
               IDCANCEL);
     EXPECT_EQ(clipboard.text, L"ready");
 }
@@ -267,22 +273,7 @@ window.addEventListener('load', function () {
             }
             return false;
         };
-        const auto pageHasFocus = [&] {
-            QWidget* host = kittest::qt::HostWidget(dlg->GetHwnd());
-            QWidget* focus = QApplication::focusWidget();
-            return host && focus && focus != host && host->isAncestorOf(focus);
-        };
-        EXPECT_EQ(Run(*dlg, {ready,
-                             [&] {
-                                 dlg->GetWebView()->SetFocus();
-                                 return true;
-                             },
-                             pageHasFocus,
-                             [&] {
-                                 kittest::qt::KeyClick(dlg->GetHwnd(), Qt::Key_Escape);
-                                 return true;
-                             }}),
-                  IDCANCEL);
+        EXPECT_EQ(EscWithFocusInPage(*dlg, ready), IDCANCEL);
     }
 }
 

@@ -70,6 +70,13 @@ MainWindowFixture::~MainWindowFixture() {
     SLayoutSize::SetDefaultUnit(m_previousUnit);
 }
 
+void MainWindowFixture::UseOneScreenAt(int dpi) {
+    // One screen service at a time: each restores the one before it.
+    screens.reset();
+    screens = std::make_unique<FixedScreens>(std::vector<ScreenInfo>{
+        {L"screen", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+}
+
 std::wstring MainWindowFixture::ConfigPath() const {
     return GetConfigIniPath();
 }

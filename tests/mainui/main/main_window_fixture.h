@@ -76,6 +76,9 @@ protected:
     std::unique_ptr<TestMainDlg> OpenMain(const std::function<void(OutParamManager&)>& before = {},
                                           MainWindowSeams seams = {});
 
+    // Replaces the screen with one 3840 x 2160 screen at `dpi`.
+    void UseOneScreenAt(int dpi);
+
     kit::CPoint CentreOf(const kit::SWindow* window) const;
     // A click on the named window of the current settings page (or the
     // whole window when the page has none).

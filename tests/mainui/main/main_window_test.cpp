@@ -218,10 +218,7 @@ TEST_F(MainWindowTest, ALongOutputFolderEndsBeforeTheCombosArrowAtEveryScale) {
                                        "and another one below it" / "compressed videos";
     for (const int dpi : {96, 192}) {
         SCOPED_TRACE(dpi);
-        // One screen service at a time: each restores the one before it.
-        screens.reset();
-        screens = std::make_unique<kittest::qt::FixedScreens>(std::vector<ScreenInfo>{
-            {L"screen", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+        UseOneScreenAt(dpi);
         auto main = OpenMain();
         auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
         ASSERT_NE(combo, nullptr);
@@ -264,9 +261,7 @@ TEST_F(MainWindowTest, ALongOutputFolderEndsBeforeTheCombosArrowAtEveryScale) {
 TEST_F(MainWindowTest, TheDropZonesBorderIsEvenDashesAtEveryScale) {
     for (const int dpi : {96, 192}) {
         SCOPED_TRACE(dpi);
-        screens.reset();
-        screens = std::make_unique<kittest::qt::FixedScreens>(std::vector<ScreenInfo>{
-            {L"screen", CRect(0, 0, 3840, 2160), CRect(0, 0, 3840, 2120), dpi, true}});
+        UseOneScreenAt(dpi);
         auto main = OpenMain();
         const int scale = dpi * 100 / 96;
         ASSERT_EQ(main->GetScale(), scale);
