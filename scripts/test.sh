@@ -5,8 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FH_BUILD_DIR:-$root/build}
 bash "$root/scripts/deps.sh"
-# Layering and format first: they fail in seconds.
+# Layering, format and the READMEs' paths first: they fail in seconds.
 python3 "$root/scripts/check_layers.py"
+python3 "$root/scripts/check_readme_paths.py"
 bash "$root/scripts/check_format.sh"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
