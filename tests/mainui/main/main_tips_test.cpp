@@ -79,11 +79,8 @@ TEST_F(MainTipsTest, IconButtonsShowTheirTipsAndAFailedRowItsReason) {
         ASSERT_TRUE(c.control->IsVisible(TRUE));
         MouseMove(main->GetHwnd(), CPoint(-50, -50));
         ProcessUntil([&] { return !popup->IsWindowVisible(); });
-        // The pointer comes to rest: the first move finds the control, the
-        // next arms the delay.
-        const CPoint at = c.control->GetWindowRect().CenterPoint();
-        MouseMove(main->GetHwnd(), at);
-        MouseMove(main->GetHwnd(), at + CPoint(1, 0));
+        // One move onto the small control, and the pointer rests there.
+        MouseMove(main->GetHwnd(), c.control->GetWindowRect().CenterPoint());
         EXPECT_TRUE(ProcessUntil([&] { return popup->IsWindowVisible() != FALSE; }, 2000));
         EXPECT_EQ(popup->GetText(), c.tip);
     }
