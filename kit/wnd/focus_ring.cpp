@@ -16,6 +16,9 @@ constexpr int kPen = 1;
 constexpr int kRadius = 4;
 // The plain look's accent.
 constexpr COLORREF kDefaultAccent = RGBOPAQUE(0x2F, 0x7B, 0xF5);
+// The line inside the accent one: it keeps the ring visible on a face in
+// the accent colour (blue buttons), where the accent line alone vanishes.
+constexpr COLORREF kInnerLine = RGBOPAQUE(0xFF, 0xFF, 0xFF);
 
 int Scaled(int px, int scale) {
     return std::max(1, (px * scale + 50) / 100);
@@ -30,9 +33,16 @@ bool IsInvisibleBox(const SWindow& w) {
            style.GetBkgndColor() == CR_INVALID && style.GetBorderColor() == CR_INVALID;
 }
 
-// Where the ring may go: inside every ancestor whose edges show.
+CRect FocusRect(const SWindow& window) {
+    const auto* source = dynamic_cast<const IFocusRectSource*>(&window);
+    return source ? source->GetFocusRect() : window.GetWindowRect();
+}
+
+// Where the ring may go: inside every ancestor whose edges show, and
+// inside the window itself when it rings only a part of it.
 CRect VisibleArea(const SWindow& window) {
     CRect area(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
+    if (FocusRect(window) != window.GetWindowRect()) area = window.GetClientRect();
     for (const SWindow* w = window.GetParent(); w; w = w->GetParent()) {
         if (w->GetParent() && IsInvisibleBox(*w)) continue;
         area = area & w->GetClientRect();
@@ -49,9 +59,13 @@ COLORREF FocusRingColor() {
     return kDefaultAccent;
 }
 
+int FocusRingGap(int scale) {
+    return Scaled(kGap, scale);
+}
+
 CRect FocusRingRect(const SWindow& window) {
-    const CRect rect = window.GetWindowRect();
-    const int gap = Scaled(kGap, window.GetScale());
+    const CRect rect = FocusRect(window);
+    const int gap = FocusRingGap(window.GetScale());
     CRect outside = rect;
     outside.InflateRect(gap, gap);
     if ((outside & VisibleArea(window)) == outside) return outside;
@@ -68,8 +82,14 @@ void DrawFocusRing(IRenderTarget* rt, const SWindow& window) {
     if (!rt || ring.IsRectEmpty() || area.IsRectEmpty()) return;
     const int scale = window.GetScale();
     const int radius = Scaled(kRadius, scale);
+    const int pen = Scaled(kPen, scale);
     SClipGuard clip(rt, area);
-    rt->DrawRoundRect(ring, CSize(radius, radius), FocusRingColor(), Scaled(kPen, scale));
+    rt->DrawRoundRect(ring, CSize(radius, radius), FocusRingColor(), pen);
+    CRect inner = ring;
+    inner.DeflateRect(pen, pen);
+    if (inner.IsRectEmpty()) return;
+    const int innerRadius = std::max(1, radius - pen);
+    rt->DrawRoundRect(inner, CSize(innerRadius, innerRadius), kInnerLine, pen);
 }
 
 }  // namespace kit

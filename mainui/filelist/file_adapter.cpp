@@ -360,6 +360,33 @@ bool FileAdapter::OnRowButton(EventArgs* evt) {
     return true;
 }
 
+bool FileAdapter::OnRowKey(int i, UINT vk) {
+    const ItemFileList* row = Row(i);
+    if (!row) return false;
+    // The keys do what the row's buttons do, where the row enables them.
+    const RowView view = MakeRowView(*row, Param(i), Session());
+    switch (vk) {
+        case VK_SPACE:
+        case VK_RETURN:
+            if (view.statusEnabled) OnRowStartStop(i);
+            return true;
+        case VK_DELETE:
+            // The next row takes the removed one's place for the next key.
+            if (OnRowRemove(i) && m_list && !m_rows.empty()) {
+                m_list->SetSel(std::min(i, GetItemCount() - 1), TRUE);
+            }
+            return true;
+        case 'S':
+            OnRowSettings(i);
+            return true;
+        case 'O':
+            if (view.openEnabled) OnRowOpenDir(i);
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool FileAdapter::OnRowStartStop(int i) {
     ItemFileList* row = Row(i);
     if (!row) return false;

@@ -103,6 +103,10 @@ public:
     bool OnRowSettings(int i);
     bool OnRowOpenDir(int i);
     bool OnRowRemove(int i);
+    // A key on row i in the list: Space or Enter is the start/stop button,
+    // Delete the remove button, S the settings button, O the open-folder
+    // button, each only where the button is enabled. True for these keys.
+    bool OnRowKey(int i, kit::UINT vk);
 
     // The one-second refresh: tells the list about the rows whose state or
     // progress changed since the last call. False when there are no rows.

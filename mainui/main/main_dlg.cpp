@@ -269,6 +269,11 @@ void CMainDlg::OnAllSettings() {
     UpdateModeLabel();
 }
 
+void CMainDlg::OnListRowKey(kit::EventArgs* evt) {
+    auto* key = static_cast<kit::EventMcRowKey*>(evt);
+    if (FileAdapter* list = List()) key->bHandled = list->OnRowKey(key->iItem, key->vk);
+}
+
 void CMainDlg::OnPreferences() {
     if (m_seams.dialogs) {
         CommonSetValues values{m_settings.missionnum, m_settings.hwconfig, m_settings.createdir,

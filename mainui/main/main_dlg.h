@@ -39,6 +39,7 @@
 #include "mainui/main/main_seams.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/dialog/dlg_base_wnd.h"
+#include "uiext/list/smc_list_view_ex.h"
 
 namespace kit {
 class SMCListViewEx;
@@ -157,6 +158,7 @@ public:
         EVENT_HANDLER(kit::EVT_RE_NOTIFY, OnEditNotify)
         EVENT_HANDLER(kit::EVT_MOUSE_HOVER, OnHover)
         EVENT_HANDLER(kit::EVT_MOUSE_LEAVE, OnLeave)
+        EVENT_HANDLER(kit::EVT_MCLV_ROWKEY, OnListRowKey)
     EVENT_MAP_END()
 
     BEGIN_MSG_MAP_EX(CMainDlg)
@@ -214,6 +216,8 @@ private:
     void OnAllSettings();
     void OnPreferences();
     void OnOpenOutputDir();
+    // A key on the file list's current row.
+    void OnListRowKey(kit::EventArgs* evt);
 
     // Output format and folder (main_dlg_output.cpp).
     void OnComboSelChanging(kit::EventArgs* evt);

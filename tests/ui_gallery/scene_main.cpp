@@ -23,6 +23,7 @@
 #include "platform/utf.h"
 #include "tests/mainui/filelist/filelist_states.h"
 #include "tests/ui_gallery/scene.h"
+#include "uiext/list/smc_list_view_ex.h"
 
 namespace uigallery {
 
@@ -164,6 +165,23 @@ std::unique_ptr<kit::SHostWnd> MakeMainRunning(int session) {
     return host;
 }
 
+// The rows' scene with the focus ring after Tab from `before` (to the next
+// tab stop), with the list's current row `row` when given.
+std::unique_ptr<kit::SHostWnd> MakeMainRing(const wchar_t* before, int row = -1) {
+    auto host = MakeMainWithRows(kSessionVideo);
+    if (!host) return host;
+    auto* list = host->FindChildByName2<kit::SMCListViewEx>(L"lv_convert");
+    if (list && row >= 0) list->SetSel(row);
+    auto* tabs = host->FindChildByName2<kit::STabCtrl>(L"tab_info");
+    kit::SWindow* page = tabs ? tabs->GetCurPage() : nullptr;
+    kit::SWindow* from = page ? page->FindChildByName(before) : nullptr;
+    if (!from) from = host->FindChildByName(before);
+    if (from) from->SetFocus();
+    host->SendMessage(kit::WM_KEYDOWN, kit::VK_TAB);
+    host->SendMessage(kit::WM_KEYUP, kit::VK_TAB);
+    return host;
+}
+
 }  // namespace
 
 void AddMainScenes(SceneList& scenes) {
@@ -174,6 +192,10 @@ void AddMainScenes(SceneList& scenes) {
     scenes.Add("main", "video-rows", [] { return MakeMainWithRows(kSessionVideo); });
     scenes.Add("main", "gif-rows", [] { return MakeMainWithRows(kSessionGif); });
     scenes.Add("main", "video-running", [] { return MakeMainRunning(kSessionVideo); });
+    // The ring on the blue buttons and on the list's current row.
+    scenes.Add("main", "ring-compress-all", [] { return MakeMainRing(L"btn_video_outputdir"); });
+    scenes.Add("main", "ring-add-files", [] { return MakeMainRing(L"tag_gif"); });
+    scenes.Add("main", "ring-row", [] { return MakeMainRing(L"btn_empty", 2); });
 }
 
 }  // namespace uigallery

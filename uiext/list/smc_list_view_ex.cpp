@@ -40,6 +40,7 @@ SMCListViewEx::SMCListViewEx()
     AddEvent(EventLVSelChanging::EventID, EventLVSelChanging::EventName());
     AddEvent(EventLVSelChanged::EventID, EventLVSelChanged::EventName());
     AddEvent(EventItemPanelClick::EventID, EventItemPanelClick::EventName());
+    AddEvent(EventMcRowKey::EventID, EventMcRowKey::EventName());
     SetAttribute(L"focusable", L"1", TRUE);
 }
 

@@ -24,9 +24,12 @@
 //   - a press on a row also reaches its panel, whose click makes the row
 //     current.
 // Keys: Up/Down move the current row, Page Up/Down and Home/End scroll and
-// take the first/last visible row. With "wantTab" the list takes every key
-// and offers it to the current row's panel first. Esc and Return are left
-// to the host window.
+// take the first/last visible row. Other keys are offered to the owner as
+// EventMcRowKey for the current row (Return too); what the owner leaves
+// goes to the row's panel. With "wantTab" the list takes every key and
+// offers it to the current row's panel first. Esc, and a Return nobody
+// took, are left to the host window. While the list has the focus, the
+// focus ring marks the current row.
 //
 // Attributes: "headerHeight" (30 dp), "dividerSkin", "dividerSize",
 // "wantTab", "canSwapItem" (1), "colorSwapLine" (opaque black),
@@ -50,11 +53,25 @@
 #include "kit/list/sitem_panel.h"
 #include "kit/panel/spanel.h"
 #include "kit/res/xml.h"
+#include "kit/wnd/focus_ring.h"
 #include "uiext/list/mc_adapter_ex.h"
 
 namespace kit {
 
 class SMCListViewEx;
+
+inline constexpr int EVT_MCLV_ROWKEY = 10002010;
+
+// A key pressed on the list's current row that the list does not use
+// itself; a handler that acts on it sets bHandled.
+class EventMcRowKey : public TplEventArgs<EventMcRowKey> {
+public:
+    KIT_EVENT_ID_NAME(EVT_MCLV_ROWKEY, L"on_mclistview_row_key")
+    using TplEventArgs::TplEventArgs;
+    int iItem = -1;
+    UINT vk = 0;
+    BOOL bHandled = FALSE;
+};
 
 // Forwards the adapter's notifications to the list while it lives.
 class SMCListViewDataSetObserverEx : public TObjRefImpl<ILvDataSetObserver> {
@@ -69,7 +86,7 @@ private:
     SMCListViewEx* m_owner;
 };
 
-class SMCListViewEx : public SPanel, public IItemContainer {
+class SMCListViewEx : public SPanel, public IItemContainer, public IFocusRectSource {
     SOUI_CLASS_NAME(SPanel, L"mclistviewex")
 
 public:
@@ -128,6 +145,8 @@ public:
     void UpdateChildrenPosition() override;
     BOOL OnUpdateCursor(const CPoint& pt) override;
     BOOL UpdateToolTip(const CPoint& pt, SwndToolTipInfo& info) override;
+    // The current row while it shows, else the whole list.
+    CRect GetFocusRect() const override;
 
     // --- IItemContainer ---
     void OnItemSetCapture(SItemPanel* item, BOOL capture) override;
@@ -180,6 +199,8 @@ protected:
     LRESULT OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     LRESULT OnKeyToPanel(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Offers `key` for the current row; true when a handler took it.
+    bool FireRowKey(UINT key);
     UINT OnGetDlgCode() const;
     void OnTimer(UINT_PTR id);
     LRESULT OnNcMouseMoveMsg(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -310,8 +310,12 @@ void SMCListViewEx::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     int next = -1;
     switch (key) {
         case VK_ESCAPE:
+            // The host window's (its dialog's Esc).
+            SetMsgHandled(FALSE);
+            return;
         case VK_RETURN:
-            // The host window's (its dialog's Esc and Enter).
+            // The row's when its owner takes it, else the dialog's Enter.
+            if (!m_wantTab && FireRowKey(key)) return;
             SetMsgHandled(FALSE);
             return;
         case VK_DOWN:
@@ -337,16 +341,36 @@ void SMCListViewEx::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             next = LastVisibleRow();
             break;
         default:
-            if (!m_wantTab)
-                OnKeyToPanel(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
-            else
+            if (m_wantTab) {
                 SetMsgHandled(FALSE);
+            } else if (!FireRowKey(key)) {
+                OnKeyToPanel(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+            }
             return;
     }
     if (next >= 0) {
         EnsureVisible(next);
         SetSel(next, TRUE);
     }
+}
+
+bool SMCListViewEx::FireRowKey(UINT key) {
+    if (!m_adapter || m_iSelItem < 0 || m_iSelItem >= m_adapter->GetItemCount()) return false;
+    EventMcRowKey evt(this);
+    evt.iItem = m_iSelItem;
+    evt.vk = key;
+    FireEvent(evt);
+    return evt.bHandled != FALSE;
+}
+
+CRect SMCListViewEx::GetFocusRect() const {
+    const SItemPanel* panel = GetItemPanel(m_iSelItem);
+    if (!panel) return GetWindowRect();
+    // Inside the row by the ring's gap, so the ring lies on the row's edge.
+    CRect row = panel->GetWindowRect() & GetListRect();
+    const int gap = FocusRingGap(GetScale());
+    row.DeflateRect(gap, gap);
+    return row.IsRectEmpty() ? GetWindowRect() : row;
 }
 
 LRESULT SMCListViewEx::OnKeyToPanel(UINT msg, WPARAM wParam, LPARAM lParam) {

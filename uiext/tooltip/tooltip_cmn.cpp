@@ -54,7 +54,12 @@ void STooltipCmn::UpdateTip(const TIPID& id, const CRect& rect, LPCWSTR text, in
     m_tipId = id;
     m_toolRect = rect;
     m_text = text ? text : L"";
-    if (IsWindowVisible()) Show(true);
+    if (IsWindowVisible()) {
+        Show(true);
+    } else if (m_pointerHost && !m_text.empty() &&
+               (m_toolRect.IsRectEmpty() || m_toolRect.PtInRect(m_pointer))) {
+        Arm(m_pointerHost, m_pointer);
+    }
 }
 
 void STooltipCmn::ClearTip() {
@@ -70,6 +75,8 @@ void STooltipCmn::RelayEvent(const MSG* msg) {
     switch (msg->message) {
         case WM_MOUSEMOVE: {
             const CPoint pt = CPoint::FromLParam(msg->lParam);
+            m_pointerHost = msg->hwnd;
+            m_pointer = pt;
             const bool inside =
                 m_toolRect.IsRectEmpty() || m_toolRect.Height() == 0 || m_toolRect.PtInRect(pt);
             if (!inside) {
@@ -77,14 +84,7 @@ void STooltipCmn::RelayEvent(const MSG* msg) {
                 return;
             }
             if (IsWindowVisible() || m_text.empty()) return;
-            StopUiTimer(m_hWnd, TIMER_TIP_SHOW);
-            StartUiTimer(m_hWnd, TIMER_TIP_SHOW, static_cast<UINT>(m_showDelay));
-            CPoint screen = pt;
-            if (const SHostWnd* host = SHostWnd::FromHwnd(msg->hwnd)) {
-                screen = host->ClientToScreen(pt);
-            }
-            SetWindowPos(nullptr, screen.x, screen.y + kBelowPointer, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+            Arm(msg->hwnd, pt);
             break;
         }
         case WM_LBUTTONDOWN:
@@ -98,6 +98,15 @@ void STooltipCmn::RelayEvent(const MSG* msg) {
         default:
             break;
     }
+}
+
+void STooltipCmn::Arm(HWND host, const CPoint& pt) {
+    StopUiTimer(m_hWnd, TIMER_TIP_SHOW);
+    StartUiTimer(m_hWnd, TIMER_TIP_SHOW, static_cast<UINT>(m_showDelay));
+    CPoint screen = pt;
+    if (const SHostWnd* owner = SHostWnd::FromHwnd(host)) screen = owner->ClientToScreen(pt);
+    SetWindowPos(nullptr, screen.x, screen.y + kBelowPointer, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
 }
 
 void STooltipCmn::OnTimer(UINT_PTR id) {

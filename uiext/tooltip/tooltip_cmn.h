@@ -6,8 +6,10 @@
 //
 //   - A mouse move inside the control's rectangle arms the show delay
 //     (300 ms) and puts the still hidden popup 24 pixels below the pointer;
-//     when the delay ends the popup shows, kept on the monitor, and the
-//     hide delay (5000 ms) starts.
+//     so does a new tip for a rectangle the pointer is in already (the move
+//     that found the control may be the last: a pointer comes to rest on a
+//     small button at once). When the delay ends the popup shows, kept on
+//     the monitor, and the hide delay (5000 ms) starts.
 //   - The popup hides (and forgets its text) when the hide delay ends, when
 //     the pointer moves out of the rectangle, on a button press or release,
 //     and on ClearTip; a double-click leaves it.
@@ -57,6 +59,9 @@ public:
 private:
     void OnTimer(UINT_PTR id);
     void Hide();
+    // Restarts the show delay with the hidden popup below `pt` (a client
+    // point of `host`).
+    void Arm(HWND host, const CPoint& pt);
 
     HWND m_host;
     int m_showDelay = 300;
@@ -65,6 +70,9 @@ private:
     CRect m_toolRect;
     TIPID m_tipId;
     SWND m_textWnd = 0;  // "txt_tip", found at WM_INITDIALOG
+    // Where the last counted move left the pointer.
+    HWND m_pointerHost = nullptr;
+    CPoint m_pointer;
 };
 
 }  // namespace kit

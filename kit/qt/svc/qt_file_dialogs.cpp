@@ -91,7 +91,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFiles(HWND owner, const FileFilterL
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(NameFilters(filters));
     StartIn(dialog, startFolder);
-    FitPickerToScale(dialog);
+    FitPicker(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return Chosen(dialog, false);
 }
@@ -104,7 +104,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFolders(HWND owner, bool /*multiSel
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     StartIn(dialog, startFolder);
-    FitPickerToScale(dialog);
+    FitPicker(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return Chosen(dialog, true);
 }

@@ -40,7 +40,8 @@ using namespace kit;
 // In tree order: the close box, then every kind of control; "hidden",
 // "off" and the hidden panel's "inner" are out of reach until shown or
 // enabled; "r1".."r3" are one group, "other" a group of its own. "boxed"
-// fills a framed box that leaves its ring no room outside.
+// fills a framed box that leaves its ring no room outside, as does "blue",
+// whose face is the ring's own colour.
 constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <SOUI title="Keys" width="400" height="300">
   <root colorBkgnd="#FFFFFF">
@@ -67,6 +68,9 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <button name="cancel" id="IDCANCEL" pos="300,255" size="80,30" text="Cancel"/>
     <window name="box" pos="260,125" size="122,30" visible="0" colorBorder="#C9CED6" margin="1,1,1,1">
       <button name="boxed" pos="0,0,-0,-0" text="Boxed"/>
+    </window>
+    <window name="bluebox" pos="260,210" size="122,30" visible="0" colorBorder="#C9CED6" margin="1,1,1,1">
+      <button name="blue" pos="0,0,-0,-0" colorBkgnd="#2F7BF5"/>
     </window>
   </root>
 </SOUI>
@@ -395,9 +399,10 @@ TEST_F(Keyboard, EnterAcceptsAndEscCancelsTheDialog) {
     }
 }
 
-// The ring: accent pixels a gap outside the focused control, as wide as the
-// scale makes them, after Tab; none after a click focused the control, and
-// a click anywhere takes the ring away until the keyboard is used again.
+// The ring: accent pixels a gap outside the focused control (a light line
+// inside them), as wide as the scale makes them, after Tab; none after a
+// click focused the control, and a click anywhere takes the ring away until
+// the keyboard is used again.
 TEST_F(Keyboard, FocusRingShowsAfterKeyboardUseOnly) {
     for (const int scale : {100, 200}) {
         SCOPED_TRACE(scale);
@@ -453,6 +458,21 @@ TEST_F(Keyboard, FocusRingShowsAfterKeyboardUseOnly) {
         EXPECT_EQ(PixelAt(image, boxed.left + gap + pen, y), white);
         EXPECT_EQ(PixelAt(image, boxed.left - 1, y), RGBOPAQUE(0xC9, 0xCE, 0xD6))
             << "nothing drawn over the frame";
+
+        // On a face of the accent colour a light line inside the ring shows
+        // it: the face, the ring, the light line, the face.
+        Named(dlg, L"bluebox")->SetVisible(TRUE, TRUE);
+        KeyClick(h, Qt::Key_Tab);
+        ASSERT_EQ(FocusedName(dlg), L"blue");
+        const CRect blue = Named(dlg, L"blue")->GetWindowRect();
+        const QImage onBlue = RenderHost(h);
+        const int yb = blue.CenterPoint().y;
+        const std::vector<COLORREF> blueRing{PixelAt(onBlue, blue.left + gap - 1, yb),
+                                             PixelAt(onBlue, blue.left + gap, yb),
+                                             PixelAt(onBlue, blue.left + gap + pen, yb),
+                                             PixelAt(onBlue, blue.left + gap + 2 * pen - 1, yb),
+                                             PixelAt(onBlue, blue.left + gap + 2 * pen, yb)};
+        EXPECT_EQ(blueRing, (std::vector<COLORREF>{accent, accent, white, white, accent}));
         dlg.DestroyWindow();
     }
 }

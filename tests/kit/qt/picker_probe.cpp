@@ -1,8 +1,10 @@
-// Opens the kit's file picker (no owner) on the offscreen platform and
-// writes what a test measures of it, once it is shown, to the file named
-// first: "font <pixels>", then "<part> <length>" lines in device pixels.
-// A second argument names a PNG file for a picture of it. The screen and
-// its DPI come from the environment (QT_QPA_PLATFORM's offscreen options).
+// Opens the kit's file picker (no owner, MP4 files) in the folder named
+// second on the offscreen platform and writes what a test measures of it,
+// once it shows that folder's entries, to the file named first: "font
+// <pixels>", then "<part> <length>" lines in device pixels, among them
+// "<column>-needs", the width the column's texts take. A third argument
+// names a PNG file for a picture of it. The screen and its DPI come from
+// the environment (QT_QPA_PLATFORM's offscreen options).
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QListView>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,19 +40,32 @@ std::vector<std::pair<std::string, int>> Measure(QFileDialog& dialog) {
     const char* columns[] = {"name-column", "size-column", "type-column", "date-column"};
     for (int column = 0; column < 4; ++column) {
         lengths.emplace_back(columns[column], details->header()->sectionSize(column));
+        if (column > 0) {
+            lengths.emplace_back(
+                std::string(columns[column]) + "-needs",
+                std::max(static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column),
+                         details->header()->sectionSizeHint(column)));
+        }
     }
     return lengths;
+}
+
+// The folder's entries are listed (the model reads them on a thread).
+bool Listed(const QFileDialog& dialog) {
+    const auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    return details && details->model() && details->model()->rowCount(details->rootIndex()) > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: picker_probe MEASURES [PICTURE.png]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: picker_probe MEASURES FOLDER [PICTURE.png]\n");
         return 2;
     }
     const std::string measures = argv[1];
-    const std::string picture = argc > 2 ? argv[2] : "";
+    const std::string folder = argv[2];
+    const std::string picture = argc > 3 ? argv[3] : "";
     kit::qt::QtBackend::PrepareEnvironment();
     QApplication app(argc, argv);
     kit::qt::QtBackend backend;
@@ -57,7 +73,7 @@ int main(int argc, char** argv) {
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
+        if (!dialog || !dialog->isVisible() || !Listed(*dialog)) return;
         look.stop();
         QCoreApplication::sendPostedEvents();  // laid out as shown
         std::ofstream out(measures);
@@ -68,6 +84,7 @@ int main(int argc, char** argv) {
     });
     look.start(20);
     kit::qt::QtFileDialogs pickers;
-    pickers.OpenFiles(nullptr, {{L"Video", L"*.mp4"}}, false, L"/usr/share");
+    pickers.OpenFiles(nullptr, {{L"Video", L"*.mp4"}}, false,
+                      QString::fromStdString(folder).toStdWString());
     return written ? 0 : 1;
 }

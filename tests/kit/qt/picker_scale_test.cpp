@@ -1,8 +1,10 @@
 // Qt's own file picker, as the kit opens it, on a screen at 100 % (96 DPI)
 // and on one at 200 % (192 DPI), each in a run of its own on an offscreen
-// screen of that DPI. At 200 % its text is twice as large, and so is every part of
-// it: the dialog, the look-in box, the side bar and the list's columns,
-// each measured in lengths of the dialog's font, are as at 100 %. With
+// screen of that DPI, in a folder with a video and a sub-folder. At 200 %
+// its text is twice as large, and so is every part of it: the dialog, the
+// look-in box, the side bar and the list's columns, each measured in
+// lengths of the dialog's font, are as at 100 %. At both scales the size,
+// type and date columns are as wide as their texts. With
 // FH_KEEP_PICKER_PNG naming a folder, the pictures of both stay there.
 
 #include <gtest/gtest.h>
@@ -24,7 +26,11 @@ using Measures = std::map<std::string, int>;
 Measures PickerAt(int dpi, const fhtest::TempDir& dir) {
     const std::string file = dir.File("measures-" + std::to_string(dpi));
     const char* keep = std::getenv("FH_KEEP_PICKER_PNG");
-    std::vector<std::string> args = {FH_PICKER_PROBE_PATH, file};
+    const std::filesystem::path folder = dir.path() / "clips";
+    std::filesystem::create_directories(folder / "Holiday videos");
+    std::ofstream(folder / "A long evening by the sea in late summer.mp4", std::ios::binary)
+        << std::string(1536 * 1024, 'x');
+    std::vector<std::string> args = {FH_PICKER_PROBE_PATH, file, folder.string()};
     if (keep) {
         args.push_back(
             (std::filesystem::path(keep) / ("picker-" + std::to_string(dpi) + ".png")).string());
@@ -60,6 +66,13 @@ TEST(PickerScale, AtTwoHundredPercentThePickerIsItsHundredPercentLookScaledAsAWh
         const double em200 = double(at200.at(part)) / at200.at("font");
         EXPECT_NEAR(em200 / em100, 1.0, 0.1)
             << part << ": " << length100 << " px at 100 %, " << at200.at(part) << " px at 200 %";
+    }
+    for (const Measures* at : {&at100, &at200}) {
+        for (const char* column : {"size-column", "type-column", "date-column"}) {
+            ASSERT_GT(at->count(column), 0u);
+            EXPECT_GE(at->at(column), at->at(std::string(column) + "-needs"))
+                << column << " cut at " << at->at("font") << " px text";
+        }
     }
 }
 

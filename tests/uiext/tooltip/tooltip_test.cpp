@@ -34,12 +34,9 @@ protected:
         ASSERT_NE(popup, nullptr);
     }
     HWND Owner() const { return owner.GetHwnd(); }
-    // The pointer comes to rest: the first move finds the control and its
-    // tip, the next one (still) inside arms the delay.
-    void RestOn(CPoint pt) {
-        backend.MouseMove(Owner(), pt);
-        backend.MouseMove(Owner(), pt);
-    }
+    // The pointer comes to rest right after the move that finds the
+    // control and its tip (as on a small button).
+    void RestOn(CPoint pt) { backend.MouseMove(Owner(), pt); }
     void ShowTip() {
         RestOn(tipButton);
         timers.Advance(300);
@@ -139,15 +136,17 @@ TEST_F(Tips, OnlyTheHostsOwnMouseMessagesCount) {
     SDlgBaseWnd other(L"LAYOUT:XML_TEST_OWNER");
     other.Create(nullptr, 800, 100, 600, 400);
     other.ShowWindow(SW_SHOW);
-    // The tip is known (the pointer came onto the control once) ...
+    // The pointer came onto the control once: the tip is known and armed ...
     backend.MouseMove(Owner(), tipButton);
     ASSERT_EQ(popup->GetText(), L"按钮提示");
-    // ... and a move of another window at the same client point reaches the
-    // filters of the loop: it must not arm the tip.
-    MSG foreign{other.GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(tipButton.x, tipButton.y)};
+    // ... and a move of another window outside the control's rectangle
+    // reaches the filters of the loop: it must neither disarm nor move it.
+    MSG foreign{other.GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(300, 300)};
     EXPECT_FALSE(manager->PreTranslateMessage(&foreign));
-    timers.Advance(1000);
-    EXPECT_FALSE(popup->IsWindowVisible());
+    timers.Advance(300);
+    EXPECT_TRUE(popup->IsWindowVisible());
+    EXPECT_EQ(popup->GetWindowRect().TopLeft(), kOwnerAt + CPoint(tipButton.x, tipButton.y + 24));
+    backend.MouseMove(Owner(), CPoint(300, 300));
 
     // Nor hide one that shows.
     ShowTip();
