@@ -1,5 +1,6 @@
 #include "programs/voup/progress_window.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -54,6 +55,8 @@ bool ProgressWindow::Open(const std::string& version, uint64_t size) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    // Qt's own warnings are not for the user's terminal.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv = {const_cast<char*>(m_program.c_str()), nullptr};
     pid_t pid = -1;
     const int error = posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
