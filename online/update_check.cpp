@@ -30,6 +30,11 @@ constexpr wchar_t kSystemInstallText[] = L"本软件为所有用户安装：请�
 constexpr wchar_t kRefusedText[] = L"更新包未通过校验，未作任何更改";
 constexpr wchar_t kNotDownloadedText[] = L"无法下载更新，未作任何更改";
 constexpr wchar_t kNotInstalledText[] = L"无法安装更新，未作任何更改";
+constexpr wchar_t kNoUpdateKeyText[] = L"本安装没有更新密钥，未作任何更改";
+constexpr wchar_t kNoSpaceText[] = L"磁盘空间不足，未作任何更改";
+constexpr wchar_t kCancelledText[] = L"更新已取消，未作任何更改";
+constexpr wchar_t kTimedOutText[] = L"更新下载超时，未作任何更改";
+constexpr wchar_t kNoProgramFolderText[] = L"找不到本程序的文件夹，未作任何更改";
 
 int SpawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
     platform::SpawnRequest request;
@@ -162,6 +167,16 @@ std::wstring UpdateResultTip(const UpdateResult& result) {
             return Tr(kRefusedText);
         case UpdateOutcome::NotDownloaded:
             return Tr(kNotDownloadedText);
+        case UpdateOutcome::NoUpdateKey:
+            return Tr(kNoUpdateKeyText);
+        case UpdateOutcome::NoSpace:
+            return Tr(kNoSpaceText);
+        case UpdateOutcome::Cancelled:
+            return Tr(kCancelledText);
+        case UpdateOutcome::TimedOut:
+            return Tr(kTimedOutText);
+        case UpdateOutcome::NoProgramFolder:
+            return Tr(kNoProgramFolderText);
         case UpdateOutcome::NotInstalled:
             break;
     }

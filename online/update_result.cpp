@@ -1,19 +1,25 @@
 #include "online/update_result.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "base/files/atomic_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::pair<UpdateOutcome, const char*>, 7> kWords = {{
+constexpr std::array<std::pair<UpdateOutcome, const char*>, 12> kWords = {{
     {UpdateOutcome::Updated, "updated"},
     {UpdateOutcome::RolledBack, "rolled-back"},
     {UpdateOutcome::NothingNewer, "nothing-newer"},
@@ -21,14 +27,43 @@ constexpr std::array<std::pair<UpdateOutcome, const char*>, 7> kWords = {{
     {UpdateOutcome::Refused, "refused"},
     {UpdateOutcome::NotDownloaded, "not-downloaded"},
     {UpdateOutcome::NotInstalled, "not-installed"},
+    {UpdateOutcome::NoUpdateKey, "no-update-key"},
+    {UpdateOutcome::NoSpace, "no-space"},
+    {UpdateOutcome::Cancelled, "cancelled"},
+    {UpdateOutcome::TimedOut, "timed-out"},
+    {UpdateOutcome::NoProgramFolder, "no-program-folder"},
 }};
 
 // A stray or hostile file is ignored, not shown.
-constexpr std::streamsize kMaxFileSize = 256;
+constexpr size_t kMaxFileSize = 256;
 
 bool VersionCode(const std::string& text) {
     return text.size() <= 18 && std::all_of(text.begin(), text.end(),
                                             [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// A name nothing holds yet, opened by us alone: a link or file planted under
+// a guessable name is never written through.
+int CreateFresh(const fs::path& folder, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = (folder / (std::string(kUpdateResultFile) + "." + std::to_string(::getpid()) + "-" +
+                          std::to_string(attempt) + ".new"))
+                   .string();
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -39,31 +74,30 @@ bool WriteUpdateResult(const std::string& dataFolder, const UpdateResult& result
     });
     if (word == kWords.end() || !VersionCode(result.version)) return false;
     const fs::path target = fs::path(dataFolder) / kUpdateResultFile;
-    const fs::path written = target.string() + ".new";
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << "outcome=" << word->second << "\nversion=" << result.version << "\n";
-        if (!out.flush()) return false;
+    std::string written;
+    const int fd = CreateFresh(dataFolder, written);
+    if (fd < 0) return false;
+    const std::string text =
+        std::string("outcome=") + word->second + "\nversion=" + result.version + "\n";
+    const bool whole = WriteAll(fd, text);
+    const bool closed = ::close(fd) == 0;
+    // rename() replaces a link named like the result, never what it names.
+    if (!whole || !closed || ::rename(written.c_str(), target.c_str()) != 0) {
+        ::unlink(written.c_str());
+        return false;
     }
-    std::error_code error;
-    fs::rename(written, target, error);
-    if (error) fs::remove(written, error);
-    return !error;
+    return true;
 }
 
 std::optional<UpdateResult> TakeUpdateResult(const std::string& dataFolder) {
     const fs::path target = fs::path(dataFolder) / kUpdateResultFile;
     std::string text;
-    {
-        std::ifstream in(target, std::ios::binary);
-        if (!in) return std::nullopt;
-        text.resize(kMaxFileSize + 1);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
-    }
+    // Never a blocking open: a FIFO here must not hold up the start.
+    const bool read = ShareCode::ReadWholeFile(target.string(), text, kMaxFileSize);
+    if (!read && errno == ENOENT) return std::nullopt;
     std::error_code error;
     fs::remove(target, error);
-    if (text.size() > static_cast<size_t>(kMaxFileSize)) return std::nullopt;
+    if (!read) return std::nullopt;
     std::optional<UpdateOutcome> outcome;
     std::string version;
     std::istringstream lines(text);

@@ -11,18 +11,28 @@
 // program ended it starts the program again, having written what happened
 // to the per-user data folder for the program's start-up tip.
 //
-// Environment, for tests: FH_VOUP_START_WINDOW_MS (how long a new version
-// must stay up, 20000), FH_VOUP_LOW_SPEED_BYTES and FH_VOUP_LOW_SPEED_SECONDS
-// (a slower transfer is given up; 1024 bytes/s for 30 s).
+// While it downloads and installs it shows a small window with Cancel where
+// there is a display (progress_window.h). One updater at a time per
+// installation: a second one says so and ends.
+//
+// Only a test build (FH_VOUP_TEST_SWITCHES) reads, from the environment:
+// FH_VOUP_START_WINDOW_MS (how long a new version must stay up, 20000),
+// FH_VOUP_LOW_SPEED_BYTES and FH_VOUP_LOW_SPEED_SECONDS (a slower transfer is
+// given up; 1024 bytes/s for 30 s), FH_VOUP_DEADLINE_MS (the whole download).
 //
 // Exit codes: 0 updated, 2 nothing newer, 3 network, 4 verification failed,
 // 5 the program did not end, 6 bad arguments, 7 a system install, 8 the new
-// version did not come up and the old one is back, 9 not installed.
+// version did not come up and the old one is back, 9 not installed, 10
+// another updater is at work, 11 the program's folder is missing, 12 not
+// enough disk space, 13 cancelled or past the download's deadline.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -47,6 +57,7 @@
 #include "programs/voup/package_download.h"
 #include "programs/voup/program_folder.h"
 #include "programs/voup/program_start.h"
+#include "programs/voup/progress_window.h"
 #include "programs/voup/update_package.h"
 
 namespace {
@@ -64,6 +75,10 @@ constexpr int kExitBadArguments = 6;
 constexpr int kExitSystemInstall = 7;
 constexpr int kExitRolledBack = 8;
 constexpr int kExitNotInstalled = 9;
+constexpr int kExitBusy = 10;
+constexpr int kExitNoProgramFolder = 11;
+constexpr int kExitNoSpace = 12;
+constexpr int kExitCancelled = 13;
 
 constexpr int kParentWaitMs = 10 * 60 * 1000;
 constexpr int32_t kConnectTimeoutMs = 10000;
@@ -191,29 +206,51 @@ std::string ProductIdOf(const std::string& versionInfo) {
     return id.empty() ? std::string("FHVideoCompressor") : id;
 }
 
-long EnvironmentNumber(const char* name, long fallback) {
+// The shipped updater has no knobs; a test build may shorten its waits.
+long TestSwitch([[maybe_unused]] const char* name, long fallback) {
+#ifdef FH_VOUP_TEST_SWITCHES
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return fallback;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     return *end == '\0' && value > 0 && value <= INT_MAX ? value : fallback;
+#else
+    return fallback;
+#endif
 }
+
+// Held for the updater's whole run: a lock on the folder that holds the
+// installation, so that a second updater for it sees the first.
+class InstallationLock {
+public:
+    explicit InstallationLock(const std::string& appFolder)
+        : m_fd(::open(fs::path(appFolder).parent_path().c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    // False only when another process holds it; a folder that cannot be
+    // opened is left to the checks that follow.
+    bool Take() { return !m_fd.Valid() || ::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    platform::UniqueFd m_fd;
+};
 
 // One run after the program has ended: every way out tells the program
 // what happened and starts it again.
 class Updater {
 public:
-    Updater(const Arguments& arguments, const ServiceConfig& config)
+    Updater(const Arguments& arguments, const ServiceConfig& config, std::string windowProgram)
         : m_arguments(arguments),
           m_config(config),
           m_dataFolder(DataFolder()),
-          m_appFolder(AppFolderOf(arguments.appFile)) {}
+          m_appFolder(AppFolderOf(arguments.appFile)),
+          m_window(std::move(windowProgram), m_cancel) {}
 
     int Run();
 
 private:
     int Finish(UpdateOutcome outcome, int exitCode, const std::string& text);
     std::optional<voup::UpdateManifest> FetchManifest(int& exitCode, std::string& text);
+    int Download(const voup::UpdateManifest& manifest, const std::string& package);
     int Install(const voup::UpdateManifest& manifest, const std::string& package);
 
     const Arguments& m_arguments;
@@ -221,9 +258,12 @@ private:
     const std::string m_dataFolder;
     const std::string m_appFolder;
     std::string m_version;  // the offered one, once known
+    std::atomic<bool> m_cancel{false};
+    voup::ProgressWindow m_window;
 };
 
 int Updater::Finish(UpdateOutcome outcome, int exitCode, const std::string& text) {
+    m_window.Close();
     Say(text);
     if (m_dataFolder.empty() || !WriteUpdateResult(m_dataFolder, {outcome, m_version})) {
         Say("what happened could not be written for the program");
@@ -263,10 +303,6 @@ std::optional<voup::UpdateManifest> Updater::FetchManifest(int& exitCode, std::s
     ShareCode::CBase64Ex base64;
     const std::string publicKey =
         base64.Decode(m_config.updateKey.data(), m_config.updateKey.size());
-    if (publicKey.size() != 32) {
-        text = "no update key is configured: nothing can be verified";
-        return std::nullopt;
-    }
     if (const std::string problem = voup::VerifyManifest(*manifest, publicKey); !problem.empty()) {
         text = "the manifest was refused: " + problem;
         return std::nullopt;
@@ -284,10 +320,26 @@ std::optional<voup::UpdateManifest> Updater::FetchManifest(int& exitCode, std::s
     return manifest;
 }
 
+// The key is Base64 of 32 bytes; anything else verifies nothing.
+bool HasUpdateKey(const ServiceConfig& config) {
+    ShareCode::CBase64Ex base64;
+    return base64.Decode(config.updateKey.data(), config.updateKey.size()).size() == 32;
+}
+
 int Updater::Run() {
+    std::error_code error;
+    if (!fs::is_directory(m_appFolder, error)) {
+        return Finish(UpdateOutcome::NoProgramFolder, kExitNoProgramFolder,
+                      m_appFolder + " is missing; nothing changed");
+    }
     if (!voup::IsUserWritableFolder(m_appFolder)) {
         return Finish(UpdateOutcome::SystemInstall, kExitSystemInstall,
                       m_appFolder + " is not this user's to replace; nothing changed");
+    }
+    if (!HasUpdateKey(m_config)) {
+        return Finish(UpdateOutcome::NoUpdateKey, kExitVerification,
+                      "this installation's service.json names no update key: nothing can be "
+                      "verified; nothing changed");
     }
     int exitCode = 0;
     std::string text;
@@ -302,19 +354,12 @@ int Updater::Run() {
         return Finish(UpdateOutcome::NotDownloaded, kExitNetwork, "no data folder for the package");
     }
     const fs::path folder = fs::path(m_dataFolder) / "update";
-    std::error_code error;
     fs::create_directories(folder, error);
     fs::permissions(folder, fs::perms::owner_all, error);
     const std::string package = (folder / voup::PackageFileName(manifest->url)).string();
-    const voup::DownloadLimits limits{EnvironmentNumber("FH_VOUP_LOW_SPEED_BYTES", 1024),
-                                      EnvironmentNumber("FH_VOUP_LOW_SPEED_SECONDS", 30),
-                                      kConnectTimeoutMs};
-    if (const std::string problem =
-            voup::DownloadPackage(manifest->url, package, manifest->size, m_config.caFile, limits);
-        !problem.empty()) {
-        return Finish(UpdateOutcome::NotDownloaded, kExitNetwork,
-                      "the package could not be downloaded: " + problem);
-    }
+    m_window.Open(manifest->version, manifest->size);
+    if (const int failed = Download(*manifest, package); failed >= 0) return failed;
+    m_window.Installing();
     if (const std::string problem = voup::VerifyPackage(package, *manifest); !problem.empty()) {
         fs::remove(package, error);
         return Finish(UpdateOutcome::Refused, kExitVerification,
@@ -325,6 +370,36 @@ int Updater::Run() {
     return result;
 }
 
+// -1 once the package is in place; otherwise the exit code, all said.
+int Updater::Download(const voup::UpdateManifest& manifest, const std::string& package) {
+    voup::DownloadLimits limits;
+    limits.lowSpeedBytes = TestSwitch("FH_VOUP_LOW_SPEED_BYTES", limits.lowSpeedBytes);
+    limits.lowSpeedSeconds = TestSwitch("FH_VOUP_LOW_SPEED_SECONDS", limits.lowSpeedSeconds);
+    limits.connectTimeoutMs = kConnectTimeoutMs;
+    limits.deadlineMs = TestSwitch("FH_VOUP_DEADLINE_MS", voup::DownloadDeadlineMs(manifest.size));
+    using Kind = voup::DownloadOutcome::Kind;
+    const voup::DownloadOutcome outcome =
+        voup::DownloadPackage(manifest.url, package, manifest.size, m_config.caFile, limits,
+                              &m_cancel, [this](uint64_t done) { m_window.Done(done); });
+    switch (outcome.kind) {
+        case Kind::Downloaded:
+            return -1;
+        case Kind::Cancelled:
+            return Finish(UpdateOutcome::Cancelled, kExitCancelled,
+                          "the download was cancelled; nothing changed");
+        case Kind::TimedOut:
+            return Finish(UpdateOutcome::TimedOut, kExitCancelled,
+                          "the download took too long (" + outcome.why + "); nothing changed");
+        case Kind::NoSpace:
+            return Finish(UpdateOutcome::NoSpace, kExitNoSpace,
+                          "no room for the package: " + outcome.why);
+        case Kind::Failed:
+            break;
+    }
+    return Finish(UpdateOutcome::NotDownloaded, kExitNetwork,
+                  "the package could not be downloaded: " + outcome.why);
+}
+
 int Updater::Install(const voup::UpdateManifest& manifest, const std::string& package) {
     const fs::path appFile(m_arguments.appFile);
     const std::string& appFolder = m_appFolder;
@@ -333,10 +408,28 @@ int Updater::Install(const voup::UpdateManifest& manifest, const std::string& pa
         Say("removed " + std::to_string(leftovers) + " folder(s) left by an earlier update");
     }
     const std::string unpacked = voup::FreeNameBeside(appFolder, "new");
-    if (const std::string problem = voup::UnpackPackage(package, unpacked); !problem.empty()) {
-        return Finish(UpdateOutcome::Refused, kExitVerification,
-                      "the package was refused: " + problem);
+    using Kind = voup::UnpackOutcome::Kind;
+    switch (const voup::UnpackOutcome outcome =
+                voup::UnpackPackage(package, unpacked, {}, &m_cancel);
+            outcome.kind) {
+        case Kind::Unpacked:
+            break;
+        case Kind::Refused:
+            return Finish(UpdateOutcome::Refused, kExitVerification,
+                          "the package was refused: " + outcome.why);
+        case Kind::NoSpace:
+            return Finish(UpdateOutcome::NoSpace, kExitNoSpace,
+                          "no room for the new version: " + outcome.why + "; nothing changed");
+        case Kind::Cancelled:
+            return Finish(UpdateOutcome::Cancelled, kExitCancelled,
+                          "the install was cancelled; nothing changed");
+        case Kind::Failed:
+            return Finish(
+                UpdateOutcome::NotInstalled, kExitNotInstalled,
+                "the package could not be unpacked: " + outcome.why + "; nothing changed");
     }
+    // Past this point the swap is not stopped half-way.
+    m_window.Close();
     // A package without the program would leave nothing to start.
     if (::access((fs::path(unpacked) / appFile.filename()).c_str(), X_OK) != 0) {
         voup::RemoveFolder(unpacked);
@@ -356,8 +449,7 @@ int Updater::Install(const voup::UpdateManifest& manifest, const std::string& pa
         Say("what happened could not be written for the program");
     }
     const pid_t started = voup::StartProgram(m_arguments.appFile);
-    const int window =
-        static_cast<int>(EnvironmentNumber("FH_VOUP_START_WINDOW_MS", kStartWindowMs));
+    const int window = static_cast<int>(TestSwitch("FH_VOUP_START_WINDOW_MS", kStartWindowMs));
     if (started > 0 && voup::WatchStart(started, window) == voup::StartFate::CameUp) {
         voup::RemoveFolder(previous);
         Say("version " + manifest.version + " is running");
@@ -385,6 +477,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems;
     const ServiceConfig config = LoadServiceConfig(DefaultServiceConfigPath(), "", problems);
 
+    InstallationLock lock(AppFolderOf(arguments.appFile));
+    if (!lock.Take()) {
+        Say("another updater is at work on this installation; this one ends");
+        return kExitBusy;
+    }
     switch (WaitForParent(arguments)) {
         case ParentState::Ended:
             break;
@@ -399,5 +496,10 @@ int main(int argc, char** argv) {
     if (::chdir("/") != 0) {
         Say("cannot leave the current folder");
     }
-    return Updater(arguments, config).Run();
+    // The window is a program of its own beside this one.
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return Updater(arguments, config,
+                   error ? std::string() : (self.parent_path() / "VoUpWindow").string())
+        .Run();
 }

@@ -103,7 +103,8 @@ protected:
 };
 
 TEST_F(Installed, TheProgramFolderHoldsWhatTheProgramLoadsBesideItself) {
-    for (const char* name : {"FHVideoCompressor", "Tulmarin", "VoUp", "FHCrashReport"}) {
+    for (const char* name :
+         {"FHVideoCompressor", "Tulmarin", "VoUp", "VoUpWindow", "FHCrashReport"}) {
         EXPECT_EQ(access((AppDir() / name).c_str(), X_OK), 0) << name;
     }
     for (const char* name :

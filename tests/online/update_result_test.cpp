@@ -4,9 +4,12 @@
 #include "online/update_result.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "online/service_test_server.h"
@@ -22,7 +25,8 @@ TEST(UpdateResult, WrittenResultIsTakenOnce) {
     for (const UpdateOutcome outcome :
          {UpdateOutcome::Updated, UpdateOutcome::RolledBack, UpdateOutcome::NothingNewer,
           UpdateOutcome::SystemInstall, UpdateOutcome::Refused, UpdateOutcome::NotDownloaded,
-          UpdateOutcome::NotInstalled}) {
+          UpdateOutcome::NotInstalled, UpdateOutcome::NoUpdateKey, UpdateOutcome::NoSpace,
+          UpdateOutcome::Cancelled, UpdateOutcome::TimedOut, UpdateOutcome::NoProgramFolder}) {
         ASSERT_TRUE(WriteUpdateResult(folder, {outcome, "268"}));
         const std::optional<UpdateResult> taken = TakeUpdateResult(folder);
         ASSERT_TRUE(taken);
@@ -50,11 +54,56 @@ TEST(UpdateResult, AFileThatIsNotTheUpdatersIsDroppedUnshown) {
         WriteUpdateResult((fs::path(folder) / "missing").string(), {UpdateOutcome::Updated, "1"}));
 }
 
+// A FIFO in its place would block a reading open for ever.
+TEST(UpdateResult, AFifoInPlaceOfTheFileIsPassedOverAtOnce) {
+    fhtest::TempFolder dir;
+    const fs::path fifo = fs::path(dir.Path()) / kUpdateResultFile;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(TakeUpdateResult(dir.Path()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fifo)));
+}
+
+// Links planted under the result's name or a temporary name it might use are
+// replaced or passed by, and what they name keeps its bytes.
+TEST(UpdateResult, ALinkInTheDataFolderIsNeverWrittenThrough) {
+    fhtest::TempFolder dir;
+    const fs::path folder = dir.Path();
+    const fs::path victim = folder / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, folder / (std::string(kUpdateResultFile) + ".new"));
+    for (int n = 0; n < 3; ++n) {
+        fs::create_symlink(
+            victim, folder / (std::string(kUpdateResultFile) + "." + std::to_string(::getpid()) +
+                              "-" + std::to_string(n) + ".new"));
+    }
+    fs::create_symlink(victim, folder / kUpdateResultFile);
+    ASSERT_TRUE(WriteUpdateResult(folder.string(), {UpdateOutcome::Updated, "268"}));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_FALSE(fs::is_symlink(folder / kUpdateResultFile));
+    const std::optional<UpdateResult> taken = TakeUpdateResult(folder.string());
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->version, "268");
+}
+
 TEST(UpdateResult, TheTipNamesTheVersionWhereThereIsOne) {
     EXPECT_NE(UpdateResultTip({UpdateOutcome::Updated, "268"}).find(L"268"), std::wstring::npos);
     EXPECT_NE(UpdateResultTip({UpdateOutcome::RolledBack, "268"}).find(L"268"), std::wstring::npos);
     EXPECT_NE(UpdateResultTip({UpdateOutcome::SystemInstall, ""}),
               UpdateResultTip({UpdateOutcome::Refused, ""}));
+}
+
+// Each cause has its own words: a missing key or a full disk is not "did not
+// verify".
+TEST(UpdateResult, EveryOutcomeHasItsOwnTip) {
+    std::set<std::wstring> tips;
+    const UpdateOutcome outcomes[] = {
+        UpdateOutcome::Updated,       UpdateOutcome::RolledBack,  UpdateOutcome::NothingNewer,
+        UpdateOutcome::SystemInstall, UpdateOutcome::Refused,     UpdateOutcome::NotDownloaded,
+        UpdateOutcome::NotInstalled,  UpdateOutcome::NoUpdateKey, UpdateOutcome::NoSpace,
+        UpdateOutcome::Cancelled,     UpdateOutcome::TimedOut,    UpdateOutcome::NoProgramFolder};
+    for (const UpdateOutcome outcome : outcomes) tips.insert(UpdateResultTip({outcome, "268"}));
+    EXPECT_EQ(tips.size(), std::size(outcomes));
 }
 
 }  // namespace

@@ -431,4 +431,115 @@ TEST_F(UpdaterFixture, ARefusedArgumentIsNamedWithWhy) {
     EXPECT_FALSE(StartedAgain());
 }
 
+// Without a key in service.json nothing can verify: said as such, and the
+// service is not even asked.
+TEST_F(UpdaterFixture, WithoutAnUpdateKeyTheCauseIsNamed) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    fs::remove(AppFolder() / "service.json");
+    std::ofstream(AppFolder() / "service.json") << R"({"update_key":""})";
+    m_before = Snapshot();
+    EXPECT_EQ(Run(Args(EndedPid())), 4);
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_EQ(TakeOutcome(), "outcome=no-update-key");
+    EXPECT_TRUE(StartedAgain());
+}
+
+TEST_F(UpdaterFixture, AMissingProgramFolderHasItsOwnOutcome) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    EXPECT_EQ(Run(Args(EndedPid(), (m_dir.path() / "gone/FHVideoCompressor").string())), 11);
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(TakeOutcome(), "outcome=no-program-folder");
+}
+
+// A link planted where the result is written never carries it elsewhere.
+TEST_F(UpdaterFixture, TheResultIsNotWrittenThroughALink) {
+    m_server.On("GET", kManifestPath, ScriptedReply{204, ""});
+    fs::create_directories(DataFolder());
+    const fs::path victim = m_dir.path() / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, DataFolder() / "update-result.new");
+    EXPECT_EQ(Run(Args(EndedPid())), 2);
+    EXPECT_EQ(fhtest::ReadText(victim.string()), "precious");
+    EXPECT_EQ(TakeOutcome(), "outcome=nothing-newer");
+    EXPECT_TRUE(StartedAgain());
+}
+
+// The second updater for an installation stops at once, changes nothing
+// and starts nothing; the first goes on.
+TEST_F(UpdaterFixture, OneUpdaterAtATime) {
+    m_server.On("GET", kManifestPath, ScriptedReply{204, ""});
+    fs::copy_file("/bin/sleep", AppFile(), fs::copy_options::overwrite_existing);
+    const pid_t program = Spawn({AppFile().string(), "60"}, {});
+    ASSERT_GT(program, 0);
+    std::error_code error;
+    const std::string running =
+        fs::read_symlink("/proc/" + std::to_string(program) + "/exe", error).string();
+    ASSERT_FALSE(error);
+    const pid_t first = Spawn(Args(program, running), {"XDG_DATA_HOME=" + DataHome()});
+    // The first holds its lock before it waits for the program.
+    const std::string held = " WRITE " + std::to_string(first) + " ";
+    for (int i = 0; i < 250 && fhtest::ReadText("/proc/locks").find(held) == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(Run(Args(EndedPid(), running)), 10);
+    EXPECT_FALSE(fs::exists(DataFolder() / "update-result"));
+    EXPECT_TRUE(m_server.Requests().empty());
+    ::kill(program, SIGTERM);
+    WaitExit(program);
+    EXPECT_EQ(WaitExit(first), 2);
+    EXPECT_EQ(TakeOutcome(), "outcome=nothing-newer");
+}
+
+// A download that has not ended by its deadline (shortened for the test)
+// is given up like a cancel: nothing kept, the old program back.
+TEST_F(UpdaterFixture, ADownloadPastItsDeadlineEndsWithTheOldProgramBack) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On("GET", kPackagePath,
+                ScriptedReply{200, m_payload, "application/octet-stream",
+                              std::chrono::milliseconds(0), true});
+    EXPECT_EQ(Run(Args(EndedPid()), {"FH_VOUP_DEADLINE_MS=1500"}), 13);
+    m_server.ReleaseHeld();
+    EXPECT_TRUE(Downloaded().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_EQ(TakeOutcome(), "outcome=timed-out");
+    EXPECT_TRUE(StartedAgain());
+}
+
+// Where there is a display the updater shows its window beside it and takes
+// the window's cancel. The window here is a stand-in that notes what it is
+// told and cancels once the download has begun.
+TEST_F(UpdaterFixture, TheWindowShowsTheVersionAndItsCancelEndsTheDownload) {
+    const fs::path told = m_dir.path() / "told";
+    std::ofstream(AppFolder() / "VoUpWindow")
+        << "#!/bin/sh\nwhile read -r word rest; do\n  echo \"$word $rest\" >> '" << told.string()
+        << "'\n  [ \"$word\" = version ] && echo cancel\ndone\n";
+    fs::permissions(AppFolder() / "VoUpWindow", fs::perms::owner_all);
+    m_before = Snapshot();
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On("GET", kPackagePath,
+                ScriptedReply{200, m_payload, "application/octet-stream",
+                              std::chrono::milliseconds(0), true});
+    EXPECT_EQ(Run(Args(EndedPid()), {"QT_QPA_PLATFORM=offscreen"}), 13);
+    m_server.ReleaseHeld();
+    EXPECT_EQ(fhtest::ReadText(told.string()).substr(0, 12), "version 268 ");
+    EXPECT_TRUE(Downloaded().empty());
+    EXPECT_EQ(Snapshot(), m_before);
+    EXPECT_EQ(TakeOutcome(), "outcome=cancelled");
+    EXPECT_TRUE(StartedAgain());
+}
+
+// The shipped updater reads no test switch: a deadline of 1 ms in its
+// environment changes nothing.
+TEST_F(UpdaterFixture, TheShippedUpdaterIgnoresTestSwitches) {
+    fs::copy_file(FH_VOUP_SHIPPED, m_updater, fs::copy_options::overwrite_existing);
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
+    // The payload is no archive: it gets as far as the unpacking.
+    EXPECT_EQ(Run(Args(EndedPid()), {"FH_VOUP_DEADLINE_MS=1"}), 4);
+    EXPECT_EQ(TakeOutcome(), "outcome=refused");
+    EXPECT_TRUE(StartedAgain());
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,18 @@ TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
         << "leftover work files are still there";
     EXPECT_TRUE(fs::exists(held));
     EXPECT_TRUE(fs::exists(finished));
+}
+
+// A FIFO where the updater leaves its result would hold a blocking read for
+// ever; the start passes it over and removes it.
+TEST(ProgramStartTest, AFifoInPlaceOfTheUpdateResultDoesNotHoldTheStart) {
+    ProgramHome home;
+    const fs::path fifo = home.Dir() / "data" / "FHVideoCompressor" / "update-result";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = home.Env()});
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(fhtest::PollUntil([&] { return !fs::exists(fs::symlink_status(fifo)); }, 60s))
+        << "the start still waits on the FIFO";
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "support/test_media.h"
@@ -21,7 +24,17 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Fast enough for any loopback transfer; a stall is noticed within a second.
-constexpr voup::DownloadLimits kTestLimits{1024, 1, 5000};
+constexpr voup::DownloadLimits kTestLimits{1024, 1, 5000, 60000};
+using Kind = voup::DownloadOutcome::Kind;
+
+Kind Download(const std::string& url, const std::string& path, uint64_t size,
+              const voup::DownloadLimits& limits = kTestLimits, const std::string& caFile = "",
+              const std::atomic<bool>* cancel = nullptr, const voup::DownloadProgress& seen = {}) {
+    const voup::DownloadOutcome outcome =
+        voup::DownloadPackage(url, path, size, caFile, limits, cancel, seen);
+    if (outcome.kind != Kind::Downloaded) std::cerr << "not downloaded: " << outcome.why << "\n";
+    return outcome.kind;
+}
 
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,9 +54,7 @@ TEST(PackageDownload, AWholePackageArrivesWithOrWithoutItsLength) {
         fhtest::TempDir dir;
         const std::string path = dir.File("package.tar.gz");
         std::ofstream(path) << "an earlier attempt";
-        EXPECT_EQ(
-            voup::DownloadPackage(server.Url("/p.tar.gz"), path, package.size(), "", kTestLimits),
-            "");
+        EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, package.size()), Kind::Downloaded);
         EXPECT_EQ(Read(path), package);
     }
 }
@@ -68,10 +79,78 @@ TEST(PackageDownload, WhatRunsPastTheSizeStallsOrFailsIsGivenUpAndRemoved) {
         fhtest::TempDir dir;
         const std::string path = dir.File("package.tar.gz");
         const auto start = Clock::now();
-        EXPECT_NE(voup::DownloadPackage(server.Url("/p.tar.gz"), path, kSize, "", kTestLimits), "");
+        EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, kSize), Kind::Failed);
         EXPECT_LT(Clock::now() - start, 15s);
         EXPECT_FALSE(fs::exists(path));
     }
+}
+
+// Steady but slow: above the low-speed limit, past the overall deadline.
+TEST(PackageDownload, ASteadyButSlowTransferEndsAtItsDeadline) {
+    constexpr uint64_t kSize = 200000;
+    fhtest::LoopbackHttpServer server([&](const fhtest::HttpRequest&) {
+        return fhtest::HttpReply{
+            .body = std::string(kSize, 'x'), .pieceBytes = 4000, .piecePause = 100ms};
+    });
+    fhtest::TempDir dir;
+    const std::string path = dir.File("package.tar.gz");
+    voup::DownloadLimits limits = kTestLimits;
+    limits.deadlineMs = 1500;
+    EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, kSize, limits), Kind::TimedOut);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(PackageDownload, ADeadlineIsGenerousButNeverHours) {
+    EXPECT_GE(voup::DownloadDeadlineMs(8'400'000), 8'400'000 / 16 / 1024 * 1000);
+    EXPECT_LE(voup::DownloadDeadlineMs(8'400'000), 30 * 60 * 1000);
+    EXPECT_EQ(voup::DownloadDeadlineMs(UINT64_MAX), 30 * 60 * 1000);
+}
+
+TEST(PackageDownload, ACancelEndsTheTransferAndRemovesWhatCame) {
+    constexpr uint64_t kSize = 200000;
+    fhtest::LoopbackHttpServer server([&](const fhtest::HttpRequest&) {
+        return fhtest::HttpReply{
+            .body = std::string(kSize, 'x'), .pieceBytes = 1000, .piecePause = 50ms};
+    });
+    fhtest::TempDir dir;
+    const std::string path = dir.File("package.tar.gz");
+    std::atomic<bool> cancel{false};
+    uint64_t seen = 0;
+    EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, kSize, kTestLimits, "", &cancel,
+                       [&](uint64_t done) {
+                           seen = done;
+                           if (done >= 3000) cancel = true;
+                       }),
+              Kind::Cancelled);
+    EXPECT_GE(seen, 3000u);
+    EXPECT_LT(seen, kSize);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A package asked for over https is not followed to plain http.
+TEST(PackageDownload, RedirectsFromHttpsStayOnHttps) {
+    fhtest::TempDir dir;
+    fhtest::TlsFiles tls;
+    std::string error;
+    ASSERT_TRUE(fhtest::MakeSelfSignedCert(dir.path().string(), "IP:127.0.0.1", tls, error))
+        << error;
+    const std::string package = fhtest::BinaryContent(5000);
+    fhtest::LoopbackHttpServer plain(
+        [&](const fhtest::HttpRequest&) { return fhtest::HttpReply{.body = package}; });
+    fhtest::LoopbackHttpServer secure(
+        [&](const fhtest::HttpRequest&) {
+            return fhtest::HttpReply{.status = 302, .headers = {{"Location", plain.Url("/p")}}};
+        },
+        tls);
+    const std::string path = dir.File("package.tar.gz");
+    EXPECT_EQ(Download(secure.Url("/moved"), path, package.size(), kTestLimits, tls.certFile),
+              Kind::Failed);
+    EXPECT_FALSE(fs::exists(path));
+    // From plain http the same hop is taken, as before.
+    fhtest::LoopbackHttpServer hop([&](const fhtest::HttpRequest&) {
+        return fhtest::HttpReply{.status = 302, .headers = {{"Location", plain.Url("/p")}}};
+    });
+    EXPECT_EQ(Download(hop.Url("/moved"), path, package.size()), Kind::Downloaded);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // test sees which version the updater started; the swap, the start, the
 // watch and the way back are the real updater's.
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -120,6 +122,7 @@ protected:
         s_same = MakePackage("same", "267", kNewProgram, "key.pem");
         s_older = MakePackage("older", "100", kNewProgram, "key.pem");
         s_otherKey = MakePackage("other", "268", kNewProgram, "other.pem");
+        s_next = MakePackage("next", "269", kNewProgram, "key.pem");
     }
     static void TearDownTestSuite() {
         s_server.reset();
@@ -160,6 +163,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(s_setup, "");
         CopyInstall(s_root->path() / "old", Prefix(), kOldProgram);
+        UseTestingUpdater();
         // The installation's update key is the test's.
         const fs::path config = AppFolder() / "service.json";
         fs::permissions(config, fs::perms::owner_write, fs::perm_options::add);
@@ -179,13 +183,18 @@ protected:
         fs::permissions(AppFolder(), fs::perms::owner_all, fs::perm_options::add);
     }
 
+    // The installed updater with its waits shortenable (a test build of it).
+    void UseTestingUpdater() {
+        fs::copy_file(FH_VOUP_TESTING, AppFolder() / "VoUp", fs::copy_options::overwrite_existing);
+    }
+
     fs::path Prefix() const { return m_dir.path() / "prefix"; }
     fs::path AppFolder() const { return AppFolderOf(Prefix()); }
     std::string Starts() const { return m_dir.File("starts"); }
     fs::path DataFolder() const { return m_dir.path() / "data/FHVideoCompressor"; }
 
     // The installed updater, as the program starts it once it has ended.
-    int RunUpdater(const std::string& manifest) {
+    int RunUpdater(const std::string& manifest, const std::string& versionInfo = kVersionInfo) {
         s_server->On("GET", kManifestPath, ScriptedReply{200, manifest});
         const std::string log = m_dir.File("voup.log");
         fhtest::ChildProcess ended({"/bin/true"}, {});
@@ -194,7 +203,7 @@ protected:
         fhtest::ChildProcess updater(
             {(AppFolder() / "VoUp").string(),
              "/appfile=" + (AppFolder() / "FHVideoCompressor").string(), "/oversea=1",
-             "/ppid=" + std::to_string(parent), "/urlbasemain=" + s_server->Base(), kVersionInfo},
+             "/ppid=" + std::to_string(parent), "/urlbasemain=" + s_server->Base(), versionInfo},
             {.env = {"XDG_DATA_HOME=" + m_dir.File("data"), "FH_TEST_STARTS=" + Starts(),
                      "FH_VOUP_START_WINDOW_MS=1500"},
              .errorFile = log});
@@ -238,7 +247,7 @@ protected:
     static inline std::unique_ptr<fhtest::TempDir> s_root;
     static inline std::unique_ptr<fhtest::ServiceTestServer> s_server;
     static inline std::string s_setup;
-    static inline Package s_good, s_broken, s_same, s_older, s_otherKey;
+    static inline Package s_good, s_broken, s_same, s_older, s_otherKey, s_next;
 };
 
 TEST_F(InstalledUpdate, TheNewVersionIsInstalledAndStarted) {
@@ -253,6 +262,121 @@ TEST_F(InstalledUpdate, TheNewVersionIsInstalledAndStarted) {
     EXPECT_EQ(StartsAfter(1), std::vector<std::string>{"new"});
     EXPECT_EQ(Outcome(), "outcome=updated\nversion=268\n");
     ExpectNoLeftovers();
+    // Whatever the umask was when it was packed: nothing for others to write,
+    // nothing set-id.
+    for (const auto& entry : fs::recursive_directory_iterator(AppFolder())) {
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        if (S_ISLNK(info.st_mode)) continue;
+        EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH | S_ISUID | S_ISGID | S_ISVTX), 0u)
+            << entry.path();
+    }
+}
+
+// The key comes from the configure setting alone; the package carries it on,
+// so the installed new version takes the next update too.
+TEST_F(InstalledUpdate, TwoUpdatesInARowWithTheKeyFromTheConfigureSetting) {
+    const fs::path configured = m_dir.path() / "configured";
+    const std::string log = m_dir.File("configure.log");
+    ASSERT_EQ(
+        RunTool({FH_CMAKE_COMMAND, "-S", FH_SOURCE_DIR, "-B", configured.string(), "-G", "Ninja",
+                 "-DFH_BUILD_TESTS=OFF", "-DFH_BUILD_BENCH=OFF", "-DFH_UPDATE_KEY=" + s_good.key},
+                log),
+        0)
+        << ReadFile(log);
+    const fs::path config = AppFolder() / "service.json";
+    fs::remove(config);
+    fs::copy_file(configured / "bin/service.json", config);
+    ASSERT_NE(ReadFile(config).find(s_good.key), std::string::npos);
+
+    EXPECT_EQ(RunUpdater(s_good.manifest), 0);
+    EXPECT_EQ(ReadFile(AppFolder() / "VERSION"), "268\n");
+    EXPECT_NE(ReadFile(config).find(s_good.key), std::string::npos);
+    UseTestingUpdater();
+    EXPECT_EQ(RunUpdater(s_next.manifest, "/verinfo=FHVideoCompressor 2.6.8 (268) linux-x86_64"),
+              0);
+    EXPECT_EQ(ReadFile(AppFolder() / "VERSION"), "269\n");
+    EXPECT_EQ(Outcome(), "outcome=updated\nversion=269\n");
+    ExpectNoLeftovers();
+}
+
+struct ArchiveReadDeleter {
+    void operator()(archive* handle) const { archive_read_free(handle); }
+};
+
+// Every entry of a package with its mode, owner and group.
+std::map<std::string, std::string> PackedModes(const std::string& package) {
+    std::map<std::string, std::string> modes;
+    std::unique_ptr<archive, ArchiveReadDeleter> reader(archive_read_new());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_filter_all(reader.get());
+    if (archive_read_open_filename(reader.get(), package.c_str(), 65536) != ARCHIVE_OK) {
+        return modes;
+    }
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04o %lld:%lld",
+                      static_cast<unsigned>(archive_entry_perm(entry)),
+                      static_cast<long long>(archive_entry_uid(entry)),
+                      static_cast<long long>(archive_entry_gid(entry)));
+        modes[archive_entry_pathname(entry)] = text;
+    }
+    return modes;
+}
+
+// The script packs what the umask gave normalised, and keeps the key.
+TEST_F(InstalledUpdate, ThePackingScriptNormalisesModesAndKeepsTheKey) {
+    const fs::path prefix = m_dir.path() / "packer";
+    CopyInstall(s_root->path() / "installed", prefix, kNewProgram);
+    const fs::path app = AppFolderOf(prefix);
+    const struct {
+        const char* name;
+        bool folder;
+        mode_t mode;
+        const char* packed;
+    } cases[] = {
+        {"group-runs", false, 0775, "0755 0:0"},   {"everyone-writes", false, 0666, "0644 0:0"},
+        {"set-user-id", false, 04755, "0755 0:0"}, {"private", false, 0600, "0644 0:0"},
+        {"shared-tmp", true, 01777, "0755 0:0"},   {"closed", true, 0700, "0755 0:0"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = app / c.name;
+        if (c.folder) {
+            fs::create_directory(path);
+        } else {
+            WriteFile(path, "x");
+        }
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0) << c.name;
+    }
+    const fs::path out = m_dir.path() / "out";
+    const std::string log = m_dir.File("make.log");
+    ASSERT_EQ(RunTool({FH_MAKE_UPDATE_PACKAGE, prefix.string(), "270", s_root->File("key.pem"),
+                       "https://files.example/", out.string()},
+                      log),
+              0)
+        << ReadFile(log);
+    const std::map<std::string, std::string> packed =
+        PackedModes((out / "fhvideocompressor-270.tar.gz").string());
+    for (const auto& c : cases) {
+        const auto found = packed.find(std::string("./") + c.name + (c.folder ? "/" : ""));
+        ASSERT_NE(found, packed.end()) << c.name;
+        EXPECT_EQ(found->second, c.packed) << c.name;
+    }
+    EXPECT_EQ(packed.at("./FHVideoCompressor"), "0755 0:0");
+    EXPECT_EQ(packed.at("./service.json"), "0644 0:0");
+
+    // A prefix that names another key is not packed with this one.
+    const fs::path config = app / "service.json";
+    fs::permissions(config, fs::perms::owner_write, fs::perm_options::add);
+    WriteFile(config, R"({"update_key": ")" + s_otherKey.key + R"("})");
+    fs::remove_all(out);
+    EXPECT_NE(RunTool({FH_MAKE_UPDATE_PACKAGE, prefix.string(), "270", s_root->File("key.pem"),
+                       "https://files.example/", out.string()},
+                      log),
+              0);
+    EXPECT_FALSE(fs::exists(out / "fhvideocompressor-270.tar.gz"));
+    EXPECT_NE(ReadFile(log).find("update key"), std::string::npos) << ReadFile(log);
 }
 
 TEST_F(InstalledUpdate, WhatDoesNotVerifyOrIsNotNewerChangesNothing) {

@@ -203,6 +203,14 @@ TEST_F(BarsAccountQt, StartUpTellsWhatTheUpdaterDidOverTheShownWindow) {
          true,
          {UpdateOutcome::SystemInstall, ""},
          L"Installed for all users: update it through the system's packages"},
+        {"no update key",
+         true,
+         {UpdateOutcome::NoUpdateKey, ""},
+         L"This installation has no update key; nothing was changed"},
+        {"a full disk",
+         true,
+         {UpdateOutcome::NoSpace, "268"},
+         L"Not enough disk space for the update; nothing was changed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
