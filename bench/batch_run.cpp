@@ -448,8 +448,10 @@ int main(int argc, char** argv) {
     }
     BatchOwner owner(options.session, options.reportJobs);
     const SignalWatcher watcher(owner);
-    // The engine's own chatter is not this tool's output: it goes to the log.
+    // The engine's own chatter and the program's debug lines (gifsicle's
+    // messages among them) are not this tool's output: they go to the log.
     RouteEngineLog();
+    RouteDebugLines();
     // Texts come out in English, as in the program.
     const ProgramTranslation translation(&FhResources());
     EnsureAppDataDir();

@@ -42,15 +42,13 @@ int RunGifsicle(IProgressHandler* handler, const GifSource& source, const std::w
         return 1;
     }
     const int tableBits = ReadGifColourTableBits(input);
-    const std::vector<std::string> args =
-        BuildGifsicleArgs(source, settings, tableBits, outputPath);
-    if (args.size() > 1 && args[1] == "-U") {
-        ShareCode::DebugOutput(L"open_giffile\n");
-    }
+    // gifsicle writes to its standard output and the entry writes the file,
+    // so a failed write (a full disk) is seen.
+    const std::vector<std::string> args = BuildGifsicleArgs(source, settings, tableBits, L"-");
     GifProgressCtx context{handler, source.sourcePath};
     const double expected =
         EstimateGifsicleSeconds(source.width, source.height, source.frameCount, FileBytes(input));
-    return GifsicleMain(&context, GifProgressThunk, args, expected);
+    return GifsicleMain(&context, GifProgressThunk, args, expected, output);
 }
 
 bool TryGifCompress(IProgressHandler* handler, const GifSource& source,

@@ -24,9 +24,9 @@ struct GifProgressCtx {
 int GifProgressThunk(void* ctx, uint64_t done, uint64_t total);
 
 // Compresses the source into `outputPath` (the reserved output file, which
-// the optimiser overwrites) and returns GifsicleMain's result: 0 success,
-// 1 failure or stop. Both paths must be absolute, so no name can ever read
-// as an option.
+// is written from the optimiser's output) and returns GifsicleMain's result:
+// 0 success, 1 failure or stop; TakeGifsicleReport tells more. Both paths
+// must be absolute, so no name can ever read as an option.
 int RunGifsicle(IProgressHandler* handler, const GifSource& source, const std::wstring& outputPath,
                 const CompressParam& settings);
 

@@ -1,16 +1,21 @@
 #include "app/gif/gifsicle_runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/system/debug_sink.h"
 #include "base/system/process_runner.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
 
 #ifndef FH_GIFSICLE_PATH
@@ -56,8 +61,10 @@ public:
     OptimiserChild(const OptimiserChild&) = delete;
     OptimiserChild& operator=(const OptimiserChild&) = delete;
 
-    // 0, or the errno of the failure. `args` is the whole argument vector.
-    int Start(const std::string& program, const std::vector<std::string>& args) {
+    // 0, or the errno of the failure. `args` is the whole argument vector;
+    // `output` (null: /dev/null) becomes the child's standard output.
+    int Start(const std::string& program, const std::vector<std::string>& args,
+              platform::HANDLE output) {
         platform::HANDLE readEnd = nullptr;
         platform::HANDLE writeEnd = nullptr;
         if (!platform::CreatePipe(&readEnd, &writeEnd)) {
@@ -72,7 +79,7 @@ public:
         request.argv0 = args.front();
         request.arguments.assign(args.begin() + 1, args.end());
         request.stdInput = platform::INVALID_HANDLE_VALUE;
-        request.stdOutput = platform::INVALID_HANDLE_VALUE;
+        request.stdOutput = output != nullptr ? output : platform::INVALID_HANDLE_VALUE;
         request.stdError = childErrors.Get();
         platform::HANDLE process = nullptr;
         if (const int error = platform::SpawnProcess(request, &process); error != 0) {
@@ -173,6 +180,69 @@ private:
     std::string m_errorTail;
 };
 
+// Writes what the child sends on its standard output into a file, on a thread
+// of its own so the child never blocks on a full pipe. After a failed write
+// the rest is read and dropped, so the child still ends by itself.
+class OutputRelay {
+public:
+    OutputRelay() = default;
+    ~OutputRelay() { Finish(); }
+    OutputRelay(const OutputRelay&) = delete;
+    OutputRelay& operator=(const OutputRelay&) = delete;
+
+    // Creates or empties the file and makes the pipe; 0 or the errno.
+    int Open(const std::string& path) {
+        m_file.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!m_file.Valid()) return errno;
+        platform::HANDLE readEnd = nullptr;
+        platform::HANDLE writeEnd = nullptr;
+        if (!platform::CreatePipe(&readEnd, &writeEnd)) return errno != 0 ? errno : EMFILE;
+        m_pipe.Reset(readEnd);
+        m_childEnd.Reset(writeEnd);
+        return 0;
+    }
+
+    // The child's end of the pipe, for the spawn.
+    platform::HANDLE ChildEnd() const { return m_childEnd.Get(); }
+
+    // Once the child has been started (or could not be): the parent's copy
+    // of the child's end goes, so the pipe ends with the child.
+    void Begin() {
+        m_childEnd.Close();
+        m_thread = std::thread([this] { Copy(); });
+    }
+
+    // Waits for the end of the pipe and closes the file; the errno of the
+    // first failed write or of the close, else 0.
+    int Finish() {
+        if (m_thread.joinable()) m_thread.join();
+        if (m_file.Valid()) {
+            if (::close(m_file.Release()) != 0 && m_error == 0) m_error = errno;
+        }
+        return m_error;
+    }
+
+private:
+    void Copy() {
+        char buffer[65536];
+        for (;;) {
+            size_t got = 0;
+            if (!platform::ReadFile(m_pipe.Get(), buffer, sizeof buffer, &got) || got == 0) break;
+            if (m_error != 0) continue;
+            if (!platform::WriteAll(m_file.Get(), buffer, got, nullptr)) {
+                m_error = errno != 0 ? errno : EIO;
+            }
+        }
+        m_pipe.Close();
+    }
+
+    platform::UniqueFd m_file;
+    CHandleHolder m_pipe;
+    CHandleHolder m_childEnd;
+    std::thread m_thread;
+    int m_error = 0;  // written by the thread until it is joined
+};
+
 bool ArgumentsUsable(const std::vector<std::string>& args) {
     if (args.empty() || args.size() > kGifsicleMaxArgs) {
         Debug("refused a command line of " + std::to_string(args.size()) + " entries");
@@ -228,7 +298,12 @@ uint64_t GifProgressEstimate(double elapsedSeconds, double expectedSeconds) {
 
 namespace {
 
-thread_local std::string t_lastFailure;
+thread_local GifsicleReport t_report;
+
+// gifsicle's words for input it could not read whole.
+bool SaysReadError(const std::string& messages) {
+    return messages.find("read error") != std::string::npos;
+}
 
 // The last line gifsicle wrote, without its program prefix and line end.
 std::string LastLine(std::string text) {
@@ -239,21 +314,32 @@ std::string LastLine(std::string text) {
 
 }  // namespace
 
-std::string TakeGifsicleFailure() {
-    return std::exchange(t_lastFailure, std::string());
+GifsicleReport TakeGifsicleReport() {
+    return std::exchange(t_report, GifsicleReport());
 }
 
 int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& args,
-                 double expectedSeconds) {
-    t_lastFailure.clear();
+                 double expectedSeconds, const std::string& outputFile) {
+    t_report = GifsicleReport();
     if (!ArgumentsUsable(args)) {
         return 1;
     }
+    OutputRelay relay;
+    if (!outputFile.empty()) {
+        if (const int error = relay.Open(outputFile); error != 0) {
+            Debug("cannot write " + outputFile + ": " + std::strerror(error));
+            t_report.writeError = error;
+            t_report.message = std::strerror(error);
+            return 1;
+        }
+    }
     const std::string program = GetGifsiclePath();
     OptimiserChild child;
-    if (const int error = child.Start(program, args); error != 0) {
-        Debug("cannot start " + program + ": " + std::strerror(error));
-        t_lastFailure = "cannot start " + program + ": " + std::strerror(error);
+    const int startError = child.Start(program, args, relay.ChildEnd());
+    if (!outputFile.empty()) relay.Begin();
+    if (startError != 0) {
+        Debug("cannot start " + program + ": " + std::strerror(startError));
+        t_report.message = "cannot start " + program + ": " + std::strerror(startError);
         return 1;
     }
 
@@ -285,10 +371,19 @@ int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& ar
         return 1;
     }
     child.DrainRemainingErrors();
+    t_report.writeError = relay.Finish();
+    t_report.readError = SaysReadError(child.ErrorTail());
+    if (!child.ErrorTail().empty()) {
+        // gifsicle's own words go to the log, never to the terminal as they are.
+        Debug(program + " (" + child.Describe() + "): " + child.ErrorTail());
+    }
+    if (t_report.writeError != 0) {
+        t_report.message = std::strerror(t_report.writeError);
+        return 1;
+    }
     if (!child.ExitedCleanly()) {
-        Debug(program + " failed (" + child.Describe() + "): " + child.ErrorTail());
-        t_lastFailure = LastLine(child.ErrorTail());
-        if (t_lastFailure.empty()) t_lastFailure = "gifsicle " + child.Describe();
+        t_report.message = LastLine(child.ErrorTail());
+        if (t_report.message.empty()) t_report.message = "gifsicle " + child.Describe();
         return 1;
     }
     if (reports) {

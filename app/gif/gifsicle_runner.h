@@ -4,7 +4,9 @@
 // run as a child process with the command line given, so its output is
 // exactly what gifsicle writes for those arguments. gifsicle reports no
 // progress of its own: the entry reports a smooth estimate that never goes
-// back and reaches the end only when the run has succeeded.
+// back and reaches the end only when the run has succeeded. gifsicle never
+// checks its writes either (a full disk leaves a cut file and exit status 0),
+// so the entry can write the output itself from gifsicle's standard output.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,14 +33,28 @@ constexpr uint64_t kGifEstimateCeiling = 950;
 // SIGKILL after kGifStopGraceMs) and gives 1; after a clean run, one last
 // report (1, 1). Returns 0 when the optimiser exited with status 0, 1 for
 // every failure (program missing, bad arguments, optimiser error, signal,
-// stop). `expectedSeconds` paces the estimate (<= 0: one second). Never
-// ends the calling process; the child is always collected.
+// stop, a failed write of `outputFile`). `expectedSeconds` paces the
+// estimate (<= 0: one second). With an `outputFile`, gifsicle's standard
+// output is written into that file (created or emptied first), so the
+// arguments should send the result there ("-o -"). Never ends the calling
+// process; the child is always collected.
 int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& args,
-                 double expectedSeconds = 0);
+                 double expectedSeconds = 0, const std::string& outputFile = {});
 
-// Why the calling thread's last GifsicleMain failed (gifsicle's own last
-// error line), then "" until the next failure.
-std::string TakeGifsicleFailure();
+// What the calling thread's last GifsicleMain met besides its result.
+struct GifsicleReport {
+    // gifsicle's last error line, or why it could not run; "" after a clean run.
+    std::string message;
+    // gifsicle said it could not read all of its input (a cut or damaged
+    // source); it may still exit with 0 or write a result.
+    bool readError = false;
+    // The errno of creating or writing `outputFile`; 0 when all of it was written.
+    int writeError = 0;
+};
+
+// The report of the calling thread's last GifsicleMain, then an empty one
+// until the next run.
+GifsicleReport TakeGifsicleReport();
 
 // The optimiser program: FH_GIFSICLE_PATH of the build (/usr/bin/gifsicle by
 // default) until replaced.

@@ -1,6 +1,7 @@
 list(APPEND FH_APPCORE_SOURCES
   gif/gif_args.cpp
   gif/gif_compress.cpp
+  gif/gif_timeline.cpp
   gif/gifsicle_runner.cpp
 )
 

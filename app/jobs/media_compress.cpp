@@ -127,3 +127,7 @@ bool MediaCompress::OnProgress(const std::wstring& path, int64_t done, int64_t t
 }
 
 void MediaCompress::OnMergeStep(int, int) {}
+
+bool MediaCompress::StopRequested() {
+    return inner_ != nullptr && inner_->StopRequested();
+}

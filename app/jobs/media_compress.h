@@ -36,6 +36,7 @@ public:
     bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override;
     bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override;
     void OnMergeStep(int inputIndex, int nextState) override;
+    bool StopRequested() override;
 
 private:
     IProgressHandler* inner_;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/gif/gifsicle_runner.h"
-#include "app/jobs/coverage_check.h"
+#include "app/jobs/gif_outcome.h"
 #include "app/jobs/mission_manager.h"
 #include "app/lang/tr.h"
 #include "app/output/failure_texts.h"
@@ -144,24 +144,16 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath) {
         // did not run has not compressed the row either.
         int result = 0;
         const bool ran = backend_->TryCompressGif(row, workPath, settings_, *this, result);
-        if ((!ran || result != 0) && !cancel_) {
-            // gifsicle's own words, when it gave any.
-            const std::string reason = ran ? TakeGifsicleFailure() : std::string();
-            std::wstring text = Tr(L"错误信息：GIF压缩失败");
-            if (!reason.empty()) {
-                text += L": " + platform::Utf8ToWide(reason);
-            }
-            Fail(row, text);
+        if (cancel_) {
+            return false;
         }
-        if (ran && result == 0 && !cancel_) {
-            const std::wstring shortfall =
-                GifShortfallText(row.Text(ItemFileList::SourcePath), workPath);
-            if (!shortfall.empty()) {
-                Fail(row, Tr(L"错误信息：") + shortfall);
-                return false;
-            }
+        const std::wstring failure = GifRunFailure(ran, result, TakeGifsicleReport(),
+                                                   row.Text(ItemFileList::SourcePath), workPath);
+        if (!failure.empty()) {
+            Fail(row, failure);
+            return false;
         }
-        return ran && result == 0;
+        return true;
     }
 
     std::wstring text;

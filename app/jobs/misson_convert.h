@@ -45,6 +45,8 @@ public:
     bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override;
     bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override;
     void OnMergeStep(int inputIndex, int nextState) override;
+    // The engine asks before every step, so a stop needs no progress report.
+    bool StopRequested() override { return cancel_.load(); }
 
     // Stops the job. True when it had not started: it is then cancelled for
     // good (the row forgotten when `detach`); false when it runs or ran, and

@@ -10,6 +10,11 @@ bool MCBaseCodec::ReportReadProgress(const std::wstring& path, int64_t done, int
     return Report(Side::kRead, path, done, total);
 }
 
+bool MCBaseCodec::StopPending() {
+    if (runFlag && listener != nullptr && listener->StopRequested()) runFlag = false;
+    return !runFlag;
+}
+
 void MCBaseCodec::ResetProgress() {
     write_ = Ratio{};
     read_ = Ratio{};

@@ -28,6 +28,9 @@ public:
     bool ReportReadProgress(const std::wstring& path, int64_t done, int64_t total);
     // Both ratios back to 0 of 1.
     void ResetProgress();
+    // True once the run is to stop: Stop was called, or the listener's
+    // StopRequested answered true (runFlag is then cleared).
+    bool StopPending();
 
     std::atomic<bool> runFlag{true};
     // When not empty, passed to the listener in place of every report's path.

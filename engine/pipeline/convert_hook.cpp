@@ -62,7 +62,7 @@ int ConvertHook::StatePrepare(StateMachine& machine) {
             break;
     }
 
-    if (runner != nullptr && !runner->runFlag) machine.Stop();
+    if (runner != nullptr && runner->StopPending()) machine.Stop();
     return 0;
 }
 

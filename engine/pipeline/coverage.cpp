@@ -1,20 +1,31 @@
 #include "engine/pipeline/coverage.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
 }
 
+#include "engine/info/avi_header.h"
 #include "engine/pipeline/state_machine.h"
 
 namespace {
 
+const AVFormatContext* InputOf(const StateMachine& machine) {
+    return machine.demuxer ? machine.demuxer->FormatContext() : nullptr;
+}
+
+bool IsAvi(const AVFormatContext* input) {
+    return input != nullptr && input->iformat != nullptr &&
+           std::strcmp(input->iformat->name, "avi") == 0;
+}
+
 // What the source says it lasts: its container's length, else the longest
 // of the converted streams.
 int64_t AnnouncedLength(const StateMachine& machine) {
-    const AVFormatContext* input = machine.demuxer ? machine.demuxer->FormatContext() : nullptr;
+    const AVFormatContext* input = InputOf(machine);
     if (input == nullptr) return -1;
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
         // An MP4 whose edit list begins with an empty edit counts that gap in
@@ -45,6 +56,13 @@ bool Below(int64_t part, int64_t whole) {
 MCCoverage MeasureCoverage(const StateMachine& machine) {
     MCCoverage coverage;
     coverage.announcedUs = AnnouncedLength(machine);
+    if (IsAvi(InputOf(machine))) {
+        // Without its index FFmpeg measures an AVI by the packets it finds;
+        // the main header keeps what the writer announced.
+        const MCAviHeader header = MCReadAviHeader(machine.srcPath);
+        if (header.announcedUs > 0) coverage.announcedUs = header.announcedUs;
+        coverage.sourceCut = header.cut;
+    }
     if (machine.readEndUs != AV_NOPTS_VALUE) {
         coverage.readUs = std::max<int64_t>(machine.readEndUs - machine.startTime, 0);
     }
@@ -61,5 +79,6 @@ bool EndsEarly(const MCCoverage& coverage) {
     const int64_t written = std::max<int64_t>(coverage.writtenUs, 0);
     if (!Below(written, coverage.announcedUs)) return false;
     const bool readShort = coverage.readUs < 0 || Below(coverage.readUs, coverage.announcedUs);
-    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0;
+    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0 ||
+           coverage.sourceCut;
 }

@@ -21,6 +21,8 @@ struct MCCoverage {
     int64_t writtenUs = -1;    // from the first written timestamp to the end of the last
     int64_t readFailures = 0;
     int64_t decodeFailures = 0;
+    // The file itself says it was longer (an AVI shorter than its RIFF chunk).
+    bool sourceCut = false;
 };
 
 // Share of the announced length below which an output counts as short.
@@ -31,6 +33,6 @@ MCCoverage MeasureCoverage(const StateMachine& machine);
 
 // The output covers less than the tolerance of an announced length, and
 // reading or decoding did not get through the source: reads or decodes
-// failed, or the packets read end short of it. A source that announces no
+// failed, the packets read end short of it, or the file was cut. A source that announces no
 // length is judged by what it holds, and is never short.
 bool EndsEarly(const MCCoverage& coverage);

@@ -27,12 +27,30 @@ void ShowIdle(RowView& view, const wchar_t* statusSkin, const wchar_t* statusTip
     }
 }
 
+// A stop was asked of a started job that has not ended yet: the bar stays
+// where it was, with the words instead of its value, and the stop button
+// is greyed until the job ends.
+void ShowStopping(RowView& view) {
+    view.progressShown = true;
+    view.posSkin = kPosSkin;
+    view.progressText = Tr(L"正在停止…");
+    view.progressClass = kGreyClass;
+    view.statusSkin = L"skin_btn_end";
+    view.statusTip = Tr(L"停止");
+}
+
+bool IsStopping(int32_t state) {
+    constexpr int32_t kAsked = ItemFileList::ROW_STOPPING | ItemFileList::ROW_STOP_REQUESTED;
+    constexpr int32_t kEnded = ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED;
+    return (state & kAsked) != 0 && (state & kEnded) == 0;
+}
+
 void ApplyState(RowView& view, const ItemFileList& row) {
     const int32_t state = row.State();
     if (state & ItemFileList::ROW_CANCELLED) {
         ShowIdle(view, L"skin_btn_start", L"开始");
-    } else if (state & ItemFileList::ROW_STOPPING) {
-        ShowIdle(view, L"skin_btn_start", L"开始");
+    } else if (IsStopping(state)) {
+        ShowStopping(view);
     } else if (state & ItemFileList::ROW_FAILED) {
         view.progressShown = true;
         view.posSkin = kFailSkin;

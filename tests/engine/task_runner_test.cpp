@@ -46,8 +46,10 @@ public:
         return onReport ? onReport(reports.back()) : false;
     }
     void OnMergeStep(int, int) override {}
+    bool StopRequested() override { return stopRequested && stopRequested(); }
 
     std::function<bool(const Report&)> onReport;
+    std::function<bool()> stopRequested;
     std::vector<Report> reports;
     std::wstring lastPath;
 };
@@ -152,6 +154,29 @@ TEST(MCTaskRunner, StopSeenOnlyBeforeTheFinalStepStillSucceeds) {
     EXPECT_EQ(runner.Convert("in.mp4", "out.mp4", EveryPacketReported()), 0);
     EXPECT_EQ(runner.GetLastError(), MCError{});
     EXPECT_EQ(listener.reports.back(), (Report{false, 100, 100}));  // no final write report
+}
+
+// An encoder that holds many frames gives no report for a long time: a stop
+// must not wait for one. The listener is asked before every step.
+TEST(MCTaskRunner, ListenersStopEndsTheRunBeforeTheNextStepWithoutAReport) {
+    TenPackets script;
+    MCTaskRunner runner(script.States());
+    Listener listener;
+    runner.SetListener(&listener);
+    listener.stopRequested = [&script] { return script.packets >= 3; };
+    // Reports never ask for the stop, and come only now and then.
+    MCConvertParam param;
+    param.progressInterval = 1000;
+
+    EXPECT_EQ(runner.Convert("in.mp4", "out.mp4", param), AVERROR_EXIT);
+    // The step already chosen when the stop was seen is the only one more.
+    EXPECT_EQ(script.packets, 4);
+    EXPECT_EQ(runner.GetLastError().where, "MCTaskRunner::Stop");
+
+    // The next run starts without the stop.
+    listener.stopRequested = nullptr;
+    EXPECT_EQ(runner.Convert("in.mp4", "out.mp4", param), 0);
+    EXPECT_EQ(script.packets, 14);
 }
 
 TEST(MCTaskRunner, StopFromAnotherThreadEndsTheRun) {

@@ -51,8 +51,10 @@ GifBytes& GifBytes::Comment(const std::string& text) {
     return *this;
 }
 
-GifBytes& GifBytes::GraphicControl() {
-    m_bytes.append("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+GifBytes& GifBytes::GraphicControl(int delayCs) {
+    m_bytes.append("\x21\xF9\x04\x00", 4);
+    Word(delayCs);
+    m_bytes.append("\x00\x00", 2);
     return *this;
 }
 

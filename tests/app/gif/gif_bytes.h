@@ -19,7 +19,8 @@ public:
     // An image; localBits < 0: no local colour table.
     GifBytes& Image(int localBits);
     GifBytes& Comment(const std::string& text);
-    GifBytes& GraphicControl();
+    // A graphic control block with the delay of the next image.
+    GifBytes& GraphicControl(int delayCs = 10);
     GifBytes& Trailer();
     const std::string& bytes() const { return m_bytes; }
 

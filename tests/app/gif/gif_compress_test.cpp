@@ -350,3 +350,40 @@ TEST(GifProgressEstimate, RisesAndStaysBelowTheEnd) {
 }
 
 }  // namespace
+
+// gifsicle never checks its own writes: the entry writes the output and
+// names the failure; gifsicle's complaint about its input is kept apart.
+TEST_F(GifCompressTest, WriteAndReadErrorsAreReportedApart) {
+    const std::string whole = giftest::ReadFile(dir.File("anim.gif"));
+    giftest::WriteFile(dir.File("cut.gif"), whole.substr(0, whole.size() / 2));
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string output;
+        int result;
+        int writeError;
+        bool readError;
+    };
+    const Case cases[] = {
+        {"whole", dir.File("anim.gif"), dir.File("whole.gif"), 0, 0, false},
+        {"disk full", dir.File("anim.gif"), "/dev/full", 1, ENOSPC, false},
+        {"folder gone", dir.File("anim.gif"), dir.File("gone/out.gif"), 1, ENOENT, false},
+        {"cut source", dir.File("cut.gif"), dir.File("out.gif"), 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> args = {"gifsicle", c.input, "-O3", "-o", "-"};
+        EXPECT_EQ(GifsicleMain(nullptr, nullptr, args, 0, c.output), c.result);
+        const GifsicleReport report = TakeGifsicleReport();
+        EXPECT_EQ(report.writeError, c.writeError);
+        EXPECT_EQ(report.readError, c.readError);
+        EXPECT_EQ(report.message.empty(), c.result == 0) << report.message;
+        EXPECT_TRUE(TakeGifsicleReport().message.empty()) << "a report is taken once";
+        EXPECT_TRUE(NoChildLeft());
+    }
+    // The relayed file is exactly what gifsicle writes itself.
+    const std::vector<std::string> direct = {"gifsicle", dir.File("anim.gif"), "-O3", "-o",
+                                             dir.File("direct.gif")};
+    ASSERT_EQ(giftest::RunProgram(defaultPath, direct), 0);
+    EXPECT_EQ(giftest::ReadFile(dir.File("whole.gif")), giftest::ReadFile(dir.File("direct.gif")));
+}

@@ -141,6 +141,47 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
     EXPECT_EQ(FilesUnder(out).size(), 2u);
 }
 
+// FFmpeg measures an AVI without its index (the index is at its end) by the
+// packets it finds; the main header keeps the length the writer announced,
+// so a cut AVI fails with the right totals and a whole one still succeeds.
+TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
+    const fs::path in = dir_.path() / "in";
+    const fs::path out = dir_.path() / "out";
+    fs::create_directories(in);
+    const fs::path whole = in / "whole.avi";
+    Sh("-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 6 "
+       "-c:v mpeg4 -c:a mp2 '" +
+       whole.string() + "'");
+    ASSERT_FALSE(HasFatalFailure());
+    const int percents[] = {10, 50, 80};
+    std::vector<std::string> arguments = {"--out", out.string(), "--subdir", "0", whole.string()};
+    for (const int percent : percents) {
+        const fs::path cut = in / ("cut" + std::to_string(percent) + ".avi");
+        CutCopy(whole, cut, percent);
+        arguments.push_back(cut.string());
+    }
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    EXPECT_EQ(run.exitCode, 1);
+
+    const std::regex shortfall("The source ends early: ([0-9.]+) of 6 s could be read");
+    std::istringstream lines(run.out);
+    int failed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("row=", 0) != 0) continue;
+        if (line.find(whole.string()) != std::string::npos) {
+            EXPECT_NE(line.find("state=4 "), std::string::npos) << line;
+            continue;
+        }
+        ++failed;
+        EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        std::smatch read;
+        ASSERT_TRUE(std::regex_search(line, read, shortfall)) << line;
+        EXPECT_LT(std::stod(read[1]), 6.0 * 0.9) << line;
+    }
+    EXPECT_EQ(failed, 3) << run.out << run.err;
+    EXPECT_EQ(FilesUnder(out).size(), 1u);
+}
+
 // The job's work file is private while it is written; the result gets what
 // any new file of the user gets.
 TEST_F(HonestResultsTest, OutputsGetTheUsersMode) {

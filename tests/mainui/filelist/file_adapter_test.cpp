@@ -85,8 +85,9 @@ TEST_F(FileAdapterTest, RowViewFollowsTheFirstMatchingStateBit) {
          L"skin_btn_start", L"开始", true, false, false},
         {kCancelled | kFailed, false, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D",
          L"skin_btn_start", L"开始", true, false, false},
-        {kStopping | kStopRequested, false, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D",
-         L"skin_btn_start", L"开始", false, false, false},
+        // A stop asked of a started job shows at once, whichever way it came.
+        {kStopping | kStopRequested, true, L"skin_progress_pos", L"正在停止…",
+         L"ft-wryh-12--ct-8A8F8D", L"skin_btn_end", L"停止", false, false, false},
         {kDone | kFailed, true, L"progress_fail", L"失败", L"ft-wryh-12--ct-FE5656",
          L"skin_btn_recover", L"重试", true, false, true},
         {kFailed, true, L"progress_fail", L"失败", L"ft-wryh-12--ct-FE5656", L"skin_btn_recover",
@@ -97,8 +98,8 @@ TEST_F(FileAdapterTest, RowViewFollowsTheFirstMatchingStateBit) {
          L"开始", true, false, false},
         {kRunning, true, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D", L"skin_btn_end",
          L"停止", true, false, false},
-        {kRunning | kStopRequested, true, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D",
-         L"skin_btn_end", L"停止", false, false, false},
+        {kRunning | kStopRequested, true, L"skin_progress_pos", L"正在停止…",
+         L"ft-wryh-12--ct-8A8F8D", L"skin_btn_end", L"停止", false, false, false},
         {0, false, L"skin_progress_pos", L"40%", L"ft-wryh-12--ct-8A8F8D", L"", L"", true, false,
          false},
     };

@@ -18,6 +18,7 @@
 #include "tests/kit/kit_modal_script.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/list/smc_list_view_ex.h"
 
 namespace mainuitest {
 namespace {
@@ -372,6 +373,34 @@ TEST_F(MainBatchTest, TheStartButtonDropsItsPressedLookWhenTheJobsEnd) {
     EXPECT_FALSE(button->IsDisabled(TRUE));
     EXPECT_EQ(button->GetState() & (WndState_Hover | WndState_PushDown), 0u);
     EXPECT_EQ(button->GetStateIndex(), 0) << "drawn as normal";
+}
+
+// A job that does not end at once (a 4K encode closing its encoder) must
+// not look frozen: its row says so as soon as "Cancel All" is pressed, not
+// at the list's next refresh.
+TEST_F(MainBatchTest, CancelAllShowsTheRowsStoppingAtOnce) {
+    auto main = Open();
+    AddRows(*main, {"a.mp4"});
+    backend->Hold(true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    ClickNamed(*main, L"btn_video_start");
+
+    auto* list = main->FindChildByName2<SMCListViewEx>(L"lv_convert");
+    ASSERT_NE(list, nullptr);
+    SItemPanel* panel = list->GetItemPanel(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FindChildByName(L"progressvalue")->GetWindowText(), L"Stopping…");
+    EXPECT_TRUE(panel->FindChildByName(L"btn_videostatus")->IsDisabled(TRUE));
+
+    backend->Hold(false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (main->IsCompressing() && std::chrono::steady_clock::now() < until) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ProcessPending();
+    EXPECT_FALSE(main->IsCompressing());
 }
 
 TEST_F(MainBatchTest, WhileJobsRunOnlyARowsStartOrStopClearsTheButtonsLook) {

@@ -1,0 +1,22 @@
+#pragma once
+
+// Whether a finished GIF run gave a result, and if not, why in the user's
+// words. The optimiser merges identical neighbouring images, so a result is
+// measured by its display time, never by its number of images.
+
+#include <string>
+
+#include "app/gif/gifsicle_runner.h"
+
+// "" when the output may take the real name; else the row's error text:
+// the disk's words for a failed write, "the source ends early" for a source
+// the optimiser could not read whole or a result that plays clearly shorter
+// than its source, the optimiser's own words for other failures. `ran` is
+// false when the optimiser could not be run at all.
+std::wstring GifRunFailure(bool ran, int result, const GifsicleReport& report,
+                           const std::wstring& source, const std::wstring& output);
+
+// "The source ends early: 1.5 of 3 s could be read" (translated) when
+// `outputCs` falls clearly short of `sourceCs` (hundredths of a second);
+// empty otherwise and when the source shows no time at all.
+std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs);

@@ -1,0 +1,21 @@
+#pragma once
+
+// The length an AVI file announces in its main header. FFmpeg builds the
+// length of an AVI from the packets it finds when the index is missing, so a
+// cut file seems to announce only what it still holds; the main header keeps
+// the frame count and rate the writer put there.
+
+#include <cstdint>
+#include <string>
+
+struct MCAviHeader {
+    // The main header's frame count (the OpenDML header's, when the file has
+    // one) times its microseconds per frame; -1 when the file is no AVI, its
+    // header list does not read, or either value is 0.
+    int64_t announcedUs = -1;
+    // The file is shorter than its first RIFF chunk says: it was cut.
+    bool cut = false;
+};
+
+// The header of the AVI file at the UTF-8 path.
+MCAviHeader MCReadAviHeader(const std::string& path);
