@@ -111,6 +111,10 @@ public:
     void End() {
         m_ending = true;
         m_loop.Quit(0);
+        // Off the screen at once: a dialog may open before the loop returns.
+        for (const Level& level : m_levels) {
+            if (level.host->IsWindow()) level.host->ShowWindow(SW_HIDE);
+        }
     }
 
     std::vector<HWND> Windows() const {

@@ -22,7 +22,8 @@ struct QtHostRegistry::Host {
 
 namespace {
 
-// The owner as the window system sees it; cosmetic where it ignores owners.
+// The owner as the window system sees it (cosmetic where it ignores
+// owners) and as the widget sees it.
 void LinkTransientParent(QtHostWidget* widget, QtHostWidget* owner) {
     if (!widget) {
         return;
@@ -36,6 +37,7 @@ void LinkTransientParent(QtHostWidget* widget, QtHostWidget* owner) {
     if (QWindow* window = widget->windowHandle()) {
         window->setTransientParent(parent);
     }
+    widget->SetOwnerHost(owner);
     widget->WatchScreen();
 }
 

@@ -1,5 +1,6 @@
 #include "kit/qt/host_widget.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include "kit/qt/input_translate.h"
 #include "kit/qt/qt_platform.h"
 #include "kit/qt/svc/qt_drop.h"
+#include "kit/qt/taskbar_hint.h"
 
 namespace kit::qt {
 
@@ -98,6 +100,20 @@ void QtHostWidget::Detach() {
     m_paint = nullptr;
 }
 
+void QtHostWidget::SetOwnerHost(QtHostWidget* owner) {
+    const bool skipped = SkipsTaskbar();
+    m_owner = owner;
+    if (isVisible() && SkipsTaskbar() != skipped) {
+        SetSkipTaskbar(*this, SkipsTaskbar(), true);
+    }
+}
+
+bool QtHostWidget::SkipsTaskbar() const {
+    // Only windows of their own (the main window) belong on the taskbar;
+    // dialogs, masks, tool windows and pop-ups stay with their owner's entry.
+    return !m_owner.isNull() || (!m_flags.appWindow && (m_flags.toolWindow || m_flags.popup));
+}
+
 void QtHostWidget::SetPaintHandler(PaintHandler handler) {
     m_paint = std::move(handler);
     Invalidate();
@@ -137,6 +153,30 @@ void QtHostWidget::PaintPending() {
         } done{m_painting};
         m_paint(m_buffer, box);
     }
+    TellOwnedOfPaint(box);
+}
+
+void QtHostWidget::TellOwnedOfPaint(const QRect& rect) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* owned = dynamic_cast<QtHostWidget*>(window);
+        if (owned && owned != this && owned->m_owner == this) {
+            owned->OwnerPainted(rect);
+        }
+    }
+}
+
+void QtHostWidget::OwnerPainted(const QRect& rect) {
+    if (m_look.GetKind() != OpaqueLook::Kind::backdrop || !isVisible() || !m_owner) {
+        return;
+    }
+    const QPoint offset = m_owner->geometry().topLeft() - geometry().topLeft();
+    const QRect part = rect & m_owner->BackBuffer().rect();
+    if (part.isEmpty()) {
+        return;
+    }
+    m_look.RenewBackdrop(m_owner->ShownPicture(part), part.topLeft() + offset,
+                         (m_owner->ShownRegion() & part).translated(offset));
+    update(part.translated(offset));
 }
 
 QImage QtHostWidget::RenderToImage() {
@@ -451,13 +491,43 @@ void QtHostWidget::ChooseLook() {
     update();
 }
 
-QImage QtHostWidget::GrabUnder() const {
-    QScreen* shown = screen();
-    if (!shown) {
-        return {};
+QImage QtHostWidget::GrabUnder() {
+    QImage under(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    under.fill(Qt::white);  // where the screen gives no picture
+    {
+        QPainter painter(&under);
+        if (QScreen* shown = screen()) {
+            const QRect place = geometry().translated(-shown->geometry().topLeft());
+            painter.drawImage(
+                QPoint(0, 0),
+                shown->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                    .toImage());
+        }
     }
-    const QRect place = geometry().translated(-shown->geometry().topLeft());
-    return shown->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+    // The screen may still show a window that has just closed over the
+    // owner, or the owner before it repainted: its own rendering is current.
+    if (m_owner && m_owner->isVisible() && !m_owner->isMinimized()) {
+        m_owner->PaintPending();
+        LayOwner(under, m_owner->BackBuffer().rect());
+    }
+    return under;
+}
+
+void QtHostWidget::LayOwner(QImage& picture, const QRect& rect) const {
+    const QPoint offset = m_owner->geometry().topLeft() - geometry().topLeft();
+    const QRect part = rect & m_owner->BackBuffer().rect();
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setClipRegion((m_owner->ShownRegion() & part).translated(offset));
+    painter.drawImage(part.topLeft() + offset, m_owner->ShownPicture(part));
+}
+
+QImage QtHostWidget::ShownPicture(const QRect& rect) const {
+    return m_look.Flatten(m_buffer, rect & m_buffer.rect());
+}
+
+QRegion QtHostWidget::ShownRegion() const {
+    return m_look.GetKind() == OpaqueLook::Kind::body ? m_look.Shape() : QRegion(m_buffer.rect());
 }
 
 void QtHostWidget::SyncBufferSize() {
@@ -802,6 +872,7 @@ void QtHostWidget::showEvent(QShowEvent* event) {
     }
     if (!event->spontaneous()) {
         ChooseLook();  // with what the kit shows, still before the mapping
+        SetSkipTaskbar(*this, SkipsTaskbar(), false);
     }
 }
 

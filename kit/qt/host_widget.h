@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -43,6 +44,10 @@ public:
     const HostFlags& Flags() const { return m_flags; }
     // Stops all messages to the handle (it is being destroyed).
     void Detach();
+    // The host this window belongs to (null: none). An owned window stays
+    // off the taskbar, and a see-through one (a dialog's mask) shows its
+    // owner's own rendering under it where the screen does not blend.
+    void SetOwnerHost(QtHostWidget* owner);
 
     void SetPaintHandler(PaintHandler handler);
     // Marks part of the client area for painting (null: all of it).
@@ -105,6 +110,10 @@ public:
     // How a translucent window shows (kit/qt/opaque_look.h): as painted
     // where the screen blends, else opaque. Chosen each time it is shown.
     OpaqueLook::Kind LookKind() const { return m_look.GetKind(); }
+    // What the window shows of `rect` (client coordinates) by its look, and
+    // where it shows anything at all.
+    QImage ShownPicture(const QRect& rect) const;
+    QRegion ShownRegion() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -143,8 +152,20 @@ private:
     // Asks whether the screen blends and takes the look for it; before the
     // window is mapped, so that a picture of what lies under it is clean.
     void ChooseLook();
-    // What the screen shows under the window now, in client coordinates.
-    QImage GrabUnder() const;
+    // What lies under the window now, in client coordinates: the owner as
+    // it renders itself (fresh, whatever the screen still shows of windows
+    // that just closed), the screen around it.
+    QImage GrabUnder();
+    // Lays `rect` of the owner (its client coordinates) as it shows now
+    // onto `picture`, which is in this window's client coordinates.
+    void LayOwner(QImage& picture, const QRect& rect) const;
+    // The owner painted `rect` (its client coordinates): a mask over it
+    // takes the new pixels.
+    void OwnerPainted(const QRect& rect);
+    // Tells the windows this one owns that it painted `rect`.
+    void TellOwnedOfPaint(const QRect& rect);
+    // Whether the window stays off the taskbar and the pager.
+    bool SkipsTaskbar() const;
     // Tells the input method to ask again where the caret is and whether the
     // focused kit window takes text.
     void UpdateInputMethod();
@@ -170,6 +191,7 @@ private:
     QPointF m_lastGlobal;
     int m_dpi = 96;
     bool m_watchingScreen = false;
+    QPointer<QtHostWidget> m_owner;
     OpaqueLook m_look;
     bool m_lookStale = false;  // the body is to be found again (resized)
 };

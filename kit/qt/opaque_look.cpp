@@ -42,6 +42,14 @@ void OpaqueLook::Reset() {
     m_backdrop = QImage();
 }
 
+void OpaqueLook::RenewBackdrop(const QImage& picture, const QPoint& at, const QRegion& clip) {
+    if (m_kind != Kind::backdrop || m_backdrop.isNull()) return;
+    QPainter painter(&m_backdrop);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setClipRegion(clip);
+    painter.drawImage(at, picture);
+}
+
 QRegion OpaqueLook::Shape() const {
     QRegion shape;
     if (m_kind != Kind::body) return shape;

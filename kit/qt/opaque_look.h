@@ -6,7 +6,9 @@
 //    soft shadow) is cut to its body, and a thin border runs where the cut
 //    went through;
 //  - a window that is see-through everywhere (the mask that dims a dialog's
-//    owner) is drawn over a picture of what lay under it when it appeared.
+//    owner) is drawn over a picture of what lay under it when it appeared,
+//    renewed where that changes (the host lays its owner's own rendering
+//    there: kit/qt/host_widget.h).
 // Pixels of the body that are partly see-through are laid over white.
 
 #include <QColor>
@@ -31,6 +33,9 @@ public:
     void Choose(const QImage& buffer, const std::function<QImage()>& grabUnder);
     // Back to the buffer as painted (the screen blends).
     void Reset();
+    // For a see-through window: lays `picture` onto what lies under it, at
+    // `at` in buffer coordinates, inside `clip` (what under it changed).
+    void RenewBackdrop(const QImage& picture, const QPoint& at, const QRegion& clip);
 
     Kind GetKind() const { return m_kind; }
     // The part of the window that shows (body only; empty otherwise).

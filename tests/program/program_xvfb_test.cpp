@@ -679,6 +679,121 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
 }
 
+// The windows of the window manager's client list whose state lacks
+// `hint` ("_NET_WM_STATE_SKIP_TASKBAR": those a taskbar lists).
+std::vector<Window> ClientsWithout(Display* display, const char* hint) {
+    const long skip = static_cast<long>(XInternAtom(display, hint, False));
+    std::vector<Window> without;
+    for (const long client :
+         LongsProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST")) {
+        const std::vector<long> state =
+            LongsProperty(display, static_cast<Window>(client), "_NET_WM_STATE");
+        if (std::find(state.begin(), state.end(), skip) == state.end()) {
+            without.push_back(static_cast<Window>(client));
+        }
+    }
+    return without;
+}
+
+// A dialog and the mask that dims its owner are windows of their own that
+// the window manager manages, yet the taskbar and the pager show the
+// program once: as its main window.
+TEST_F(ProgramOnX11, ADialogAddsNoTaskbarOrPagerEntry) {
+    const fhtest::XDesktop desktop(display, ServerName(), fhtest::XDesktop::Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+
+    SendCloseRequest(display, main);
+    const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
+    ASSERT_NE(question, 0u) << "the exit question did not appear";
+    const Window mask = WaitForWindow("mask", std::chrono::seconds(15));
+    ASSERT_NE(mask, 0u) << "no mask over the main window";
+    ASSERT_TRUE(fhtest::PollUntil(
+        [&] {
+            const std::vector<long> clients =
+                LongsProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST");
+            const auto listed = [&](Window w) {
+                return std::find(clients.begin(), clients.end(), static_cast<long>(w)) !=
+                       clients.end();
+            };
+            return listed(main) && listed(question) && listed(mask);
+        },
+        std::chrono::seconds(15)))
+        << "the window manager does not manage the three windows";
+    EXPECT_EQ(ClientsWithout(display, "_NET_WM_STATE_SKIP_TASKBAR"), std::vector<Window>{main});
+    EXPECT_EQ(ClientsWithout(display, "_NET_WM_STATE_SKIP_PAGER"), std::vector<Window>{main});
+
+    std::optional<int> exitCode;
+    for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
+        if (fhtest::FindWindow(display, "Tips") != 0) SendKey(display, question, XK_Return);
+        exitCode = program.WaitExit(std::chrono::seconds(5));
+    }
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Files dropped on the main window, one of them turned away: the report of
+// what was turned away opens as "Adding files..." closes. Its mask shows
+// the main window dimmed as the main window draws itself, on a desktop
+// that blends and on one that does not, where the screen under the closing
+// dialog is not yet drawn again when the report opens.
+TEST_F(ProgramOnX11, ReportAfterAddingFilesDimsTheMainWindowAsItIsNow) {
+    using Compositor = fhtest::XDesktop::Compositor;
+    for (const Compositor compositor : {Compositor::none, Compositor::picom}) {
+        SCOPED_TRACE(compositor == Compositor::none ? "window manager alone" : "with picom");
+        RestartServer("1280x800x24", 0);
+        ASSERT_NE(display, nullptr);
+        const fhtest::XDesktop desktop(display, ServerName(), compositor);
+        ASSERT_EQ(desktop.Problem(), "");
+        const std::string broken = home.File("broken.mp4");
+        std::ofstream(broken) << "not a video";
+        const std::string trigger = home.File("drop-now");
+        std::filesystem::remove(trigger);
+        fhtest::ChildProcess program({FH_DROP_DRIVER_PATH, trigger, broken}, {.env = env});
+        ASSERT_TRUE(program.Started());
+        const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+        ASSERT_NE(main, 0u) << "the main window did not appear";
+        WindowPlace mainPlace;
+        ASSERT_TRUE(fhtest::PollUntil(
+            [&] {
+                mainPlace = PlaceOf(display, main);
+                return mainPlace.width > 600;
+            },
+            std::chrono::seconds(10)));
+        // Beside where the dialogs come, in the body of the main window.
+        const int probeX = mainPlace.x + 40;
+        const int probeY = mainPlace.y + mainPlace.height - 40;
+        ASSERT_FALSE(DrawnPicture(display, main).empty()) << "the main window was not drawn";
+        EXPECT_TRUE(fhtest::PollUntil(
+            [&] {
+                const unsigned long own =
+                    fhtest::WindowPixel(display, main, probeX - mainPlace.x, probeY - mainPlace.y);
+                return !NearBlack(own) && fhtest::ScreenPixel(display, probeX, probeY) == own;
+            },
+            std::chrono::seconds(30)))
+            << "the main window is not on the screen as it drew itself";
+        const unsigned long before = SettledPixel(display, probeX, probeY);
+        ASSERT_FALSE(NearBlack(before)) << std::hex << before;
+
+        std::ofstream(trigger) << "drop";
+        const Window report = WaitForWindow("Tips", std::chrono::seconds(60));
+        ASSERT_NE(report, 0u) << "no report of the file turned away";
+        ASSERT_FALSE(DrawnPicture(display, report).empty()) << "the report was not drawn";
+        const unsigned long masked = SettledPixel(display, probeX, probeY);
+        EXPECT_TRUE(Near(masked, Dimmed(before), 12))
+            << std::hex << "under the mask " << masked << ", the main window " << before;
+        EXPECT_FALSE(NearBlack(masked)) << std::hex << masked;
+
+        SendKey(display, report, XK_Return);
+        EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
+                                      std::chrono::seconds(15)))
+            << "Enter did not close the report";
+        EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+    }
+}
+
 // Offline, the window comes without an error box; the web engine runs (its
 // processes exist) and is gone with the program; the crash catcher is in
 // place (its folder exists) and a clean end writes no report.

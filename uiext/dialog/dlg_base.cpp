@@ -1,6 +1,7 @@
 #include "uiext/dialog/dlg_base.h"
 
 #include "kit/app/application.h"
+#include "kit/menu/smenu_ex.h"
 #include "uiext/dialog/dlg_base_wnd.h"
 #include "uiext/dialog/ui_timers.h"
 
@@ -38,6 +39,8 @@ BOOL SDlgBase::InitFromXml(SXmlNode xmlNode) {
 }
 
 INT_PTR SDlgBase::DoModal(HWND owner) {
+    // An open menu would stay over the mask and take the keys.
+    SMenuEx::EndMenu();
     CMgrDlgRecall& registry = CMgrDlgRecall::Instance();
     registry.Push(this);
     HWND parent = owner == GetDesktopWindow() ? nullptr : owner;

@@ -8,17 +8,18 @@
 //   SDlgTipChina dlg(L"提示", L"确定", L"");
 //   const INT_PTR answer = dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
 //
-// DoModal registers the dialog with CMgrDlgRecall (which disables the
-// registered windows while any dialog is open), and when the owner is a
-// visible window lays a translucent mask ("LAYOUTGLOBAL:dlg_mask") over it,
-// disables it and runs the dialog owned by the mask; the mask follows the
-// owner every 500 ms. Where no compositor blends, the backend lays the mask
-// over a picture of what it covers (kit/qt/opaque_look.h). Afterwards the
-// mask goes, the owner is enabled (a registered owner only when no dialog
-// is left open) and brought to the front, and the code given to EndDialog
-// is returned: 1 confirmed, 2 declined or cancelled (also WM_CLOSE), 8 the
-// close button, 100 ended by the registry because a dialog opened before
-// it ended.
+// DoModal closes an open menu, registers the dialog with CMgrDlgRecall
+// (which disables the registered windows while any dialog is open), and
+// when the owner is a visible window lays a translucent mask
+// ("LAYOUTGLOBAL:dlg_mask") over it, disables it and runs the dialog owned
+// by the mask; the mask follows the owner every 500 ms. Where no
+// compositor blends, the backend lays the mask over a picture of what it
+// covers, its owner's own rendering kept current (kit/qt/opaque_look.h).
+// Afterwards the mask goes, the owner is enabled (a registered owner only
+// when no dialog is left open) and brought to the front, and the code
+// given to EndDialog is returned: 1 confirmed, 2 declined or cancelled
+// (also WM_CLOSE), 8 the close button, 100 ended by the registry because
+// a dialog opened before it ended.
 //
 // Esc cancels every dialog: it clicks the window with id 2 when there is one
 // (as the kit's dialog does), else it asks the dialog to close (WM_CLOSE),

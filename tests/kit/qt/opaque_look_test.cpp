@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "kit/qt/compositing.h"
@@ -169,6 +171,54 @@ TEST_F(TranslucentHost, FollowsTheCompositorEachTimeItIsShown) {
     ProcessPending();
     EXPECT_EQ(host.widget->LookKind(), OpaqueLook::Kind::asPainted);
     EXPECT_TRUE(host.widget->mask().isEmpty());
+}
+
+// The owner mask "#33333388" over an opaque colour, as Flatten lays it.
+QRgb Dimmed(QColor under) {
+    const auto channel = [](int value) { return (value * (255 - 0x88) + 0x33 * 0x88 + 127) / 255; };
+    return qRgb(channel(under.red()), channel(under.green()), channel(under.blue()));
+}
+
+::testing::AssertionResult Near(QRgb shown, QRgb expected) {
+    for (const int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((shown >> shift) & 0xFF) -
+                     static_cast<int>((expected >> shift) & 0xFF)) > 2) {
+            std::ostringstream text;
+            text << std::hex << "shows " << shown << ", expected " << expected;
+            return ::testing::AssertionFailure() << text.str();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A dialog's mask shows its owner as the owner renders itself: what the
+// owner has to paint when the mask comes, before the screen shows it (the
+// screen may still show a window that just closed, or the owner's old
+// pixels), and what it paints while the mask lies over it.
+TEST_F(TranslucentHost, MaskShowsItsOwnersCurrentRendering) {
+    QColor colour(200, 200, 200);
+    Host& owner = MakeHost({100, 100, 140, 130}, L"owner");
+    owner.widget->SetPaintHandler([&colour](QImage& buffer, const QRect&) { buffer.fill(colour); });
+    owner.widget->ShowCommand(SW_SHOWNOACTIVATE);
+    ProcessPending();
+    kit::qt::SetScreenCompositesForTest(false);
+
+    colour = QColor(40, 160, 60);
+    owner.widget->Invalidate();
+    Host& mask = MakeHost({100, 100, 140, 130}, L"mask", WS_POPUP, WS_EX_LAYERED, owner.hwnd());
+    mask.widget->SetPaintHandler(
+        [](QImage& buffer, const QRect&) { buffer.fill(QColor(0x33, 0x33, 0x33, 0x88)); });
+    mask.widget->ShowCommand(SW_SHOWNOACTIVATE);
+    ProcessPending();
+    ASSERT_EQ(mask.widget->LookKind(), OpaqueLook::Kind::backdrop);
+    EXPECT_TRUE(Near(mask.widget->grab().toImage().pixel(20, 15), Dimmed(colour)));
+
+    colour = QColor(220, 60, 30);
+    owner.widget->Invalidate();
+    ProcessPending();
+    const QImage renewed = mask.widget->grab().toImage();
+    EXPECT_TRUE(Near(renewed.pixel(0, 0), Dimmed(colour)));
+    EXPECT_TRUE(Near(renewed.pixel(39, 29), Dimmed(colour)));
 }
 
 }  // namespace

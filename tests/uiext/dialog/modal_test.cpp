@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/menu/smenu_ex.h"
+#include "kit/menu/smenu_ex_popup.h"
 #include "tests/kit/kit_modal_script.h"
 #include "tests/kit/kit_test_support.h"
 #include "tests/uiext/dialog/dlg_fixture.h"
@@ -161,6 +163,41 @@ TEST_F(Modal, EndingAnOuterDialogRecallsTheInnerOneFirst) {
     EXPECT_TRUE(emptyWhenBReturned);
     EXPECT_TRUE(mainDisabledWhileBRuns);
     EXPECT_TRUE(main.IsWindowEnabled());
+}
+
+// A dialog may open while a menu is open (a reply or a timer handled inside
+// the menu's loop): the menu goes first, so that it neither stays on the
+// screen over the mask nor keeps the keys.
+TEST_F(Modal, AnOpenMenuClosesBeforeTheDialogShows) {
+    SMenuEx menu;
+    ASSERT_TRUE(menu.AppendMenu(MF_STRING, 7, L"item"));
+    TestDlg dlg;
+    const auto menuShows = [] {
+        for (const HWND level : GetOpenMenuWindows()) {
+            const SHostWnd* host = SHostWnd::FromHwnd(level);
+            if (host && host->IsWindowVisible()) return true;
+        }
+        return false;
+    };
+    bool menuShowedWithTheDialog = true;
+    INT_PTR dialogResult = 0;
+    kittest::ModalScript script;
+    script.Then([&] {
+        if (!menuShows()) return false;
+        dialogResult = dlg.DoModal(registry.GetOwnerWindow());
+        return true;
+    });
+    script.Then([&] {
+        if (!dlg.IsWindowVisible()) return false;
+        menuShowedWithTheDialog = menuShows();
+        return backend.Click(dlg.GetHwnd(), CentreOf(dlg, L"btn_close"));
+    });
+    script.Start();
+    EXPECT_EQ(menu.TrackPopupMenu(0, 300, 300, Main()), 0u);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(menuShowedWithTheDialog);
+    EXPECT_EQ(dialogResult, IDCLOSE);
+    EXPECT_FALSE(SMenuEx::IsTracking());
 }
 
 TEST_F(Modal, EndingTheInnerDialogAloneKeepsTheOuterOpenAndMainDisabled) {
