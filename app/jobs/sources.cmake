@@ -3,6 +3,7 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/compress_backend.cpp
   jobs/coverage_check.cpp
   jobs/engine_log.cpp
+  jobs/failure_reason.cpp
   jobs/job_memory.cpp
   jobs/job_settings.cpp
   jobs/media_compress.cpp
