@@ -5,6 +5,7 @@
 
 #include "app/formats/output_formats.h"
 #include "app/jobs/coverage_check.h"
+#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "engine/format_queries.h"
@@ -89,8 +90,9 @@ int MediaCompress::Compress(const ItemFileList& row, const std::wstring& outputP
     }
     runner_ = std::make_unique<MCTaskRunner>();
     runner_->SetListener(this);
-    return runner_->Convert(platform::WideToUtf8(row.Text(ItemFileList::ProbedPath)),
-                            platform::WideToUtf8(outputPath), param, nullptr);
+    sourcePath_ = row.Text(ItemFileList::ProbedPath);
+    return runner_->Convert(platform::WideToUtf8(sourcePath_), platform::WideToUtf8(outputPath),
+                            param, nullptr);
 }
 
 std::wstring MediaCompress::GetErrorText() const {
@@ -101,13 +103,11 @@ std::wstring MediaCompress::GetErrorText() const {
     if (error.where.empty() || error.message.empty()) {
         return {};
     }
+    LogEngineFailure(sourcePath_, error);
     if (error.code == kMCErrorSourceEndsEarly) {
         return Tr(L"错误信息：") + SourceEndsEarlyText(runner_->GetCoverage());
     }
-    // The label is translated without the blank that separates it, so the
-    // language pack's entry is found.
-    return Tr(L"错误模块：") + platform::Utf8ToWide(error.where) + L" " + Tr(L"错误信息：") +
-           Tr(platform::Utf8ToWide(error.message));
+    return FailureReasonText(ReasonOfEngineError(error));
 }
 
 bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64_t total) {

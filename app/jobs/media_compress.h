@@ -30,7 +30,8 @@ public:
     // 0 for success.
     int Compress(const ItemFileList& row, const std::wstring& outputPath,
                  const CompressParam& settings);
-    // The engine's described failure, "" when it gave no place or message.
+    // The engine's described failure as a plain reason, "" when it gave no
+    // place or message; the engine's own text goes to the log.
     std::wstring GetErrorText() const;
 
     bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override;
@@ -41,4 +42,5 @@ public:
 private:
     IProgressHandler* inner_;
     std::unique_ptr<MCTaskRunner> runner_;
+    std::wstring sourcePath_;
 };

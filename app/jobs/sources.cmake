@@ -4,6 +4,7 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/coverage_check.cpp
   jobs/engine_log.cpp
   jobs/gif_outcome.cpp
+  jobs/failure_reason.cpp
   jobs/job_memory.cpp
   jobs/job_settings.cpp
   jobs/media_compress.cpp

@@ -38,14 +38,14 @@ int StatusOfEnd(const platform::ProcessEnd& end) {
 
 HwEncoderCheck::HwEncoderCheck()
     : m_statusTexts{
-          {kUnknownError, L"未知错误"},
-          {kWritten, L"成功写入ini文件"},
-          {kNotStarted, L"进程创建失败，可能是没有找到exe"},
-          {kNoConfig, L"ini文件不存在"},
-          {kWrongArguments, L"进程传入参数过多或过少"},
-          {kNotWritten, L"写进ini文件时出错"},
-          {kCrashed, L"程序异常退出"},
-          {kAlreadyKnown, L"需要检查该字段，且文件已经存在该字段"},
+          {kUnknownError, L"unknown error"},
+          {kWritten, L"the settings file was written"},
+          {kNotStarted, L"the checker could not be started; it may be missing"},
+          {kNoConfig, L"the settings file does not exist"},
+          {kWrongArguments, L"the checker got too many or too few arguments"},
+          {kNotWritten, L"the settings file could not be written"},
+          {kCrashed, L"the checker crashed"},
+          {kAlreadyKnown, L"the settings file already holds the result"},
       } {}
 
 int HwEncoderCheck::Check(const std::wstring& configPath, bool skipWhenPresent) {

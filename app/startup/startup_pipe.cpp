@@ -43,8 +43,8 @@ void StartupPipe::SendProgress(int percent) {
 
 void StartupPipe::SendExit() {
     Write("exit:\n");
-    ShareCode::DebugOutput(L"等待启动动画退出\n");
-    ShareCode::DebugOutput(L"动画退出成功\n");
+    ShareCode::DebugOutput(L"waiting for the start-up animation to end\n");
+    ShareCode::DebugOutput(L"the start-up animation ended\n");
     Close();
 }
 

@@ -68,18 +68,18 @@ bool CDraveskDll::Load() {
     }
     m_module = platform::LoadLibrary(path);
     if (m_module == nullptr) {
-        Report(L"无法加载DLL,dravesk.dll", platform::LastLibraryError());
+        Report(L"the crash catcher library could not be loaded", platform::LastLibraryError());
         return false;
     }
     m_export = reinterpret_cast<dravesk::GetDumpCatchExport>(
         platform::GetProcAddress(m_module, dravesk::kDumpCatchExportName));
     if (m_export == nullptr) {
-        Report(L"无法获取导出函数,getBLLDumpCatchMgrExportInterface", platform::LastLibraryError());
+        Report(L"the crash catcher library has no entry point", platform::LastLibraryError());
         return false;
     }
     m_interface = m_export();
     if (m_interface == nullptr) {
-        Report(L"函数返回空,getBLLDumpCatchMgrExportInterface", {});
+        Report(L"the crash catcher library gave no interface", {});
         return false;
     }
     return true;

@@ -361,7 +361,7 @@ void CMgrTask::JoinWorkers() {
         }
         std::ostringstream id;
         id << worker->thread.get_id();
-        DebugOutput(L"线程取消： id " + Utf8ToWide(id.str()) + L"\n");
+        DebugOutput(L"thread cancelled: id " + Utf8ToWide(id.str()) + L"\n");
         if (!worker->thread.joinable()) {
             continue;
         }

@@ -28,9 +28,13 @@ int Overflow(kit::SWindow* bar, kit::SWindow* lastButton) {
 
 std::wstring PlainCaptionName(std::wstring_view name) {
     std::wstring plain;
-    plain.reserve(name.size());
+    plain.reserve(std::min(name.size(), kMaxShownNameLength + 3));
     for (const wchar_t c : name) {
         if (IsDirectionControl(c)) continue;
+        if (plain.size() == kMaxShownNameLength) {
+            plain += L"...";
+            break;
+        }
         plain.push_back(IsControl(c) ? L' ' : c);
     }
     return plain;

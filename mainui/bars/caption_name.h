@@ -6,6 +6,7 @@
 // nothing in it is read as markup. A long name is shortened with "..." to
 // the room the caption has left beside its fixed parts.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,14 @@ class SWindow;
 
 namespace mainui {
 
+// A name from the service is cut to this many characters before anything
+// measures or draws it: no caption has room for more, and laying out a huge
+// name in full stalls the window.
+inline constexpr size_t kMaxShownNameLength = 128;
+
 // `name` without embedding, override and isolate controls (U+202A-202E,
 // U+2066-2069) and direction marks; other control characters become blanks.
+// Cut after kMaxShownNameLength characters, with "..." in place of the rest.
 std::wstring PlainCaptionName(std::wstring_view name);
 
 // Sets `name` on `button` (a content-sized child of the hbox `bar`),

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/net/curl_http.h"
+#include "base/net/http_failure.h"
 #include "online/service_config.h"
 #include "platform/utf.h"
 #include "programs/crash_report/crash_form.h"
@@ -55,7 +56,7 @@ bool Send(const std::string& endpoint, const ServiceConfig& config, const std::s
                                   false);
     post.setPostData(crashup::FormBody(crashup::FormFields(report.text)));
     if (!post.request()) {
-        Say(path, "not sent: " + TerminalSafe(platform::WideToUtf8(post.GetLastErr())));
+        Say(path, "not sent: " + TerminalSafe(ShareCode::HttpFailureText(post)));
         return false;
     }
     // The reply is the service's text: never raw to a terminal.

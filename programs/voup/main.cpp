@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "base/net/curl_http.h"
+#include "base/net/http_failure.h"
 #include "base/system/cmd_line.h"
 #include "base/text/base64.h"
 #include "base/text/url_text.h"
@@ -285,7 +286,7 @@ std::optional<voup::UpdateManifest> Updater::FetchManifest(int& exitCode, std::s
                                     kManifestTimeoutMs, false);
     exitCode = kExitNetwork;
     if (!query.request()) {
-        text = "the manifest could not be fetched: " + WideToUtf8(query.GetLastErr());
+        text = "the manifest could not be fetched: " + ShareCode::HttpFailureText(query);
         return std::nullopt;
     }
     exitCode = kExitNothingNewer;

@@ -105,6 +105,11 @@ TEST(JsonReaders, HostileTextReadsAsMalformedValidTextAsItself) {
     for (size_t i = 0; i < kDeep / 10; ++i) deepObjects += R"({"a":)";
     deepObjects += "1" + std::string(kDeep / 10, '}');
     const std::string pad = R"("pad":")" + std::string(platform::kJsonMaxBytes, 'x') + "\"";
+    const auto nested = [](size_t levels) {
+        return std::string(levels, '[') + "1" + std::string(levels, ']');
+    };
+    const std::string atLimit = nested(platform::kJsonMaxDepth - 1);
+    const std::string pastLimit = nested(platform::kJsonMaxDepth);
 
     for (const Reader& reader : Readers()) {
         SCOPED_TRACE(reader.name);
@@ -121,6 +126,11 @@ TEST(JsonReaders, HostileTextReadsAsMalformedValidTextAsItself) {
             {"cut off", reader.valid.substr(0, reader.valid.size() - 1), false},
             {"empty", "", false},
             {"modest nesting", WithLeadingMember(reader.valid, R"("n":[[[[[[[[1]]]]]]]])"), true},
+            // The document's own object is the first level.
+            {"at the depth limit", WithLeadingMember(reader.valid, R"("n":)" + atLimit), true},
+            {"one level deeper", WithLeadingMember(reader.valid, R"("n":)" + pastLimit), false},
+            {"brackets in a string are no nesting",
+             WithLeadingMember(reader.valid, R"("s":")" + std::string(300, '[') + "\""), true},
             {"valid", reader.valid, true},
         };
         for (const auto& entry : cases) {

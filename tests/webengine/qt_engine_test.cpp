@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMetaObject>
+#include <QVariant>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -392,7 +394,7 @@ public:
     void OnNewWindowBlocked(const std::wstring&) override {}
     void OnLoadBegin() override {}
     void OnLoadProgress() override {}
-    void OnLoadFinished(bool) override {}
+    void OnLoadFinished(bool) override { ++loadsFinished; }
     void OnUrlChanged(const std::wstring& url) override { lastUrl = url; }
     void OnContentSizeChanged() override {}
     void OnPageCall(const std::wstring& name, const std::vector<webengine::WebValue>& args,
@@ -409,6 +411,7 @@ public:
     }
     std::vector<std::wstring> calls;
     std::wstring lastUrl;
+    int loadsFinished = 0;
 };
 
 // What each page does. The foreign page tries every way in: the bound
@@ -556,6 +559,40 @@ TEST_F(BoundView, ForeignPageReachesNothing) {
         EXPECT_EQ(seen, "/seen?undefined,undefined,undefined");
         ASSERT_TRUE(Settle());
         EXPECT_EQ(client.calls, std::vector<std::wstring>{Mark(L"end")});
+    }
+}
+
+// The view refuses on its own, past the pages' scripts: a call that reaches
+// the channel's object while the main frame shows a foreign page (as a
+// renderer that ignores the scripts could send it) arrives nowhere; the
+// same call while the bound page is shown arrives.
+TEST_F(BoundView, ChannelCallsFromAForeignFrameReachNothing) {
+    ASSERT_TRUE(Open()) << webengine::WkeLastError();
+    auto* viewObject = dynamic_cast<QObject*>(view.get());
+    ASSERT_NE(viewObject, nullptr);
+    QObject* bridge = viewObject->findChild<QObject*>(QStringLiteral("fhBridge"));
+    ASSERT_NE(bridge, nullptr);
+    struct Case {
+        const char* what;
+        std::string url;
+        std::vector<std::wstring> arrived;
+    };
+    const Case cases[] = {
+        {"the bound page", bound.Url("/plain"), {L"fhHit(direct)@" + boundOrigin}},
+        {"a foreign page", foreign.Url("/elsewhere"), {}},
+        {"another site", "http://localhost:" + std::to_string(bound.Port()) + "/plain", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int loads = client.loadsFinished;
+        view->Load(Wide(c.url));
+        ASSERT_TRUE(kittest::RunUntil(
+            [&] { return client.loadsFinished > loads && client.lastUrl == Wide(c.url); }, 30000));
+        client.calls.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(bridge, "call", Qt::DirectConnection,
+                                              Q_ARG(QString, QStringLiteral("fhHit")),
+                                              Q_ARG(QVariantList, {QStringLiteral("direct")})));
+        EXPECT_EQ(client.calls, c.arrived);
     }
 }
 

@@ -57,6 +57,7 @@ bool FakeWebView::IsBound(const std::wstring& name) const {
 bool FakeWebView::Call(const std::wstring& name, const std::vector<WebValue>& args,
                        const std::wstring& origin) {
     if (!IsBound(name)) return false;
+    if (checksOrigin && (bindings.origin.empty() || origin != bindings.origin)) return false;
     m_client->OnPageCall(name, args, origin);
     return true;
 }

@@ -39,7 +39,8 @@ public:
     void SetContentSize(int width, int height);
     void RequestNewWindow(const std::wstring& url);
     // A page at `origin` calls `name`. Like the real engine, only bound
-    // functions reach the client; true when the call was delivered.
+    // functions called from the bound origin reach the client; true when the
+    // call was delivered.
     bool Call(const std::wstring& name, const std::vector<WebValue>& args,
               const std::wstring& origin);
     // The fixed answer of a synchronous function in a page at `origin`;
@@ -60,6 +61,9 @@ public:
     int stops = 0;
     int focusCalls = 0;
     ViewSize contentSize;
+    // False plays an engine that lets calls from any origin through, for
+    // the client's own check.
+    bool checksOrigin = true;
 
 private:
     FakeWebEngine& m_engine;

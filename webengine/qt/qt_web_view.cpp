@@ -70,6 +70,10 @@ QtWebView::QtWebView(QWebEngineProfile& profile, const QString& channelScript,
         [this](const std::wstring& name, const std::vector<WebValue>& args) {
             OnPageCall(name, args);
         });
+    // A named child of the view: whoever holds the view (the tests) can call
+    // the object as a page's channel does, past the page's own scripts.
+    m_bridge->setObjectName(QString::fromLatin1(kBridgeObjectName));
+    m_bridge->setParent(this);
     m_channel = std::make_unique<QWebChannel>();
     m_channel->registerObject(QString::fromLatin1(kBridgeObjectName), m_bridge.get());
     m_page = std::make_unique<ViewPage>(profile, client, [this](const QUrl& url) {

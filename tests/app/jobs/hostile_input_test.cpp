@@ -382,6 +382,9 @@ TEST_P(HostileInputTest, EndsAsItShould) {
             } else {
                 EXPECT_NE(row->State() & ItemFileList::ROW_FAILED, 0);
                 EXPECT_NE(error.find(c.error), std::string::npos) << error;
+                // The user reads a reason, never the engine's class names.
+                EXPECT_EQ(error.find("::"), std::string::npos) << error;
+                EXPECT_EQ(error.find("错误模块"), std::string::npos) << error;
                 EXPECT_TRUE(fs::is_empty(out)) << "a failed row left a file";
             }
         }

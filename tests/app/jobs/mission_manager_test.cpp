@@ -279,6 +279,55 @@ TEST_F(MissionManagerTest, UnusableRowFailsAtOnce) {
     EXPECT_FALSE(owner_.ErrorOf(a->Text(ItemFileList::SourcePath)).empty());
 }
 
+// A job looks at its source before it starts: a file moved, deleted, changed
+// or replaced since it was added fails the row; nothing is compressed, and
+// whatever stands at the source's name is left as it is.
+TEST_F(MissionManagerTest, JobChecksItsSourceBeforeItStarts) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& source)> change;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"moved", [&](const std::string& source) { fs::rename(source, source + ".moved"); },
+         L"源文件在添加后已被移动或删除"},
+        {"deleted", [](const std::string& source) { fs::remove(source); },
+         L"源文件在添加后已被移动或删除"},
+        {"grown",
+         [](const std::string& source) {
+             jobtest::WriteFile(source, "a source much longer than it was");
+         },
+         L"源文件在添加后已更改"},
+        {"cut", [](const std::string& source) { jobtest::WriteFile(source, "s"); },
+         L"源文件在添加后已更改"},
+        {"replaced by a folder",
+         [](const std::string& source) {
+             fs::remove(source);
+             fs::create_directory(source);
+         },
+         L"不是普通文件"},
+    };
+    size_t posts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemFileList* row = AddRow(std::string(c.name) + ".mp4");
+        const std::string source = platform::WideToUtf8(row->Text(ItemFileList::SourcePath));
+        c.change(source);
+        const std::string before =
+            fs::is_regular_file(source) ? jobtest::ReadFile(source) : std::string();
+        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_);
+        ASSERT_TRUE(owner_.WaitForPosts(++posts));
+        EXPECT_EQ(row->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+        const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
+        EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
+        if (fs::is_regular_file(source)) {
+            EXPECT_EQ(jobtest::ReadFile(source), before);
+        }
+    }
+    EXPECT_EQ(backend_->Starts(), 0) << "no source was handed to the compressor";
+    EXPECT_TRUE(fs::is_empty(out_));
+}
+
 TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
     struct Case {
         const char* name;

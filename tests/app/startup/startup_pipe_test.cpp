@@ -62,7 +62,8 @@ TEST_F(StartupPipeTest, AClientReadsANormalStartInOrder) {
                                                "progress:80",     "progress:100", "exit:"};
     for (const std::string& line : expected) EXPECT_EQ(ReadLine(client), line);
     platform::CloseHandle(client);
-    EXPECT_EQ(sink.lines, (std::vector<std::wstring>{L"等待启动动画退出\n", L"动画退出成功\n"}));
+    EXPECT_EQ(sink.lines, (std::vector<std::wstring>{L"waiting for the start-up animation to end\n",
+                                                     L"the start-up animation ended\n"}));
 }
 
 TEST_F(StartupPipeTest, ProgressIsClampedToPercent) {

@@ -105,7 +105,7 @@ TEST(CrashCatcher, AMissingLibraryIsReportedAndTheProgramGoesOn) {
     CaptureSink sink;
     CDraveskDll loader(temp.File("libdravesk.so"));
     EXPECT_EQ(loader.GetInterface(), nullptr);
-    EXPECT_EQ(sink.Text().rfind(L"无法加载DLL,dravesk.dll", 0), 0u);
+    EXPECT_EQ(sink.Text().rfind(L"the crash catcher library could not be loaded", 0), 0u);
     EXPECT_TRUE(loader.Release());
 }
 
@@ -114,13 +114,13 @@ TEST(CrashCatcher, ALibraryWithoutTheExportOrWithANullAnswer) {
         CaptureSink sink;
         CDraveskDll loader("libm.so.6");
         EXPECT_EQ(loader.GetInterface(), nullptr);
-        EXPECT_EQ(sink.Text().rfind(L"无法获取导出函数,getBLLDumpCatchMgrExportInterface", 0), 0u);
+        EXPECT_EQ(sink.Text().rfind(L"the crash catcher library has no entry point", 0), 0u);
     }
     {
         CaptureSink sink;
         CDraveskDll loader(FH_NULL_EXPORT_LIBRARY);
         EXPECT_EQ(loader.GetInterface(), nullptr);
-        EXPECT_EQ(sink.Text(), L"函数返回空,getBLLDumpCatchMgrExportInterface\n");
+        EXPECT_EQ(sink.Text(), L"the crash catcher library gave no interface\n");
         EXPECT_FALSE(loader.Load());  // loading again frees the first module first
     }
 }

@@ -254,7 +254,7 @@ TEST(TaskManager, DestructorStopsTheRunningJobAndWaitsForItsWorker) {
     SetDebugSink(previous);
     EXPECT_EQ(job->stops.load(), 1);
     EXPECT_TRUE(job->returned.load());
-    EXPECT_NE(sink.Text().find(L"线程取消： id "), std::wstring::npos);
+    EXPECT_NE(sink.Text().find(L"thread cancelled: id "), std::wstring::npos);
 }
 
 TEST(TaskManager, AJobAddedWhileTheLastWorkerLeavesStillRuns) {

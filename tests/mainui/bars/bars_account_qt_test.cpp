@@ -9,6 +9,7 @@
 
 #include "base/system/copy_data.h"
 #include "mainui/bars/account_errors.h"
+#include "mainui/bars/caption_name.h"
 #include "tests/mainui/bars/bars_fixture.h"
 #include "tests/mainui/bars/fake_account.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -323,6 +324,9 @@ TEST_F(BarsAccountQt, ALongUserNameIsShortenedToTheRoomLeftAndShownAsPlainText) 
         {"a control in the middle becomes a blank", 100, 760, L"Ann\nExample\t1", L"Ann Example 1",
          false},
         {"long name at 200 %", 200, 1520, kLong, kPlain, true},
+        // Cut before the caption measures it: in full it stalls the window.
+        {"a name of 20 000 characters", 100, 1500, std::wstring(20000, L'M'),
+         std::wstring(mainui::kMaxShownNameLength, L'M') + L"...", true},
     };
     auto isControl = [](wchar_t c) {
         return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
@@ -345,7 +349,7 @@ TEST_F(BarsAccountQt, ALongUserNameIsShortenedToTheRoomLeftAndShownAsPlainText) 
 
         SWindow* sign = host->FindChildByName(L"btn_sign");
         const std::wstring shown = sign->GetWindowText();
-        EXPECT_EQ(sign->GetToolTipText(), c.plain) << "the tip has the whole name";
+        EXPECT_EQ(sign->GetToolTipText(), c.plain) << "the tip has the whole (or the cut) name";
         EXPECT_EQ(std::count_if(shown.begin(), shown.end(), isControl), 0);
         if (c.shortened) {
             ASSERT_GT(shown.size(), 3u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/host/shost_wnd.h"
+#include "platform/utf.h"
 #include "tests/kit/kit_test_support.h"
 #include "tests/uiext/dialog/dlg_fixture.h"
 #include "tests/uiext/web/manual_load_timer.h"
@@ -265,12 +266,40 @@ TEST_F(WebView, PageCallsOnlyFromTheBoundOriginAndNames) {
                      [&](SWkeWebkit&, const std::wstring& name,
                          const std::vector<webengine::WebValue>&) { calls.push_back(name); });
     FakeWebView* view = View(web);
+    // The engine refuses foreign origins too; here the control's own check.
+    view->checksOrigin = false;
     view->Call(L"allowed", {}, L"https://svc.test");
     view->Call(L"allowed", {}, L"https://evil.test");
     view->Call(L"allowed", {}, L"http://svc.test");
     web->SetBindings(webengine::WebBindings{}, nullptr);
     view->Call(L"allowed", {}, L"https://svc.test");
     EXPECT_EQ(calls, std::vector<std::wstring>{L"allowed"});
+}
+
+// The fake engine refuses as the real one does: only the bound origin's
+// page reaches the client.
+TEST_F(WebView, FakeEngineDeliversOnlyFromTheBoundOrigin) {
+    SWkeWebkit* web = Open();
+    webengine::WebBindings bindings;
+    bindings.origin = L"https://svc.test";
+    bindings.functions = {L"allowed"};
+    int delivered = 0;
+    web->SetBindings(bindings, [&](SWkeWebkit&, const std::wstring&,
+                                   const std::vector<webengine::WebValue>&) { ++delivered; });
+    FakeWebView* view = View(web);
+    const struct {
+        const wchar_t* origin;
+        bool delivered;
+    } cases[] = {{L"https://svc.test", true},
+                 {L"https://evil.test", false},
+                 {L"http://svc.test", false},
+                 {L"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.origin));
+        const int before = delivered;
+        EXPECT_EQ(view->Call(L"allowed", {}, c.origin), c.delivered);
+        EXPECT_EQ(delivered - before, c.delivered ? 1 : 0);
+    }
 }
 
 TEST(WebValues, OriginsAndIntegers) {

@@ -1,0 +1,141 @@
+#include "app/jobs/failure_reason.h"
+
+#include <cerrno>
+
+#include "app/lang/tr.h"
+#include "base/system/debug_sink.h"
+#include "engine/error_table.h"
+#include "engine/mc_error.h"
+#include "platform/utf.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+FailureReason ReasonOfErrno(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return FailureReason::DiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FailureReason::AccessDenied;
+        case ENOENT:
+        case ENOTDIR:
+            return FailureReason::NotFound;
+        case ENOMEM:
+            return FailureReason::OutOfMemory;
+        case EFBIG:
+            return FailureReason::FileTooLarge;
+        case EIO:
+            return FailureReason::Unreadable;
+        default:
+            return FailureReason::Other;
+    }
+}
+
+FailureReason ReasonOfEngineError(const MCError& error) {
+    if (error.message == kMCPictureTooSmallMessage) return FailureReason::PictureTooSmall;
+    if (error.message == kMCNoPicturesMessage) return FailureReason::NoPictures;
+    if (error.message == kMCNoDataMessage) return FailureReason::NoContent;
+    switch (error.code) {
+        case AVERROR_INVALIDDATA:
+        case AVERROR_EOF:
+        case AVERROR_STREAM_NOT_FOUND:
+            return FailureReason::Unreadable;
+        case AVERROR_DEMUXER_NOT_FOUND:
+        case AVERROR_DECODER_NOT_FOUND:
+        case AVERROR_PATCHWELCOME:
+            return FailureReason::NotSupported;
+        case AVERROR_ENCODER_NOT_FOUND:
+        case AVERROR_MUXER_NOT_FOUND:
+        case AVERROR_EXTERNAL:
+        case AVERROR_OPTION_NOT_FOUND:
+        case AVERROR(EINVAL):
+            return FailureReason::EncoderFailed;
+        default:
+            break;
+    }
+    // FFmpeg's system errors are negated errno values.
+    return error.code < 0 ? ReasonOfErrno(AVUNERROR(error.code)) : FailureReason::Other;
+}
+
+namespace {
+
+// The untranslated words; the engine's own plain messages are used as they
+// stand, so that their language-pack entries serve.
+std::wstring ReasonSource(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::DiskFull:
+            return L"磁盘已满";
+        case FailureReason::PictureTooSmall:
+            return platform::Utf8ToWide(kMCPictureTooSmallMessage);
+        case FailureReason::NoPictures:
+            return platform::Utf8ToWide(kMCNoPicturesMessage);
+        case FailureReason::NoContent:
+            return platform::Utf8ToWide(kMCNoDataMessage);
+        case FailureReason::Unreadable:
+            return L"文件已损坏或不完整";
+        case FailureReason::NotSupported:
+            return L"不支持源文件的格式或编码";
+        case FailureReason::AccessDenied:
+            return L"没有写入或读取权限";
+        case FailureReason::NotFound:
+            return L"文件或文件夹不存在";
+        case FailureReason::OutOfMemory:
+            return L"内存不足";
+        case FailureReason::FileTooLarge:
+            return L"文件过大";
+        case FailureReason::EncoderFailed:
+            return L"编码器不接受这些设置：请调低比特率或分辨率后重试";
+        case FailureReason::Other:
+            break;
+    }
+    return L"压缩失败";
+}
+
+// For the log, which is kept in English.
+std::string ReasonName(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::DiskFull:
+            return "disk full";
+        case FailureReason::PictureTooSmall:
+            return "picture too small";
+        case FailureReason::NoPictures:
+            return "no pictures decoded";
+        case FailureReason::NoContent:
+            return "nothing readable";
+        case FailureReason::Unreadable:
+            return "source unreadable";
+        case FailureReason::NotSupported:
+            return "format not supported";
+        case FailureReason::AccessDenied:
+            return "access denied";
+        case FailureReason::NotFound:
+            return "file or folder missing";
+        case FailureReason::OutOfMemory:
+            return "out of memory";
+        case FailureReason::FileTooLarge:
+            return "file too large";
+        case FailureReason::EncoderFailed:
+            return "encoder refused the settings";
+        case FailureReason::Other:
+            break;
+    }
+    return "other";
+}
+
+}  // namespace
+
+std::wstring FailureReasonText(FailureReason reason) {
+    return Tr(L"错误信息：") + Tr(ReasonSource(reason));
+}
+
+void LogEngineFailure(const std::wstring& sourcePath, const MCError& error) {
+    char text[kMCErrorTextSize] = {};
+    const std::string line = ": " + error.where + ": " + ReasonName(ReasonOfEngineError(error)) +
+                             ": " + ErrorText(text, error.code) + " (" +
+                             std::to_string(error.code) + ")\n";
+    ShareCode::DebugOutput(L"job failed: " + sourcePath + platform::Utf8ToWide(line));
+}
