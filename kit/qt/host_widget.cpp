@@ -169,14 +169,12 @@ void QtHostWidget::OwnerPainted(const QRect& rect) {
     if (m_look.GetKind() != OpaqueLook::Kind::backdrop || !isVisible() || !m_owner) {
         return;
     }
-    const QPoint offset = m_owner->geometry().topLeft() - geometry().topLeft();
-    const QRect part = rect & m_owner->BackBuffer().rect();
-    if (part.isEmpty()) {
+    const OwnerPart part = OwnerShows(rect);
+    if (part.clip.isEmpty()) {
         return;
     }
-    m_look.RenewBackdrop(m_owner->ShownPicture(part), part.topLeft() + offset,
-                         (m_owner->ShownRegion() & part).translated(offset));
-    update(part.translated(offset));
+    m_look.RenewBackdrop(part.picture, part.at, part.clip);
+    update(part.clip.boundingRect());
 }
 
 QImage QtHostWidget::RenderToImage() {
@@ -508,18 +506,20 @@ QImage QtHostWidget::GrabUnder() {
     // owner, or the owner before it repainted: its own rendering is current.
     if (m_owner && m_owner->isVisible() && !m_owner->isMinimized()) {
         m_owner->PaintPending();
-        LayOwner(under, m_owner->BackBuffer().rect());
+        const OwnerPart part = OwnerShows(m_owner->BackBuffer().rect());
+        QPainter painter(&under);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(part.clip);
+        painter.drawImage(part.at, part.picture);
     }
     return under;
 }
 
-void QtHostWidget::LayOwner(QImage& picture, const QRect& rect) const {
+QtHostWidget::OwnerPart QtHostWidget::OwnerShows(const QRect& rect) const {
     const QPoint offset = m_owner->geometry().topLeft() - geometry().topLeft();
     const QRect part = rect & m_owner->BackBuffer().rect();
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setClipRegion((m_owner->ShownRegion() & part).translated(offset));
-    painter.drawImage(part.topLeft() + offset, m_owner->ShownPicture(part));
+    return OwnerPart{m_owner->ShownPicture(part), part.topLeft() + offset,
+                     (m_owner->ShownRegion() & part).translated(offset)};
 }
 
 QImage QtHostWidget::ShownPicture(const QRect& rect) const {

@@ -156,9 +156,14 @@ private:
     // it renders itself (fresh, whatever the screen still shows of windows
     // that just closed), the screen around it.
     QImage GrabUnder();
-    // Lays `rect` of the owner (its client coordinates) as it shows now
-    // onto `picture`, which is in this window's client coordinates.
-    void LayOwner(QImage& picture, const QRect& rect) const;
+    // What the owner shows now of `rect` (its client coordinates): the
+    // pixels, where they go in this window and the part of it they cover.
+    struct OwnerPart {
+        QImage picture;
+        QPoint at;
+        QRegion clip;
+    };
+    OwnerPart OwnerShows(const QRect& rect) const;
     // The owner painted `rect` (its client coordinates): a mask over it
     // takes the new pixels.
     void OwnerPainted(const QRect& rect);

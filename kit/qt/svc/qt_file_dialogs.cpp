@@ -8,6 +8,7 @@
 #include "kit/host/shost_wnd.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/qt/svc/picker_scale.h"
+#include "kit/qt/taskbar_hint.h"
 
 namespace kit::qt {
 namespace {
@@ -34,6 +35,10 @@ public:
     OwnerScope& operator=(const OwnerScope&) = delete;
 
     QWidget* Parent() const { return m_widget.data(); }
+    // An owned picker stays with its owner's taskbar entry.
+    void KeepOffTaskbar(QWidget& picker) const {
+        if (Parent()) SetSkipTaskbar(picker, true, false);
+    }
 
 private:
     HWND m_owner;
@@ -92,6 +97,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFiles(HWND owner, const FileFilterL
     dialog.setNameFilters(NameFilters(filters));
     StartIn(dialog, startFolder);
     FitPicker(dialog);
+    scope.KeepOffTaskbar(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return Chosen(dialog, false);
 }
@@ -105,6 +111,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFolders(HWND owner, bool /*multiSel
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     StartIn(dialog, startFolder);
     FitPicker(dialog);
+    scope.KeepOffTaskbar(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return Chosen(dialog, true);
 }
