@@ -44,7 +44,10 @@ int RunProgram(int argc, char** argv) {
     // Before anything is written: without a display Qt would abort.
     if (!kit::qt::DisplayUsableOrSay(argc, argv, "FHVideoCompressor")) return 1;
     kit::qt::QtBackend::PrepareEnvironment();
+    auto platformGuard =
+        std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "FHVideoCompressor");
     QApplication qapp(argc, argv);
+    platformGuard.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromWCharArray(kInstanceName));
     // The installed desktop entry's id (Wayland matches windows to it).
