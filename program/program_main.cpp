@@ -21,11 +21,13 @@
 #include "mainui/main/main_dlg.h"
 #include "online/update_result.h"
 #include "platform/utf.h"
+#include "program/after_first_paint.h"
 #include "program/program_log.h"
 #include "program/program_online.h"
 #include "program/program_ui.h"
 #include "program/stop_signals.h"
 #include "program/web_engine_run.h"
+#include "webengine/node_loader.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ int RunProgram(int argc, char** argv) {
     online.InstallCrashCatcher();
     // Shut down after the application, before Qt's own end.
     const WebEngineRun webEngine(std::vector<std::string>(argv, argv + argc));
-    ProgramUi ui(backend, kProgramHostClass, [&webEngine] { webEngine.Start(); });
+    ProgramUi ui(backend, kProgramHostClass, [&webEngine] { webEngine.StartWhenNeeded(); });
     kit::SApplication& app = ui.App();
 
     int result = 0;
@@ -106,6 +108,13 @@ int RunProgram(int argc, char** argv) {
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());
+            // The icons and the engine's processes, profile and channel come
+            // behind the window's first picture (a page may ask for the
+            // engine before).
+            RunAfterFirstPaint([&ui] {
+                ui.SetWindowIcon();
+                webengine::RunPendingWebEngineStart();
+            });
             const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);

@@ -34,7 +34,12 @@ WebEngineRun::WebEngineRun(std::vector<std::string> arguments)
     : m_arguments(std::move(arguments)) {}
 
 WebEngineRun::~WebEngineRun() {
+    webengine::DeferWebEngineStart(nullptr);
     webengine::WkeShutdown();
+}
+
+void WebEngineRun::StartWhenNeeded() const {
+    webengine::DeferWebEngineStart([this] { Start(); });
 }
 
 bool WebEngineRun::Start() const {
