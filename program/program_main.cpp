@@ -1,6 +1,7 @@
 #include "program/program_main.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ int RunProgram(int argc, char** argv) {
         std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "FHVideoCompressor");
     QApplication qapp(argc, argv);
     platformGuard.reset();
+    // The web engine's start-up report (GL and flags, two dozen lines) stays
+    // off the terminal; QT_LOGGING_RULES="qt.webenginecontext.info=true"
+    // brings it back, as it is read after this rule.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromWCharArray(kInstanceName));
     // The installed desktop entry's id (Wayland matches windows to it).
