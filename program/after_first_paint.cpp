@@ -1,6 +1,6 @@
 #include "program/after_first_paint.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
@@ -10,21 +10,21 @@
 namespace {
 
 // Watches the application's events until a window's first paint, then
-// queues the work behind it and removes itself.
+// queues the work behind it.
 class FirstPaintWatch : public QObject {
 public:
-    explicit FirstPaintWatch(std::function<void()> work) : m_work(std::move(work)) {}
+    explicit FirstPaintWatch(std::function<void()> work) : m_work(std::move(work)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FirstPaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() == QEvent::Paint && target->isWidgetType() &&
+        if (m_work && event->type() == QEvent::Paint && target->isWidgetType() &&
             static_cast<QWidget*>(target)->isWindow()) {
             QCoreApplication::instance()->removeEventFilter(this);
-            // Queued: the paint and its flush to the screen finish first.
-            QTimer::singleShot(0, this, [this] {
-                const std::function<void()> work = std::move(m_work);
-                deleteLater();
-                work();
-            });
+            // Queued on this object (gone with it): the paint and its flush
+            // to the screen finish first.
+            QTimer::singleShot(0, this, [this] { std::exchange(m_work, nullptr)(); });
         }
         return false;
     }
@@ -35,10 +35,10 @@ private:
 
 }  // namespace
 
-void RunAfterFirstPaint(std::function<void()> work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !work) return;
-    auto* watch = new FirstPaintWatch(std::move(work));
-    watch->setParent(app);
-    app->installEventFilter(watch);
+AfterFirstPaint::AfterFirstPaint(std::function<void()> work) {
+    if (QCoreApplication::instance() && work) {
+        m_watch = std::make_unique<FirstPaintWatch>(std::move(work));
+    }
 }
+
+AfterFirstPaint::~AfterFirstPaint() = default;

@@ -5,8 +5,8 @@
 // then the list view, header, part host and caption, combo and list box
 // extensions; then `startWebEngine` runs (the program arranges the web
 // engine's start there, so that no web view can be made without it); then
-// the web view, image
-// window, icon and star rating controls. Tests leave `startWebEngine` empty.
+// the web view, image window, icon and star rating controls. Tests leave
+// `startWebEngine` empty.
 
 #include <functional>
 

@@ -116,7 +116,7 @@ int RunProgram(int argc, char** argv) {
             // The icons and the engine's processes, profile and channel come
             // behind the window's first picture (a page may ask for the
             // engine before).
-            RunAfterFirstPaint([&ui] {
+            const AfterFirstPaint later([&ui] {
                 ui.SetWindowIcon();
                 webengine::RunPendingWebEngineStart();
             });

@@ -100,17 +100,28 @@ TEST(WebEngineStart, WaitsForTheFirstPageOrTheFirstPaint) {
 
     CountingWindow window;
     int paintsSeen = -1;
-    RunAfterFirstPaint([&] { paintsSeen = window.paints; });
-    QCoreApplication::processEvents();
-    EXPECT_EQ(paintsSeen, -1) << "ran before any window painted";
-    window.resize(200, 100);
-    window.show();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return paintsSeen >= 0; }));
-    EXPECT_GE(paintsSeen, 1) << "ran before the paint was delivered";
-    // Once only.
-    paintsSeen = -1;
-    window.update();
-    ProcessEventsUntil([&] { return window.paints >= 2; });
+    {
+        const AfterFirstPaint later([&] { paintsSeen = window.paints; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paintsSeen, -1) << "ran before any window painted";
+        window.resize(200, 100);
+        window.show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return paintsSeen >= 0; }));
+        EXPECT_GE(paintsSeen, 1) << "ran before the paint was delivered";
+        // Once only.
+        paintsSeen = -1;
+        window.update();
+        ProcessEventsUntil([&] { return window.paints >= 2; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paintsSeen, -1);
+    }
+    // Gone before any paint: the work never runs.
+    CountingWindow other;
+    {
+        const AfterFirstPaint later([&] { paintsSeen = 1; });
+        other.show();
+    }
+    ProcessEventsUntil([&] { return other.paints >= 1; });
     QCoreApplication::processEvents();
     EXPECT_EQ(paintsSeen, -1);
 }
