@@ -1,6 +1,7 @@
 #include "program/program_main.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +22,13 @@
 #include "mainui/main/main_dlg.h"
 #include "online/update_result.h"
 #include "platform/utf.h"
+#include "program/after_first_paint.h"
 #include "program/program_log.h"
 #include "program/program_online.h"
 #include "program/program_ui.h"
 #include "program/stop_signals.h"
 #include "program/web_engine_run.h"
+#include "webengine/node_loader.h"
 
 namespace {
 
@@ -44,7 +47,14 @@ int RunProgram(int argc, char** argv) {
     // Before anything is written: without a display Qt would abort.
     if (!kit::qt::DisplayUsableOrSay(argc, argv, "FHVideoCompressor")) return 1;
     kit::qt::QtBackend::PrepareEnvironment();
+    auto platformGuard =
+        std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "FHVideoCompressor");
     QApplication qapp(argc, argv);
+    platformGuard.reset();
+    // The web engine's start-up report (GL and flags, two dozen lines) stays
+    // off the terminal; QT_LOGGING_RULES="qt.webenginecontext.info=true"
+    // brings it back, as it is read after this rule.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromWCharArray(kInstanceName));
     // The installed desktop entry's id (Wayland matches windows to it).
@@ -85,7 +95,7 @@ int RunProgram(int argc, char** argv) {
     online.InstallCrashCatcher();
     // Shut down after the application, before Qt's own end.
     const WebEngineRun webEngine(std::vector<std::string>(argv, argv + argc));
-    ProgramUi ui(backend, kProgramHostClass, [&webEngine] { webEngine.Start(); });
+    ProgramUi ui(backend, kProgramHostClass, [&webEngine] { webEngine.StartWhenNeeded(); });
     kit::SApplication& app = ui.App();
 
     int result = 0;
@@ -103,6 +113,13 @@ int RunProgram(int argc, char** argv) {
             result = 1;
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());
+            // The icons and the engine's processes, profile and channel come
+            // behind the window's first picture (a page may ask for the
+            // engine before).
+            const AfterFirstPaint later([&ui] {
+                ui.SetWindowIcon();
+                webengine::RunPendingWebEngineStart();
+            });
             const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);

@@ -21,7 +21,7 @@ namespace {
 
 // The window icon of every window: the program's logo drawn at each size
 // that taskbars, switchers and title bars ask for, so none is scaled.
-void SetProgramIcon(const kit::SApplication& app) {
+void SetProgramIcon(kit::SApplication& app) {
     std::vector<std::uint8_t> data;
     if (!app.GetRawBuffer(L"ICON:ICON_LOGO", data)) return;
     const QByteArray svg(reinterpret_cast<const char*>(data.data()),
@@ -49,6 +49,9 @@ ProgramUi::ProgramUi(kit::qt::QtBackend& backend, const wchar_t* hostClass,
     m_app->AddResProvider(m_provider, UiRes().UIDEF.XML_INIT);
     m_translation = std::make_unique<ProgramTranslation>(m_app->GetInstance());
     LoadGlobalUiDefs(m_defs, m_app->GetInstance(), L"default");
+}
+
+void ProgramUi::SetWindowIcon() {
     SetProgramIcon(*m_app);
 }
 

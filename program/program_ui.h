@@ -2,8 +2,8 @@
 
 // The kit application as the program runs it: every control, the program's
 // resources with their named ids and UI definition, tooltips, the English
-// packs, the global UI definitions and the windows' icon. Made after the
-// QApplication and the Qt backend; undone in the reverse order.
+// packs, the global UI definitions and, on request, the windows' icon. Made
+// after the QApplication and the Qt backend; undone in the reverse order.
 //
 //   kit::qt::QtBackend backend;
 //   ProgramUi ui(backend, kProgramHostClass);
@@ -40,6 +40,9 @@ public:
     ProgramUi& operator=(const ProgramUi&) = delete;
 
     kit::SApplication& App() { return *m_app; }
+    // The program's logo as every window's icon, drawn at the sizes window
+    // managers ask for: the program sets it once its window has painted.
+    void SetWindowIcon();
 
 private:
     std::unique_ptr<kit::SApplication> m_app;

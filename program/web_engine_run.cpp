@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "kit/qt/qt_backend.h"
 #include "platform/utf.h"
 #include "program/program_log.h"
 #include "webengine/node_loader.h"
@@ -34,7 +35,12 @@ WebEngineRun::WebEngineRun(std::vector<std::string> arguments)
     : m_arguments(std::move(arguments)) {}
 
 WebEngineRun::~WebEngineRun() {
+    webengine::DeferWebEngineStart(nullptr);
     webengine::WkeShutdown();
+}
+
+void WebEngineRun::StartWhenNeeded() const {
+    webengine::DeferWebEngineStart([this] { Start(); });
 }
 
 bool WebEngineRun::Start() const {
@@ -45,6 +51,10 @@ bool WebEngineRun::Start() const {
             L"web engine not started, web views stay empty: its sandbox does not run as "
             L"root (QTWEBENGINE_DISABLE_SANDBOX=1 switches it off)");
         return false;
+    }
+    // Before the engine's library loads: it looks for the context then.
+    if (!kit::qt::QtBackend::ShareOpenGLContexts()) {
+        LogProgramLine(L"no OpenGL share context: web pages draw without the GPU path");
     }
     if (!webengine::WkeInitialize()) {
         LogProgramLine(L"web engine unavailable, web views stay empty: " +

@@ -1,9 +1,10 @@
 #pragma once
 
-// The program's web engine run: started among the control registrations,
-// shut down when this object goes (after the application object, before
-// Qt's own end). Without an engine web views stay empty and the program
-// runs on.
+// The program's web engine run: its start is arranged among the control
+// registrations but kept off the way to the main window's first picture
+// (StartWhenNeeded), and it is shut down when this object goes (after the
+// application object, before Qt's own end). Without an engine web views stay
+// empty and the program runs on.
 //
 // The engine's browser refuses to run as root with its sandbox on and ends
 // the whole process; the program never switches the sandbox off itself, so
@@ -25,6 +26,9 @@ public:
 
     // False (logged) when the engine is not running afterwards.
     bool Start() const;
+    // Start runs when a web page first asks for the engine, or at
+    // webengine::RunPendingWebEngineStart, whichever comes first.
+    void StartWhenNeeded() const;
 
 private:
     std::vector<std::string> m_arguments;

@@ -9,9 +9,9 @@ PACKAGES=(
   libswscale-dev libswresample-dev ffmpeg libx264-dev gifsicle libmediainfo0v5
   libcurl4-openssl-dev libjsoncpp-dev libpugixml-dev libboost-regex-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
-  openssl libssl-dev libcpp-httplib-dev qt6-webengine-dev qt6-webchannel-dev
+  openssl libssl-dev libcpp-httplib-dev qt6-webengine-dev qt6-webchannel-dev qt6-base-private-dev
   fonts-noto-cjk fonts-dejavu-core
-  xvfb libx11-dev libxcb-cursor0 openbox picom libarchive-dev
+  xvfb libx11-dev libxcb-cursor0 libxcb-damage0-dev openbox picom libarchive-dev
   desktop-file-utils appstream
 )
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/dynamic_library.h"
@@ -23,6 +24,7 @@ struct NodeLibrary {
     // Chromium starts once per process: after a shutdown it cannot again.
     bool shutDown = false;
     std::string error;
+    std::function<void()> pendingStart;
 };
 
 NodeLibrary& Node() {
@@ -118,13 +120,25 @@ const std::string& WkeLastError() {
 }
 
 IWebEngine* GetWebEngine() {
-    const NodeLibrary& node = Node();
-    return node.installedSet ? node.installed : node.engine;
+    NodeLibrary& node = Node();
+    if (node.installedSet) return node.installed;
+    RunPendingWebEngineStart();
+    return node.engine;
+}
+
+void DeferWebEngineStart(std::function<void()> start) {
+    Node().pendingStart = std::move(start);
+}
+
+void RunPendingWebEngineStart() {
+    // Taken out first: the start may ask for the engine itself.
+    const std::function<void()> start = std::exchange(Node().pendingStart, nullptr);
+    if (start) start();
 }
 
 IWebEngine* SetWebEngine(IWebEngine* engine) {
     NodeLibrary& node = Node();
-    IWebEngine* previous = GetWebEngine();
+    IWebEngine* previous = node.installedSet ? node.installed : node.engine;
     node.installed = engine;
     node.installedSet = engine != nullptr;
     return previous;

@@ -5,6 +5,7 @@
 // engine, GetWebEngine stays null: every web view stays empty and the
 // program runs on. UI thread only.
 
+#include <functional>
 #include <string>
 
 namespace webengine {
@@ -25,8 +26,16 @@ bool WkeInitialize();
 void WkeShutdown();
 const std::string& WkeLastError();
 
-// The engine every web view uses; null when unavailable.
+// The engine every web view uses; null when unavailable. A start left
+// pending by DeferWebEngineStart runs first.
 IWebEngine* GetWebEngine();
+// Keeps the engine's start for later: `start` (which calls WkeInitialize)
+// runs once, at the first GetWebEngine or RunPendingWebEngineStart, so the
+// engine costs nothing before a web page is needed. Null drops a pending
+// start.
+void DeferWebEngineStart(std::function<void()> start);
+// Runs a pending start now; nothing when none is pending.
+void RunPendingWebEngineStart();
 // Tests: installs an engine of their own (null: none) and returns the one
 // installed before; the caller keeps it alive while it is installed.
 IWebEngine* SetWebEngine(IWebEngine* engine);

@@ -1,9 +1,14 @@
 #include "kit/qt/qt_backend.h"
 
+#include <QtGui/private/qopenglcontext_p.h>
+
 #include <QApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <cassert>
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 
 #include "kit/core/ui_thread.h"
 #include "kit/msg/native_window.h"
@@ -23,9 +28,26 @@ void QtBackend::PrepareEnvironment() {
     // A fixed factor would scale even with the automatic scaling off.
     unsetenv("QT_SCALE_FACTOR");
     unsetenv("QT_SCREEN_SCALE_FACTORS");
-    // The web engine loaded later (libnode.so) shares OpenGL contexts; Qt
-    // takes this only before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: with it Qt makes its global OpenGL
+    // context (and loads the GL driver) while the application object is
+    // made, on the way to the first window; ShareOpenGLContexts makes it
+    // when the web engine starts.
+}
+
+bool QtBackend::ShareOpenGLContexts() {
+    if (QOpenGLContext::globalShareContext())
+        return QOpenGLContext::globalShareContext()->isValid();
+    if (!QCoreApplication::instance()) return false;
+    auto context = std::make_unique<QOpenGLContext>(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    // Set even when it fails (no OpenGL: an offscreen platform without a
+    // display), as Qt does, so that the engine finds one and draws without.
+    const bool made = context->create();
+    // Owned by the application object from here on, and unset as it goes.
+    QObject::connect(context.get(), &QObject::destroyed,
+                     [] { qt_gl_set_global_share_context(nullptr); });
+    qt_gl_set_global_share_context(context.release());
+    return made;
 }
 
 QtBackend::QtBackend()

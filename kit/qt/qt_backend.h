@@ -28,6 +28,12 @@ public:
     // so that one kit pixel is one device pixel. Has no effect once the
     // application object exists.
     static void PrepareEnvironment();
+    // Makes Qt's global OpenGL share context, which the web engine draws
+    // through, if there is none: call it after the application object
+    // exists and before the engine's library is loaded. Left out of the
+    // start (no Qt::AA_ShareOpenGLContexts), as it loads the GL driver.
+    // False when no context could be made.
+    static bool ShareOpenGLContexts();
 
     QtBackend();
     ~QtBackend();

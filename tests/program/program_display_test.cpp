@@ -1,11 +1,17 @@
-// The real program started where no window system answers: it says so in
-// one line on standard error and ends with an exit code of its own, not
-// with Qt's abort, before it has written anything.
+// The real program started where no window system answers (none set, none
+// there, one that never answers, a Qt platform that does not exist): it says
+// so in one line on standard error and ends with an exit code of its own,
+// not with Qt's abort and not by waiting for ever, before it has written
+// anything.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
@@ -22,6 +29,32 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// An X display on loopback TCP ("127.0.0.1:N") that takes connections and
+// never answers them; empty name when no port was free.
+class SilentXDisplay {
+public:
+    SilentXDisplay() {
+        for (int number = 200; number < 300 && m_name.empty(); ++number) {
+            platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+                    0 &&
+                ::listen(fd.Get(), 8) == 0) {
+                m_fd = std::move(fd);
+                m_name = "127.0.0.1:" + std::to_string(number);
+            }
+        }
+    }
+    const std::string& Name() const { return m_name; }
+
+private:
+    platform::UniqueFd m_fd{-1};
+    std::string m_name;
+};
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -29,6 +62,8 @@ std::string ReadAll(const fs::path& path) {
 
 TEST(ProgramDisplayTest, WithoutADisplayItSaysSoAndWritesNothing) {
     const std::string deadX = fhtest::UnusedDisplayName();
+    const SilentXDisplay silentX;
+    ASSERT_FALSE(silentX.Name().empty());
     const struct {
         const char* name;
         std::vector<std::string> display;  // changes to the environment
@@ -37,6 +72,12 @@ TEST(ProgramDisplayTest, WithoutADisplayItSaysSoAndWritesNothing) {
         {"no display set", {"DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY is empty"},
         {"a display nobody serves", {"DISPLAY=" + deadX, "QT_QPA_PLATFORM"}, "\"" + deadX + "\""},
         {"xcb asked for by name", {"DISPLAY=" + deadX, "QT_QPA_PLATFORM=xcb"}, "\"" + deadX + "\""},
+        {"a display that never answers",
+         {"DISPLAY=" + silentX.Name(), "QT_QPA_PLATFORM"},
+         "\"" + silentX.Name() + "\""},
+        {"a Qt platform that does not exist",
+         {"DISPLAY=" + deadX, "QT_QPA_PLATFORM=bogus"},
+         "\"bogus\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -222,6 +223,29 @@ std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
     }
     closedir(proc);
     return found;
+}
+
+// Whether `read` gives a text with `line` within 30 s; `seen` holds the
+// last text read. The engine's start comes after the window's first paint.
+bool PollForText(const std::function<std::string()>& read, const std::string& line,
+                 std::string& seen) {
+    return fhtest::PollUntil(
+        [&] {
+            seen = read();
+            return seen.find(line) != std::string::npos;
+        },
+        std::chrono::seconds(30));
+}
+
+// "pid: command line" of each process, for messages.
+std::string CommandLines(const std::vector<pid_t>& pids) {
+    std::string text;
+    for (const pid_t pid : pids) {
+        std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        text += "\n" + std::to_string(pid) + ": " + line;
+    }
+    return text;
 }
 
 bool IsWebEngineProcess(pid_t pid) {
@@ -410,9 +434,12 @@ TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize)
             XFree(name);
         }
         EXPECT_EQ(types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
-        EXPECT_EQ(IconSizes(display, main),
-                  (std::vector<std::string>{"16x16", "24x24", "32x32", "48x48", "64x64", "128x128",
-                                            "256x256"}));
+        // The icon comes once the window has painted.
+        const std::vector<std::string> iconSizes = {"16x16", "24x24",   "32x32",  "48x48",
+                                                    "64x64", "128x128", "256x256"};
+        EXPECT_TRUE(fhtest::PollUntil([&] { return IconSizes(display, main) == iconSizes; },
+                                      std::chrono::seconds(10)))
+            << ::testing::PrintToString(IconSizes(display, main));
 
         // Placed and sized once the window system has it.
         WindowPlace place;
@@ -805,9 +832,13 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
     EXPECT_EQ(fhtest::FindWindow(display, "Tip"), 0u)
         << "an error box came with an unreachable service";
-    // Progress lines go to the program's log, not the terminal.
-    const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
-    EXPECT_NE(written.find("web engine started"), std::string::npos) << written;
+    // Progress lines go to the program's log, not the terminal; the engine
+    // starts once the window has painted.
+    const auto readWritten = [&] {
+        return ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
+    };
+    std::string written;
+    EXPECT_TRUE(PollForText(readWritten, "web engine started", written)) << written;
     EXPECT_TRUE(fhtest::PollUntil(
         [&] {
             const std::vector<pid_t> processes = ProcessesWithEnvironment(HomeEntry());
@@ -821,7 +852,8 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     EXPECT_TRUE(CrashReports().empty());
     EXPECT_TRUE(fhtest::PollUntil([&] { return ProcessesWithEnvironment(HomeEntry()).empty(); },
                                   std::chrono::seconds(15)))
-        << "processes of the program are left";
+        << "processes of the program are left: "
+        << CommandLines(ProcessesWithEnvironment(HomeEntry()));
 }
 
 // The engine's browser ends any process that runs it as root with its
@@ -837,8 +869,11 @@ TEST_F(ProgramOnX11, AsRootWithTheSandboxOnItRunsWithoutTheWebEngine) {
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
     // Progress lines go to the program's log, not the terminal.
-    const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
-    EXPECT_NE(written.find("web engine not started"), std::string::npos) << written;
+    const auto readWritten = [&] {
+        return ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
+    };
+    std::string written;
+    EXPECT_TRUE(PollForText(readWritten, "web engine not started", written)) << written;
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
     EXPECT_TRUE(CrashReports().empty());
 }
@@ -851,7 +886,9 @@ TEST_F(ProgramOnX11, RunsOnWithoutWebEngineAndCrashCatcher) {
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
-    EXPECT_NE(ReadFile(log).find("web engine unavailable"), std::string::npos) << ReadFile(log);
+    std::string written;
+    EXPECT_TRUE(PollForText([&] { return ReadFile(log); }, "web engine unavailable", written))
+        << written;
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
 

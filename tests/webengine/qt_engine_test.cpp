@@ -63,6 +63,7 @@ public:
             root = pattern;
             profile = root + "/FHVideoCompressor/webprofile";
         }
+        kit::qt::QtBackend::ShareOpenGLContexts();
         started = webengine::WkeInitialize(FH_NODE_LIBRARY, profile);
     }
     void TearDown() override {

@@ -1,15 +1,23 @@
 // Which window system Qt would reach, judged before Qt starts: platforms
 // without a display server always start, xcb and wayland only when their
-// server answers, and the first of a list that starts is enough.
+// server answers within the bound, and the first of a list that starts is
+// enough.
 
 #include "kit/qt/display_probe.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/unique_fd.h"
@@ -20,6 +28,7 @@ namespace {
 
 using kit::qt::DisplayEnvironment;
 using kit::qt::DisplayProblem;
+using namespace std::chrono_literals;
 
 // A socket that accepts connections as a compositor's does.
 platform::UniqueFd ListenAt(const std::string& path) {
@@ -34,10 +43,82 @@ platform::UniqueFd ListenAt(const std::string& path) {
     return fd;
 }
 
+// A compositor that answers every request with one event of the same size,
+// as a wl_display.sync is answered, until it goes.
+class AnsweringCompositor {
+public:
+    explicit AnsweringCompositor(const std::string& path) : m_listen(ListenAt(path)) {
+        int stop[2];
+        if (m_listen.Get() < 0 || ::pipe(stop) != 0) return;
+        m_stopRead = platform::UniqueFd(stop[0]);
+        m_stopWrite = platform::UniqueFd(stop[1]);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~AnsweringCompositor() {
+        if (!m_thread.joinable()) return;
+        (void)!::write(m_stopWrite.Get(), "x", 1);
+        m_thread.join();
+    }
+    AnsweringCompositor(const AnsweringCompositor&) = delete;
+    AnsweringCompositor& operator=(const AnsweringCompositor&) = delete;
+
+    bool Listening() const { return m_thread.joinable(); }
+
+private:
+    void Serve() {
+        for (;;) {
+            pollfd wait[2] = {{m_listen.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
+            if (::poll(wait, 2, -1) < 0 || (wait[1].revents & POLLIN)) return;
+            const platform::UniqueFd client(
+                ::accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            uint32_t request[3];
+            if (client.Get() >= 0 && ::recv(client.Get(), request, sizeof request, MSG_WAITALL) ==
+                                         static_cast<ssize_t>(sizeof request)) {
+                (void)!::send(client.Get(), request, sizeof request, MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    platform::UniqueFd m_listen;
+    platform::UniqueFd m_stopRead{-1};
+    platform::UniqueFd m_stopWrite{-1};
+    std::thread m_thread;
+};
+
+// An X display on loopback TCP ("127.0.0.1:N") that takes connections and
+// never answers them; empty name when no port was free.
+class SilentXDisplay {
+public:
+    SilentXDisplay() {
+        for (int number = 100; number < 200 && m_name.empty(); ++number) {
+            platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+                    0 &&
+                ::listen(fd.Get(), 8) == 0) {
+                m_fd = std::move(fd);
+                m_name = "127.0.0.1:" + std::to_string(number);
+            }
+        }
+    }
+    const std::string& Name() const { return m_name; }
+
+private:
+    platform::UniqueFd m_fd{-1};
+    std::string m_name;
+};
+
 TEST(DisplayProbe, NamesWhatQtCouldNotReach) {
     const fhtest::TempDir runtime;
-    const platform::UniqueFd compositor = ListenAt(runtime.File("wayland-test"));
-    ASSERT_GE(compositor.Get(), 0);
+    const AnsweringCompositor compositor(runtime.File("wayland-test"));
+    ASSERT_TRUE(compositor.Listening());
+    const platform::UniqueFd silentCompositor = ListenAt(runtime.File("wayland-silent"));
+    ASSERT_GE(silentCompositor.Get(), 0);
+    const SilentXDisplay silentX;
+    ASSERT_FALSE(silentX.Name().empty());
     const std::string deadX = fhtest::UnusedDisplayName();
     const std::string deadXWhy = "cannot open the display \"" + deadX + "\"";
     const std::string run = runtime.path().string();
@@ -74,9 +155,22 @@ TEST(DisplayProbe, NamesWhatQtCouldNotReach) {
          {"prog"},
          {"wayland", "", "", "", ""},
          "cannot reach the Wayland display \"wayland-0\""},
+        {"an X display that takes the connection and never answers",
+         {"prog"},
+         {"", silentX.Name(), "", "", ""},
+         "cannot open the display \"" + silentX.Name() + "\""},
+        {"a compositor that takes the connection and never answers",
+         {"prog"},
+         {"wayland", "", "wayland-silent", "", run},
+         "cannot reach the Wayland display \"wayland-silent\""},
+        {"both silent: one bound for the whole check",
+         {"prog"},
+         {"xcb;wayland", silentX.Name(), "wayland-silent", "", run},
+         "cannot open the display \"" + silentX.Name() +
+             "\" and cannot reach the Wayland display \"wayland-silent\""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DisplayProblem(c.args, c.env), c.problem) << c.name;
+        EXPECT_EQ(DisplayProblem(c.args, c.env, 500ms), c.problem) << c.name;
     }
 }
 

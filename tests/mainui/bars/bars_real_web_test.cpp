@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "kit/qt/qt_backend.h"
 #include "platform/utf.h"
 #include "tests/base/net/http_test_server.h"
 #include "tests/mainui/bars/bars_online_fixture.h"
@@ -40,6 +41,7 @@ public:
             (std::filesystem::temp_directory_path() / "fh-bars-web-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
+        kit::qt::QtBackend::ShareOpenGLContexts();
         started = webengine::WkeInitialize(FH_NODE_LIBRARY, m_root + "/webprofile");
     }
     void TearDown() override {
