@@ -37,6 +37,7 @@
 #include "app/jobs/row_report.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
+#include "app/output/output_walk_rule.h"
 #include "app/output/path_pieces.h"
 #include "app/output/pending_output.h"
 #include "app/rows/file_analy_queue.h"
@@ -222,19 +223,20 @@ bool Accepts(int32_t session, const std::wstring& path) {
     return IsSupportedInputType(path);
 }
 
-// Files of the inputs, folders walked recursively without following links.
-std::vector<std::wstring> CollectFiles(const Options& options) {
+// Files of the inputs, folders walked recursively without following links;
+// the program's own output folders are left out.
+std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkRule& rule) {
     std::vector<std::wstring> files;
     for (const std::string& input : options.inputs) {
         std::error_code error;
         const fs::path path = fs::absolute(input).lexically_normal();
         if (fs::is_directory(path, error)) {
+            if (rule.SkipsStart(path)) continue;
             std::vector<std::wstring> found;
             for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error)) {
                 const std::string name = it->path().filename().string();
-                // The outputs of an earlier run next to the sources.
-                if (it->is_directory(error) && IsProductOutputDirName(Utf8ToWide(name))) {
+                if (it->is_directory(error) && rule.SkipsFolder(it->path())) {
                     it.disable_recursion_pending();
                     continue;
                 }
@@ -470,7 +472,7 @@ int main(int argc, char** argv) {
     std::set<std::wstring> added;
     int skipped = 0;
     const auto analysisStart = std::chrono::steady_clock::now();
-    for (const std::wstring& path : CollectFiles(options)) {
+    for (const std::wstring& path : CollectFiles(options, OutputWalkRule(settings))) {
         std::error_code missing;
         if (!fs::exists(fs::path(WideToUtf8(path)), missing)) {
             std::fprintf(stderr, "skipped (%s): %s\n",

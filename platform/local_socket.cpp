@@ -164,23 +164,26 @@ bool ReceiveLine(int fd, std::string& line, std::uint32_t timeoutMs, size_t maxB
     }
 }
 
-std::unique_ptr<LocalLineServer> LocalLineServer::Start(UniqueFd listener, Handler handler) {
+std::unique_ptr<LocalLineServer> LocalLineServer::Start(UniqueFd listener, Handler handler,
+                                                        size_t maxRequestBytes) {
     int wake[2];
     if (!listener.Valid() || ::pipe2(wake, O_CLOEXEC) != 0) {
         return nullptr;
     }
-    auto server = std::make_unique<LocalLineServer>(
-        Passkey{}, std::move(listener), UniqueFd(wake[0]), UniqueFd(wake[1]), std::move(handler));
+    auto server =
+        std::make_unique<LocalLineServer>(Passkey{}, std::move(listener), UniqueFd(wake[0]),
+                                          UniqueFd(wake[1]), std::move(handler), maxRequestBytes);
     server->m_thread = std::thread([raw = server.get()] { raw->Serve(); });
     return server;
 }
 
 LocalLineServer::LocalLineServer(Passkey, UniqueFd listener, UniqueFd wakeRead, UniqueFd wakeWrite,
-                                 Handler handler)
+                                 Handler handler, size_t maxRequestBytes)
     : m_listener(std::move(listener)),
       m_wakeRead(std::move(wakeRead)),
       m_wakeWrite(std::move(wakeWrite)),
-      m_handler(std::move(handler)) {}
+      m_handler(std::move(handler)),
+      m_maxRequestBytes(maxRequestBytes) {}
 
 LocalLineServer::~LocalLineServer() {
     m_stop = true;
@@ -217,7 +220,7 @@ void LocalLineServer::Answer(int client) {
         return;
     }
     std::string request;
-    if (ReceiveLine(client, request, kRequestTimeoutMs)) {
+    if (ReceiveLine(client, request, kRequestTimeoutMs, m_maxRequestBytes)) {
         SendLine(client, m_handler ? m_handler(request) : std::string());
     }
 }

@@ -40,8 +40,10 @@ class LocalLineServer {
 public:
     using Handler = std::function<std::string(const std::string& request)>;
 
-    // Takes the listener; empty when the thread cannot start.
-    static std::unique_ptr<LocalLineServer> Start(UniqueFd listener, Handler handler);
+    // Takes the listener; empty when the thread cannot start. A request
+    // longer than `maxRequestBytes` is dropped unanswered.
+    static std::unique_ptr<LocalLineServer> Start(UniqueFd listener, Handler handler,
+                                                  size_t maxRequestBytes = 4096);
     // Stops serving and waits for the thread.
     ~LocalLineServer();
     LocalLineServer(const LocalLineServer&) = delete;
@@ -52,7 +54,7 @@ private:
 
 public:
     LocalLineServer(Passkey, UniqueFd listener, UniqueFd wakeRead, UniqueFd wakeWrite,
-                    Handler handler);
+                    Handler handler, size_t maxRequestBytes);
 
 private:
     void Serve();
@@ -62,6 +64,7 @@ private:
     UniqueFd m_wakeRead;
     UniqueFd m_wakeWrite;
     Handler m_handler;
+    size_t m_maxRequestBytes;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

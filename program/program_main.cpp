@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
+#include "app/startup/command_line_files.h"
 #include "app/startup/hw_encoder_check.h"
 #include "app/startup/leftover_work_files.h"
 #include "app/startup/startup_pipe.h"
@@ -31,6 +33,8 @@
 #include "webengine/node_loader.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr wchar_t kInstanceName[] = L"FHVideoCompressor";
 constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
@@ -61,9 +65,15 @@ int RunProgram(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.fernhollow.VideoCompressor"));
     kit::qt::QtBackend backend;
 
-    // A later copy hands over to the first one and ends.
+    // Qt has taken its own options out of argv by now.
+    std::error_code cwdError;
+    const std::vector<std::wstring> files = CommandLineFiles(
+        std::vector<std::string>(argv, argv + argc), fs::current_path(cwdError).string());
+
+    // A later copy hands over to the first one (with its files) and ends.
     ShareCode::CSingleExe guard(kInstanceName, kProgramHostClass, kProductTitle);
     guard.SetTimeout(kRaiseTimeoutMs);
+    guard.SetFilesToHandOver(files);
     std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
     if (!guard.Check()) {
         LogLine(L"another copy is running; it was asked to show its window");
@@ -120,9 +130,15 @@ int RunProgram(int argc, char** argv) {
                 ui.SetWindowIcon();
                 webengine::RunPendingWebEngineStart();
             });
+            // Files from the command line, now or from a later copy, come in
+            // as if dropped on the window.
+            raise->SetFilesFn(
+                [&mainDlg](std::vector<std::wstring> handed) { mainDlg.OnDropFiles(handed); });
+            if (!files.empty()) mainDlg.OnDropFiles(files);
             const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);
+            raise->SetFilesFn({});
         }
     }
     // The service's threads end while the program's objects still exist.

@@ -169,8 +169,10 @@ int PendingOutput::Commit() {
         return EINVAL;
     }
     const std::string work = Native(workPath_);
+    // The held file, not its name: whoever may write the folder can swap the
+    // name for a link to another file meanwhile.
     struct stat info {};
-    if (::stat(work.c_str(), &info) != 0) {
+    if (::fstat(lock_.Get(), &info) != 0) {
         const int error = errno;
         Discard();
         return error;
@@ -181,7 +183,7 @@ int PendingOutput::Commit() {
     }
     // The work file stays private while it is written; the result gets the
     // mode any new file of the user gets.
-    if (::chmod(work.c_str(), NewFileMode()) != 0) {
+    if (::fchmod(lock_.Get(), NewFileMode()) != 0) {
         const int error = errno;
         Discard();
         return error;

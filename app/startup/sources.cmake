@@ -1,4 +1,5 @@
 list(APPEND FH_APPCORE_SOURCES
+  startup/command_line_files.cpp
   startup/hw_encoder_check.cpp
   startup/leftover_work_files.cpp
   startup/startup_pipe.cpp

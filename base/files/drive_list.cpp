@@ -1,5 +1,6 @@
 #include "base/files/drive_list.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +19,12 @@ constexpr uint32_t kErrorInsufficientBuffer = 122;
 class RealDiskQuery final : public IDiskQuery {
 public:
     uint64_t FreeBytes(const std::wstring& path) const override { return GetDiskFreeBytes(path); }
-    bool IsWritableFolder(const std::wstring& folder) const override {
-        // A read-only mount answers EROFS here too.
-        return ::access(platform::WideToUtf8(folder).c_str(), W_OK | X_OK) == 0;
+    bool IsOwnWritableFolder(const std::wstring& folder) const override {
+        const std::string native = platform::WideToUtf8(folder);
+        struct stat info {};
+        // A read-only mount answers EROFS to access() too.
+        return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               info.st_uid == ::geteuid() && ::access(native.c_str(), W_OK | X_OK) == 0;
     }
     std::wstring HomeFolder() const override { return CSysSpecialFolder::GetProfile(); }
 };
@@ -117,13 +121,13 @@ std::wstring GetMostFreeDrive(CDriveList& list, int type, const IDiskQuery& disk
     uint64_t best = 0;
     std::wstring result;
     for (const std::wstring& root : list.GetDrives(type)) {
-        // A root such as "/" is rarely the user's to write; the home folder
-        // on the same drive is.
+        // On the home folder's drive the home folder is the user's place,
+        // even where the user may write the root as well.
         std::wstring place;
-        if (disks.IsWritableFolder(root)) {
-            place = root;
-        } else if (root == homeDrive && disks.IsWritableFolder(home)) {
+        if (root == homeDrive && disks.IsOwnWritableFolder(home)) {
             place = home;
+        } else if (root != homeDrive && disks.IsOwnWritableFolder(root)) {
+            place = root;
         } else {
             continue;
         }

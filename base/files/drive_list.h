@@ -54,7 +54,9 @@ class IDiskQuery {
 public:
     virtual ~IDiskQuery() = default;
     virtual uint64_t FreeBytes(const std::wstring& path) const = 0;
-    virtual bool IsWritableFolder(const std::wstring& folder) const = 0;
+    // The user owns the folder and may make files in it (a root such as
+    // "/" that only the system may fill is not the user's).
+    virtual bool IsOwnWritableFolder(const std::wstring& folder) const = 0;
     // The user's home folder with a trailing "/".
     virtual std::wstring HomeFolder() const = 0;
 };
@@ -67,10 +69,10 @@ bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type);
 bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type,
                       const IDiskQuery& disks);
 
-// A folder the user can write on the drive of the type with the most free
-// bytes (the later of equal drives wins): the drive's root when it is
-// writable, else the home folder when it lies on that drive; drives with
-// neither are passed over. Empty when none qualifies.
+// A folder of the user's own on the drive of the type with the most free
+// bytes (the later of equal drives wins): on the drive of the home folder the
+// home folder, on any other drive its root when the user owns it and may
+// write it; drives with neither are passed over. Empty when none qualifies.
 std::wstring GetMostFreeDrive(CDriveList& list, int type);
 std::wstring GetMostFreeDrive(CDriveList& list, int type, const IDiskQuery& disks);
 

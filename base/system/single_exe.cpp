@@ -17,6 +17,11 @@ namespace ShareCode {
 namespace {
 
 constexpr char kActivateRequest[] = "activate";
+// "open" and the files, each percent-encoded, after a blank each.
+constexpr char kOpenRequest[] = "open";
+// Requests with files are cut to this size; the listener takes a little more.
+constexpr size_t kOpenRequestBytes = 32 * 1024;
+constexpr size_t kMaxRequestBytes = kOpenRequestBytes + 16 * 1024;
 constexpr char kRaised[] = "1";
 constexpr char kNotRaised[] = "0";
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
@@ -39,6 +44,57 @@ std::string FileNameOf(const std::wstring& name) {
 
 void Log(const std::wstring& text) {
     DebugOutput(L"CSingleExe: " + text + L"\n");
+}
+
+// A path as one blank-free, line-free word of printable ASCII.
+std::string EncodePath(const std::wstring& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string word;
+    for (const unsigned char c : platform::WideToUtf8(path)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || (c != '\0' && std::strchr("/._-~+,", c));
+        if (plain) {
+            word.push_back(static_cast<char>(c));
+        } else {
+            word += {'%', kHex[c >> 4], kHex[c & 0xF]};
+        }
+    }
+    return word;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The files of an open request; false for a malformed one.
+bool DecodeOpenRequest(const std::string& request, std::vector<std::wstring>& files) {
+    const std::string prefix = std::string(kOpenRequest) + " ";
+    if (request.rfind(prefix, 0) != 0) {
+        return false;
+    }
+    std::string path;
+    for (size_t i = prefix.size(); i <= request.size(); ++i) {
+        if (i == request.size() || request[i] == ' ') {
+            if (path.empty()) {
+                return false;
+            }
+            files.push_back(platform::Utf8ToWide(path));
+            path.clear();
+        } else if (request[i] == '%') {
+            const int high = i + 2 < request.size() ? HexValue(request[i + 1]) : -1;
+            const int low = i + 2 < request.size() ? HexValue(request[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                return false;
+            }
+            path.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            path.push_back(request[i]);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -69,6 +125,11 @@ void CSingleExe::Init() {
 void CSingleExe::SetActivateHandler(ActivateHandler handler) {
     std::lock_guard lock(m_handler->mutex);
     m_handler->handler = std::move(handler);
+}
+
+void CSingleExe::SetOpenFilesHandler(OpenFilesHandler handler) {
+    std::lock_guard lock(m_handler->mutex);
+    m_handler->openFiles = std::move(handler);
 }
 
 std::string CSingleExe::LockPath() const {
@@ -137,25 +198,55 @@ bool CSingleExe::Check() {
     }
     m_socketPath = socketPath;
     m_server = platform::LocalLineServer::Start(
-        std::move(listener), [slot = m_handler](const std::string& request) -> std::string {
-            if (request != kActivateRequest) {
+        std::move(listener),
+        [slot = m_handler](const std::string& request) -> std::string {
+            std::vector<std::wstring> files;
+            const bool open = DecodeOpenRequest(request, files);
+            if (!open && request != kActivateRequest) {
                 return kNotRaised;
             }
             ActivateHandler handler;
+            OpenFilesHandler openFiles;
             {
                 std::lock_guard lock(slot->mutex);
                 handler = slot->handler;
+                openFiles = slot->openFiles;
             }
-            if (!handler) {
+            if (open ? !openFiles : !handler) {
                 Log(L"a later copy asked to raise the main window; no handler yet");
                 return kNotRaised;
             }
-            return handler() ? kRaised : kNotRaised;
-        });
+            return (open ? openFiles(std::move(files)) : handler()) ? kRaised : kNotRaised;
+        },
+        kMaxRequestBytes);
     return true;
 }
 
 bool CSingleExe::ActivateFirstInstance() {
+    if (m_filesToHandOver.empty()) {
+        return Ask(kActivateRequest);
+    }
+    std::string request = kOpenRequest;
+    for (size_t i = 0; i < m_filesToHandOver.size(); ++i) {
+        const std::string word = EncodePath(m_filesToHandOver[i]);
+        if (word.size() + 1 > kOpenRequestBytes) {
+            Log(L"a path too long to hand over: " + m_filesToHandOver[i]);
+            continue;
+        }
+        if (request.size() + 1 + word.size() > kOpenRequestBytes) {
+            // A copy that did not take one part would not take the next.
+            if (!Ask(request)) {
+                return false;
+            }
+            request = kOpenRequest;
+        }
+        request += " " + word;
+    }
+    // At least one request, so that the window is raised even without files.
+    return request == kOpenRequest ? Ask(kActivateRequest) : Ask(request);
+}
+
+bool CSingleExe::Ask(const std::string& request) {
     const std::string socketPath = SocketPath();
     if (socketPath.empty()) {
         return false;
@@ -168,7 +259,7 @@ bool CSingleExe::ActivateFirstInstance() {
         platform::UniqueFd connection = platform::ConnectLocalSocket(socketPath, nullptr);
         if (connection.Valid()) {
             std::string answer;
-            return platform::SendLine(connection.Get(), kActivateRequest) &&
+            return platform::SendLine(connection.Get(), request) &&
                    platform::ReceiveLine(connection.Get(), answer, kAnswerTimeoutMs) &&
                    answer == kRaised;
         }

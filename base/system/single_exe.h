@@ -4,13 +4,15 @@
 // lock file named after the mutex name in the runtime folder (the system
 // frees it when that copy ends, however it ends) and listens on a local
 // socket of the same name. A later copy finds the lock taken, asks the first
-// copy there to raise its main window, and reports that it is not the first.
+// copy there to raise its main window (handing over the files it was given
+// to open), and reports that it is not the first.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/file_lock.h"
 #include "platform/local_socket.h"
@@ -24,6 +26,9 @@ public:
     // Raises this copy's main window; true when it did. Called on the
     // listener's own thread, so it should hand the work to the UI thread.
     using ActivateHandler = std::function<bool()>;
+    // Takes files a later copy was given and raises the main window; true
+    // when it did. Called on the listener's own thread, like the above.
+    using OpenFilesHandler = std::function<bool(std::vector<std::wstring> files)>;
 
     // No I/O: fit for a process-wide object.
     CSingleExe();
@@ -62,10 +67,19 @@ public:
     // What a request from a later copy runs. Until the UI kit installs one,
     // a request is answered "not raised" and logged.
     void SetActivateHandler(ActivateHandler handler);
+    // What a later copy's files run; until one is installed they are
+    // answered "not raised" and logged.
+    void SetOpenFilesHandler(OpenFilesHandler handler);
+    // The files this copy hands to the first one with its raise request
+    // (set before Check); none: a plain raise request.
+    void SetFilesToHandOver(std::vector<std::wstring> files) {
+        m_filesToHandOver = std::move(files);
+    }
 
-    // Asks the first copy to raise its window, trying every 100 ms until it
-    // answers or the time-out has passed (a time-out of 0 tries once). True
-    // when it says it did.
+    // Asks the first copy to raise its window, with the files to hand over
+    // (in requests of bounded size), trying every 100 ms until it answers
+    // or the time-out has passed (a time-out of 0 tries once). True when it
+    // says it did.
     bool ActivateFirstInstance();
 
     // The lock file and socket paths of the current name; empty without a
@@ -77,13 +91,19 @@ private:
     struct HandlerSlot {
         std::mutex mutex;
         ActivateHandler handler;
+        OpenFilesHandler openFiles;
     };
+
+    // Sends one request, retrying the connection until the time-out; true
+    // when the answer is "raised".
+    bool Ask(const std::string& request);
 
     std::wstring m_mutexName;
     std::wstring m_windowClass;
     std::wstring m_windowTitle;
     bool m_activate = true;
     uint32_t m_timeoutMs = kDefaultTimeoutMs;
+    std::vector<std::wstring> m_filesToHandOver;
 
     platform::FileLock m_lock;
     std::string m_socketPath;  // while listening

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "extlibs/crash_catcher/report_folder.h"
+
 namespace dravesk {
 
 namespace {
@@ -247,18 +249,6 @@ void InstallHandlers() {
     }
 }
 
-std::string DefaultFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache != nullptr && cache[0] == '/') {
-        return std::string(cache) + "/dravesk";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::string(home) + "/.cache/dravesk";
-    }
-    return {};
-}
-
 void MakeFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
@@ -293,7 +283,7 @@ DumpExceptionInfo ParseReport(const std::string& text) {
 
 class DumpCatchMgr final : public IDumpCatchMgr {
 public:
-    DumpCatchMgr() { SetReportFolder(DefaultFolder().c_str()); }
+    DumpCatchMgr() { SetReportFolder(DefaultReportFolder().c_str()); }
 
     bool RegisterObserver(CDumpCatchObserverBase* observer) override {
         if (observer == nullptr) {

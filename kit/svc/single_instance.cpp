@@ -1,6 +1,9 @@
 #include "kit/svc/single_instance.h"
 
 #include <atomic>
+#include <iterator>
+#include <mutex>
+#include <utility>
 
 #include "base/system/single_exe.h"
 #include "base/system/window_helpers.h"
@@ -11,6 +14,8 @@ namespace kit {
 namespace {
 
 constexpr platform::UINT kRaiseRequest = platform::WM_USER + 0x5A;
+// Takes the handed-over files first, then raises.
+constexpr platform::UINT kOpenRequest = platform::WM_USER + 0x5B;
 
 }  // namespace
 
@@ -18,6 +23,9 @@ struct SSingleInstanceRaise::State {
     std::atomic<HWND> mainWnd{nullptr};
     HWND helper = nullptr;
     RaiseFn raise;
+    FilesFn onFiles;  // UI thread
+    std::mutex filesMutex;
+    std::vector<std::wstring> files;  // handed over, not taken yet
 };
 
 SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND mainWnd,
@@ -28,18 +36,27 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
     m_state->raise = raise ? std::move(raise) : [](HWND wnd) { ShareCode::RaiseWindow(wnd); };
     // The helper's procedure runs on this (the UI) thread; it holds the
     // state weakly so that a request still queued at the end finds nothing.
-    m_state->helper = platform::CreateWindowHandle(
-        [weak = std::weak_ptr<State>(m_state)](platform::UINT msg, platform::WPARAM wParam,
-                                               platform::LPARAM) -> platform::LRESULT {
-            if (msg != kRaiseRequest) return 0;
-            const std::shared_ptr<State> state = weak.lock();
-            const HWND target = reinterpret_cast<HWND>(wParam);
-            // The window may have gone, or changed, since the post.
-            if (state && target && target == state->mainWnd.load() && platform::IsWindow(target)) {
-                state->raise(target);
-            }
+    m_state->helper = platform::CreateWindowHandle([weak = std::weak_ptr<State>(m_state)](
+                                                       platform::UINT msg, platform::WPARAM wParam,
+                                                       platform::LPARAM) -> platform::LRESULT {
+        if (msg != kRaiseRequest && msg != kOpenRequest) return 0;
+        const std::shared_ptr<State> state = weak.lock();
+        const HWND target = reinterpret_cast<HWND>(wParam);
+        // The window may have gone, or changed, since the post.
+        if (!state || !target || target != state->mainWnd.load() || !platform::IsWindow(target)) {
             return 0;
-        });
+        }
+        if (msg == kOpenRequest) {
+            std::vector<std::wstring> files;
+            {
+                std::lock_guard lock(state->filesMutex);
+                files.swap(state->files);
+            }
+            if (!files.empty() && state->onFiles) state->onFiles(std::move(files));
+        }
+        state->raise(target);
+        return 0;
+    });
     m_guard.SetActivateHandler([weak = std::weak_ptr<State>(m_state)]() -> bool {
         const std::shared_ptr<State> state = weak.lock();
         if (!state) return false;
@@ -48,15 +65,35 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
         return platform::PostMessage(state->helper, kRaiseRequest,
                                      reinterpret_cast<platform::WPARAM>(target), 0);
     });
+    m_guard.SetOpenFilesHandler(
+        [weak = std::weak_ptr<State>(m_state)](std::vector<std::wstring> files) -> bool {
+            const std::shared_ptr<State> state = weak.lock();
+            if (!state) return false;
+            const HWND target = state->mainWnd.load();
+            if (!target || !platform::IsWindow(target)) return false;
+            {
+                std::lock_guard lock(state->filesMutex);
+                state->files.insert(state->files.end(), std::make_move_iterator(files.begin()),
+                                    std::make_move_iterator(files.end()));
+            }
+            return platform::PostMessage(state->helper, kOpenRequest,
+                                         reinterpret_cast<platform::WPARAM>(target), 0);
+        });
 }
 
 SSingleInstanceRaise::~SSingleInstanceRaise() {
     m_guard.SetActivateHandler({});
+    m_guard.SetOpenFilesHandler({});
     platform::DestroyWindow(m_state->helper);
 }
 
 void SSingleInstanceRaise::SetMainWindow(HWND mainWnd) {
     m_state->mainWnd = mainWnd;
+}
+
+void SSingleInstanceRaise::SetFilesFn(FilesFn onFiles) {
+    KIT_ASSERT_UI_THREAD();
+    m_state->onFiles = std::move(onFiles);
 }
 
 HWND SSingleInstanceRaise::GetMainWindow() const {

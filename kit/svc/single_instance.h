@@ -5,6 +5,7 @@
 // calls its handler on its own listener thread; the handler installed here
 // posts the request to a hidden window of the UI thread, which restores and
 // raises the main window there (RaiseWindow of base/window_helpers.h). The
+// files a later copy hands over reach the files function there first. The
 // handler answers at once, true when a main window is set and alive, so
 // the listener never waits for the UI thread.
 //
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kit/core/geometry.h"
 
@@ -27,6 +30,8 @@ class SSingleInstanceRaise {
 public:
     // Runs on the UI thread with the main window.
     using RaiseFn = std::function<void(HWND mainWnd)>;
+    // Runs on the UI thread with the files a later copy handed over.
+    using FilesFn = std::function<void(std::vector<std::wstring> files)>;
 
     // Create on the UI thread. `raise` defaults to RaiseWindow.
     SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND mainWnd, RaiseFn raise = {});
@@ -38,6 +43,8 @@ public:
 
     // The window to raise (null: none yet); any thread.
     void SetMainWindow(HWND mainWnd);
+    // Where handed-over files go (UI thread); without one they are dropped.
+    void SetFilesFn(FilesFn onFiles);
     HWND GetMainWindow() const;
 
 private:

@@ -20,8 +20,8 @@ struct BatchServices {
     std::function<int(const TipRequest&)> askTip;
     // Free bytes of paths (nearest existing folder).
     const ShareCode::IDiskQuery* disks = nullptr;
-    // The writable root of the fixed drive with the most free bytes, with a
-    // trailing "/"; empty when there is none.
+    // The user's own folder on the fixed drive with the most free bytes
+    // (GetMostFreeDrive), with a trailing "/"; empty when there is none.
     std::function<std::wstring()> mostFreeDrive;
     // Creates a folder with every missing level; true when it exists after.
     std::function<bool(const std::wstring&)> createFolderTree;

@@ -13,6 +13,9 @@ constexpr uint64_t kVideoMinGiB = 1;
 // The tip's answer when it was closed rather than answered.
 constexpr int kTipClosed = 8;
 
+constexpr wchar_t kNoRoomAnywhere[] =
+    L"输出目录剩余空间不足，继续处理可能导致部分任务失败。其他磁盘也没有足够的空间。";
+
 }  // namespace
 
 bool HasEnoughSpace(int32_t session, uint64_t freeBytes) {
@@ -56,8 +59,14 @@ bool StartChecks::MakeOutputFolder(const std::wstring& folder) {
 StartChecks::RoomChoice StartChecks::OfferRoomierFolder() {
     RoomChoice choice;
     const std::wstring root = m_services.mostFreeDrive();
-    // Without a drive to recommend there is nothing to offer.
-    if (root.empty()) return choice;
+    // A folder short of room itself is no recommendation.
+    if (root.empty() ||
+        !HasEnoughSpace(m_host.Settings().sessiontype, m_services.disks->FreeBytes(root))) {
+        const int answer =
+            AskTip(L"磁盘空间不足", {Tr(kNoRoomAnywhere)}, Tr(L"继续处理"), Tr(L"取消"));
+        choice.abort = answer != 1;
+        return choice;
+    }
     const int answer =
         AskTip(L"磁盘空间不足",
                {Tr(L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至"),

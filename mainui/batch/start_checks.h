@@ -34,8 +34,10 @@ public:
     // the desktop. False when `folder` could not be made.
     bool MakeOutputFolder(const std::wstring& folder);
 
-    // The batch's output drive lacks room: the tip recommending the fixed
-    // drive with the most room. Without such a drive nothing is asked.
+    // The batch's output drive lacks room: the tip recommending the user's
+    // folder on the fixed drive with the most room. When no such folder has
+    // room for the session, a tip saying so, without a recommendation:
+    // Continue starts, anything else aborts.
     struct RoomChoice {
         bool abort = false;  // the tip was closed: nothing starts
         // With the recommended folder taken: the output folder for this

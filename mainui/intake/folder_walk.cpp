@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "app/output/app_folders.h"
+#include "app/output/output_walk_rule.h"
 #include "app/output/pending_output.h"
 #include "platform/utf.h"
 
@@ -24,7 +24,8 @@ bool IdOf(const fs::path& path, FolderId& id) {
     return true;
 }
 
-void Walk(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::wstring>& files) {
+void Walk(const fs::path& folder, const OutputWalkRule& rule, std::set<FolderId>& seen,
+          std::vector<std::wstring>& files) {
     FolderId id;
     if (!IdOf(folder, id) || !seen.insert(id).second) return;
     std::error_code error;
@@ -35,7 +36,7 @@ void Walk(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::wst
         std::error_code kindError;
         if (fs::is_directory(entry, kindError)) {
             // The program's own outputs would be compressed again on every run.
-            if (!IsProductOutputDirName(platform::Utf8ToWide(name))) Walk(entry, seen, files);
+            if (!rule.SkipsFolder(entry)) Walk(entry, rule, seen, files);
         } else if (IsWorkFileName(name)) {
             continue;  // a job's output still being written
         } else if (fs::exists(entry, kindError)) {
@@ -46,15 +47,17 @@ void Walk(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::wst
 
 }  // namespace
 
-void WalkFolder(const std::wstring& path, std::vector<std::wstring>& files) {
+void WalkFolder(const std::wstring& path, const OutputWalkRule& rule,
+                std::vector<std::wstring>& files) {
     if (path.empty()) return;
     std::wstring trimmed = path;
     if (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
     const fs::path target(platform::WideToUtf8(trimmed));
     std::error_code error;
     if (fs::is_directory(target, error)) {
+        if (rule.SkipsStart(target)) return;
         std::set<FolderId> seen;
-        Walk(target, seen, files);
+        Walk(target, rule, seen, files);
     } else if (fs::exists(target, error)) {
         files.push_back(path);
     }

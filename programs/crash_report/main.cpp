@@ -5,10 +5,11 @@
 // ("<crash base>DoLoadLog.php", from the installed service configuration or
 // FH_SERVICE_BASE) as a URL-encoded form, with bounded time-outs, and deletes
 // each report once the endpoint accepted it (2xx); a report that could not
-// be sent stays for the next start. Only the catcher's own reports are sent
-// or deleted (see report_file.h); any other file is refused and left as it
-// is. Standard error gets one line per report, with a short printable
-// summary of the reply; this program shows no windows.
+// be sent stays for the next start. Only the catcher's own reports in its
+// own folder are sent or deleted (see report_file.h); any other file or
+// folder is refused and left as it is. Standard error gets one line per
+// report, with a short printable summary of the reply; this program shows
+// no windows.
 //
 // With --pending it sends the reports of earlier runs found in the folder:
 // the newest five at most; reports older than 30 days are deleted unsent.
@@ -27,6 +28,7 @@
 
 #include "base/net/curl_http.h"
 #include "base/net/http_failure.h"
+#include "extlibs/crash_catcher/report_folder.h"
 #include "online/service_config.h"
 #include "platform/utf.h"
 #include "programs/crash_report/crash_form.h"
@@ -48,7 +50,9 @@ void Say(const std::string& path, const std::string& what) {
 
 bool Send(const std::string& endpoint, const ServiceConfig& config, const std::string& path) {
     crashup::ReportFile report;
-    if (const std::string refused = crashup::OpenReport(path, report); !refused.empty()) {
+    if (const std::string refused =
+            crashup::OpenReport(path, dravesk::DefaultReportFolder(), report);
+        !refused.empty()) {
         Say(path, "refused, left untouched: " + refused);
         return false;
     }
@@ -68,6 +72,11 @@ bool Send(const std::string& endpoint, const ServiceConfig& config, const std::s
 }
 
 bool SendPending(const std::string& endpoint, const ServiceConfig& config, const fs::path& folder) {
+    const std::string crashFolder = dravesk::DefaultReportFolder();
+    if (!crashup::IsCrashFolder(folder.string(), crashFolder)) {
+        Say(folder.string(), "refused, left untouched: not the crash catcher's folder");
+        return false;
+    }
     std::vector<std::pair<time_t, std::string>> reports;
     std::error_code error;
     const time_t now = std::time(nullptr);
@@ -78,7 +87,8 @@ bool SendPending(const std::string& endpoint, const ServiceConfig& config, const
         }
         const std::string path = it->path().string();
         crashup::ReportFile report;
-        if (const std::string refused = crashup::OpenReport(path, report); !refused.empty()) {
+        if (const std::string refused = crashup::OpenReport(path, crashFolder, report);
+            !refused.empty()) {
             Say(path, "refused, left untouched: " + refused);
             allSent = false;
             continue;

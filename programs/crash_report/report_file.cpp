@@ -30,6 +30,14 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 bool IsReportName(const std::string& name) {
@@ -47,10 +55,23 @@ bool IsReportName(const std::string& name) {
            AllDigits(name, dash + 1, end);
 }
 
-std::string OpenReport(const std::string& path, ReportFile& report) {
+bool IsCrashFolder(const std::string& folder, const std::string& crashFolder) {
+    struct stat given {};
+    struct stat own {};
+    return !folder.empty() && !crashFolder.empty() && ::stat(folder.c_str(), &given) == 0 &&
+           ::stat(crashFolder.c_str(), &own) == 0 && S_ISDIR(given.st_mode) &&
+           given.st_dev == own.st_dev && given.st_ino == own.st_ino;
+}
+
+std::string OpenReport(const std::string& path, const std::string& crashFolder,
+                       ReportFile& report) {
     report = {};
     if (!IsReportName(BaseName(path))) {
         return "not named as a crash report";
+    }
+    // Elsewhere a file only looks like a report: it is the user's to keep.
+    if (!IsCrashFolder(FolderOf(path), crashFolder)) {
+        return "not in the crash catcher's folder";
     }
     // O_NOFOLLOW: a link in the crash folder must not send its target.
     // O_NONBLOCK: a FIFO must not hold the uploader.

@@ -2,9 +2,9 @@
 
 // The uploader sends and deletes only what the crash catcher wrote: a regular
 // file (never through a symbolic link, never one with other names) of the
-// user's own, named "crash-<pid>-<seconds>.txt", at most kMaxReportBytes,
-// starting with the catcher's header line. Anything else is refused and left
-// as it is.
+// user's own, directly in the catcher's folder, named
+// "crash-<pid>-<seconds>.txt", at most kMaxReportBytes, starting with the
+// catcher's header line. Anything else is refused and left as it is.
 
 #include <sys/types.h>
 
@@ -27,8 +27,12 @@ struct ReportFile {
 // True for "crash-<digits>-<digits>.txt".
 bool IsReportName(const std::string& name);
 
+// True when `folder` is the catcher's folder `crashFolder` (any spelling,
+// links followed); false when either is missing.
+bool IsCrashFolder(const std::string& folder, const std::string& crashFolder);
+
 // Empty with the report read into `report`; otherwise why it is refused.
-std::string OpenReport(const std::string& path, ReportFile& report);
+std::string OpenReport(const std::string& path, const std::string& crashFolder, ReportFile& report);
 
 // Removes the report when the path still names the file that was read.
 bool DeleteReport(const std::string& path, const ReportFile& report);

@@ -129,9 +129,13 @@ TEST_F(Installed, DesktopEntryAndMetadataPassTheirValidators) {
     EXPECT_EQ(RunTool({"/usr/bin/appstreamcli", "validate", "--no-net", metainfo.string()}, log), 0)
         << ReadFile(log);
     const std::string entry = ReadFile(DesktopFile());
-    // Quoted, so that the blank stays inside the one argument.
+    // Quoted, so that the blank stays inside the one argument; a file
+    // manager's "Open With" hands its files after it.
     EXPECT_EQ(EntryValue(entry, "Exec"),
-              "\"" + (s_prefix / "bin/fhvideocompressor").string() + "\"");
+              "\"" + (s_prefix / "bin/fhvideocompressor").string() + "\" %F");
+    for (const char* type : {"video/mp4;", "video/x-matroska;", "video/mp2t;", "image/gif;"}) {
+        EXPECT_NE(EntryValue(entry, "MimeType").find(type), std::string::npos) << type;
+    }
     EXPECT_EQ(EntryValue(entry, "Icon"), kAppId);
 }
 

@@ -77,6 +77,24 @@ int WaitStatus(pid_t pid) {
     return status;
 }
 
+// The crash catcher's own folder under a cache folder of the test's: the
+// uploader sends reports from there alone. Its children inherit the variable.
+class CrashFolder {
+public:
+    CrashFolder() {
+        ::setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
+        fs::create_directories(path());
+    }
+    ~CrashFolder() { ::unsetenv("XDG_CACHE_HOME"); }
+    CrashFolder(const CrashFolder&) = delete;
+    CrashFolder& operator=(const CrashFolder&) = delete;
+
+    fs::path path() const { return cache_.path() / "dravesk"; }
+
+private:
+    fhtest::TempDir cache_;
+};
+
 std::vector<fs::path> Reports(const fs::path& folder) {
     std::vector<fs::path> found;
     std::error_code error;
@@ -117,7 +135,7 @@ TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce) {
                  {"abort", SIGABRT, "ExceptionCode:0x00000006"}};
     for (const auto& crash : cases) {
         SCOPED_TRACE(crash.mode);
-        fhtest::TempDir dir;
+        CrashFolder dir;
         ServiceTestServer server;
         server.On("POST", kEndpoint, ScriptedReply{200, "received", "text/plain"});
         const int status =
@@ -148,7 +166,7 @@ TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce) {
 TEST(CrashUpload, TwoThreadsCrashingTogetherMakeOneReport) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        fhtest::TempDir dir;
+        CrashFolder dir;
         const int status =
             WaitStatus(Spawn(DriverArgs("threads", dir.path(), false), "http://127.0.0.1:1/"));
         ASSERT_TRUE(WIFSIGNALED(status));
@@ -187,21 +205,34 @@ std::string VideoBytes() {
 }
 
 TEST(CrashUpload, OnlyTheCatchersOwnReportsAreSentAndDeletedAnythingElseIsLeftAlone) {
+    enum Where { kCrashFolder, kBelowIt, kElsewhere };
     const struct {
         const char* name;
         const char* file;
         bool report;
+        Where where;
+        bool pending;  // handed over as --pending with its folder
         bool sent;
     } cases[] = {
-        {"a video given as the report", "holiday.mp4", false, false},
-        {"a video named like a report", "crash-1-2.txt", false, false},
-        {"a report under another name", "notes.txt", true, false},
-        {"a real report", "crash-7-1.txt", true, true},
+        {"a video given as the report", "holiday.mp4", false, kCrashFolder, false, false},
+        {"a video named like a report", "crash-1-2.txt", false, kCrashFolder, false, false},
+        {"a report under another name", "notes.txt", true, kCrashFolder, false, false},
+        {"a report's twin outside the crash folder", "crash-7-1.txt", true, kElsewhere, false,
+         false},
+        {"a report's twin below the crash folder", "crash-7-1.txt", true, kBelowIt, false, false},
+        {"a folder of report twins elsewhere", "crash-7-1.txt", true, kElsewhere, true, false},
+        {"a real report", "crash-7-1.txt", true, kCrashFolder, false, true},
+        {"the crash folder's reports", "crash-7-1.txt", true, kCrashFolder, true, true},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        fhtest::TempDir dir;
-        const fs::path file = dir.path() / entry.file;
+        CrashFolder crash;
+        fhtest::TempDir elsewhere;
+        const fs::path folder = entry.where == kCrashFolder ? crash.path()
+                                : entry.where == kBelowIt   ? crash.path() / "saved"
+                                                            : elsewhere.path();
+        fs::create_directories(folder);
+        const fs::path file = folder / entry.file;
         if (entry.report) {
             WriteReport(file, "u");
         } else {
@@ -210,7 +241,11 @@ TEST(CrashUpload, OnlyTheCatchersOwnReportsAreSentAndDeletedAnythingElseIsLeftAl
         const std::string before = ReadAll(file);
         ServiceTestServer server;
         server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
-        const int status = WaitStatus(Spawn({FH_CRASH_UPLOADER, file.string()}, server.Base()));
+        const std::vector<std::string> arguments =
+            entry.pending
+                ? std::vector<std::string>{FH_CRASH_UPLOADER, "--pending", folder.string()}
+                : std::vector<std::string>{FH_CRASH_UPLOADER, file.string()};
+        const int status = WaitStatus(Spawn(arguments, server.Base()));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), entry.sent ? 0 : 1);
         EXPECT_EQ(server.RequestsTo(kEndpoint).size(), entry.sent ? 1u : 0u);
@@ -222,7 +257,7 @@ TEST(CrashUpload, OnlyTheCatchersOwnReportsAreSentAndDeletedAnythingElseIsLeftAl
 }
 
 TEST(CrashUpload, ALinkInTheCrashFolderIsNeitherFollowedNorRemoved) {
-    fhtest::TempDir dir;
+    CrashFolder dir;
     fhtest::TempDir elsewhere;
     const fs::path folder = dir.path();
     // The target even looks like a report: the link alone must stop it.
@@ -245,7 +280,7 @@ TEST(CrashUpload, ALinkInTheCrashFolderIsNeitherFollowedNorRemoved) {
 }
 
 TEST(CrashUpload, TheReplyReachesTheTerminalOnlyAsAShortPrintableSummary) {
-    fhtest::TempDir dir;
+    CrashFolder dir;
     const fs::path report = dir.path() / "crash-7-1.txt";
     WriteReport(report, "u");
     ServiceTestServer server;
@@ -266,7 +301,7 @@ TEST(CrashUpload, TheReplyReachesTheTerminalOnlyAsAShortPrintableSummary) {
 }
 
 TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept) {
-    fhtest::TempDir dir;
+    CrashFolder dir;
     const fs::path report = dir.path() / "crash-7-1.txt";
     WriteReport(report, "u");
     ServiceTestServer server;
@@ -281,7 +316,7 @@ TEST(CrashUpload, ASilentEndpointIsGivenUpWithinTheBoundAndTheReportKept) {
 }
 
 TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped) {
-    fhtest::TempDir dir;
+    CrashFolder dir;
     const auto now = fs::file_time_type::clock::now();
     for (int i = 0; i < 7; ++i) {
         const fs::path path = dir.path() / ("crash-" + std::to_string(100 + i) + "-1.txt");
@@ -315,7 +350,7 @@ TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped) {
 namespace {
 
 TEST(CrashUploadStart, LeftOversGoToTheUploaderNotToTheObserver) {
-    fhtest::TempDir dir;
+    CrashFolder dir;
     WriteReport(dir.path() / "crash-9-1.txt", "left-over");
     ServiceTestServer server;
     server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});

@@ -391,6 +391,47 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     EXPECT_NE(config.find(Utf16("[GIF]")), std::string::npos);
 }
 
+// "Open With": files on the command line are added as if dropped (a file
+// that cannot be added brings the report of rejected files), and a second
+// start, from another folder with a relative name, hands its file to the
+// running window and ends with 0.
+TEST_F(ProgramOnX11, FilesOnTheCommandLineAreAddedAndASecondStartHandsItsFilesOver) {
+    std::ofstream(home.File("first.txt")) << "not a video";
+    std::filesystem::create_directories(home.File("elsewhere"));
+    std::ofstream(home.File("elsewhere/second.txt")) << "not a video";
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program({FH_PROGRAM_PATH, home.File("first.txt")},
+                                 {.env = env, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    // Dismissed (Esc) until it has gone: it may be mapped before it takes keys.
+    const auto dismissReport = [&] {
+        return fhtest::PollUntil(
+            [&] {
+                const Window report = fhtest::FindWindow(display, "Tips");
+                if (report != 0) SendKey(display, report, XK_Escape);
+                return report == 0;
+            },
+            std::chrono::seconds(15));
+    };
+    ASSERT_NE(WaitForWindow("Tips", std::chrono::seconds(30)), 0u)
+        << "the command line's file was not added\n"
+        << ReadFile(log);
+    ASSERT_TRUE(dismissReport());
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(home.File("elsewhere"));
+    fhtest::ChildProcess second({FH_PROGRAM_PATH, "second.txt"}, {.env = env});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_NE(WaitForWindow("Tips", std::chrono::seconds(30)), 0u)
+        << "the second start's file did not reach the running window\n"
+        << ReadFile(log);
+    EXPECT_TRUE(dismissReport());
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+}
+
 // What the window manager is told of the main window: a normal application
 // window with the logo at every icon size, a minimum size of its layout's
 // at its scale, and a place inside the screen, also when the screen is too

@@ -170,6 +170,56 @@ TEST(BatchRunOptionsTest, OneLinePerRowWhateverTheNames) {
     EXPECT_EQ(jobtest::ReadFile(log.string()).rfind("usage: batch_run", 0), 0u);
 }
 
+// The sources a run's report names, in its order.
+std::vector<std::string> ReportedSources(const std::string& report) {
+    std::vector<std::string> sources;
+    for (size_t at = report.find("src="); at != std::string::npos;
+         at = report.find("src=", at + 1)) {
+        const size_t end = report.find(" out=", at);
+        sources.push_back(report.substr(at + 4, end - at - 4));
+    }
+    return sources;
+}
+
+// With the output folder inside the walked folder (or being it) each run
+// takes the same sources, never the outputs of the runs before.
+TEST(BatchRunWalkTest, RepeatedRunsNeverTakeTheirOwnOutputs) {
+    jobtest::UseTemporaryDataHome();
+    struct Case {
+        const char* label;
+        std::vector<std::string> outputOptions;  // "D" stands for the walked folder
+        std::vector<std::string> sources;
+    };
+    const Case cases[] = {
+        {"a folder inside", {"--out", "D/converted", "--subdir", "0"}, {"D/a.mp4", "D/s/b.mp4"}},
+        {"the walked folder itself", {"--out", "D", "--subdir", "0"}, {}},
+        {"the product folder inside", {"--out", "D", "--subdir", "1"}, {"D/a.mp4", "D/s/b.mp4"}},
+        {"next to the sources", {"--next-to-source", "--subdir", "1"}, {"D/a.mp4", "D/s/b.mp4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fhtest::TempDir dir;
+        const fs::path walked = dir.path() / "D";
+        fs::create_directories(walked / "s");
+        fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), walked / "a.mp4");
+        fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), walked / "s" / "b.mp4");
+        std::vector<std::string> arguments;
+        for (const std::string& option : c.outputOptions) {
+            arguments.push_back(option.rfind("D", 0) == 0 ? (dir.path() / option).string()
+                                                          : option);
+        }
+        arguments.push_back(walked.string());
+        std::vector<std::string> expected;
+        for (const std::string& source : c.sources) expected.push_back(dir.File(source));
+        const fs::path log = dir.path() / "log.txt";
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            RunBatchRun(arguments, log);
+            EXPECT_EQ(ReportedSources(jobtest::ReadFile(log.string())), expected);
+        }
+    }
+}
+
 class BatchRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

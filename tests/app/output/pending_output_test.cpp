@@ -100,6 +100,33 @@ TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne) {
     EXPECT_EQ(ReadFile(temp.path() / "b(1).gif"), "ours");
 }
 
+// Whoever may write the output folder can swap the work file's name for a
+// link to another of the user's files before the commit; that file keeps its
+// mode, and a plain output gets the mode of any new file of the user.
+TEST_F(PendingOutputTest, TheModeGoesOnTheHeldFileNeverThroughItsName) {
+    fhtest::TempDir home;
+    const fs::path secret = home.path() / "secret.txt";
+    WriteFile(secret, "private");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+
+    PendingOutput plain;
+    ASSERT_EQ(plain.Reserve(dir, L"plain", L"mp4"), 0);
+    WriteFile(Native(plain.WorkPath()), "ours");
+    ASSERT_EQ(plain.Commit(), 0);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(Native(plain.FinalPath())).permissions()),
+              NewFileMode());
+
+    PendingOutput swapped;
+    ASSERT_EQ(swapped.Reserve(dir, L"swapped", L"mp4"), 0);
+    WriteFile(Native(swapped.WorkPath()), "ours");
+    const fs::path link = temp.path() / "link";
+    fs::create_symlink(secret, link);
+    fs::rename(link, Native(swapped.WorkPath()));
+    swapped.Commit();
+    EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(secret), "private");
+}
+
 TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
     PendingOutput live;
     ASSERT_EQ(live.Reserve(dir, L"live", L"mp4"), 0);

@@ -225,7 +225,7 @@ public:
         const auto it = free.find(path);
         return it == free.end() ? 0 : it->second;
     }
-    bool IsWritableFolder(const std::wstring& folder) const override {
+    bool IsOwnWritableFolder(const std::wstring& folder) const override {
         return std::find(writable.begin(), writable.end(), folder) != writable.end();
     }
     std::wstring HomeFolder() const override { return home; }
@@ -243,6 +243,13 @@ TEST(DriveList, MostFreeDriveOffersOnlyPlacesTheUserCanWrite) {
 
     disks.writable = {L"/"};
     EXPECT_EQ(GetMostFreeDrive(list, DRIVE_FIXED, disks), L"/");
+    // A home folder on "/" is the place there, even where "/" is writable too.
+    disks.home = L"/root/";
+    disks.writable = {L"/", L"/root/", L"/data/"};
+    disks.free = {{L"/", 900}, {L"/root/", 900}, {L"/data/", 500}};
+    EXPECT_EQ(GetMostFreeDrive(list, DRIVE_FIXED, disks), L"/root/");
+    disks.home = L"/home/me/";
+    disks.writable = {L"/"};
     disks.writable.clear();
     EXPECT_EQ(GetMostFreeDrive(list, DRIVE_FIXED, disks), L"");
     EXPECT_EQ(GetMostFreeDrive(list, DRIVE_CDROM, disks), L"");

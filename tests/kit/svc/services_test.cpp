@@ -214,6 +214,46 @@ TEST_F(SingleInstanceRaise, SecondCopyRaisesTheMainWindowOnTheUiThread) {
     first.Close();
 }
 
+// A later copy's files reach the running window on the UI thread before it
+// is raised: any name, in order, however many (several requests).
+TEST_F(SingleInstanceRaise, SecondCopyHandsItsFilesToTheRunningWindow) {
+    const HWND mainWnd = platform::CreateWindowHandle(
+        [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<std::wstring> received;
+    std::vector<std::string> order;
+    bool onUiThread = true;
+    ShareCode::CSingleExe first(kMutex, L"MainCls", L"Title");
+    SSingleInstanceRaise raise(first, mainWnd, [&](HWND) { order.push_back("raise"); });
+    raise.SetFilesFn([&](std::vector<std::wstring> files) {
+        onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
+        if (order.empty() || order.back() != "files") order.push_back("files");
+        received.insert(received.end(), files.begin(), files.end());
+    });
+    ASSERT_TRUE(first.Check());
+
+    std::vector<std::wstring> handed = {L"/v/a b.mp4", L"/v/line\nbreak%41.gif",
+                                        L"/v/视频 100%.mkv", L"/v/tab\tand+plus.mp4"};
+    // Enough long names for several requests.
+    for (int i = 0; i < 60; ++i) {
+        handed.push_back(L"/videos/" + std::wstring(200, L'\u00E9') + std::to_wstring(i) + L".mp4");
+    }
+    {
+        ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+        second.SetTimeout(3000);
+        second.SetFilesToHandOver(handed);
+        EXPECT_FALSE(second.Check());
+    }
+    EXPECT_TRUE(kittest::RunUntil([&] { return received.size() >= handed.size(); }));
+    EXPECT_EQ(received, handed);
+    EXPECT_TRUE(onUiThread);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "files") << "the files come before the raise";
+    EXPECT_EQ(order.back(), "raise");
+    first.Close();
+    platform::DestroyWindow(mainWnd);
+}
+
 TEST_F(SingleInstanceRaise, RequestsAfterTheHookIsGoneAreNotRaised) {
     const HWND mainWnd = platform::CreateWindowHandle(
         [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });

@@ -56,7 +56,7 @@ public:
         }
         return bytes;
     }
-    bool IsWritableFolder(const std::wstring&) const override { return true; }
+    bool IsOwnWritableFolder(const std::wstring&) const override { return true; }
     std::wstring HomeFolder() const override { return L"/home/user/"; }
 
     std::map<std::wstring, uint64_t> free;
@@ -473,6 +473,54 @@ TEST_F(BatchControlTest, RecommendedFolderDialogResults) {
             EXPECT_EQ(list[0].row->Text(ItemFileList::OutputPath).rfind(c.createdLast, 0), 0u)
                 << platform::WideToUtf8(list[0].row->Text(ItemFileList::OutputPath));
         }
+        batch->CancelAll(list);
+        backend->Hold(false);
+        for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+// When no folder of the user's has room, the tip says so and recommends
+// nothing; Continue starts, Cancel or closing does not.
+TEST_F(BatchControlTest, NoFolderWithRoomIsRecommendedNowhere) {
+    const std::string small = dir.File("small") + "/";
+    fs::create_directories(small);
+    const struct {
+        const char* label;
+        std::wstring place;  // what the drive choice gives
+        int answer;
+        bool starts;
+    } cases[] = {
+        {"no folder of the user's", L"", 1, true},
+        {"the roomiest folder short of room, continue", platform::Utf8ToWide(small), 1, true},
+        {"the roomiest folder short of room, cancel", platform::Utf8ToWide(small), 2, false},
+        {"the roomiest folder short of room, closed", platform::Utf8ToWide(small), 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        rows.clear();
+        const std::vector<BatchRow> list = AddRows({"n" + std::to_string(c.answer) + ".mp4"});
+        mostFreeDrive = c.place;
+        disks.free.clear();
+        disks.free[host.settings.output] = 10 * kMiB;
+        disks.free[platform::Utf8ToWide(small)] = 900 * kMiB;  // short of 1 GiB for video
+        tipAnswers = {c.answer};
+        tipsShown.clear();
+        backend->Hold(true);
+
+        EXPECT_EQ(batch->StartAll(list), c.starts);
+        ASSERT_EQ(tipsShown.size(), 1u);
+        const TipRequest& tip = tipsShown[0];
+        EXPECT_EQ(tip.title, L"磁盘空间不足");
+        EXPECT_EQ(
+            tip.lines,
+            std::vector<std::wstring>{
+                L"输出目录剩余空间不足，继续处理可能导致部分任务失败。其他磁盘也没有足够的空间。"});
+        EXPECT_EQ(tip.okText, L"继续处理");
+        EXPECT_EQ(tip.noText, L"取消");
+        EXPECT_EQ(list[0].row->State() == kRunning, c.starts) << list[0].row->State();
+        EXPECT_EQ(host.settings.output.find(L"small"), std::wstring::npos);
         batch->CancelAll(list);
         backend->Hold(false);
         for (int i = 0; i < 600 && batch->IsBusy(); ++i) {

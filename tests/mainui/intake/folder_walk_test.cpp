@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
+#include "app/jobs/job_settings.h"
+#include "app/jobs/output_plan.h"
+#include "app/output/pending_output.h"
+#include "app/rows/item_file_list.h"
 #include "platform/utf.h"
 #include "tests/support/test_media.h"
 
@@ -23,9 +28,10 @@ protected:
         std::ofstream(dir.File(name)) << "x";
     }
     std::wstring W(const std::string& name) const { return platform::Utf8ToWide(dir.File(name)); }
-    std::vector<std::wstring> Walked(const std::wstring& path) {
+    std::vector<std::wstring> Walked(const std::wstring& path,
+                                     const OutputWalkRule& rule = OutputWalkRule()) {
         std::vector<std::wstring> files;
-        WalkFolder(path, files);
+        WalkFolder(path, rule, files);
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -87,6 +93,70 @@ TEST_F(FolderWalkTest, LeavesTheProgramsOwnOutputsOut) {
     EXPECT_EQ(Walked(W("videos")),
               (std::vector<std::wstring>{W("videos/Fernhollow Video Compressor old/d.mp4"),
                                          W("videos/a.mp4"), W("videos/sub/b.mp4")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Compresses what a walk found the way a job names its output: the planned
+// folder and name, "(1)", "(2)", ... when taken.
+void WriteOutputs(const std::vector<std::wstring>& sources, const OutParamManager& settings) {
+    std::mutex listMutex;
+    const JobSettings job = MakeJobSettings(settings, CompressParam{});
+    for (const std::wstring& source : sources) {
+        const ItemFileList::Ptr row =
+            ItemFileList::Create(source, &listMutex, settings.needsourcedir);
+        const fs::path planned(platform::WideToUtf8(PlanOutputPath(*row, job)));
+        fs::create_directories(planned.parent_path());
+        PendingOutput output;
+        ASSERT_EQ(output.Reserve(platform::Utf8ToWide(planned.parent_path().string()),
+                                 platform::Utf8ToWide(planned.stem().string()),
+                                 platform::Utf8ToWide(planned.extension().string().substr(1))),
+                  0);
+        std::ofstream(platform::WideToUtf8(output.WorkPath())) << "output";
+        ASSERT_EQ(output.Commit(), 0);
+    }
+}
+
+// Where the output folder lies inside the walked folder (or is it), every run
+// takes the same sources, however many outputs earlier runs left there.
+TEST_F(FolderWalkTest, TheOutputFolderInsideTheWalkedOneIsLeftOut) {
+    struct Case {
+        const char* label;
+        std::string output;  // under the walked folder "D"; empty: next to the sources
+        bool productFolder;
+        std::vector<std::string> sources;  // what every walk of "D" takes
+    };
+    const Case cases[] = {
+        {"a folder inside", "D/converted", false, {"D/a.mp4", "D/sub/b.mp4"}},
+        {"the walked folder itself", "D", false, {}},
+        {"a sub-folder below", "D/sub", false, {"D/a.mp4"}},
+        {"the product folder of the walked folder", "D", true, {"D/a.mp4", "D/sub/b.mp4"}},
+        {"the product folders next to the sources", "", true, {"D/a.mp4", "D/sub/b.mp4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir.File("D"));
+        Touch("D/a.mp4");
+        Touch("D/sub/b.mp4");
+        OutParamManager settings;
+        settings.needsourcedir = c.output.empty();
+        settings.createdir = c.productFolder;
+        if (!c.output.empty()) {
+            fs::create_directories(dir.File(c.output));
+            // Another spelling of the same folder is the same folder.
+            settings.output = W(c.output) + L"/./";
+        }
+        std::vector<std::wstring> expected;
+        for (const std::string& source : c.sources) expected.push_back(W(source));
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            const std::vector<std::wstring> found = Walked(W("D"), OutputWalkRule(settings));
+            EXPECT_EQ(found, expected);
+            WriteOutputs(found, settings);
+        }
+    }
 }
 
 }  // namespace

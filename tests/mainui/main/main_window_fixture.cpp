@@ -194,7 +194,7 @@ namespace {
 class RoomyDisks final : public ShareCode::IDiskQuery {
 public:
     uint64_t FreeBytes(const std::wstring&) const override { return uint64_t{1} << 40; }
-    bool IsWritableFolder(const std::wstring&) const override { return true; }
+    bool IsOwnWritableFolder(const std::wstring&) const override { return true; }
     std::wstring HomeFolder() const override { return ShareCode::SystemDiskQuery().HomeFolder(); }
 };
 
