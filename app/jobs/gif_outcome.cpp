@@ -2,6 +2,7 @@
 
 #include "app/gif/gif_timeline.h"
 #include "app/jobs/coverage_check.h"
+#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/failure_texts.h"
 #include "engine/pipeline/coverage.h"
@@ -31,7 +32,12 @@ std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs) {
 std::wstring GifRunFailure(bool ran, int result, const GifsicleReport& report,
                            const std::wstring& source, const std::wstring& output) {
     if (!ran) return Tr(L"错误信息：GIF压缩失败");
-    if (report.writeError != 0) return Error(SystemErrorText(report.writeError));
+    if (report.writeError != 0) {
+        // The same words as a video job that fills the disk.
+        const FailureReason reason = ReasonOfErrno(report.writeError);
+        if (reason != FailureReason::Other) return FailureReasonText(reason);
+        return Error(SystemErrorText(report.writeError));
+    }
     if (report.readError) return Error(Tr(L"源文件提前结束"));
     if (result != 0) {
         std::wstring text = Tr(L"错误信息：GIF压缩失败");
