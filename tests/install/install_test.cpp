@@ -153,19 +153,21 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     fhtest::TempDir home;
     fhtest::XServer server;
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    ASSERT_EQ(server.BusProblem(), "");
     Display* display = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(display, nullptr);
     XSetErrorHandler(fhtest::IgnoreXErrors);
     const std::string runtime = home.File("run");
     mkdir(runtime.c_str(), 0700);
-    const std::vector<std::string> env = {
-        "DISPLAY=" + server.Name(), "QT_QPA_PLATFORM=xcb", "HOME=" + home.path().string(),
-        "XDG_DATA_HOME=" + home.File("data"), "XDG_CONFIG_HOME=" + home.File("config"),
-        "XDG_CACHE_HOME=" + home.File("cache"), "XDG_RUNTIME_DIR=" + runtime,
-        // Nothing listens there: the program runs offline.
-        "FH_SERVICE_BASE=http://127.0.0.1:9/",
-        // The engine's sandbox cannot run as root in CI.
-        "QTWEBENGINE_DISABLE_SANDBOX=1"};
+    std::vector<std::string> env = server.ClientEnv();
+    env.insert(env.end(),
+               {"QT_QPA_PLATFORM=xcb", "HOME=" + home.path().string(),
+                "XDG_DATA_HOME=" + home.File("data"), "XDG_CONFIG_HOME=" + home.File("config"),
+                "XDG_CACHE_HOME=" + home.File("cache"), "XDG_RUNTIME_DIR=" + runtime,
+                // Nothing listens there: the program runs offline.
+                "FH_SERVICE_BASE=http://127.0.0.1:9/",
+                // The engine's sandbox cannot run as root in CI.
+                "QTWEBENGINE_DISABLE_SANDBOX=1"});
     const fs::path previous = fs::current_path();
     fs::current_path(home.path());
     const std::string launcher = (s_prefix / "bin/fhvideocompressor").string();
