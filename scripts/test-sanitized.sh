@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The deeper check: the whole test suite on a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer (FH_SANITIZE) in build-san/ (or
+# $FH_BUILD_DIR). Any report ends the process it came from, so the test that
+# ran it fails. Slow: run it before a release, not on every change.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export FH_BUILD_DIR=${FH_BUILD_DIR:-$root/build-san}
+if [ ! -f "$FH_BUILD_DIR/build.ninja" ]; then
+  bash "$root/scripts/deps.sh"
+  cmake -S "$root" -B "$FH_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFH_SANITIZE=ON
+fi
+# Leaks of the libraries we load (fonts, D-Bus, Qt's caches kept for the
+# process's life) are theirs: scripts/lsan.supp names them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
+exec bash "$root/scripts/test.sh" "$@"
