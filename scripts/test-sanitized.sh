@@ -8,12 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export FH_BUILD_DIR=${FH_BUILD_DIR:-$root/build-san}
 if [ ! -f "$FH_BUILD_DIR/build.ninja" ]; then
   bash "$root/scripts/deps.sh"
+  # Warnings are the plain build's gate: GCC's manual advises against
+  # -Werror with sanitizers, whose instrumentation brings false warnings.
   cmake -S "$root" -B "$FH_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFH_SANITIZE=ON
+    -DFH_SANITIZE=ON -DFH_WERROR=OFF
 fi
-# Leaks of the libraries we load (fonts, D-Bus, Qt's caches kept for the
-# process's life) are theirs: scripts/lsan.supp names them.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
+# UBSan only prints by default: a report must fail the test.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 exec bash "$root/scripts/test.sh" "$@"
