@@ -506,6 +506,8 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
     using Compositor = fhtest::XDesktop::Compositor;
     for (const Compositor compositor : {Compositor::none, Compositor::picom}) {
         SCOPED_TRACE(compositor == Compositor::none ? "window manager alone" : "with picom");
+        if (const std::string missing = fhtest::XDesktop::Missing(compositor); !missing.empty())
+            GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
         RestartServer("1280x800x24", 0);
         ASSERT_NE(display, nullptr);
         const fhtest::XDesktop desktop(display, ServerName(), compositor);
@@ -591,7 +593,10 @@ std::vector<size_t> Changed(const std::vector<unsigned long>& a,
 // takes the keyboard. Tab draws the focus ring in the program's blue and
 // moves it on; Esc closes the dialog and leaves the program running.
 TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
-    const fhtest::XDesktop desktop(display, ServerName(), fhtest::XDesktop::Compositor::none);
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
     ASSERT_EQ(desktop.Problem(), "");
     fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
     ASSERT_TRUE(program.Started());
