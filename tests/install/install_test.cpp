@@ -129,8 +129,10 @@ TEST_F(Installed, DesktopEntryAndMetadataPassTheirValidators) {
         << ReadFile(log);
     const std::string entry = ReadFile(DesktopFile());
     // Quoted, so that the blank stays inside the one argument.
-    EXPECT_EQ(EntryValue(entry, "Exec"),
-              "\"" + (s_prefix / "bin/fhvideocompressor").string() + "\"");
+    // A named path: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal +
+    // a temporary string.
+    const std::string program = (s_prefix / "bin/fhvideocompressor").string();
+    EXPECT_EQ(EntryValue(entry, "Exec"), "\"" + program + "\"");
     EXPECT_EQ(EntryValue(entry, "Icon"), kAppId);
 }
 
