@@ -4,6 +4,13 @@ add_library(fh_warnings INTERFACE)
 target_compile_options(fh_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
+# Every warning fails the build. A GCC false positive is silenced at its
+# line with a comment, never here.
+option(FH_WERROR "Fail the build on any compiler warning" ON)
+if(FH_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(FH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

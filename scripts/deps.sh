@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
   openssl libssl-dev libcpp-httplib-dev qt6-webengine-dev qt6-webchannel-dev qt6-base-private-dev
   fonts-noto-cjk fonts-dejavu-core
-  xvfb libx11-dev libxcb-cursor0 libxcb-damage0-dev openbox picom libarchive-dev
+  xvfb libx11-dev libxcb-cursor0 libxcb-damage0-dev openbox picom dbus-daemon dbus-bin libarchive-dev
   desktop-file-utils appstream
 )
 

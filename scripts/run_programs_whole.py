@@ -71,7 +71,8 @@ def run(program, entry):
     if done.returncode == 0:
         return program, None, ""
     lines = [line for line in (done.stdout + done.stderr).splitlines()
-             if "FAILED" in line or "Failure" in line]
+             if "FAILED" in line or "Failure" in line or "Sanitizer" in line
+             or "runtime error:" in line]
     return program, "exit %d" % done.returncode, "\n".join(lines[-20:])
 
 

@@ -13,8 +13,10 @@ class StderrPresenter final : public IMessageBoxPresenter {
 public:
     void Show(MessageBoxOwner /*owner*/, const std::wstring& text, const std::wstring& caption,
               unsigned /*type*/) override {
-        const std::string line =
-            "[" + platform::WideToUtf8(caption) + "] " + platform::WideToUtf8(text) + "\n";
+        // A named caption: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal + a temporary string.
+        const std::string title = platform::WideToUtf8(caption);
+        const std::string line = "[" + title + "] " + platform::WideToUtf8(text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
 };

@@ -50,8 +50,11 @@ bool IsUserWritableFolder(const std::string& folder) {
 
 std::string FreeNameBeside(const std::string& folder, const std::string& tag) {
     const fs::path path(folder);
-    const std::string stem =
-        "." + path.filename().string() + "." + tag + "-" + std::to_string(::getpid());
+    // Named parts: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal +
+    // a temporary string.
+    const std::string name = path.filename().string();
+    const std::string pid = std::to_string(::getpid());
+    const std::string stem = "." + name + "." + tag + "-" + pid;
     for (int n = 0;; ++n) {
         const fs::path candidate = path.parent_path() / (stem + "-" + std::to_string(n));
         struct stat info {};

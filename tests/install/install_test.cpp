@@ -130,9 +130,10 @@ TEST_F(Installed, DesktopEntryAndMetadataPassTheirValidators) {
         << ReadFile(log);
     const std::string entry = ReadFile(DesktopFile());
     // Quoted, so that the blank stays inside the one argument; a file
-    // manager's "Open With" hands its files after it.
-    EXPECT_EQ(EntryValue(entry, "Exec"),
-              "\"" + (s_prefix / "bin/fhvideocompressor").string() + "\" %F");
+    // manager's "Open With" hands its files after it. A named path: GCC 12
+    // at -O3 warns falsely (-Wrestrict) on a literal + a temporary string.
+    const std::string program = (s_prefix / "bin/fhvideocompressor").string();
+    EXPECT_EQ(EntryValue(entry, "Exec"), "\"" + program + "\" %F");
     for (const char* type : {"video/mp4;", "video/x-matroska;", "video/mp2t;", "image/gif;"}) {
         EXPECT_NE(EntryValue(entry, "MimeType").find(type), std::string::npos) << type;
     }
@@ -158,19 +159,21 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     fhtest::TempDir home;
     fhtest::XServer server;
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    ASSERT_EQ(server.BusProblem(), "");
     Display* display = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(display, nullptr);
     XSetErrorHandler(fhtest::IgnoreXErrors);
     const std::string runtime = home.File("run");
     mkdir(runtime.c_str(), 0700);
-    const std::vector<std::string> env = {
-        "DISPLAY=" + server.Name(), "QT_QPA_PLATFORM=xcb", "HOME=" + home.path().string(),
-        "XDG_DATA_HOME=" + home.File("data"), "XDG_CONFIG_HOME=" + home.File("config"),
-        "XDG_CACHE_HOME=" + home.File("cache"), "XDG_RUNTIME_DIR=" + runtime,
-        // Nothing listens there: the program runs offline.
-        "FH_SERVICE_BASE=http://127.0.0.1:9/",
-        // The engine's sandbox cannot run as root in CI.
-        "QTWEBENGINE_DISABLE_SANDBOX=1"};
+    std::vector<std::string> env = server.ClientEnv();
+    env.insert(env.end(),
+               {"QT_QPA_PLATFORM=xcb", "HOME=" + home.path().string(),
+                "XDG_DATA_HOME=" + home.File("data"), "XDG_CONFIG_HOME=" + home.File("config"),
+                "XDG_CACHE_HOME=" + home.File("cache"), "XDG_RUNTIME_DIR=" + runtime,
+                // Nothing listens there: the program runs offline.
+                "FH_SERVICE_BASE=http://127.0.0.1:9/",
+                // The engine's sandbox cannot run as root in CI.
+                "QTWEBENGINE_DISABLE_SANDBOX=1"});
     const fs::path previous = fs::current_path();
     fs::current_path(home.path());
     const std::string launcher = (s_prefix / "bin/fhvideocompressor").string();

@@ -320,7 +320,10 @@ TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped) {
     const auto now = fs::file_time_type::clock::now();
     for (int i = 0; i < 7; ++i) {
         const fs::path path = dir.path() / ("crash-" + std::to_string(100 + i) + "-1.txt");
-        WriteReport(path, "u" + std::to_string(i));
+        // A named number: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal + a temporary string.
+        const std::string number = std::to_string(i);
+        WriteReport(path, "u" + number);
         fs::last_write_time(path, now - std::chrono::minutes(i));
     }
     const fs::path old = dir.path() / "crash-1-1.txt";
@@ -336,7 +339,8 @@ TEST(CrashUpload, LeftOverReportsGoNewestFirstBoundedAndOldOnesAreDropped) {
     const auto posts = server.RequestsTo(kEndpoint);
     ASSERT_EQ(posts.size(), 5u);
     for (size_t i = 0; i < posts.size(); ++i) {
-        EXPECT_EQ(posts[i].Param("uid"), "u" + std::to_string(i));
+        const std::string number = std::to_string(i);
+        EXPECT_EQ(posts[i].Param("uid"), "u" + number);
     }
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(dir.path() / "crash-105-1.txt"));

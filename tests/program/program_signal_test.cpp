@@ -31,6 +31,7 @@ extern "C" {
 #include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/test_media.h"
 
 namespace {
@@ -62,7 +63,8 @@ bool Plays(const fs::path& path) {
 }
 
 // A home of the program's own: settings folders, a runtime folder (the
-// single-instance lock) and the output folder the settings name.
+// single-instance lock), the output folder the settings name and a session
+// bus.
 class ProgramHome {
 public:
     ProgramHome() {
@@ -80,12 +82,14 @@ public:
     fs::path Dir() const { return m_dir.path(); }
     std::vector<std::string> Env() const {
         const std::string home = m_dir.path().string();
-        return {"QT_QPA_PLATFORM=offscreen", "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home + "/run"};
+        return {"QT_QPA_PLATFORM=offscreen",        "HOME=" + home,
+                "XDG_DATA_HOME=" + home + "/data",  "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_RUNTIME_DIR=" + home + "/run", m_bus.EnvEntry()};
     }
 
 private:
     fhtest::TempDir m_dir;
+    fhtest::SessionBus m_bus;
 };
 
 struct SignalCase {

@@ -11,6 +11,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/process_tree.h"
 #include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_desktop.h"
@@ -23,7 +24,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -201,30 +201,6 @@ private:
     int m_port = 0;
 };
 
-// Processes whose environment holds `entry` exactly (a unique HOME marks
-// the program and everything it started, the web engine's processes too).
-std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (const dirent* item = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(item->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
-        const std::string environment = ReadFile("/proc/" + std::string(item->d_name) + "/environ");
-        std::istringstream entries(environment);
-        std::string line;
-        while (std::getline(entries, line, '\0')) {
-            if (line == entry) {
-                found.push_back(static_cast<pid_t>(pid));
-                break;
-            }
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
 // Whether `read` gives a text with `line` within 30 s; `seen` holds the
 // last text read. The engine's start comes after the window's first paint.
 bool PollForText(const std::function<std::string()>& read, const std::string& line,
@@ -265,6 +241,7 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
         m_server = std::make_unique<fhtest::XServer>(screen);
         ASSERT_FALSE(m_server->Name().empty()) << "Xvfb did not start";
+        ASSERT_EQ(m_server->BusProblem(), "");
         display = XOpenDisplay(m_server->Name().c_str());
         ASSERT_NE(display, nullptr);
         XSetErrorHandler(fhtest::IgnoreXErrors);
@@ -280,14 +257,12 @@ protected:
         ASSERT_NE(m_service.Port(), 0);
         const std::string runtime = home.File("run");
         mkdir(runtime.c_str(), 0700);
-        env = {"DISPLAY=" + m_server->Name(),
-               "QT_QPA_PLATFORM=xcb",
-               "HOME=" + home.path().string(),
-               "XDG_DATA_HOME=" + home.File("data"),
-               "XDG_CONFIG_HOME=" + home.File("config"),
-               "XDG_CACHE_HOME=" + home.File("cache"),
-               "XDG_RUNTIME_DIR=" + runtime,
-               "FH_SERVICE_BASE=" + m_service.Base()};
+        env = m_server->ClientEnv();
+        env.insert(env.end(),
+                   {"QT_QPA_PLATFORM=xcb", "HOME=" + home.path().string(),
+                    "XDG_DATA_HOME=" + home.File("data"), "XDG_CONFIG_HOME=" + home.File("config"),
+                    "XDG_CACHE_HOME=" + home.File("cache"), "XDG_RUNTIME_DIR=" + runtime,
+                    "FH_SERVICE_BASE=" + m_service.Base()});
     }
     void TearDown() override {
         if (display) XCloseDisplay(display);
@@ -340,8 +315,9 @@ protected:
         return (folder / program.filename()).string();
     }
 
-    std::string HomeEntry() const { return "HOME=" + home.path().string(); }
     const std::string& ServerName() const { return m_server->Name(); }
+    // What the programs this test ran left running once they ended.
+    std::vector<pid_t> LeftBehind() const { return fhtest::LeftBehind(m_server->Pids()); }
 
     // The crash catcher's reports of this home.
     std::vector<std::string> CrashReports() const {
@@ -598,6 +574,8 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
     using Compositor = fhtest::XDesktop::Compositor;
     for (const Compositor compositor : {Compositor::none, Compositor::picom}) {
         SCOPED_TRACE(compositor == Compositor::none ? "window manager alone" : "with picom");
+        if (const std::string missing = fhtest::XDesktop::Missing(compositor); !missing.empty())
+            GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
         RestartServer("1280x800x24", 0);
         ASSERT_NE(display, nullptr);
         const fhtest::XDesktop desktop(display, ServerName(), compositor);
@@ -683,7 +661,10 @@ std::vector<size_t> Changed(const std::vector<unsigned long>& a,
 // takes the keyboard. Tab draws the focus ring in the program's blue and
 // moves it on; Esc closes the dialog and leaves the program running.
 TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
-    const fhtest::XDesktop desktop(display, ServerName(), fhtest::XDesktop::Compositor::none);
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
     ASSERT_EQ(desktop.Problem(), "");
     fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
     ASSERT_TRUE(program.Started());
@@ -866,6 +847,9 @@ TEST_F(ProgramOnX11, ReportAfterAddingFilesDimsTheMainWindowAsItIsNow) {
 // processes exist) and is gone with the program; the crash catcher is in
 // place (its folder exists) and a clean end writes no report.
 TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
+    // What the program started stays in this process's tree when it ends.
+    const fhtest::ChildSubreaper subreaper;
+    ASSERT_TRUE(subreaper.Active());
     const std::string log = home.File("program.log");
     fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env, .errorFile = log});
     ASSERT_TRUE(program.Started());
@@ -882,7 +866,7 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
     EXPECT_TRUE(PollForText(readWritten, "web engine started", written)) << written;
     EXPECT_TRUE(fhtest::PollUntil(
         [&] {
-            const std::vector<pid_t> processes = ProcessesWithEnvironment(HomeEntry());
+            const std::vector<pid_t> processes = fhtest::Descendants(program.Pid());
             return std::any_of(processes.begin(), processes.end(), IsWebEngineProcess);
         },
         std::chrono::seconds(10)))
@@ -891,10 +875,8 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
 
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
     EXPECT_TRUE(CrashReports().empty());
-    EXPECT_TRUE(fhtest::PollUntil([&] { return ProcessesWithEnvironment(HomeEntry()).empty(); },
-                                  std::chrono::seconds(15)))
-        << "processes of the program are left: "
-        << CommandLines(ProcessesWithEnvironment(HomeEntry()));
+    EXPECT_TRUE(fhtest::PollUntil([&] { return LeftBehind().empty(); }, std::chrono::seconds(15)))
+        << "processes of the program are left: " << CommandLines(LeftBehind());
 }
 
 // The engine's browser ends any process that runs it as root with its

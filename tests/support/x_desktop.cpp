@@ -49,6 +49,12 @@ unsigned long ScreenPixel(Display* display, int x, int y) {
     return WindowPixel(display, DefaultRootWindow(display), x, y);
 }
 
+std::string XDesktop::Missing(Compositor compositor) {
+    if (access("/usr/bin/openbox", X_OK) != 0) return "openbox";
+    if (compositor == Compositor::picom && access("/usr/bin/picom", X_OK) != 0) return "picom";
+    return "";
+}
+
 XDesktop::XDesktop(Display* display, const std::string& name, Compositor compositor) {
     const std::vector<std::string> env{"DISPLAY=" + name};
     if (access("/usr/bin/openbox", X_OK) != 0) {

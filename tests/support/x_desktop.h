@@ -24,6 +24,10 @@ public:
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
+    // The program of such a desktop that is not installed here, or empty:
+    // a test skips rather than fails on a machine without it.
+    static std::string Missing(Compositor compositor);
+
     // Empty when ready, else what is missing or did not start in time.
     const std::string& Problem() const { return m_problem; }
 

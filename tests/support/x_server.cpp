@@ -40,6 +40,10 @@ XServer::XServer(const std::string& screen) {
     if (!number.empty()) m_display = ":" + number;
 }
 
+std::vector<std::string> XServer::ClientEnv() const {
+    return {"DISPLAY=" + m_display, m_bus.EnvEntry()};
+}
+
 XServer::~XServer() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);

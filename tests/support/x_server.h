@@ -1,12 +1,16 @@
 #pragma once
 
 // An X server of the test's own (Xvfb) on a free display, found through
-// -displayfd; stopped when the object goes. Name() is empty when it did not
+// -displayfd, with a session bus of its own as a desktop session has; both
+// stopped when the object goes. Name() is empty when the server did not
 // start within 30 s (or Xvfb is missing).
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
+
+#include "tests/support/session_bus.h"
 
 namespace fhtest {
 
@@ -20,8 +24,15 @@ public:
 
     // ":N", or empty.
     const std::string& Name() const { return m_display; }
+    // Why the session bus does not run, or empty.
+    const std::string& BusProblem() const { return m_bus.Problem(); }
+    // DISPLAY and DBUS_SESSION_BUS_ADDRESS for a client's environment.
+    std::vector<std::string> ClientEnv() const;
+    // The server's and the bus's processes.
+    std::vector<pid_t> Pids() const { return {m_pid, m_bus.Pid()}; }
 
 private:
+    SessionBus m_bus;
     pid_t m_pid = -1;
     std::string m_display;
 };

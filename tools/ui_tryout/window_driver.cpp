@@ -39,11 +39,15 @@ std::string ClickWindow(kit::SHostWnd& host, const kit::SWindow* window, const s
 
 std::string ClickNamed(kit::SHostWnd& host, const wchar_t* name, kit::SWindow* scope) {
     const kit::SWindow* window = scope ? scope->FindChildByName(name) : host.FindChildByName(name);
-    return ClickWindow(host, window, "\"" + Utf8(name) + "\"");
+    // A named text: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal +
+    // a temporary string.
+    const std::string text = Utf8(name);
+    return ClickWindow(host, window, "\"" + text + "\"");
 }
 
 std::string PickComboItem(kit::SHostWnd& host, kit::SComboBoxEx& combo, int index) {
-    const std::string name = "\"" + Utf8(combo.GetName()) + "\"";
+    const std::string text = Utf8(combo.GetName());
+    const std::string name = "\"" + text + "\"";
     if (index < 0 || index >= combo.GetCount()) {
         return name + " has no item " + std::to_string(index);
     }

@@ -82,7 +82,9 @@ CompressParam Settings(int pixscale, int level) {
 TEST(BuildGifsicleArgs, GivesTheFourCommandLines) {
     const std::wstring out = L"/out/动画 ✓.gif";
     const std::string outUtf8 = "/out/动画 ✓.gif";
-    const ArgsCase cases[] = {
+    // A vector: GCC 12 at -O3 warns falsely (-Wmaybe-uninitialized) on an
+    // array of these.
+    const std::vector<ArgsCase> cases = {
         {{L"/in/a.gif", 500, 400, 6000},
          7,
          Settings(50, 0),

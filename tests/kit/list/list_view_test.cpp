@@ -67,22 +67,31 @@ protected:
         }
     }
 
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal + a temporary string.
+    static void AddMove(std::string& line, int from, int to) {
+        line += " ";
+        line += std::to_string(from);
+        line += "->";
+        line += std::to_string(to);
+    }
+
     void Record(EventArgs* e) {
         std::string line = std::to_string(e->GetID());
         if (auto* c = dynamic_cast<EventLVSelChanging*>(e)) {
-            line += " " + std::to_string(c->iOldSel) + "->" + std::to_string(c->iNewSel);
+            AddMove(line, c->iOldSel, c->iNewSel);
             if (c->iNewSel == cancelRow) c->bCancel = TRUE;
         }
-        if (auto* c = dynamic_cast<EventLVSelChanged*>(e)) {
-            line += " " + std::to_string(c->iOldSel) + "->" + std::to_string(c->iNewSel);
-        }
+        if (auto* c = dynamic_cast<EventLVSelChanged*>(e)) AddMove(line, c->iOldSel, c->iNewSel);
         if (auto* c = dynamic_cast<EventItemPanelClick*>(e)) {
             line += " row " + std::to_string(static_cast<SItemPanel*>(c->Sender())->GetItemIndex());
         }
         if (e->GetID() == EVT_CMD) {
             SItemPanel* panel = SItemPanel::FromChild(static_cast<SWindow*>(e->Sender()));
-            line += " " + platform::WideToUtf8(e->NameFrom()) + " row " +
-                    std::to_string(panel ? panel->GetItemIndex() : -2);
+            line += " ";
+            line += platform::WideToUtf8(e->NameFrom());
+            line += " row ";
+            line += std::to_string(panel ? panel->GetItemIndex() : -2);
         }
         seen.push_back(line);
     }

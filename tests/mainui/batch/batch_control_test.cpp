@@ -443,7 +443,10 @@ TEST_F(BatchControlTest, RecommendedFolderDialogResults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         rows.clear();
-        const std::vector<BatchRow> list = AddRows({"a" + std::to_string(c.answer) + ".mp4"});
+        // A named number: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal + a temporary string.
+        const std::string number = std::to_string(c.answer);
+        const std::vector<BatchRow> list = AddRows({"a" + number + ".mp4"});
         host.settings.createdir = c.createdir;
         disks.free.clear();
         disks.free[out] = 10 * kMiB;

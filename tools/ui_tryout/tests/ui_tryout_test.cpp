@@ -266,15 +266,17 @@ TEST(UiTryoutTest, RunsOnAnXServerWithTheXcbPlatform) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh)";
     fhtest::XServer server("1920x1080x24");
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    ASSERT_EQ(server.BusProblem(), "");
     fhtest::TempDir dir;
     const fs::path runtime = dir.path() / "run";
     fs::create_directory(runtime);
     chmod(runtime.c_str(), 0700);
     const std::string video = fhtest::MediaPath("clip_160x120_1s.mp4");
     const fs::path out = dir.path() / "out";
-    const ToolRun run = RunTryout(
-        {"--interactive", "--out", out.string(), "--jobs", "1", video}, dir.path(),
-        {"DISPLAY=" + server.Name(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string()});
+    std::vector<std::string> env = server.ClientEnv();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string()});
+    const ToolRun run =
+        RunTryout({"--interactive", "--out", out.string(), "--jobs", "1", video}, dir.path(), env);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     ExpectAllSucceeded(run, {video}, out);
 }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The deeper check: the whole test suite on a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer (FH_SANITIZE) in build-san/ (or
+# $FH_BUILD_DIR). Any report ends the process it came from, so the test that
+# ran it fails. Slow: run it before a release, not on every change.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export FH_BUILD_DIR=${FH_BUILD_DIR:-$root/build-san}
+if [ ! -f "$FH_BUILD_DIR/build.ninja" ]; then
+  bash "$root/scripts/deps.sh"
+  # Warnings are the plain build's gate: GCC's manual advises against
+  # -Werror with sanitizers, whose instrumentation brings false warnings.
+  cmake -S "$root" -B "$FH_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFH_SANITIZE=ON -DFH_WERROR=OFF
+fi
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
+# UBSan only prints by default: a report must fail the test.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+exec bash "$root/scripts/test.sh" "$@"
