@@ -177,6 +177,18 @@ int PendingOutput::Commit() {
         Discard();
         return error;
     }
+    // The name must still be the held file: gone with its folder, or
+    // swapped for another, nothing is published.
+    struct stat named {};
+    if (::lstat(work.c_str(), &named) != 0) {
+        const int error = errno;
+        Discard();
+        return error;
+    }
+    if (named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+        Discard();
+        return EPERM;
+    }
     if (info.st_size == 0) {
         Discard();
         return ENODATA;

@@ -193,9 +193,16 @@ TEST_F(Installed, TheLauncherStartsTheProgramFromAnyFolder) {
     XFree(hint.res_name);
     XFree(hint.res_class);
     EXPECT_EQ(windowClass, EntryValue(ReadFile(DesktopFile()), "StartupWMClass"));
-    // Progress lines go to the program's log, not the terminal.
-    const std::string written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
-    EXPECT_NE(written.find("web engine started"), std::string::npos) << written;
+    // Progress lines go to the program's log, not the terminal; the engine
+    // starts once the window has painted.
+    std::string written;
+    EXPECT_TRUE(fhtest::PollUntil(
+        [&] {
+            written = ReadFile(log) + fhtest::ProgramLogText(home.File("data"));
+            return written.find("web engine started") != std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << written;
 
     fhtest::ChildProcess second({launcher}, {.env = env});
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);

@@ -102,7 +102,8 @@ TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne) {
 
 // Whoever may write the output folder can swap the work file's name for a
 // link to another of the user's files before the commit; that file keeps its
-// mode, and a plain output gets the mode of any new file of the user.
+// mode and is never published, and a plain output gets the mode of any new
+// file of the user.
 TEST_F(PendingOutputTest, TheModeGoesOnTheHeldFileNeverThroughItsName) {
     fhtest::TempDir home;
     const fs::path secret = home.path() / "secret.txt";
@@ -122,7 +123,9 @@ TEST_F(PendingOutputTest, TheModeGoesOnTheHeldFileNeverThroughItsName) {
     const fs::path link = temp.path() / "link";
     fs::create_symlink(secret, link);
     fs::rename(link, Native(swapped.WorkPath()));
-    swapped.Commit();
+    // Nor is the link published under the output's name.
+    EXPECT_EQ(swapped.Commit(), EPERM);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "swapped.mp4")));
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadFile(secret), "private");
 }
