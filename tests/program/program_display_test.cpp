@@ -21,6 +21,7 @@
 
 #include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
+#include "tests/support/silent_x_display.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_server.h"
 
@@ -29,32 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// An X display on loopback TCP ("127.0.0.1:N") that takes connections and
-// never answers them; empty name when no port was free.
-class SilentXDisplay {
-public:
-    SilentXDisplay() {
-        for (int number = 200; number < 300 && m_name.empty(); ++number) {
-            platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
-            if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-                    0 &&
-                ::listen(fd.Get(), 8) == 0) {
-                m_fd = std::move(fd);
-                m_name = "127.0.0.1:" + std::to_string(number);
-            }
-        }
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    platform::UniqueFd m_fd{-1};
-    std::string m_name;
-};
-
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -62,7 +37,7 @@ std::string ReadAll(const fs::path& path) {
 
 TEST(ProgramDisplayTest, WithoutADisplayItSaysSoAndWritesNothing) {
     const std::string deadX = fhtest::UnusedDisplayName();
-    const SilentXDisplay silentX;
+    const fhtest::SilentXDisplay silentX(200);
     ASSERT_FALSE(silentX.Name().empty());
     const struct {
         const char* name;

@@ -565,6 +565,42 @@ std::vector<unsigned long> DrawnPicture(Display* display, Window window) {
     return drawn ? last : std::vector<unsigned long>{};
 }
 
+// The main window drawn and on the screen as drawn, with a probe point in
+// its body beside where dialogs come, and the pixel there.
+struct MainOnScreen {
+    WindowPlace place;
+    int probeX = 0;
+    int probeY = 0;
+    unsigned long pixel = 0;
+};
+
+void SettleMainWindow(Display* display, Window main, MainOnScreen* shown) {
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    ASSERT_TRUE(fhtest::PollUntil(
+        [&] {
+            shown->place = PlaceOf(display, main);
+            return shown->place.width > 600;
+        },
+        std::chrono::seconds(10)));
+    const WindowPlace& place = shown->place;
+    shown->probeX = place.x + 40;
+    shown->probeY = place.y + place.height - 40;
+    // Drawn ("Add Files" is in the program's blue), and put on the screen
+    // as drawn (a compositor does so a while later).
+    ASSERT_FALSE(DrawnPicture(display, main).empty()) << "the main window was not drawn";
+    EXPECT_TRUE(fhtest::PollUntil(
+        [&] {
+            const unsigned long own = fhtest::WindowPixel(display, main, shown->probeX - place.x,
+                                                          shown->probeY - place.y);
+            return !NearBlack(own) &&
+                   fhtest::ScreenPixel(display, shown->probeX, shown->probeY) == own;
+        },
+        std::chrono::seconds(30)))
+        << "the main window is not on the screen as it drew itself";
+    shown->pixel = SettledPixel(display, shown->probeX, shown->probeY);
+    ASSERT_FALSE(NearBlack(shown->pixel)) << std::hex << shown->pixel;
+}
+
 // The exit question is a modal dialog: a mask dims the main window under
 // it, and the dialog is a translucent window with a soft shadow. On a
 // desktop that blends (picom) and on one that does not (a window manager
@@ -583,30 +619,11 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
         ASSERT_TRUE(program.Started());
         const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
-        ASSERT_NE(main, 0u) << "the main window did not appear";
-        WindowPlace mainPlace;
-        ASSERT_TRUE(fhtest::PollUntil(
-            [&] {
-                mainPlace = PlaceOf(display, main);
-                return mainPlace.width > 600;
-            },
-            std::chrono::seconds(10)));
-        // Beside where the dialog comes, in the body of the main window.
-        const int probeX = mainPlace.x + 40;
-        const int probeY = mainPlace.y + mainPlace.height - 40;
-        // Drawn ("Add Files" is in the program's blue), and put on the
-        // screen as drawn (a compositor does so a while later).
-        ASSERT_FALSE(DrawnPicture(display, main).empty()) << "the main window was not drawn";
-        EXPECT_TRUE(fhtest::PollUntil(
-            [&] {
-                const unsigned long own =
-                    fhtest::WindowPixel(display, main, probeX - mainPlace.x, probeY - mainPlace.y);
-                return !NearBlack(own) && fhtest::ScreenPixel(display, probeX, probeY) == own;
-            },
-            std::chrono::seconds(30)))
-            << "the main window is not on the screen as it drew itself";
-        const unsigned long before = SettledPixel(display, probeX, probeY);
-        ASSERT_FALSE(NearBlack(before)) << std::hex << before;
+        MainOnScreen shown;
+        ASSERT_NO_FATAL_FAILURE(SettleMainWindow(display, main, &shown));
+        const int probeX = shown.probeX;
+        const int probeY = shown.probeY;
+        const unsigned long before = shown.pixel;
 
         SendCloseRequest(display, main);
         const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
@@ -803,28 +820,11 @@ TEST_F(ProgramOnX11, ReportAfterAddingFilesDimsTheMainWindowAsItIsNow) {
         fhtest::ChildProcess program({FH_DROP_DRIVER_PATH, trigger, broken}, {.env = env});
         ASSERT_TRUE(program.Started());
         const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
-        ASSERT_NE(main, 0u) << "the main window did not appear";
-        WindowPlace mainPlace;
-        ASSERT_TRUE(fhtest::PollUntil(
-            [&] {
-                mainPlace = PlaceOf(display, main);
-                return mainPlace.width > 600;
-            },
-            std::chrono::seconds(10)));
-        // Beside where the dialogs come, in the body of the main window.
-        const int probeX = mainPlace.x + 40;
-        const int probeY = mainPlace.y + mainPlace.height - 40;
-        ASSERT_FALSE(DrawnPicture(display, main).empty()) << "the main window was not drawn";
-        EXPECT_TRUE(fhtest::PollUntil(
-            [&] {
-                const unsigned long own =
-                    fhtest::WindowPixel(display, main, probeX - mainPlace.x, probeY - mainPlace.y);
-                return !NearBlack(own) && fhtest::ScreenPixel(display, probeX, probeY) == own;
-            },
-            std::chrono::seconds(30)))
-            << "the main window is not on the screen as it drew itself";
-        const unsigned long before = SettledPixel(display, probeX, probeY);
-        ASSERT_FALSE(NearBlack(before)) << std::hex << before;
+        MainOnScreen shown;
+        ASSERT_NO_FATAL_FAILURE(SettleMainWindow(display, main, &shown));
+        const int probeX = shown.probeX;
+        const int probeY = shown.probeY;
+        const unsigned long before = shown.pixel;
 
         std::ofstream(trigger) << "drop";
         const Window report = WaitForWindow("Tips", std::chrono::seconds(60));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "support/silent_x_display.h"
 #include "support/test_media.h"
 #include "support/x_server.h"
 
@@ -85,39 +86,13 @@ private:
     std::thread m_thread;
 };
 
-// An X display on loopback TCP ("127.0.0.1:N") that takes connections and
-// never answers them; empty name when no port was free.
-class SilentXDisplay {
-public:
-    SilentXDisplay() {
-        for (int number = 100; number < 200 && m_name.empty(); ++number) {
-            platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
-            if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-                    0 &&
-                ::listen(fd.Get(), 8) == 0) {
-                m_fd = std::move(fd);
-                m_name = "127.0.0.1:" + std::to_string(number);
-            }
-        }
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    platform::UniqueFd m_fd{-1};
-    std::string m_name;
-};
-
 TEST(DisplayProbe, NamesWhatQtCouldNotReach) {
     const fhtest::TempDir runtime;
     const AnsweringCompositor compositor(runtime.File("wayland-test"));
     ASSERT_TRUE(compositor.Listening());
     const platform::UniqueFd silentCompositor = ListenAt(runtime.File("wayland-silent"));
     ASSERT_GE(silentCompositor.Get(), 0);
-    const SilentXDisplay silentX;
+    const fhtest::SilentXDisplay silentX(100);
     ASSERT_FALSE(silentX.Name().empty());
     const std::string deadX = fhtest::UnusedDisplayName();
     const std::string deadXWhy = "cannot open the display \"" + deadX + "\"";
