@@ -14,6 +14,7 @@ if [ ! -f "$FH_BUILD_DIR/build.ninja" ]; then
     -DFH_SANITIZE=ON -DFH_WERROR=OFF
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 # UBSan only prints by default: a report must fail the test.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 exec bash "$root/scripts/test.sh" "$@"
