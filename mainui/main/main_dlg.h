@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/batch_host.h"
 #include "app/gif/gif_levels.h"
 #include "app/settings/out_param_manager.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/wnd/event_map.h"
-#include "mainui/batch/batch_host.h"
-#include "mainui/batch/batch_messages.h"
 #include "mainui/filelist/file_list_owner.h"
 #include "mainui/intake/file_drop_target.h"
+#include "mainui/main/batch_messages.h"
 #include "mainui/main/main_jobs.h"
 #include "mainui/main/main_seams.h"
 #include "uiext/combo/scombobox_ex.h"

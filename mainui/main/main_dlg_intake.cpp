@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "app/formats/supported_formats.h"
+#include "app/intake/folder_walk.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/row_estimate.h"
 #include "kit/svc/platform_services.h"
 #include "mainui/analysis/dlg_analy_file.h"
 #include "mainui/bars/part_bottom.h"
-#include "mainui/intake/folder_walk.h"
 #include "mainui/main/main_dlg.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "uiext/dialog/mgr_dlg_recall.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/batch/batch_control.h"
 #include "kit/core/obj_ref.h"
-#include "mainui/batch/batch_control.h"
 #include "mainui/filelist/file_adapter.h"
 
 class MainJobs {

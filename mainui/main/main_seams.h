@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/batch/batch_services.h"
 #include "kit/core/winshim.h"
-#include "mainui/batch/batch_services.h"
 #include "mainui/filelist/file_list_services.h"
 
 class BatchResult;

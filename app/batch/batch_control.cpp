@@ -1,4 +1,4 @@
-#include "mainui/batch/batch_control.h"
+#include "app/batch/batch_control.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "mainui/batch/batch_services.h"
+#include "app/batch/batch_services.h"
 
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"

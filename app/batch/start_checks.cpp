@@ -1,4 +1,4 @@
-#include "mainui/batch/start_checks.h"
+#include "app/batch/start_checks.h"
 
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"

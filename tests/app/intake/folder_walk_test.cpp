@@ -1,7 +1,7 @@
 // WalkFolder over real trees: every file of the tree, hidden ones too;
 // links to folders walked once, so a link back up the tree ends.
 
-#include "mainui/intake/folder_walk.h"
+#include "app/intake/folder_walk.h"
 
 #include <gtest/gtest.h>
 

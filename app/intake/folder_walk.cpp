@@ -1,4 +1,4 @@
-#include "mainui/intake/folder_walk.h"
+#include "app/intake/folder_walk.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "mainui/batch/job_end_inbox.h"
+#include "app/batch/job_end_inbox.h"
 
 #include <utility>
 

@@ -22,15 +22,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/batch/batch_host.h"
+#include "app/batch/batch_services.h"
+#include "app/batch/job_end_inbox.h"
+#include "app/batch/start_checks.h"
 #include "app/jobs/batch_result.h"
 #include "app/jobs/job_owner.h"
 #include "app/jobs/job_settings.h"
 #include "app/jobs/mission_manager.h"
 #include "app/rows/item_file_list.h"
-#include "mainui/batch/batch_host.h"
-#include "mainui/batch/batch_services.h"
-#include "mainui/batch/job_end_inbox.h"
-#include "mainui/batch/start_checks.h"
 
 // One listed row as the batch control takes it: the row (the list's; it
 // stays listed during the call) and its own record.

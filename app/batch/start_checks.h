@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/batch/batch_host.h"
+#include "app/batch/batch_services.h"
 #include "app/rows/item_file_list.h"
-#include "mainui/batch/batch_host.h"
-#include "mainui/batch/batch_services.h"
 
 // The error text of a row that cannot start for want of room (translated
 // when set).

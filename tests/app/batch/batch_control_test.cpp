@@ -3,7 +3,7 @@
 // stop, the room and output-folder checks with their tips, and job ends that
 // reach the host as ids of values.
 
-#include "mainui/batch/batch_control.h"
+#include "app/batch/batch_control.h"
 
 #include <gtest/gtest.h>
 
