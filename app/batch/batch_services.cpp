@@ -6,7 +6,7 @@
 
 BatchServices BatchServices::System() {
     BatchServices services;
-    services.askTip = ShowTipRequest;
+    services.askTip = [](const BatchQuestion&) { return 0; };
     services.disks = &ShareCode::SystemDiskQuery();
     services.mostFreeDrive = [] {
         ShareCode::CDriveList drives;

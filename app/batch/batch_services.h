@@ -1,23 +1,34 @@
 #pragma once
 
-// What the batch control reaches outside itself besides its host: the tip
-// dialog, the disks, folder creation, the desktop and the compressor.
-// System() gives the program's own; tests replace single members.
+// What the batch control reaches outside itself besides its host: the
+// user's answers, the disks, folder creation, the desktop and the
+// compressor. System() gives the program's own; tests replace single members.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/jobs/compress_backend.h"
-#include "uiext/tip/tip_request.h"
 
 namespace ShareCode {
 class IDiskQuery;
 }
 
+// A question put to the user before a start, its texts translated; an empty
+// button text hides that button.
+struct BatchQuestion {
+    std::wstring title;
+    std::vector<std::wstring> lines;
+    std::wstring okText;
+    std::wstring noText;
+};
+
 struct BatchServices {
-    // Shows the dialog modally and returns its result (1 only is yes).
-    std::function<int(const TipRequest&)> askTip;
+    // Asks the user and returns the answer: 1 only is yes (okText), 8 the
+    // question closed unanswered, anything else no. The windows show a tip
+    // dialog; System() has nobody to ask and answers 0.
+    std::function<int(const BatchQuestion&)> askTip;
     // Free bytes of paths (nearest existing folder).
     const ShareCode::IDiskQuery* disks = nullptr;
     // The user's own folder on the fixed drive with the most free bytes

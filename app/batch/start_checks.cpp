@@ -82,5 +82,5 @@ StartChecks::RoomChoice StartChecks::OfferRoomierFolder() {
 
 int StartChecks::AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,
                         const std::wstring& okText, const std::wstring& noText) {
-    return m_services.askTip(TipRequest{Tr(title), lines, okText, noText});
+    return m_services.askTip(BatchQuestion{Tr(title), lines, okText, noText});
 }

@@ -4,6 +4,17 @@
 #include <utility>
 
 #include "base/threads/thread_pool.h"
+#include "uiext/tip/tip_request.h"
+
+namespace {
+
+// The batch's questions, put to the user in the tip dialog.
+int AskInTip(const BatchQuestion& question) {
+    return ShowTipRequest(
+        TipRequest{question.title, question.lines, question.okText, question.noText});
+}
+
+}  // namespace
 
 MainJobs::~MainJobs() {
     ShareCode::ThreadPoolF::Release();
@@ -17,7 +28,9 @@ FileAdapter& MainJobs::Create(kit::SMCListViewEx* view, IFileListOwner* listOwne
     if (!m_list) {
         m_list = kit::SAutoRefPtr<FileAdapter>::Adopt(
             new FileAdapter(view, listOwner, std::move(listServices)));
-        m_batch = std::make_unique<BatchControl>(*batchHost, batchServices);
+        BatchServices services = batchServices;
+        if (!services.askTip) services.askTip = AskInTip;
+        m_batch = std::make_unique<BatchControl>(*batchHost, services);
         if (m_limit > 0) m_batch->SetMissionLimit(m_limit);
     }
     return *m_list;

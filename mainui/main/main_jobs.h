@@ -24,7 +24,8 @@ public:
     MainJobs& operator=(const MainJobs&) = delete;
 
     // Makes the list and the batch control once, the list over `view` (may
-    // be null); the batch control takes the limit set so far.
+    // be null); the batch control takes the limit set so far and puts its
+    // questions to the user in the tip dialog unless `batchServices` asks.
     FileAdapter& Create(kit::SMCListViewEx* view, IFileListOwner* listOwner,
                         FileListServices listServices, IBatchHost* batchHost,
                         const BatchServices& batchServices);

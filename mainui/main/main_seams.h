@@ -50,7 +50,7 @@ struct MainWindowSeams {
     PartHandlerMaker bottomHandler;   // "part_bottom"
     std::shared_ptr<IMainDialogs> dialogs;
     FileListServices list;  // empty members: FileListServices::System()
-    BatchServices batch;    // empty members: BatchServices::System()
+    BatchServices batch;    // empty members: the tip dialog, BatchServices::System()
     // The usage event of each ended job with the session it ran in; called
     // on pool workers under the job manager's locks, so it must only queue.
     // Empty: none.

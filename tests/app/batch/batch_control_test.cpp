@@ -129,7 +129,7 @@ protected:
         host.settings.createdir = false;
 
         BatchServices services;
-        services.askTip = [this](const TipRequest& request) {
+        services.askTip = [this](const BatchQuestion& request) {
             tipsShown.push_back(request);
             if (tipAnswers.empty()) return 1;
             const int answer = tipAnswers.front();
@@ -180,7 +180,7 @@ protected:
     FakeDisks disks;
     std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
     std::deque<int> tipAnswers;  // 1 when none is queued
-    std::vector<TipRequest> tipsShown;
+    std::vector<BatchQuestion> tipsShown;
     std::vector<std::wstring> created;  // folders the control made
     bool folderCreatable = true;
     std::wstring mostFreeDrive = L"/big/";
@@ -457,7 +457,7 @@ TEST_F(BatchControlTest, RecommendedFolderDialogResults) {
 
         EXPECT_EQ(batch->StartAll(list), c.starts);
         ASSERT_EQ(tipsShown.size(), 1u);
-        const TipRequest& tip = tipsShown[0];
+        const BatchQuestion& tip = tipsShown[0];
         EXPECT_EQ(tip.title, L"磁盘空间不足");
         ASSERT_EQ(tip.lines.size(), 2u);
         EXPECT_EQ(tip.lines[1], recommended);
@@ -514,7 +514,7 @@ TEST_F(BatchControlTest, NoFolderWithRoomIsRecommendedNowhere) {
 
         EXPECT_EQ(batch->StartAll(list), c.starts);
         ASSERT_EQ(tipsShown.size(), 1u);
-        const TipRequest& tip = tipsShown[0];
+        const BatchQuestion& tip = tipsShown[0];
         EXPECT_EQ(tip.title, L"磁盘空间不足");
         EXPECT_EQ(
             tip.lines,
