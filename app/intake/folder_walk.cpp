@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <utility>
 
-#include "app/output/output_walk_rule.h"
 #include "app/output/pending_output.h"
 #include "platform/utf.h"
 
@@ -16,31 +16,47 @@ namespace fs = std::filesystem;
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-// The folder behind `path`, links followed; false when it cannot be read.
-bool IdOf(const fs::path& path, FolderId& id) {
+enum class Kind { Folder, File, Other };
+
+// What `path` leads to, links followed; a broken link is Other.
+Kind KindOf(const fs::path& path, FolderId& id) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    id = {info.st_dev, info.st_ino};
-    return true;
+    if (::stat(path.c_str(), &info) != 0) return Kind::Other;
+    if (S_ISDIR(info.st_mode)) {
+        id = {info.st_dev, info.st_ino};
+        return Kind::Folder;
+    }
+    return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
-void Walk(const fs::path& folder, const OutputWalkRule& rule, std::set<FolderId>& seen,
-          std::vector<std::wstring>& files) {
-    FolderId id;
-    if (!IdOf(folder, id) || !seen.insert(id).second) return;
+std::vector<std::string> SortedNames(const fs::path& folder) {
+    std::vector<std::string> names;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const fs::path entry = it->path();
-        const std::string name = entry.filename().string();
-        std::error_code kindError;
-        if (fs::is_directory(entry, kindError)) {
-            // The program's own outputs would be compressed again on every run.
-            if (!rule.SkipsFolder(entry)) Walk(entry, rule, seen, files);
-        } else if (IsWorkFileName(name)) {
-            continue;  // a job's output still being written
-        } else if (fs::exists(entry, kindError)) {
-            files.push_back(platform::Utf8ToWide(entry.string()));
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void Walk(const fs::path& folder, const FolderId& id, const OutputWalkRule& rule,
+          std::set<FolderId>& seen, std::vector<std::wstring>& files) {
+    if (!seen.insert(id).second) return;
+    for (const std::string& name : SortedNames(folder)) {
+        const fs::path entry = folder / name;
+        FolderId entryId;
+        switch (KindOf(entry, entryId)) {
+            case Kind::Folder:
+                // The program's own outputs would be compressed again on every run.
+                if (!rule.SkipsFolder(entry)) Walk(entry, entryId, rule, seen, files);
+                break;
+            case Kind::File:
+                // A work file is a job's output still being written.
+                if (!IsWorkFileName(name)) files.push_back(platform::Utf8ToWide(entry.string()));
+                break;
+            case Kind::Other:
+                break;
         }
     }
 }
@@ -53,12 +69,12 @@ void WalkFolder(const std::wstring& path, const OutputWalkRule& rule,
     std::wstring trimmed = path;
     if (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
     const fs::path target(platform::WideToUtf8(trimmed));
-    std::error_code error;
-    if (fs::is_directory(target, error)) {
-        if (rule.SkipsStart(target)) return;
-        std::set<FolderId> seen;
-        Walk(target, rule, seen, files);
-    } else if (fs::exists(target, error)) {
+    FolderId id;
+    if (KindOf(target, id) != Kind::Folder) {
         files.push_back(path);
+        return;
     }
+    if (rule.SkipsStart(target)) return;
+    std::set<FolderId> seen;
+    Walk(target, id, rule, seen, files);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
-// WalkFolder: the files a dropped or chosen path stands for. A folder is
-// walked depth first in the order the file system lists it, hidden entries
-// included; a file is itself; a missing path is nothing. A folder reached
-// twice (a link back up the tree, two links to one folder) is walked once,
-// so every walk ends. The program's own output folders (OutputWalkRule) and
-// the work files of running jobs are left out.
+// WalkFolder: the files a dropped, chosen or given path stands for. A
+// folder is walked depth first, its entries sorted by name (byte order of
+// the UTF-8 name, files and sub-folders interleaved), hidden entries
+// included. Links are followed, to files and to folders alike; a folder
+// reached twice (a link back up the tree, two links to one folder) is
+// walked once, at its first place, so every walk ends. Only regular files
+// are taken: broken links, pipes, sockets and devices are left out, as are
+// the program's own output folders (OutputWalkRule) and the work files of
+// running jobs. A path that is no folder is itself, existing or not: the
+// intake (file_intake.h) says what is wrong with it.
 
 #include <string>
 #include <vector>

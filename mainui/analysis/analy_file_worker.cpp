@@ -1,22 +1,16 @@
 #include "mainui/analysis/analy_file_worker.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <utility>
 
-#include "app/formats/supported_formats.h"
-#include "app/output/path_pieces.h"
 #include "mainui/analysis/analy_texts.h"
 #include "mainui/analysis/row_thumbnail.h"
 
 namespace {
 
-constexpr int32_t kSessionVideo = 1;
-constexpr int32_t kSessionGif = 2;
-
-std::wstring Lowered(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
+IntakeRules RulesOf(const AnalyFileRequest& request) {
+    return IntakeRules{request.sessionType, request.listedPaths, request.listMutex,
+                       request.needSourceDir, request.services};
 }
 
 size_t AnalysingThreads(size_t asked, size_t paths) {
@@ -33,8 +27,8 @@ size_t AnalysingThreads(size_t asked, size_t paths) {
 AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()> onFinished)
     : m_request(std::move(request)),
       m_onFinished(std::move(onFinished)),
-      m_outcomes(m_request.paths.size()),
-      m_taken(m_request.listedPaths) {
+      m_intake(RulesOf(m_request)),
+      m_outcomes(m_request.paths.size()) {
     const size_t threads = AnalysingThreads(m_request.threads, m_request.paths.size());
     for (size_t i = 0; i < threads; ++i) {
         m_analyses.push_back(std::make_unique<FileAnalyQueue>());
@@ -93,26 +87,17 @@ void AnalyFileWorker::Analyse(FileAnalyQueue& analysis) {
     }
 }
 
-bool AnalyFileWorker::AcceptsType(const std::wstring& path) const {
-    if (m_request.sessionType == kSessionVideo) return IsSupportedInputType(path);
-    if (m_request.sessionType == kSessionGif) return Lowered(GetFileExt(path)) == L"gif";
-    return false;
-}
-
 AnalyFileWorker::Outcome AnalyFileWorker::AnalysePath(const std::wstring& path,
                                                       FileAnalyQueue& analysis) {
     Outcome outcome;
     outcome.done = true;
-    if (!AcceptsType(path)) {
-        outcome.kind = Outcome::Kind::WrongType;
-        return outcome;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        // An earlier copy still being analysed is settled when it is taken.
+        outcome.early = m_intake.Screen(path);
     }
-    if (m_request.listedPaths.count(path) != 0 || TakenAlready(path)) {
-        outcome.kind = Outcome::Kind::Listed;
-        return outcome;
-    }
-    outcome.row = ItemFileList::Create(path, m_request.listMutex, m_request.needSourceDir,
-                                       m_request.services);
+    if (outcome.early) return outcome;
+    outcome.row = m_intake.MakeRow(path);
     if (IsSpecialFormat(path)) {
         const std::lock_guard<std::mutex> lock(m_cacheConversion);
         // A cancel while this path waited for its turn skips the conversion,
@@ -131,12 +116,6 @@ AnalyFileWorker::Outcome AnalyFileWorker::AnalysePath(const std::wstring& path,
     return outcome;
 }
 
-bool AnalyFileWorker::TakenAlready(const std::wstring& path) {
-    // An earlier copy still being analysed is settled when it is taken.
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_taken.count(path) != 0;
-}
-
 void AnalyFileWorker::TakeInOrder() {
     while (m_nextToTake < Count() && m_nextToTake <= m_lastToTake &&
            m_outcomes[m_nextToTake].done) {
@@ -150,24 +129,25 @@ void AnalyFileWorker::TakeInOrder() {
 void AnalyFileWorker::Take(size_t index) {
     const std::wstring& path = m_request.paths[index];
     Outcome outcome = std::move(m_outcomes[index]);
-    if (outcome.kind == Outcome::Kind::WrongType) {
-        m_result.errors.push_back(RejectedTypeText(path));
-        return;
-    }
-    // Listed, or the same path accepted earlier in this batch.
-    if (outcome.kind == Outcome::Kind::Listed || m_taken.count(path) != 0) {
-        m_result.errors.push_back(DuplicateText(path));
-        return;
-    }
-    ItemFileList::Ptr row = std::move(outcome.row);
-    if (!row) return;  // a cancel skipped its conversion: no message
-    switch (row->AnalyResult()) {
-        case ItemFileList::ITEM_USABLE:
+    const ItemFileList::Ptr& row = outcome.row;
+    // A cancel skipped its conversion: no message.
+    if (!outcome.early && !row) return;
+    switch (outcome.early ? *outcome.early : m_intake.Settle(*row)) {
+        case IntakeVerdict::Usable:
             break;
-        case ItemFileList::ITEM_UNUSABLE:
+        case IntakeVerdict::Missing:
+            m_result.errors.push_back(MissingText(path));
+            return;
+        case IntakeVerdict::WrongType:
+            m_result.errors.push_back(RejectedTypeText(path));
+            return;
+        case IntakeVerdict::Duplicate:
+            m_result.errors.push_back(DuplicateText(path));
+            return;
+        case IntakeVerdict::Unusable:
             m_result.errors.push_back(UnusableReason(*row) + L"\n" + path);
             return;
-        default:  // a cache conversion failed or was stopped: no message
+        case IntakeVerdict::Dropped:  // a cache conversion failed or was stopped: no message
             return;
     }
     if (m_request.makeThumbnail) {
@@ -175,6 +155,5 @@ void AnalyFileWorker::Take(size_t index) {
         if (m_request.listMutex) lock = std::unique_lock<std::mutex>(*m_request.listMutex);
         SetRowThumbnail(*row, outcome.thumbnail);
     }
-    m_taken.insert(path);
-    m_result.rows.push_back(std::move(row));
+    m_result.rows.push_back(std::move(outcome.row));
 }

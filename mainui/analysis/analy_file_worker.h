@@ -1,12 +1,13 @@
 #pragma once
 
-// The add dialog's worker: turns a batch of paths into analysed rows. A
-// bounded set of threads filters the paths by the session, analyses them (a
-// download cache is converted first, one conversion at a time) and cuts the
-// thumbnails of the usable ones, several paths at once. Results are taken
-// strictly in path order, by whichever thread completes the next one, so the
-// counter, the order of the rows and the check against the paths already
-// listed and those accepted before are those of one path after another. It
+// The add dialog's worker: turns a batch of paths into analysed rows by the
+// program's one intake rule (app/intake/file_intake.h). A bounded set of
+// threads screens the paths, analyses them (a download cache is converted
+// first, one conversion at a time) and cuts the thumbnails of the usable
+// ones, several paths at once. Results are settled strictly in path order,
+// by whichever thread completes the next one, so the counter, the order of
+// the rows and the check against the paths already listed and those
+// accepted before are those of one path after another. It
 // builds results only: the rows stay out of the file list until the caller
 // commits them, with their settings, on the UI thread. It touches no window.
 //
@@ -19,11 +20,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/intake/file_intake.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "engine/cache_import/vo_video_analy.h"
@@ -88,9 +91,8 @@ public:
 private:
     // What became of one path on an analysing thread.
     struct Outcome {
-        enum class Kind { WrongType, Listed, Analysed };  // Listed: or accepted before
-        Kind kind = Kind::Analysed;
-        ItemFileList::Ptr row;  // analysed; null when a cancel skipped it
+        std::optional<IntakeVerdict> early;  // turned away before the analysis
+        ItemFileList::Ptr row;               // analysed; null when a cancel skipped it
         kit::SAutoRefPtr<kit::IBitmap> thumbnail;
         bool done = false;
     };
@@ -99,12 +101,9 @@ private:
     // One analysing thread: takes the next path until none is left.
     void Analyse(FileAnalyQueue& analysis);
     Outcome AnalysePath(const std::wstring& path, FileAnalyQueue& analysis);
-    // True when an earlier copy of the path was accepted.
-    bool TakenAlready(const std::wstring& path);
     // Takes the results that are complete in path order; under m_mutex.
     void TakeInOrder();
     void Take(size_t index);
-    bool AcceptsType(const std::wstring& path) const;
     void SetProgress(int filePercent);
 
     AnalyFileRequest m_request;
@@ -113,11 +112,11 @@ private:
     std::vector<std::unique_ptr<FileAnalyQueue>> m_analyses;
     std::mutex m_cacheConversion;     // one download cache converted at a time
     std::mutex m_mutex;               // everything below up to the atomics
+    FileIntake m_intake;              // listed, or accepted in this batch
     std::vector<Outcome> m_outcomes;  // one per path
     size_t m_handedOut = 0;           // paths given to analysing threads
     size_t m_nextToTake = 0;          // the path being done, as the counter shows it
     size_t m_lastToTake = SIZE_MAX;   // after a cancel: the path that was being done
-    std::set<std::wstring> m_taken;   // listed, or accepted in this batch
     AnalyFileResult m_result;
     std::atomic<int> m_processed{0};
     std::atomic<int> m_percent{0};

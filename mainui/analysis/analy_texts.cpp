@@ -24,6 +24,11 @@ std::wstring RejectedTypeText(const std::wstring& path) {
     return Tr(L"格式有误\n") + path;
 }
 
+std::wstring MissingText(const std::wstring& path) {
+    // The analysis's own words for a file that is not there.
+    return Tr(L"文件不存在") + L"\n" + path;
+}
+
 std::wstring DuplicateText(const std::wstring& path) {
     return Tr(L"已存在重复文件\n") + path;
 }

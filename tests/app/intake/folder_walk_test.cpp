@@ -1,9 +1,11 @@
-// WalkFolder over real trees: every file of the tree, hidden ones too;
-// links to folders walked once, so a link back up the tree ends.
+// WalkFolder over real trees: every regular file of the tree in name order,
+// hidden ones too; links followed, each folder walked once, so a link back
+// up the tree ends.
 
 #include "app/intake/folder_walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,33 +34,36 @@ protected:
                                      const OutputWalkRule& rule = OutputWalkRule()) {
         std::vector<std::wstring> files;
         WalkFolder(path, rule, files);
-        std::sort(files.begin(), files.end());
         return files;
     }
 
     fhtest::TempDir dir;
 };
 
-TEST_F(FolderWalkTest, TakesEveryFileOfTheTreeAndEndsAtLinkLoops) {
+TEST_F(FolderWalkTest, TakesEveryFileInNameOrderFollowingLinksAndEndsAtLoops) {
     Touch("tree/a.mp4");
+    Touch("tree/Z.mp4");
     Touch("tree/.hidden.mp4");
     Touch("tree/sub/b.mp4");
     Touch("tree/sub/deeper/c.txt");
     fs::create_directories(dir.File("tree/empty"));
+    fs::create_symlink(dir.File("tree/a.mp4"), dir.File("tree/clip.mp4"));
     fs::create_directory_symlink(dir.File("tree"), dir.File("tree/sub/up"));
+    // A second way to "sub", met first: the folder is walked there only.
     fs::create_directory_symlink(dir.File("tree/sub"), dir.File("tree/loop"));
     fs::create_symlink(dir.File("tree/missing"), dir.File("tree/broken"));
+    ASSERT_EQ(::mkfifo(dir.File("tree/pipe").c_str(), 0600), 0);
 
     const std::vector<std::wstring> files = Walked(W("tree"));
-    // The tree's files once each, whichever link reached a folder first.
-    std::vector<std::wstring> names;
-    for (const std::wstring& file : files) names.push_back(fs::path(file).filename().wstring());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L".hidden.mp4", L"a.mp4", L"b.mp4", L"c.txt"}));
+    // Byte order of the names: "." and capitals first.
+    EXPECT_EQ(files, (std::vector<std::wstring>{
+                         W("tree/.hidden.mp4"), W("tree/Z.mp4"), W("tree/a.mp4"),
+                         W("tree/clip.mp4"), W("tree/loop/b.mp4"), W("tree/loop/deeper/c.txt")}));
     EXPECT_EQ(Walked(W("tree") + L"/"), files) << "a trailing slash walks the same folder";
 }
 
-TEST_F(FolderWalkTest, FilesAreThemselvesAndMissingPathsNothing) {
+// What is no folder is itself, for the intake to judge.
+TEST_F(FolderWalkTest, FilesAndMissingPathsAreThemselves) {
     Touch("one.mp4");
     fs::create_directories(dir.File("empty/inner"));
     const struct {
@@ -66,7 +71,7 @@ TEST_F(FolderWalkTest, FilesAreThemselvesAndMissingPathsNothing) {
         std::vector<std::wstring> files;
     } cases[] = {
         {W("one.mp4"), {W("one.mp4")}},
-        {W("gone.mp4"), {}},
+        {W("gone.mp4"), {W("gone.mp4")}},
         {W("empty"), {}},
         {L"", {}},
     };
