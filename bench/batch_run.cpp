@@ -1,19 +1,17 @@
 // Drives the application core headlessly, the way the main window does: adds
-// files (folders walked recursively) as analysed rows, starts them all on the
-// mission pool with the chosen settings, waits for the batch and prints one
-// line per row and a summary. Exit code 0 when every input became a row and
-// every row succeeded.
-// SIGINT and SIGTERM stop the batch as the stop button does.
-// With FH_SERVICE_BASE set, the online services start as in the program:
-// the configuration is fetched and every finished job sends its usage event
-// when the service's log switch is on.
+// files (folders walked as the window walks them) as analysed rows by the
+// window's intake, starts them all as its start button does with the chosen
+// settings, waits for the batch and prints one line per row and a summary. Exit code 0 when every
+// input became a row and every row succeeded. SIGINT and SIGTERM stop the batch as the stop button
+// does. With FH_SERVICE_BASE set, the online services start as in the program: the configuration is
+// fetched and every finished job sends its usage event when the service's log switch is on.
 
 #include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,30 +20,27 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/batch/headless_batch.h"
 #include "app/formats/output_formats.h"
-#include "app/formats/supported_formats.h"
+#include "app/intake/file_intake.h"
+#include "app/intake/folder_walk.h"
 #include "app/jobs/batch_result.h"
 #include "app/jobs/engine_log.h"
-#include "app/jobs/job_owner.h"
-#include "app/jobs/mission_manager.h"
 #include "app/jobs/row_report.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/output/output_walk_rule.h"
-#include "app/output/path_pieces.h"
 #include "app/output/pending_output.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/rows/row_estimate.h"
 #include "app/settings/out_param_manager.h"
 #include "base/files/path_helpers.h"
-#include "base/threads/thread_pool.h"
 #include "mainui/uidefs/program_translation.h"
 #include "online/service_config.h"
 #include "online/usage_event.h"
@@ -214,43 +209,49 @@ OutParamManager MakeSettings(const Options& options) {
     return settings;
 }
 
-bool Accepts(int32_t session, const std::wstring& path) {
-    if (session == kSessionGif) {
-        std::wstring ext = GetFileExt(path);
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::towlower);
-        return ext == L"gif";
-    }
-    return IsSupportedInputType(path);
-}
-
-// Files of the inputs, folders walked recursively without following links;
-// the program's own output folders are left out.
+// The files of the inputs, each walked as the window walks a dropped path.
 std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkRule& rule) {
     std::vector<std::wstring> files;
     for (const std::string& input : options.inputs) {
-        std::error_code error;
         const fs::path path = fs::absolute(input).lexically_normal();
-        if (fs::is_directory(path, error)) {
-            if (rule.SkipsStart(path)) continue;
-            std::vector<std::wstring> found;
-            for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
-                 it.increment(error)) {
-                const std::string name = it->path().filename().string();
-                if (it->is_directory(error) && rule.SkipsFolder(it->path())) {
-                    it.disable_recursion_pending();
-                    continue;
-                }
-                if (it->is_regular_file(error) && !IsWorkFileName(name)) {
-                    found.push_back(Utf8ToWide(it->path().string()));
-                }
-            }
-            std::sort(found.begin(), found.end());
-            files.insert(files.end(), found.begin(), found.end());
-        } else {
-            files.push_back(Utf8ToWide(path.string()));
-        }
+        WalkFolder(Utf8ToWide(path.string()), rule, files);
     }
     return files;
+}
+
+// The inputs as rows, turned-away paths reported on standard error; counts
+// those that count against the exit code.
+std::vector<ItemFileList::Ptr> TakeRows(const std::vector<std::wstring>& paths, IntakeRules rules,
+                                        int& skipped) {
+    std::vector<ItemFileList::Ptr> rows;
+    FileIntake intake(std::move(rules));
+    FileAnalyQueue analysis;
+    for (const std::wstring& path : paths) {
+        IntakeOutcome outcome = intake.Take(path, analysis);
+        const std::string shown = EscapeReportText(path);
+        switch (outcome.verdict) {
+            case IntakeVerdict::Usable:
+                rows.push_back(std::move(outcome.row));
+                continue;
+            case IntakeVerdict::Duplicate:
+                std::fprintf(stderr, "skipped (already added): %s\n", shown.c_str());
+                continue;
+            case IntakeVerdict::Missing:
+                std::fprintf(stderr, "skipped (%s): %s\n",
+                             EscapeReportText(Tr(L"文件或文件夹不存在")).c_str(), shown.c_str());
+                break;
+            case IntakeVerdict::WrongType:
+                std::fprintf(stderr, "skipped (type): %s\n", shown.c_str());
+                break;
+            case IntakeVerdict::Unusable:
+            case IntakeVerdict::Dropped:
+                std::fprintf(stderr, "skipped (%s): %s\n",
+                             EscapeReportText(outcome.row->ErrorText()).c_str(), shown.c_str());
+                break;
+        }
+        ++skipped;
+    }
+    return rows;
 }
 
 // A file of the program's folder: next to this tool when installed there,
@@ -331,9 +332,11 @@ void ReportJobs(const char* when, std::chrono::steady_clock::time_point start) {
                  heap.fordblks / 1024);
 }
 
-class BatchOwner final : public IJobOwner {
+// Counts the ended jobs for --report-jobs and sends their usage events
+// when the online services run. Called on pool workers.
+class JobReports {
 public:
-    BatchOwner(int32_t session, bool reportJobs) : session_(session), reportJobs_(reportJobs) {}
+    JobReports(int32_t session, bool reportJobs) : session_(session), reportJobs_(reportJobs) {}
     // Set before the first job starts.
     void SetOnline(bool online) { online_ = online; }
     void Started() {
@@ -343,82 +346,65 @@ public:
         }
     }
     std::chrono::steady_clock::time_point StartTime() const { return start_; }
-    void OnJobEnded(JobEnd end) override {
-        std::lock_guard lock(mutex_);
-        ++posts_;
-        if (!end.errorText.empty()) {
-            errors_.emplace(std::move(end.sourcePath), std::move(end.errorText));
-        }
+    // Only queues: the service's logger sends on its own thread.
+    void JobEnded(const BatchResult& record) {
+        const int ended = ++ended_;
         if (reportJobs_) {
-            const std::string when = "jobs_ended=" + std::to_string(posts_);
+            const std::string when = "jobs_ended=" + std::to_string(ended);
             ReportJobs(when.c_str(), start_);
         }
-        changed_.notify_all();
-    }
-    // Only queues: the service's logger sends on its own thread.
-    void ReportJobResult(const BatchResult& record) override {
         if (online_) {
             ::ReportJobResult(record, session_);
         }
     }
 
-    void RequestStop() {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-        changed_.notify_all();
-    }
-
-    // Waits for `count` job ends, a stop request or the time-out when one is
-    // given: true when the jobs ended.
-    bool WaitForEnds(size_t count, std::optional<std::chrono::milliseconds> timeout) {
-        std::unique_lock lock(mutex_);
-        const auto over = [&] { return posts_ >= count || stopRequested_; };
-        if (timeout) {
-            changed_.wait_for(lock, *timeout, over);
-        } else {
-            changed_.wait(lock, over);
-        }
-        return posts_ >= count;
-    }
-
-    // Waits for `count` job ends, whatever else happens.
-    void WaitForAllEnds(size_t count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return posts_ >= count; });
-    }
-
-    // The failure texts of the ended jobs by source path.
-    std::map<std::wstring, std::wstring> Errors() {
-        std::lock_guard lock(mutex_);
-        return errors_;
-    }
-
 private:
     bool online_ = false;
     const int32_t session_;
-    std::mutex mutex_;
-    std::map<std::wstring, std::wstring> errors_;
-    std::condition_variable changed_;
-    size_t posts_ = 0;
     const bool reportJobs_;
+    std::atomic<int> ended_{0};
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    bool stopRequested_ = false;
+};
+
+// A stop asked for by a signal, handed on to the batch once there is one.
+class StopRelay {
+public:
+    void Request() {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+        if (batch_ != nullptr) {
+            batch_->RequestStop();
+        }
+    }
+    // Null detaches the batch before it goes.
+    void Attach(HeadlessBatch* batch) {
+        std::lock_guard lock(mutex_);
+        batch_ = batch;
+        if (batch_ != nullptr && requested_) {
+            batch_->RequestStop();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    bool requested_ = false;
+    HeadlessBatch* batch_ = nullptr;
 };
 
 // Turns SIGINT and SIGTERM into a stop request on a thread of its own. Made
 // before any other thread, so that every thread inherits the blocked signals.
 class SignalWatcher {
 public:
-    explicit SignalWatcher(BatchOwner& owner) {
+    explicit SignalWatcher(StopRelay& stop) {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
         sigaddset(&signals_, SIGUSR1);  // ends the watcher
         pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-        thread_ = std::thread([this, &owner] {
+        thread_ = std::thread([this, &stop] {
             int signal = 0;
             while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR1) {
-                owner.RequestStop();
+                stop.Request();
             }
         });
     }
@@ -434,6 +420,15 @@ private:
     std::thread thread_;
 };
 
+// The batch's questions before a start have nobody to answer them: they are
+// printed and answered with the second button (the tip's "no").
+int PrintQuestion(const BatchQuestion& question) {
+    std::string text = EscapeReportText(question.title) + ":";
+    for (const std::wstring& line : question.lines) text += " " + EscapeReportText(line);
+    std::fprintf(stderr, "batch_run: %s\n", text.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -448,8 +443,8 @@ int main(int argc, char** argv) {
         case Parsed::Run:
             break;
     }
-    BatchOwner owner(options.session, options.reportJobs);
-    const SignalWatcher watcher(owner);
+    StopRelay stop;
+    const SignalWatcher watcher(stop);
     // The engine's own chatter and the program's debug lines (gifsicle's
     // messages among them) are not this tool's output: they go to the log.
     RouteEngineLog();
@@ -458,8 +453,8 @@ int main(int argc, char** argv) {
     const ProgramTranslation translation(&FhResources());
     EnsureAppDataDir();
     const OutParamManager settings = MakeSettings(options);
-    // What every job runs with; each row brings its own record.
-    const JobSettings batch = MakeJobSettings(settings, settings.sessions.at(settings.sessiontype));
+    const CompressParam& session = settings.sessions.at(settings.sessiontype);
+    const JobSettings batch = MakeJobSettings(settings, session);
     if (!batch.nextToSource) {
         std::error_code error;
         fs::create_directories(fs::path(WideToUtf8(batch.outputDir)), error);
@@ -467,39 +462,14 @@ int main(int argc, char** argv) {
     }
 
     std::mutex listMutex;
-    FileAnalyQueue analysis;
-    std::vector<ItemFileList::Ptr> rows;
-    std::set<std::wstring> added;
+    IntakeRules rules;
+    rules.sessionType = settings.sessiontype;
+    rules.listMutex = &listMutex;
+    rules.needSourceDir = settings.needsourcedir;
     int skipped = 0;
     const auto analysisStart = std::chrono::steady_clock::now();
-    for (const std::wstring& path : CollectFiles(options, OutputWalkRule(settings))) {
-        std::error_code missing;
-        if (!fs::exists(fs::path(WideToUtf8(path)), missing)) {
-            std::fprintf(stderr, "skipped (%s): %s\n",
-                         EscapeReportText(Tr(L"文件或文件夹不存在")).c_str(),
-                         EscapeReportText(path).c_str());
-            ++skipped;
-            continue;
-        }
-        if (!Accepts(options.session, path)) {
-            std::fprintf(stderr, "skipped (type): %s\n", EscapeReportText(path).c_str());
-            ++skipped;
-            continue;
-        }
-        if (!added.insert(path).second) {
-            std::fprintf(stderr, "skipped (already added): %s\n", EscapeReportText(path).c_str());
-            continue;
-        }
-        ItemFileList::Ptr row = ItemFileList::Create(path, &listMutex, settings.needsourcedir);
-        analysis.AnalyzeNow(row.get());
-        if (row->AnalyResult() != ItemFileList::ITEM_USABLE) {
-            std::fprintf(stderr, "skipped (%s): %s\n", EscapeReportText(row->ErrorText()).c_str(),
-                         EscapeReportText(path).c_str());
-            ++skipped;
-            continue;
-        }
-        rows.push_back(std::move(row));
-    }
+    std::vector<ItemFileList::Ptr> rows =
+        TakeRows(CollectFiles(options, OutputWalkRule(settings)), std::move(rules), skipped);
     if (options.analyseOnly) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - analysisStart;
         std::printf("analysed=%zu skipped=%d seconds=%.3f rss_kb=%ld\n", rows.size(), skipped,
@@ -509,58 +479,46 @@ int main(int argc, char** argv) {
         return skipped == 0 ? 0 : 1;
     }
 
-    owner.SetOnline(StartOnlineServices());
+    JobReports reports(options.session, options.reportJobs);
+    reports.SetOnline(StartOnlineServices());
+    std::vector<BatchRow> batchRows;
+    for (const ItemFileList::Ptr& row : rows) {
+        // Each row with its own record, as the window lists it.
+        batchRows.push_back({row.get(), MakeRowParam(session, row->GetFacts())});
+    }
+    std::optional<std::chrono::milliseconds> stopAfter;
+    if (options.stopAfterMs >= 0) {
+        stopAfter = std::chrono::milliseconds(options.stopAfterMs);
+    }
     int exitCode = 1;
-    auto started = std::chrono::steady_clock::now();
     {
-        MissionManager manager(&owner);
-        manager.SetMaxRunning(settings.missionnum);
-        manager.UpdateStatus(-1, -1, batch.outputDir, nullptr, batch.nextToSource ? 1 : 0);
-        owner.Started();
-        started = owner.StartTime();
-        for (const ItemFileList::Ptr& row : rows) {
-            JobSettings job = batch;
-            job.param = MakeRowParam(batch.param, row->GetFacts());
-            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, job);
+        BatchServices services;
+        services.askTip = PrintQuestion;
+        HeadlessBatch run(settings, services,
+                          [&reports](const BatchResult& record) { reports.JobEnded(record); });
+        stop.Attach(&run);
+        reports.Started();
+        if (!run.Run(batchRows, stopAfter)) {
+            std::fputs("batch_run: nothing was started\n", stderr);
         }
-        std::optional<std::chrono::milliseconds> timeout;
-        if (options.stopAfterMs >= 0) {
-            timeout = std::chrono::milliseconds(options.stopAfterMs);
-        }
-        // Stopped by the time-out or a signal: the rows stop as by the stop button.
-        if (!owner.WaitForEnds(rows.size(), timeout)) {
-            for (const ItemFileList::Ptr& row : rows) {
-                if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
-                    manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, batch);
-                }
-            }
-        }
-        owner.WaitForAllEnds(rows.size());
+        stop.Attach(nullptr);
 
-        const std::map<std::wstring, std::wstring> errors = owner.Errors();
         BatchTally tally;
         for (size_t i = 0; i < rows.size(); ++i) {
-            ItemFileList& row = *rows[i];
-            if (const auto error = errors.find(row.Text(ItemFileList::SourcePath));
-                error != errors.end() && !error->second.empty()) {
-                row.SetErrorText(error->second);
-            }
-            CountRowOutcome(row.State(), tally);
-            std::printf("%s\n", FormatRowReport(i, row).c_str());
+            CountRowOutcome(rows[i]->State(), tally);
+            std::printf("%s\n", FormatRowReport(i, *rows[i]).c_str());
         }
         const int succeeded = tally.succeeded;
         // The job manager's own counts of the batch.
-        const BatchResult result = manager.GetBatchResult();
+        const BatchResult result = run.GetBatchResult();
         tally.finished = result.finished;
         tally.succeeded = result.succeeded;
         std::printf("%s\n", FormatBatchTally(tally).c_str());
         const bool allDone = !rows.empty() && succeeded == static_cast<int>(rows.size());
         exitCode = skipped == 0 && allDone ? 0 : 1;
-        // Every job has reported: the pool holds none of the manager's jobs.
-        ShareCode::ThreadPoolF::Release();
     }
     if (options.reportJobs) {
-        ReportJobs("batch_ended", started);
+        ReportJobs("batch_ended", reports.StartTime());
     }
     // Stops the logger first: queued usage events leave within its bound.
     CBLLUserMgr::ReleaseInstance();

@@ -3,6 +3,7 @@
 list(APPEND FH_APPCORE_SOURCES
   batch/batch_control.cpp
   batch/batch_services.cpp
+  batch/headless_batch.cpp
   batch/job_end_inbox.cpp
   batch/start_checks.cpp
 )
