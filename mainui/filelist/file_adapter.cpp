@@ -24,12 +24,10 @@ FileAdapter::FileAdapter(SMCListViewEx* list, IFileListOwner* owner, FileListSer
     if (!m_services.askTip) m_services.askTip = system.askTip;
     if (!m_services.revealFile) m_services.revealFile = system.revealFile;
     if (!m_services.editRowSettings) m_services.editRowSettings = system.editRowSettings;
-    if (!m_services.analysis.openMedia) m_services.analysis = system.analysis;
 }
 
 FileAdapter::~FileAdapter() {
-    DiscardAdded();
-    // The rows go while the analysis front and the list mutex still exist.
+    // The rows go while the list mutex still exists.
     m_rows.clear();
 }
 
@@ -102,102 +100,9 @@ bool FileAdapter::MoveItems(int target, std::vector<int>& selection) {
 
 // --- adding ---
 
-bool FileAdapter::AddFile(const std::wstring& path, int& code, ItemFileList*& row,
-                          IVoAnalyCallBack* callback) {
-    ItemFileList::Ptr created = ItemFileList::Create(
-        path, &m_listMutex, m_owner->Settings().needsourcedir, m_services.analysis);
-    {
-        const std::lock_guard<std::mutex> lock(m_addMutex);
-        auto found = m_paths.find(path);
-        if (found != m_paths.end() && found->second) {
-            code = kAddDuplicate;
-            created->SetAnalyResult(ItemFileList::ITEM_UNUSABLE);
-            row = nullptr;
-            return true;  // the new row is released here
-        }
-        m_paths[path] = true;
-    }
-    m_analysis.SetCallBack(callback);
-    m_analysis.AnalyzeNow(created.get());
-    switch (created->AnalyResult()) {
-        case ItemFileList::ITEM_USABLE:
-            code = kAddUsable;
-            break;
-        case ItemFileList::ITEM_UNUSABLE:
-            code = kAddUnusable;
-            break;
-        case ItemFileList::ITEM_CONVERT_FAILED:
-            code = kAddConvertFailed;
-            break;
-        default:
-            break;
-    }
-    row = created.get();
-    const std::lock_guard<std::mutex> lock(m_addMutex);
-    m_added.push_back(std::move(created));
-    return true;
-}
-
-void FileAdapter::RemoveRow(ItemFileList* row) {
-    if (!row) return;
-    ItemFileList::Ptr dropped;
-    {
-        const std::lock_guard<std::mutex> lock(m_addMutex);
-        auto found =
-            std::find_if(m_added.begin(), m_added.end(),
-                         [row](const ItemFileList::Ptr& added) { return added.get() == row; });
-        if (found != m_added.end()) {
-            dropped = std::move(*found);
-            m_added.erase(found);
-            m_paths[row->Text(ItemFileList::SourcePath)] = false;
-        }
-    }
-    if (dropped) {
-        m_analysis.Remove(dropped.get());
-        return;  // released outside the lock
-    }
-    auto listed = std::find_if(m_rows.begin(), m_rows.end(), [row](const ListedRow& listedRow) {
-        return listedRow.row.get() == row;
-    });
-    if (listed != m_rows.end()) RemoveItem(static_cast<int>(listed - m_rows.begin()));
-}
-
-std::vector<ItemFileList*> FileAdapter::AddedRows() const {
-    const std::lock_guard<std::mutex> lock(m_addMutex);
-    std::vector<ItemFileList*> rows;
-    rows.reserve(m_added.size());
-    for (const ItemFileList::Ptr& row : m_added) rows.push_back(row.get());
-    return rows;
-}
-
-void FileAdapter::CommitAdded(const std::vector<CompressParam>& params) {
-    std::vector<ItemFileList::Ptr> added;
-    {
-        const std::lock_guard<std::mutex> lock(m_addMutex);
-        added.swap(m_added);
-    }
-    // A row without an entry is not listed.
-    for (size_t i = 0; i < added.size(); ++i) {
-        if (i < params.size()) {
-            m_rows.push_back({std::move(added[i]), params[i]});
-        } else {
-            const std::lock_guard<std::mutex> lock(m_addMutex);
-            m_paths[added[i]->Text(ItemFileList::SourcePath)] = false;
-        }
-    }
-    added.clear();
-    notifyDataSetChanged();
-    if (m_list && !m_rows.empty()) m_list->SetSel(GetItemCount() - 1, TRUE);
-    if (!m_rows.empty()) m_owner->ShowListPage(true);
-}
-
 void FileAdapter::AppendRows(std::vector<ItemFileList::Ptr> rows,
                              const std::vector<CompressParam>& params) {
     for (size_t i = 0; i < rows.size() && i < params.size(); ++i) {
-        {
-            const std::lock_guard<std::mutex> lock(m_addMutex);
-            m_paths[rows[i]->Text(ItemFileList::SourcePath)] = true;
-        }
         m_rows.push_back({std::move(rows[i]), params[i]});
     }
     notifyDataSetChanged();
@@ -211,26 +116,10 @@ std::set<std::wstring> FileAdapter::ListedPaths() const {
     return paths;
 }
 
-void FileAdapter::DiscardAdded() {
-    std::vector<ItemFileList::Ptr> added;
-    {
-        const std::lock_guard<std::mutex> lock(m_addMutex);
-        added.swap(m_added);
-        for (const ItemFileList::Ptr& row : added) {
-            m_paths[row->Text(ItemFileList::SourcePath)] = false;
-        }
-    }
-}
-
 // --- removing ---
 
 void FileAdapter::Forget(ItemFileList& row) {
     m_owner->ForgetRowJob(row);
-    {
-        const std::lock_guard<std::mutex> lock(m_addMutex);
-        m_paths[row.Text(ItemFileList::SourcePath)] = false;
-    }
-    m_analysis.Remove(&row);
 }
 
 void FileAdapter::RemoveItem(int i) {
@@ -263,16 +152,11 @@ void FileAdapter::RemoveAll() {
     m_rows.clear();
     m_seen.clear();
     m_selection.clear();
-    {
-        const std::lock_guard<std::mutex> lock(m_addMutex);
-        m_paths.clear();
-    }
     m_owner->ShowListPage(false);
     notifyDataSetChanged();
 }
 
 void FileAdapter::StopAll() {
-    m_analysis.Clear();
     m_owner->StopRunningRows();
     notifyDataSetInvalidated();
 }

@@ -18,6 +18,7 @@
 #include "app/output/pending_output.h"
 #include "base/system/window_helpers.h"
 #include "kit/host/shost_wnd.h"
+#include "mainui/analysis/analy_file_worker.h"
 #include "mainui/main/main_dlg.h"
 #include "online/user_mgr.h"
 #include "platform/utf.h"
@@ -53,17 +54,22 @@ bool Step() {
     if (main == nullptr || main->List() == nullptr) return true;
     FileAdapter& list = *main->List();
     if (!g_started) {
-        int code = -1;
-        ItemFileList* row = nullptr;
-        list.AddFile(platform::Utf8ToWide(g_source), code, row, nullptr);
-        if (code != FileAdapter::kAddUsable) {
-            std::fprintf(stderr, "program_job_driver: the source is not usable (%d)\n", code);
-            list.DiscardAdded();
+        // Through the add dialog's worker, as the window lists files.
+        const OutParamManager& settings = main->Settings();
+        AnalyFileRequest request;
+        request.paths = {platform::Utf8ToWide(g_source)};
+        request.sessionType = settings.sessiontype;
+        request.listedPaths = list.ListedPaths();
+        request.listMutex = &list.ListMutex();
+        request.needSourceDir = settings.needsourcedir;
+        AnalyFileWorker worker(std::move(request), {});
+        worker.Join();
+        AnalyFileResult added = worker.TakeResult();
+        if (added.rows.size() != 1) {
+            std::fputs("program_job_driver: the source is not usable\n", stderr);
             return false;
         }
-        const OutParamManager& settings = main->Settings();
-        list.CommitAdded(std::vector<CompressParam>(list.AddedRows().size(),
-                                                    settings.sessions.at(settings.sessiontype)));
+        list.AppendRows(std::move(added.rows), {settings.sessions.at(settings.sessiontype)});
         g_started = main->StartAll();
         if (!g_started) {
             std::fputs("program_job_driver: the job did not start\n", stderr);

@@ -17,6 +17,7 @@
 #include "app/output/app_folders.h"
 #include "app/rows/row_estimate.h"
 #include "kit/ctrl/stab_ctrl.h"
+#include "mainui/analysis/analy_file_worker.h"
 #include "mainui/analysis/row_thumbnail.h"
 #include "mainui/main/main_bars.h"
 #include "mainui/main/main_dlg.h"
@@ -84,6 +85,7 @@ std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
         auto found = media->find(path);
         return found == media->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
     };
+    const AnalyServices analysis = seams.list.analysis;
     auto main = std::make_unique<CMainDlg>(GalleryConfigPath(), std::move(seams));
     main->Settings().sessiontype = session;
     main->Settings().output = L"/home/user/Videos/Compressed";
@@ -100,6 +102,11 @@ std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
                            "Drone flight",       "Birthday party",   "Cooking class",
                            "Broken upload"};
     const size_t count = filelisttest::GalleryStates().size();
+    // Through the add dialog's worker, as the window lists files.
+    AnalyFileRequest request;
+    request.sessionType = session;
+    request.listMutex = &list->ListMutex();
+    request.services = analysis;
     for (size_t i = 0; i < count && i < std::size(names); ++i) {
         const std::string path =
             (folder / (std::string(names[i]) + (gif ? ".gif" : ".mp4"))).string();
@@ -118,15 +125,16 @@ std::unique_ptr<kit::SHostWnd> MakeMainWithRows(int session) {
         info.audio.bitRate = 128;
         info.audio.channels = 2;
         (*media)[path] = info;
-        int code = -1;
-        ItemFileList* row = nullptr;
-        list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+        request.paths.push_back(info.path);
     }
+    AnalyFileWorker worker(std::move(request), {});
+    worker.Join();
+    std::vector<ItemFileList::Ptr> rows = worker.TakeResult().rows;
     std::vector<CompressParam> params;
-    for (ItemFileList* row : list->AddedRows()) {
+    for (const ItemFileList::Ptr& row : rows) {
         params.push_back(MakeRowParam(main->Settings().sessions[session], row->GetFacts()));
     }
-    list->CommitAdded(params);
+    list->AppendRows(std::move(rows), params);
     for (int i = 0; i < list->GetItemCount(); ++i) {
         ItemFileList* row = list->Row(i);
         row->SetState(filelisttest::GalleryStates()[static_cast<size_t>(i)]);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "mainui/analysis/analy_file_worker.h"
 #include "mainui/filelist/row_view.h"
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
@@ -164,40 +166,38 @@ TEST_F(FileAdapterTest, RowTextsPerSession) {
 
 // --- adding and the list's notifications ---
 
-TEST_F(FileAdapterTest, DuplicatePathsAreRefusedUntilTheRowIsRemoved) {
+TEST_F(FileAdapterTest, ListedPathsAreRefusedUntilTheRowIsRemoved) {
     AddVideos({"a"});
-    const std::wstring path = setup.Adapter().Row(0)->Text(ItemFileList::SourcePath);
-    int code = -1;
-    ItemFileList* row = nullptr;
-    setup.Adapter().AddFile(path, code, row, nullptr);
-    EXPECT_EQ(code, FileAdapter::kAddDuplicate);
-    EXPECT_EQ(row, nullptr);
-    EXPECT_TRUE(setup.Adapter().AddedRows().empty());
+    AddVideos({"a"});
+    EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"a"}));
 
     // Another letter case is another file.
     AddVideos({"A"});
     EXPECT_EQ(setup.Adapter().GetItemCount(), 2);
 
     ASSERT_TRUE(setup.Adapter().OnRowRemove(0));
-    setup.Adapter().AddFile(path, code, row, nullptr);
-    EXPECT_EQ(code, FileAdapter::kAddUsable);
-    ASSERT_NE(row, nullptr);
-    setup.Adapter().DiscardAdded();
+    AddVideos({"a"});
+    EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"A", L"a"}));
 }
 
-TEST_F(FileAdapterTest, RowsAndEntriesAreCommittedTogether) {
+TEST_F(FileAdapterTest, RowsAndEntriesAreListedTogether) {
     AddVideos({"a"});
-    int code = -1;
-    ItemFileList* row = nullptr;
+    AnalyFileRequest request;
     for (const char* name : {"b.mp4", "c.mp4"}) {
         const std::string path = setup.dir.File(name);
+        std::ofstream(path) << "x";
         (*setup.media)[path] = (*setup.media)[setup.dir.File("a.mp4")];
-        setup.Adapter().AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+        request.paths.push_back(platform::Utf8ToWide(path));
     }
-    // Added rows are not listed until the window commits them.
-    EXPECT_EQ(setup.Adapter().GetItemCount(), 1);
+    request.sessionType = kSessionVideo;
+    request.listMutex = &setup.Adapter().ListMutex();
+    request.services = setup.analysis;
+    AnalyFileWorker worker(std::move(request), {});
+    worker.Join();
+    std::vector<ItemFileList::Ptr> rows = worker.TakeResult().rows;
+    ASSERT_EQ(rows.size(), 2u);
     // One entry for two rows: the row without one is not listed.
-    setup.Adapter().CommitAdded({CompressParam{}});
+    setup.Adapter().AppendRows(std::move(rows), {CompressParam{}});
     EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_NE(setup.Adapter().Param(1), nullptr);
     EXPECT_EQ(setup.Adapter().Param(2), nullptr);

@@ -6,6 +6,7 @@
 #include "app/output/size_text.h"
 #include "kit/app/application.h"
 #include "kit/gfx/render_factory.h"
+#include "mainui/analysis/analy_file_worker.h"
 #include "mainui/analysis/row_thumbnail.h"
 #include "platform/utf.h"
 
@@ -88,13 +89,12 @@ ListSetup::ListSetup(SMCListViewEx* list) {
         return rowSettings && rowSettings(session, row, param, recommended, result);
     };
     auto facts = media;
-    services.analysis.createConverter = [] {
-        return AnalyServices::ConverterPtr(nullptr, nullptr);
-    };
-    services.analysis.openMedia = [facts](const std::string& path) {
+    analysis.createConverter = [] { return AnalyServices::ConverterPtr(nullptr, nullptr); };
+    analysis.openMedia = [facts](const std::string& path) {
         auto found = facts->find(path);
         return found == facts->end() ? nullptr : std::make_unique<MCMediaInfo>(found->second);
     };
+    services.analysis = analysis;
     adapter = SAutoRefPtr<FileAdapter>::Adopt(new FileAdapter(list, &owner, std::move(services)));
 }
 
@@ -104,6 +104,7 @@ ListSetup::~ListSetup() {
 }
 
 void ListSetup::AddRows(const std::vector<SourceFacts>& sources) {
+    std::vector<ItemFileList::Ptr> rows;
     for (const SourceFacts& source : sources) {
         const std::string path = dir.File(source.name);
         std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
@@ -121,14 +122,21 @@ void ListSetup::AddRows(const std::vector<SourceFacts>& sources) {
         info.audio.bitRate = source.audioKbps;
         info.audio.channels = source.channels;
         (*media)[path] = info;
-        int code = -1;
-        ItemFileList* row = nullptr;
-        adapter->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+        // Through the add dialog's worker, in the source's own session.
+        AnalyFileRequest request;
+        request.paths = {info.path};
+        request.sessionType = source.gif ? kSessionGif : kSessionVideo;
+        request.listedPaths = adapter->ListedPaths();
+        request.listMutex = &adapter->ListMutex();
+        request.services = analysis;
+        AnalyFileWorker worker(std::move(request), {});
+        worker.Join();
+        for (ItemFileList::Ptr& row : worker.TakeResult().rows) rows.push_back(std::move(row));
     }
     // The window gives each new row the session's record and its estimate.
     std::vector<CompressParam> params;
     const CompressParam session = owner.settings.sessions[owner.settings.sessiontype];
-    for (ItemFileList* row : adapter->AddedRows()) {
+    for (const ItemFileList::Ptr& row : rows) {
         const ItemFileList::Facts facts = row->GetFacts();
         CompressParam param = session;
         param.bitrate = facts.videoBitRate * session.compresslevel / 100;
@@ -137,7 +145,7 @@ void ListSetup::AddRows(const std::vector<SourceFacts>& sources) {
         FormatFileSize(bytes, param.sizetext);
         params.push_back(param);
     }
-    adapter->CommitAdded(params);
+    adapter->AppendRows(std::move(rows), params);
 }
 
 SMCListViewEx* CreateFileList(SWindow* parent) {

@@ -91,6 +91,8 @@ public:
     // The facts each path reads as.
     std::shared_ptr<std::map<std::string, MCMediaInfo>> media =
         std::make_shared<std::map<std::string, MCMediaInfo>>();
+    // The media reader over `media`.
+    AnalyServices analysis;
     kit::SAutoRefPtr<FileAdapter> adapter;
 };
 

@@ -80,17 +80,13 @@ protected:
     void AddRows(CMainDlg& main, const std::vector<std::string>& paths) {
         FileAdapter* list = main.List();
         ASSERT_NE(list, nullptr);
+        std::vector<std::string> files;
         for (const std::string& name : paths) {
             const std::string path = home.File(name);
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
             AddMedium(path);
-            int code = -1;
-            ItemFileList* row = nullptr;
-            list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+            files.push_back(path);
         }
-        const OutParamManager& settings = main.Settings();
-        list->CommitAdded(std::vector<CompressParam>(list->AddedRows().size(),
-                                                     settings.sessions.at(settings.sessiontype)));
+        ListFiles(main, files);
         ProcessPending();
     }
 

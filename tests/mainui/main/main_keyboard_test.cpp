@@ -54,14 +54,12 @@ protected:
     void AddRows(CMainDlg& main, const std::vector<std::string>& names) {
         FileAdapter* list = main.List();
         ASSERT_NE(list, nullptr);
+        std::vector<std::string> paths;
         for (const std::string& name : names) {
             AddMedium(home.File(name));
-            int code = -1;
-            ItemFileList* row = nullptr;
-            list->AddFile(platform::Utf8ToWide(home.File(name)), code, row, nullptr);
+            paths.push_back(home.File(name));
         }
-        list->CommitAdded(std::vector<CompressParam>(list->AddedRows().size(),
-                                                     main.Settings().sessions.at(kSessionVideo)));
+        ListFiles(main, paths);
         main.UpdateEmptyButton();
         ProcessPending();
     }

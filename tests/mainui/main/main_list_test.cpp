@@ -47,16 +47,13 @@ protected:
     void AddRows(CMainDlg& main, const std::vector<std::string>& names, bool gif = false) {
         FileAdapter* list = main.List();
         ASSERT_NE(list, nullptr);
+        std::vector<std::string> paths;
         for (const std::string& name : names) {
             const std::string path = home.File(name);
             AddMedium(path, gif);
-            int code = -1;
-            ItemFileList* row = nullptr;
-            list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
+            paths.push_back(path);
         }
-        const OutParamManager& settings = main.Settings();
-        list->CommitAdded(std::vector<CompressParam>(list->AddedRows().size(),
-                                                     settings.sessions.at(settings.sessiontype)));
+        ListFiles(main, paths);
         main.UpdateEmptyButton();
         ProcessPending();
     }

@@ -29,8 +29,10 @@ TEST_F(MainRowTextsTest, ALongSourcesFactsStayInTheirColumnAtEveryScale) {
         ASSERT_NE(list, nullptr);
         ASSERT_NE(view, nullptr);
         const int64_t rates[] = {43212, 712345};
+        std::vector<std::string> paths;
         for (const int64_t rate : rates) {
             const std::string path = home.File("clip-" + std::to_string(rate) + ".webm");
+            paths.push_back(path);
             AddMedium(path);
             MCMediaInfo& info = (*media)[path];
             info.duration = 35999.0;
@@ -38,20 +40,14 @@ TEST_F(MainRowTextsTest, ALongSourcesFactsStayInTheirColumnAtEveryScale) {
             info.video.height = 2160;
             info.video.bitRate = rate;
             info.audio.channels = 8;
-            int code = -1;
-            ItemFileList* row = nullptr;
-            list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
         }
         // Enough rows for the scroll bar, which narrows every row.
         for (int i = 0; i < 5; ++i) {
             const std::string path = home.File("more-" + std::to_string(i) + ".mp4");
+            paths.push_back(path);
             AddMedium(path);
-            int code = -1;
-            ItemFileList* row = nullptr;
-            list->AddFile(platform::Utf8ToWide(path), code, row, nullptr);
         }
-        list->CommitAdded(std::vector<CompressParam>(list->AddedRows().size(),
-                                                     main->Settings().sessions.at(kSessionVideo)));
+        ListFiles(*main, paths);
         view->EnsureVisible(0);
         ProcessPending();
         for (int i = 0; i < static_cast<int>(std::size(rates)); ++i) {

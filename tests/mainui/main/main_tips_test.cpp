@@ -36,13 +36,8 @@ TEST_F(MainTipsTest, IconButtonsShowTheirTipsAndAFailedRowItsReason) {
     auto main = OpenMain({}, std::move(seams));
     FileAdapter* list = main->List();
     ASSERT_NE(list, nullptr);
-    for (const char* name : {"a.mp4", "b.mp4"}) {
-        AddMedium(home.File(name));
-        int code = -1;
-        ItemFileList* row = nullptr;
-        list->AddFile(platform::Utf8ToWide(home.File(name)), code, row, nullptr);
-    }
-    list->CommitAdded(std::vector<CompressParam>(2, main->Settings().sessions.at(kSessionVideo)));
+    for (const char* name : {"a.mp4", "b.mp4"}) AddMedium(home.File(name));
+    ListFiles(*main, {home.File("a.mp4"), home.File("b.mp4")});
     list->Row(1)->SetState(ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
     list->Row(1)->SetErrorText(L"Error Message: Insufficient disk space.");
     list->NotifyChanged();

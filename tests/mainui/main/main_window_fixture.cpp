@@ -12,6 +12,7 @@
 #include "kit/gfx/gfx_res.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/skin/skin_pool.h"
+#include "mainui/analysis/analy_file_worker.h"
 #include "mainui/uidefs/ui_tables.h"
 #include "platform/utf.h"
 #include "program/program_controls.h"
@@ -214,6 +215,25 @@ MainWindowSeams MainWindowFixture::FakeMediaSeams(std::shared_ptr<ICompressBacke
     };
     seams.batch.backend = std::move(backend);
     return seams;
+}
+
+void MainWindowFixture::ListFiles(CMainDlg& main, const std::vector<std::string>& paths) {
+    FileAdapter* list = main.List();
+    ASSERT_NE(list, nullptr);
+    const OutParamManager& settings = main.Settings();
+    AnalyFileRequest request;
+    for (const std::string& path : paths) request.paths.push_back(platform::Utf8ToWide(path));
+    request.sessionType = settings.sessiontype;
+    request.listedPaths = list->ListedPaths();
+    request.listMutex = &list->ListMutex();
+    request.needSourceDir = settings.needsourcedir;
+    request.services = FakeMediaSeams().list.analysis;
+    AnalyFileWorker worker(std::move(request), {});
+    worker.Join();
+    std::vector<ItemFileList::Ptr> rows = worker.TakeResult().rows;
+    const std::vector<CompressParam> params(rows.size(),
+                                            settings.sessions.at(settings.sessiontype));
+    list->AppendRows(std::move(rows), params);
 }
 
 }  // namespace mainuitest

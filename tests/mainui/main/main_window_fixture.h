@@ -97,6 +97,10 @@ protected:
     // Seams whose file list reads media facts from AddMedium's files (others
     // are unreadable) and compresses with `backend` (null: the engine).
     MainWindowSeams FakeMediaSeams(std::shared_ptr<ICompressBackend> backend = nullptr);
+    // Lists `paths` as the add dialog does, without its window: the usable
+    // rows of its worker (media read as FakeMediaSeams reads it), each with
+    // the current session's record.
+    void ListFiles(CMainDlg& main, const std::vector<std::string>& paths);
 
     fhtest::TempDir home;
     std::unique_ptr<kittest::qt::FixedScreens> screens;
