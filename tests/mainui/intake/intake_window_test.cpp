@@ -12,13 +12,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "app/jobs/row_report.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/list/sitem_panel.h"
 #include "kit/qt/host_widget.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "platform/utf.h"
+#include "tests/app/jobs/job_test_support.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
@@ -163,6 +167,72 @@ TEST_F(IntakeWindowTest, FilesTurnedAwayAreListedAndTheRestAdded) {
     const std::wstring txt = platform::Utf8ToWide(home.File("mixed/notes.txt"));
     EXPECT_EQ(shown, (std::vector<FilterRow>{{true, L"Invalid file format"}, {false, txt}}));
     EXPECT_EQ(RowNames(*main), std::vector<std::wstring>{L"a.mp4"});
+}
+
+// The sources batch_run's report names, in its order, as paths.
+std::vector<std::wstring> ReportedSources(const std::string& report) {
+    std::vector<std::wstring> sources;
+    for (size_t at = report.find("src="); at != std::string::npos;
+         at = report.find("src=", at + 1)) {
+        const size_t end = report.find(" out=", at);
+        sources.push_back(platform::Utf8ToWide(report.substr(at + 4, end - at - 4)));
+    }
+    return sources;
+}
+
+TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
+    const std::string clip = fhtest::MediaPath("row_160x120_30fps.mp4");
+    const fs::path tree = home.File("tree");
+    fs::create_directories(tree / "sub");
+    fs::create_directories(home.File("elsewhere"));
+    fs::copy_file(clip, tree / "b.mp4");
+    fs::copy_file(clip, tree / "sub" / "a.mp4");
+    fs::copy_file(clip, home.File("elsewhere/d.mp4"));
+    std::ofstream(tree / "notes.txt") << "text";
+    fs::create_symlink(tree / "b.mp4", tree / "link.mp4");
+    fs::create_directory_symlink(home.File("elsewhere"), tree / "linkdir");
+    fs::create_directory_symlink(tree, tree / "sub" / "up");  // a cycle
+    // The tree, and one of its files again: a duplicate.
+    const std::vector<std::string> given = {tree.string(), (tree / "b.mp4").string()};
+
+    auto main = OpenMain(
+        [&](OutParamManager& s) {
+            s.output = platform::Utf8ToWide(home.File("out-window"));
+            s.createdir = false;
+        },
+        {});
+    if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
+    ProcessPending();
+    QTimer answer;  // the dialog of the paths turned away
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<SDlgFilterResult*>(
+                SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()))) {
+            Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+        }
+    });
+    answer.start();
+    Drop(*main, given, PageCentre(*main));
+    answer.stop();
+    std::vector<std::wstring> window;
+    for (int i = 0; i < main->List()->GetItemCount(); ++i) {
+        window.push_back(main->List()->Row(i)->Text(ItemFileList::SourcePath));
+    }
+
+    setenv("FH_BATCH_RUN", FH_BATCH_RUN_PATH, 1);
+    const fs::path log = home.File("batch_run.txt");
+    std::vector<std::string> arguments = {"--out", home.File("out-headless"), "--subdir", "0"};
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    // 1: the duplicate and the text file were turned away.
+    EXPECT_EQ(jobtest::RunBatchRun(arguments, log), 1) << jobtest::ReadFile(log.string() + ".err");
+    const std::vector<std::wstring> headless = ReportedSources(jobtest::ReadFile(log.string()));
+
+    const auto in = [&](const fs::path& path) { return platform::Utf8ToWide(path.string()); };
+    const std::vector<std::wstring> expected = {in(tree / "b.mp4"), in(tree / "link.mp4"),
+                                                in(tree / "linkdir" / "d.mp4"),
+                                                in(tree / "sub" / "a.mp4")};
+    EXPECT_EQ(window, expected);
+    EXPECT_EQ(headless, expected);
 }
 
 TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
