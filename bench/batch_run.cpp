@@ -36,7 +36,6 @@
 #include "app/output/app_folders.h"
 #include "app/output/output_walk_rule.h"
 #include "app/output/pending_output.h"
-#include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "app/rows/row_estimate.h"
 #include "app/settings/out_param_manager.h"
@@ -219,39 +218,30 @@ std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkR
     return files;
 }
 
-// The inputs as rows, turned-away paths reported on standard error; counts
-// those that count against the exit code.
-std::vector<ItemFileList::Ptr> TakeRows(const std::vector<std::wstring>& paths, IntakeRules rules,
-                                        int& skipped) {
-    std::vector<ItemFileList::Ptr> rows;
-    FileIntake intake(std::move(rules));
-    FileAnalyQueue analysis;
-    for (const std::wstring& path : paths) {
-        IntakeOutcome outcome = intake.Take(path, analysis);
-        const std::string shown = EscapeReportText(path);
-        switch (outcome.verdict) {
-            case IntakeVerdict::Usable:
-                rows.push_back(std::move(outcome.row));
-                continue;
-            case IntakeVerdict::Duplicate:
-                std::fprintf(stderr, "skipped (already added): %s\n", shown.c_str());
-                continue;
-            case IntakeVerdict::Missing:
-                std::fprintf(stderr, "skipped (%s): %s\n",
-                             EscapeReportText(Tr(L"文件或文件夹不存在")).c_str(), shown.c_str());
-                break;
-            case IntakeVerdict::WrongType:
-                std::fprintf(stderr, "skipped (type): %s\n", shown.c_str());
-                break;
-            case IntakeVerdict::Unusable:
-            case IntakeVerdict::Dropped:
-                std::fprintf(stderr, "skipped (%s): %s\n",
-                             EscapeReportText(outcome.row->ErrorText()).c_str(), shown.c_str());
-                break;
-        }
-        ++skipped;
+// Why a path did not become a row, on standard error. True when it counts
+// against the exit code (a duplicate does not).
+bool ReportTurnedAway(const std::wstring& path, const IntakeOutcome& outcome) {
+    const std::string shown = EscapeReportText(path);
+    std::string reason;
+    switch (outcome.verdict) {
+        case IntakeVerdict::Usable:
+            return false;
+        case IntakeVerdict::Duplicate:
+            std::fprintf(stderr, "skipped (already added): %s\n", shown.c_str());
+            return false;
+        case IntakeVerdict::Missing:
+            reason = EscapeReportText(Tr(L"文件或文件夹不存在"));
+            break;
+        case IntakeVerdict::WrongType:
+            reason = "type";
+            break;
+        case IntakeVerdict::Unusable:
+        case IntakeVerdict::Dropped:
+            reason = EscapeReportText(outcome.row->ErrorText());
+            break;
     }
-    return rows;
+    std::fprintf(stderr, "skipped (%s): %s\n", reason.c_str(), shown.c_str());
+    return true;
 }
 
 // A file of the program's folder: next to this tool when installed there,
@@ -469,7 +459,10 @@ int main(int argc, char** argv) {
     int skipped = 0;
     const auto analysisStart = std::chrono::steady_clock::now();
     std::vector<ItemFileList::Ptr> rows =
-        TakeRows(CollectFiles(options, OutputWalkRule(settings)), std::move(rules), skipped);
+        TakeFiles(CollectFiles(options, OutputWalkRule(settings)), std::move(rules),
+                  [&skipped](const std::wstring& path, const IntakeOutcome& outcome) {
+                      if (ReportTurnedAway(path, outcome)) ++skipped;
+                  });
     if (options.analyseOnly) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - analysisStart;
         std::printf("analysed=%zu skipped=%d seconds=%.3f rss_kb=%ld\n", rows.size(), skipped,

@@ -71,3 +71,20 @@ IntakeOutcome FileIntake::Take(const std::wstring& path, FileAnalyQueue& analysi
     outcome.verdict = Settle(*outcome.row);
     return outcome;
 }
+
+std::vector<ItemFileList::Ptr> TakeFiles(
+    const std::vector<std::wstring>& paths, IntakeRules rules,
+    const std::function<void(const std::wstring& path, const IntakeOutcome& outcome)>& turnedAway) {
+    std::vector<ItemFileList::Ptr> rows;
+    FileIntake intake(std::move(rules));
+    FileAnalyQueue analysis;
+    for (const std::wstring& path : paths) {
+        IntakeOutcome outcome = intake.Take(path, analysis);
+        if (outcome.verdict == IntakeVerdict::Usable) {
+            rows.push_back(std::move(outcome.row));
+        } else if (turnedAway) {
+            turnedAway(path, outcome);
+        }
+    }
+    return rows;
+}

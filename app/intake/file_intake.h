@@ -16,10 +16,12 @@
 // (the object has no lock of its own).
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_analyzer.h"
@@ -75,3 +77,9 @@ private:
     IntakeRules m_rules;
     std::set<std::wstring> m_taken;  // listed, or taken in this intake
 };
+
+// Takes `paths` one after another on this thread: the usable rows in path
+// order. `turnedAway` hears of every other path with its outcome.
+std::vector<ItemFileList::Ptr> TakeFiles(
+    const std::vector<std::wstring>& paths, IntakeRules rules,
+    const std::function<void(const std::wstring& path, const IntakeOutcome& outcome)>& turnedAway);
