@@ -1,6 +1,7 @@
 #pragma once
 
-// BatchControl: the main window's one way to its compression jobs. It owns
+// BatchControl: the one way of its owner (the main window; HeadlessBatch for
+// drivers without one) to its compression jobs. It owns
 // the job manager and runs the start button (start every row, cancel the
 // batch), a row's start/stop button, the stop at close, the checks before a
 // start (start_checks.h) and the ends of jobs, which reach the window as

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the batch control needs of the window that owns it (the main window;
-// tests record). UI thread, except PostBatchFinished and ReportJobResult,
-// which come from pool workers while the job manager holds its locks and
-// therefore only post or queue.
+// HeadlessBatch stands in for one; tests record). UI thread, except PostBatchFinished and
+// ReportJobResult, which come from pool workers while the job manager holds its locks and therefore
+// only post or queue.
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The checks before rows start, with the tips they show: room on the drive
-// the outputs go to, and an output folder that can be made. UI thread.
+// The checks before rows start, with the questions they put to the user
+// (the window's tips): room on the drive the outputs go to, and an output
+// folder that can be made. The owner's thread.
 
 #include <cstdint>
 #include <string>
