@@ -515,13 +515,12 @@ int main(int argc, char** argv) {
     {
         MissionManager manager(&owner);
         manager.SetMaxRunning(settings.missionnum);
-        manager.UpdateStatus(-1, -1, batch.outputDir, nullptr, batch.nextToSource ? 1 : 0);
         owner.Started();
         started = owner.StartTime();
         for (const ItemFileList::Ptr& row : rows) {
             JobSettings job = batch;
             job.param = MakeRowParam(batch.param, row->GetFacts());
-            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, job);
+            manager.Start(row.get(), job);
         }
         std::optional<std::chrono::milliseconds> timeout;
         if (options.stopAfterMs >= 0) {
@@ -531,7 +530,7 @@ int main(int argc, char** argv) {
         if (!owner.WaitForEnds(rows.size(), timeout)) {
             for (const ItemFileList::Ptr& row : rows) {
                 if ((row->State() & ItemFileList::ROW_RUNNING) != 0) {
-                    manager.SwitchMission(row.get(), ItemFileList::ROW_RUNNING, batch);
+                    manager.Stop(row.get());
                 }
             }
         }
