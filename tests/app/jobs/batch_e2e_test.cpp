@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 extern "C" {
@@ -92,25 +93,17 @@ public:
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
                       std::wstring& errorText) override {
-        Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
-        const int result = real_->CompressVideo(row, output, settings, recorder, errorText);
-        std::lock_guard lock(mutex_);
-        if (recorder.started) {
-            --inProgress_;
-        }
-        return result;
+        return Recorded(row, progress, [&](IProgressHandler& recorder) {
+            return real_->CompressVideo(row, output, settings, recorder, errorText);
+        });
     }
 
     bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
                         const CompressParam& settings, IProgressHandler& progress,
                         int& result) override {
-        Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
-        const bool ran = real_->TryCompressGif(row, output, settings, recorder, result);
-        std::lock_guard lock(mutex_);
-        if (recorder.started) {
-            --inProgress_;
-        }
-        return ran;
+        return Recorded(row, progress, [&](IProgressHandler& recorder) {
+            return real_->TryCompressGif(row, output, settings, recorder, result);
+        });
     }
 
     // From now on a run waits at its first report until `count` runs were
@@ -137,6 +130,19 @@ public:
     }
 
 private:
+    // Runs `run` with the row's reports recorded.
+    template <typename Run>
+    std::invoke_result_t<Run&, IProgressHandler&> Recorded(const ItemFileList& row,
+                                                           IProgressHandler& progress, Run run) {
+        Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
+        const auto result = run(recorder);
+        std::lock_guard lock(mutex_);
+        if (recorder.started) {
+            --inProgress_;
+        }
+        return result;
+    }
+
     void Started(const std::wstring& title) {
         std::unique_lock lock(mutex_);
         starts_.push_back(title);
