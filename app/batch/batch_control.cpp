@@ -2,13 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-// Finished count: one more.
-constexpr int32_t kFinishedAddOne = -2;
-
-}  // namespace
-
 BatchControl::BatchControl(IBatchHost& host, const BatchServices& services)
     : m_host(host),
       m_services(services.OrSystem()),
@@ -43,27 +36,14 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows) {
         }
     }
 
-    std::wstring location = store.output;
-    if (store.needsourcedir) {
-        location.clear();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (room[i]) {
-                location = rows[i].row->Text(ItemFileList::SourcePath);
-                break;
-            }
-        }
-    }
-    m_missions.UpdateStatus(-1, -1, location, nullptr, store.needsourcedir ? 1 : 0);
-
     for (size_t i = 0; i < rows.size(); ++i) {
         ItemFileList* row = rows[i].row;
         if (!ItemFileList::IsStartable(row->State())) continue;
         if (room[i]) {
-            m_missions.SwitchMission(row, ItemFileList::ROW_READY,
-                                     MakeJobSettings(store, rows[i].param));
+            m_missions.Start(row, MakeJobSettings(store, rows[i].param));
         } else {
             StartChecks::FailForSpace(*row);
-            m_missions.UpdateStatus(-1, kFinishedAddOne, L"", row, 0);
+            m_missions.CountFailedStart();
             m_host.SendBatchFinished(0);
         }
     }
@@ -72,16 +52,12 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows) {
 
 void BatchControl::CancelAll(const std::vector<BatchRow>& rows) {
     m_host.EnableStartButton(false);
-    for (const BatchRow& row : rows) {
-        m_missions.SwitchMission(row.row, ItemFileList::ROW_RUNNING, JobFor(row.param));
-    }
+    for (const BatchRow& row : rows) m_missions.Stop(row.row);
 }
 
 void BatchControl::StopAll(const std::vector<BatchRow>& rows) {
     for (const BatchRow& row : rows) {
-        if (row.row->State() & ItemFileList::ROW_RUNNING) {
-            m_missions.SwitchMission(row.row, ItemFileList::ROW_RUNNING, JobFor(row.param));
-        }
+        if (row.row->State() & ItemFileList::ROW_RUNNING) m_missions.Stop(row.row);
     }
 }
 
@@ -98,12 +74,7 @@ bool BatchControl::StartOrStop(const BatchRow& target) {
         }
         if (!job.nextToSource && !m_checks.MakeOutputFolder(job.outputDir)) return false;
     }
-    if (!IsBusy()) {
-        m_missions.UpdateStatus(
-            -1, -1, job.nextToSource ? row->Text(ItemFileList::SourcePath) : job.outputDir, nullptr,
-            job.nextToSource ? 1 : 0);
-    }
-    const bool ok = m_missions.SwitchMission(row, state, job);
+    const bool ok = starting ? m_missions.Start(row, job) : m_missions.Stop(row);
     if (starting) {
         m_host.ShowTotalProgress();
     } else if (state & ItemFileList::ROW_RUNNING) {
@@ -119,8 +90,7 @@ bool BatchControl::StartOrStop(const BatchRow& target) {
 }
 
 void BatchControl::ForgetRow(ItemFileList& row) {
-    // The second call always succeeds: the first forgets the job.
-    if (!m_missions.RemoveItem(&row)) m_missions.RemoveItem(&row);
+    m_missions.Forget(&row);
 }
 
 void BatchControl::ApplyErrorText(const JobEnd& end, const std::vector<BatchRow>& rows) {

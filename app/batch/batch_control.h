@@ -19,6 +19,7 @@
 // on pool workers and only post to the window. Release the mission pool
 // before destroying the control: queued jobs report back to its manager.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -67,6 +68,8 @@ public:
 
     // Whether any job is held.
     bool IsBusy() { return !m_missions.IsIdle(); }
+    // Waits until every job has ended and reported; false after `timeout`.
+    bool WaitIdle(std::chrono::milliseconds timeout) { return m_missions.WaitIdle(timeout); }
     // The most jobs that run at once.
     void SetMissionLimit(int32_t count) { m_missions.SetMaxRunning(count); }
     BatchResult GetBatchResult() const { return m_missions.GetBatchResult(); }

@@ -5,7 +5,6 @@ void BatchResult::Reset() {
 }
 
 void BatchResult::ResetEventData() {
-    lastRow = nullptr;
     exportFormat.clear();
     resultFlag = false;
     jobParams.clear();

@@ -10,8 +10,6 @@
 
 #include "base/json/json_builder.h"
 
-class ItemFileList;
-
 // One failed job: its row's source and the reason.
 struct JobFailure {
     std::wstring sourcePath;
@@ -22,17 +20,12 @@ class BatchResult {
 public:
     // Clears everything.
     void Reset();
-    // Clears what one job's report carried: last row, export format, result
-    // flag and both JSON lists.
+    // Clears what one job's report carried: export format, result flag and
+    // both JSON lists.
     void ResetEventData();
 
     int32_t finished = 0;   // jobs that ended, cancelled ones not counted
     int32_t succeeded = 0;  // ended without cancel and without failure
-    std::wstring outputLocation;
-    // The row paused or ended most recently; for identity only, never read
-    // through (the row may be gone).
-    const ItemFileList* lastRow = nullptr;
-    bool nextToSource = false;
     std::vector<ShareCode::CjJsonCpp> jobParams;
     std::vector<ShareCode::CjJsonCpp> compressSizes;
     std::wstring exportFormat;  // the ended job's source extension

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int32_t kFinishedAddOne = -2;
-constexpr int32_t kFinishedTakeOne = -3;
-
 // Usage-event parameters of one job, by its own session.
 ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings) {
     ShareCode::CjJsonCpp params;
@@ -62,7 +59,7 @@ MissionManager::~MissionManager() {
     batch_.Reset();
 }
 
-bool MissionManager::AddMission(ItemFileList* row, const JobSettings& settings) {
+bool MissionManager::Start(ItemFileList* row, const JobSettings& settings) {
     std::lock_guard lock(mutex_);
     DeleteFinished();
     row->SetText(ItemFileList::OutputPath, PlanOutputPath(*row, settings));
@@ -84,32 +81,30 @@ bool MissionManager::AddMission(ItemFileList* row, const JobSettings& settings) 
     return true;
 }
 
-bool MissionManager::SwitchMission(ItemFileList* row, int32_t rowState,
-                                   const JobSettings& settings) {
-    if (ItemFileList::IsStartable(rowState)) {
-        return AddMission(row, settings);
-    }
+bool MissionManager::Stop(ItemFileList* row) {
     std::lock_guard lock(mutex_);
     const auto registered = registrations_.find(row);
     if (registered == registrations_.end()) {
         return false;
     }
     const bool notStarted = registered->second->Cancel(false);
-    {
-        std::lock_guard batchLock(batchMutex_);
-        batch_.lastRow = row;
-    }
     row->SetErrorText(L"错误信息：主动暂停");
     return notStarted;
 }
 
-bool MissionManager::RemoveItem(ItemFileList* row) {
+void MissionManager::CountFailedStart() {
+    std::lock_guard lock(mutex_);
+    std::lock_guard batchLock(batchMutex_);
+    ++batch_.finished;
+}
+
+void MissionManager::Forget(ItemFileList* row) {
     std::lock_guard lock(mutex_);
     const auto registered = registrations_.find(row);
     if (registered == registrations_.end()) {
-        return true;
+        return;
     }
-    const bool notStarted = registered->second->Cancel(true);
+    registered->second->Cancel(true);
     const auto ended = std::find(endedRows_.begin(), endedRows_.end(), row);
     if (ended != endedRows_.end()) {
         // Reported already: nothing refers to the job any more.
@@ -118,39 +113,13 @@ bool MissionManager::RemoveItem(ItemFileList* row) {
         orphans_.push_back(std::move(registered->second));
     }
     registrations_.erase(registered);
-    return notStarted;
+    quiet_.notify_all();
 }
 
-void MissionManager::UpdateStatus(int32_t succeeded, int32_t finished, const std::wstring& location,
-                                  const ItemFileList* row, int32_t flag) {
+void MissionManager::OnMissionEnd(MissonConvert* job) {
     std::lock_guard lock(mutex_);
-    std::lock_guard batchLock(batchMutex_);
-    if (succeeded >= 0) {
-        batch_.succeeded = succeeded;
-    }
-    if (finished >= 0) {
-        batch_.finished = finished;
-    } else if (finished == kFinishedAddOne) {
-        ++batch_.finished;
-    } else if (finished == kFinishedTakeOne) {
-        --batch_.finished;
-    }
-    if (!location.empty()) {
-        batch_.outputLocation = location;
-    }
-    if (row != nullptr) {
-        batch_.lastRow = row;
-    }
-    if (flag != -1) {
-        batch_.nextToSource = flag != 0;
-    }
-}
-
-void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState) {
-    if (jobState != MissonConvert::JOB_ENDED) {
-        return;
-    }
-    std::lock_guard lock(mutex_);
+    // Waiters look again once the lock is free, however this end goes.
+    quiet_.notify_all();
     const auto registered =
         std::find_if(registrations_.begin(), registrations_.end(),
                      [job](const auto& entry) { return entry.second.get() == job; });
@@ -183,7 +152,6 @@ void MissionManager::OnMissionEnd(MissonConvert* job, int32_t jobState) {
 void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end) {
     const bool cancelled = job.IsCancelled();
     const bool succeeded = job.Succeeded();
-    batch_.lastRow = row;
     if (succeeded) {
         ++batch_.succeeded;
         batch_.resultFlag = true;
@@ -222,6 +190,7 @@ void MissionManager::OnMissionDropped(MissonConvert* job) {
     const auto orphan = FindJob(orphans_, job);
     if (orphan != orphans_.end()) {
         orphans_.erase(orphan);
+        quiet_.notify_all();
     }
 }
 
@@ -229,6 +198,15 @@ bool MissionManager::IsIdle() {
     std::lock_guard lock(mutex_);
     DeleteFinished();
     return registrations_.empty();
+}
+
+bool MissionManager::WaitIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return quiet_.wait_for(lock, timeout, [this] { return Quiet(); });
+}
+
+bool MissionManager::Quiet() const {
+    return endedRows_.size() == registrations_.size() && orphans_.empty();
 }
 
 void MissionManager::SetMaxRunning(int32_t count) {

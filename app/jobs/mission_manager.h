@@ -1,15 +1,20 @@
 #pragma once
 
 // The compression jobs of the file list: plans each row's output, queues,
-// pauses, restarts and forgets jobs on the mission pool, and records every
+// stops, restarts and forgets jobs on the mission pool, and records every
 // job's end in the batch record before telling the owner, with a value.
+// When the last job has ended (and no forgotten job is still on its way to a
+// worker) the manager is idle, and WaitIdle returns.
 //
 // Locks: the manager mutex, then the batch-record mutex, never the other way
 // round; a job's own mutex only inside the manager mutex. Reading the record
 // takes the batch-record mutex alone. Called from the UI thread, except
-// OnMissionEnd and OnMissionDropped (pool threads). Release the mission pool
-// before destroying the manager: queued jobs report back.
+// OnMissionEnd and OnMissionDropped (pool threads) and WaitIdle (any thread
+// but a pool worker). Release the mission pool before destroying the
+// manager: queued jobs report back.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,24 +38,28 @@ public:
     MissionManager& operator=(const MissionManager&) = delete;
 
     // Plans the row's output and starts its job (or restarts the one that
-    // was cancelled while queued) with `settings`.
-    bool AddMission(ItemFileList* row, const JobSettings& settings);
-    // Starts the row when `rowState` is startable; else pauses its job: true
-    // when the job had not started yet.
-    bool SwitchMission(ItemFileList* row, int32_t rowState, const JobSettings& settings);
-    // Cancels and forgets the row's job; true once the row is free to go.
-    bool RemoveItem(ItemFileList* row);
-    // Batch counts at a start: a count >= 0 sets it; finished -2 adds one,
-    // -3 takes one away; a non-empty location replaces it; a row becomes the
-    // last row; flag -1 keeps the next-to-source flag, else sets it.
-    void UpdateStatus(int32_t succeeded, int32_t finished, const std::wstring& location,
-                      const ItemFileList* row, int32_t flag);
+    // was cancelled while queued) with `settings`. True.
+    bool Start(ItemFileList* row, const JobSettings& settings);
+    // Stops the row's job and writes the pause text into the row: true when
+    // the job had not started (it is cancelled); false when it runs or ran
+    // (it stops at its next step), or when the row has no job.
+    bool Stop(ItemFileList* row);
+    // A row that could not start (no room for its output) counts as ended.
+    void CountFailedStart();
+    // Cancels and forgets the row's job, so the row may go. Only for a row
+    // whose job has not started or has ended: a queued job is left to its
+    // worker, which finds it forgotten.
+    void Forget(ItemFileList* row);
+
     // The end of a job, on its worker.
-    void OnMissionEnd(MissonConvert* job, int32_t jobState);
+    void OnMissionEnd(MissonConvert* job);
     // The pool shut down with the job still queued.
     void OnMissionDropped(MissonConvert* job);
-    // True when no job is registered.
+    // True when no job is registered (ended ones are deleted now).
     bool IsIdle();
+    // Waits until every registered job has ended and every forgotten one has
+    // been reached by its worker; false when `timeout` passed first.
+    bool WaitIdle(std::chrono::milliseconds timeout);
     void SetMaxRunning(int32_t count);
     // A copy of the batch record.
     BatchResult GetBatchResult() const;
@@ -62,6 +71,8 @@ private:
     void DeleteFinished();
     // Records one ended job and tells the owner. Both locks held.
     void RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end);
+    // Manager mutex held: no job left to end or to reach.
+    bool Quiet() const;
 
     std::map<ItemFileList*, std::unique_ptr<MissonConvert>> registrations_;
     std::vector<ItemFileList*> endedRows_;
@@ -71,6 +82,7 @@ private:
     IJobOwner* owner_;
     std::shared_ptr<ICompressBackend> backend_;
     std::mutex mutex_;
+    std::condition_variable quiet_;  // with mutex_: a job ended or went
     mutable std::mutex batchMutex_;
     BatchResult batch_;
 };

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <new>
 
 #include "app/gif/gifsicle_runner.h"
+#include "app/jobs/failure_reason.h"
 #include "app/jobs/gif_outcome.h"
 #include "app/jobs/mission_manager.h"
 #include "app/lang/tr.h"
@@ -21,18 +21,39 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace {
+// Reports the job's end when a run leaves by any way, return or exception,
+// unless the run only parked the job to wait for its row's analysis.
+class MissonConvert::EndReport {
+public:
+    explicit EndReport(MissonConvert& job) : job_(&job) {}
+    ~EndReport() {
+        if (job_ == nullptr) {
+            return;
+        }
+        {
+            std::lock_guard lock(job_->mutex_);
+            job_->state_ = JOB_ENDED;
+        }
+        // The manager may delete the job: nothing of it is touched afterwards.
+        MissionManager* manager = job_->manager_;
+        manager->OnMissionEnd(job_);
+    }
+    EndReport(const EndReport&) = delete;
+    EndReport& operator=(const EndReport&) = delete;
 
-using namespace std::chrono_literals;
+    void Dismiss() { job_ = nullptr; }
 
-// A row whose analysis has not ended yet is looked at again after this.
-constexpr auto kAnalysisRetry = 100ms;
-
-}  // namespace
+private:
+    MissonConvert* job_;
+};
 
 MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
                              const JobSettings& settings, std::shared_ptr<ICompressBackend> backend)
-    : row_(row), manager_(manager), backend_(std::move(backend)) {
+    : row_(row),
+      manager_(manager),
+      backend_(std::move(backend)),
+      wakeup_(std::make_shared<Wakeup>()) {
+    wakeup_->job = this;
     Prepare(settings);
     if (row_ != nullptr) {
         row_->SetState(ItemFileList::ROW_RUNNING);
@@ -40,7 +61,11 @@ MissonConvert::MissonConvert(ItemFileList* row, MissionManager* manager,
     }
 }
 
-MissonConvert::~MissonConvert() = default;
+MissonConvert::~MissonConvert() {
+    // The row's analysis may still end and look for this job.
+    std::lock_guard lock(wakeup_->mutex);
+    wakeup_->job = nullptr;
+}
 
 void MissonConvert::Prepare(const JobSettings& settings) {
     sessionType_ = settings.session;
@@ -53,48 +78,82 @@ void MissonConvert::Prepare(const JobSettings& settings) {
 }
 
 void MissonConvert::Run() {
+    EndReport report(*this);
     ItemFileList* row = nullptr;
     bool unusable = false;
     {
-        std::unique_lock lock(mutex_);
-        if (state_ == JOB_CANCELLED) {
-            // Ended under the same lock Restart takes: a restart either came
-            // first and the job runs, or it finds the job ended.
-            state_ = JOB_ENDED;
-        } else {
-            if (row_ != nullptr && row_->IsAnalyPending()) {
-                lock.unlock();
-                // The analysis of a row still being added has not ended yet.
-                std::this_thread::sleep_for(kAnalysisRetry);
-                ShareCode::ThreadPoolF::Instance()->AddTask(this);
-                return;
-            }
-            if (state_ == JOB_NEW) {
-                state_ = JOB_RUNNING;
-                if (row_ != nullptr) {
-                    row_->SetState(ItemFileList::ROW_RUNNING);
-                }
-            }
-            if (state_ == JOB_RUNNING) {
-                row = row_;
-                unusable = row != nullptr && row->AnalyResult() != ItemFileList::ITEM_USABLE;
-            }
+        std::lock_guard lock(mutex_);
+        if (state_ != JOB_CANCELLED && WaitForAnalysis()) {
+            report.Dismiss();
+            return;
         }
+        row = BeginRun(unusable);
     }
     if (row != nullptr) {
-        if (unusable) {
-            Fail(*row, Tr(L"错误信息：") + ShareCode::StringFormat(Tr(L"%s，不支持该文件格式"),
-                                                                   row->Text(ItemFileList::Title)));
-        } else {
-            Compress(*row);
-        }
+        Work(*row, unusable);
     }
+}
+
+bool MissonConvert::WaitForAnalysis() {
+    if (row_ == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<Wakeup> wakeup = wakeup_;
+    const bool pending = row_->WhenAnalysed([wakeup] {
+        std::lock_guard lock(wakeup->mutex);
+        if (wakeup->job != nullptr) {
+            wakeup->job->Resume();
+        }
+    });
+    waiting_ = pending;
+    return pending;
+}
+
+void MissonConvert::Resume() {
     {
         std::lock_guard lock(mutex_);
-        state_ = JOB_ENDED;
+        if (!waiting_) {
+            return;
+        }
+        waiting_ = false;
     }
-    // The manager may delete this job: nothing of it is touched afterwards.
-    manager_->OnMissionEnd(this, JOB_ENDED);
+    ShareCode::ThreadPoolF::Instance()->AddTask(this);
+}
+
+ItemFileList* MissonConvert::BeginRun(bool& unusable) {
+    if (state_ == JOB_CANCELLED) {
+        // Ended under the same lock Restart takes: a restart either came
+        // first and the job runs, or it finds the job ended.
+        state_ = JOB_ENDED;
+        return nullptr;
+    }
+    if (state_ == JOB_NEW) {
+        state_ = JOB_RUNNING;
+        if (row_ != nullptr) {
+            row_->SetState(ItemFileList::ROW_RUNNING);
+        }
+    }
+    if (state_ != JOB_RUNNING || row_ == nullptr) {
+        return nullptr;
+    }
+    unusable = row_->AnalyResult() != ItemFileList::ITEM_USABLE;
+    return row_;
+}
+
+void MissonConvert::Work(ItemFileList& row, bool unusable) {
+    // An exception must not leave the worker: the job fails and still ends.
+    try {
+        if (unusable) {
+            Fail(row, Tr(L"错误信息：") + ShareCode::StringFormat(Tr(L"%s，不支持该文件格式"),
+                                                                  row.Text(ItemFileList::Title)));
+            return;
+        }
+        Compress(row);
+    } catch (const std::bad_alloc&) {
+        Fail(row, FailureReasonText(FailureReason::OutOfMemory));
+    } catch (...) {
+        Fail(row, FailureReasonText(FailureReason::Other));
+    }
 }
 
 void MissonConvert::Compress(ItemFileList& row) {
@@ -215,6 +274,11 @@ bool MissonConvert::Cancel(bool detach) {
             if (detach) {
                 row_ = nullptr;
             }
+        }
+        if (waiting_) {
+            // Back into the pool, where it ends without waiting any more.
+            waiting_ = false;
+            ShareCode::ThreadPoolF::Instance()->AddTask(this);
         }
         return true;
     }

@@ -7,6 +7,11 @@
 //
 // The manager owns the job; the job never deletes itself. Its mutex is taken
 // inside the manager's mutex, never the other way round.
+//
+// A job that reaches a row still being analysed leaves the pool and waits:
+// the analysis queues it again when it ends (or a stop does, so that the
+// stop ends it at once). Every run that ends the job reports the end to the
+// manager exactly once, whichever way it leaves.
 
 #include <atomic>
 #include <cstdint>
@@ -69,6 +74,24 @@ public:
     CompressParam Settings() const;
 
 private:
+    // Reports the job's end when the run leaves, unless the job only waits.
+    class EndReport;
+    // What the row's analysis calls when it ends; outlives the job safely.
+    struct Wakeup {
+        std::mutex mutex;
+        MissonConvert* job = nullptr;
+    };
+
+    // Job mutex held: true when the row's analysis is pending and the job
+    // now waits for it outside the pool.
+    bool WaitForAnalysis();
+    // Queues a waiting job again; nothing when it no longer waits.
+    void Resume();
+    // Job mutex held: the state taken at the start of a run; the row to work
+    // on, or null when there is nothing to do.
+    ItemFileList* BeginRun(bool& unusable);
+    // The work of a run, exceptions turned into the row's failure.
+    void Work(ItemFileList& row, bool unusable);
     void Prepare(const JobSettings& settings);
     // The compression itself, without the job mutex.
     void Compress(ItemFileList& row);
@@ -88,4 +111,6 @@ private:
     std::wstring outputPath_;    // the planned path
     std::wstring reservedPath_;  // the output Run put in place
     std::shared_ptr<ICompressBackend> backend_;
+    bool waiting_ = false;  // out of the pool until the row's analysis ends
+    std::shared_ptr<Wakeup> wakeup_;
 };

@@ -114,9 +114,11 @@ void ItemFileList::BeginAnalysis(bool clearAnalysed) {
 
 void ItemFileList::OnAnalyResult(int code) {
     bool deleteNow = false;
+    std::vector<std::function<void()>> waiters;
     {
         const std::lock_guard<std::mutex> lock(rowMutex_);
         analysing_ = false;
+        waiters.swap(analysedWaiters_);
         if (owned_) {
             // Filled under the row mutex, so the file list (and its mutex)
             // cannot go away while the texts are written.
@@ -139,6 +141,7 @@ void ItemFileList::OnAnalyResult(int code) {
         }
     }
     if (deleteNow) delete this;
+    RunWaiters(std::move(waiters));
 }
 
 bool ItemFileList::FillFromMediaInfo(const MCMediaInfo& info) {
@@ -215,8 +218,24 @@ bool ItemFileList::IsAnalyPending() const {
 }
 
 void ItemFileList::MarkAnalysed() {
+    std::vector<std::function<void()>> waiters;
+    {
+        const std::lock_guard<std::mutex> lock(rowMutex_);
+        analysed_ = true;
+        waiters.swap(analysedWaiters_);
+    }
+    RunWaiters(std::move(waiters));
+}
+
+bool ItemFileList::WhenAnalysed(std::function<void()> then) {
     const std::lock_guard<std::mutex> lock(rowMutex_);
-    analysed_ = true;
+    if (analysed_) return false;
+    analysedWaiters_.push_back(std::move(then));
+    return true;
+}
+
+void ItemFileList::RunWaiters(std::vector<std::function<void()>> waiters) {
+    for (auto& waiter : waiters) waiter();
 }
 
 int32_t ItemFileList::AnalyResult() const {

@@ -9,15 +9,17 @@
 // running analysis (OnAnalyResult) comes last deletes it.
 //
 // Locks, always taken in this order: the row mutex, the file list's mutex,
-// the row's data lock. Do not call Release, IsAnalyPending or AnalyResult
-// while holding the file list's mutex.
+// the row's data lock. Do not call Release, IsAnalyPending, WhenAnalysed or
+// AnalyResult while holding the file list's mutex.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/rows/item_analyzer.h"
 #include "engine/mc_rational.h"
@@ -87,6 +89,11 @@ public:
     bool IsAnalyPending() const;
     // Marks the row analysed without analysing it (a row taken out of a queue).
     void MarkAnalysed();
+    // While the analysis is pending: keeps `then` to be called once, on the
+    // thread that ends the analysis (or marks the row analysed), and answers
+    // true. False when the row is analysed already: `then` is not kept.
+    // Kept calls go with the row when it is deleted unanalysed.
+    bool WhenAnalysed(std::function<void()> then);
 
     int32_t AnalyResult() const;
     void SetAnalyResult(int32_t result);
@@ -150,6 +157,8 @@ private:
     // Why an analysis with this code left the row unusable.
     std::wstring SkipReason(int code) const;
     bool FillFromMediaInfo(const MCMediaInfo& info);
+    // Calls what waited for the analysis. Without the row mutex.
+    static void RunWaiters(std::vector<std::function<void()>> waiters);
 
     mutable std::mutex dataMutex_;  // texts, error text and facts
     std::array<std::wstring, TextCount> texts_;
@@ -167,6 +176,7 @@ private:
     bool analysed_ = false;
     bool analysing_ = false;  // an analysis has begun and not yet reported
     bool owned_ = true;
-    mutable std::mutex rowMutex_;  // analysed, analysing, owned, result
+    std::vector<std::function<void()>> analysedWaiters_;
+    mutable std::mutex rowMutex_;  // analysed, analysing, owned, result, waiters
     std::mutex* listMutex_;
 };

@@ -15,7 +15,20 @@
 
 using namespace kit;
 
-namespace {}  // namespace
+namespace {
+
+bool IsLevel(int32_t level) {
+    return level >= 0;
+}
+bool IsMethod(int32_t mode) {
+    return mode >= 0 && mode <= 2;
+}
+// Below 10 % a GIF would hardly show anything.
+bool IsScale(int32_t percent) {
+    return percent > 9;
+}
+
+}  // namespace
 
 FileAdapter::FileAdapter(SMCListViewEx* list, IFileListOwner* owner, FileListServices services)
     : m_list(list), m_owner(owner), m_services(std::move(services)) {
@@ -169,43 +182,64 @@ int FileAdapter::AskTip(const std::wstring& title, const std::vector<std::wstrin
 
 // --- settings of rows ---
 
-int FileAdapter::SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int32_t pixscale,
-                               int32_t keepFormat, bool remove, int index) {
-    const auto entries = [this] {
-        return static_cast<int>(
-            std::count_if(m_rows.begin(), m_rows.end(),
-                          [](const ListedRow& row) { return row.param.has_value(); }));
-    };
-    if (remove) {
-        if (index == -1) {
-            for (ListedRow& listed : m_rows) listed.param.reset();
-        } else if (index >= 0 && index < GetItemCount()) {
-            m_rows[static_cast<size_t>(index)].param.reset();
-        }
-        return entries();
+void FileAdapter::ChangeEveryParam(
+    const std::function<void(CompressParam&, const ItemFileList&)>& change) {
+    for (ListedRow& listed : m_rows) {
+        if (listed.param) change(*listed.param, *listed.row);
     }
-    const int32_t session = Session();
-    auto apply = [&](ListedRow& listed, bool all) {
-        if (!listed.param) return;
-        CompressParam& p = *listed.param;
-        if (level >= 0) p.compresslevel = level;
-        if (mode >= 0 && mode <= 2) p.cmode = mode;
-        if (bitrate > 0) {
-            p.bitrate = bitrate / 1000;
-        } else if (all && bitrate == -2) {
-            p.bitrate = LevelVideoKbps(listed.row->GetFacts().videoBitRate, p.compresslevel);
-        }
-        if (pixscale > 9 && session == kSessionGif) p.pixscale = pixscale;
-        if (all && keepFormat >= 0 && session == kSessionVideo) {
-            p.format = keepFormat == 0 ? std::wstring(DefaultOutputFormat().name) : L"";
-        }
-    };
-    if (index == -1) {
-        for (ListedRow& listed : m_rows) apply(listed, true);
-        return entries();
-    }
-    if (index >= 0 && index < GetItemCount()) apply(m_rows[static_cast<size_t>(index)], false);
-    return 0;
+}
+
+CompressParam* FileAdapter::ParamToChange(int i) {
+    if (i < 0 || i >= GetItemCount()) return nullptr;
+    auto& param = m_rows[static_cast<size_t>(i)].param;
+    return param ? &*param : nullptr;
+}
+
+void FileAdapter::SetLevel(int32_t level) {
+    if (!IsLevel(level)) return;
+    ChangeEveryParam([level](CompressParam& p, const ItemFileList&) { p.compresslevel = level; });
+}
+
+void FileAdapter::SetMethod(int32_t mode) {
+    if (!IsMethod(mode)) return;
+    ChangeEveryParam([mode](CompressParam& p, const ItemFileList&) { p.cmode = mode; });
+}
+
+void FileAdapter::SetBitrateByLevel() {
+    ChangeEveryParam([](CompressParam& p, const ItemFileList& row) {
+        p.bitrate = LevelVideoKbps(row.GetFacts().videoBitRate, p.compresslevel);
+    });
+}
+
+void FileAdapter::SetScale(int32_t percent) {
+    if (!IsScale(percent) || Session() != kSessionGif) return;
+    ChangeEveryParam([percent](CompressParam& p, const ItemFileList&) { p.pixscale = percent; });
+}
+
+void FileAdapter::SetKeepFormat(bool keep) {
+    if (Session() != kSessionVideo) return;
+    const std::wstring format = keep ? L"" : std::wstring(DefaultOutputFormat().name);
+    ChangeEveryParam([&format](CompressParam& p, const ItemFileList&) { p.format = format; });
+}
+
+void FileAdapter::SetRowLevel(int i, int32_t level) {
+    CompressParam* p = ParamToChange(i);
+    if (p && IsLevel(level)) p->compresslevel = level;
+}
+
+void FileAdapter::SetRowMethod(int i, int32_t mode) {
+    CompressParam* p = ParamToChange(i);
+    if (p && IsMethod(mode)) p->cmode = mode;
+}
+
+void FileAdapter::SetRowBitrate(int i, int64_t bitsPerSecond) {
+    CompressParam* p = ParamToChange(i);
+    if (p && bitsPerSecond > 0) p->bitrate = bitsPerSecond / 1000;
+}
+
+void FileAdapter::SetRowScale(int i, int32_t percent) {
+    CompressParam* p = ParamToChange(i);
+    if (p && IsScale(percent) && Session() == kSessionGif) p->pixscale = percent;
 }
 
 void FileAdapter::UpdateEstimates(int64_t size, int index) {
@@ -300,12 +334,13 @@ bool FileAdapter::OnRowSettings(int i) {
     if (!m_services.editRowSettings(session, *row, *param, recommended, result)) return false;
     // The dialog was modal: the row may have gone meanwhile.
     if (Row(i) != row) return false;
+    SetRowLevel(i, result.param.compresslevel);
     if (session == kSessionGif) {
-        SetItemParams(result.param.compresslevel, -1, -1, result.param.pixscale, -1, false, i);
+        SetRowScale(i, result.param.pixscale);
         notifyItemDataChanged(i);
     } else {
-        SetItemParams(result.param.compresslevel, result.param.cmode, result.bitrate, -1, -1, false,
-                      i);
+        SetRowMethod(i, result.param.cmode);
+        SetRowBitrate(i, result.bitrate);
         UpdateEstimates(result.estimate, i);
     }
     return false;

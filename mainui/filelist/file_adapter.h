@@ -15,6 +15,7 @@
 // handler checks its row index, so a panel never acts on a row that moved.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -63,10 +64,19 @@ public:
     void StopAll();
 
     // --- settings of rows ---
-    // Level, mode, bit rate (bit/s; -2: level x row rate), pixscale, keep
-    // format flag, remove flag, row or -1 for all; -1 leaves a value alone.
-    int SetItemParams(int32_t level, int32_t mode, int64_t bitrate, int32_t pixscale,
-                      int32_t keepFormat, bool remove, int index);
+    // Every row's record; a value out of its range changes nothing.
+    void SetLevel(int32_t level);  // 0 and above
+    void SetMethod(int32_t mode);  // 0 to 2
+    // Each row's video rate: its level's share of its own source's rate.
+    void SetBitrateByLevel();
+    void SetScale(int32_t percent);  // above 9, GIF session only
+    // Video session only: the source's own format, or mp4.
+    void SetKeepFormat(bool keep);
+    // Row i's record alone (nothing past the end), in the same ranges.
+    void SetRowLevel(int i, int32_t level);
+    void SetRowMethod(int i, int32_t mode);
+    void SetRowBitrate(int i, int64_t bitsPerSecond);  // above 0
+    void SetRowScale(int i, int32_t percent);
     // -1: every row's estimate from its entry; else `size` bytes for one row.
     void UpdateEstimates(int64_t size, int index);
 
@@ -94,11 +104,16 @@ public:
     static int64_t RecommendedBitrate(int32_t width, int32_t height, int64_t videoKbps);
 
 private:
-    // A listed row and its own record (none once SetItemParams removed it).
+    // A listed row and its own record.
     struct ListedRow {
         ItemFileList::Ptr row;
         std::optional<CompressParam> param;
     };
+
+    // Calls `change` with every listed row that has a record.
+    void ChangeEveryParam(const std::function<void(CompressParam&, const ItemFileList&)>& change);
+    // Row i's record to change; null past the end.
+    CompressParam* ParamToChange(int i);
 
     bool OnRowButton(kit::EventArgs* evt);
     int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,

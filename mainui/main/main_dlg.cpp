@@ -22,9 +22,6 @@ using namespace kit;
 
 namespace {
 
-// The bit rate argument that makes each row's rate from the level.
-constexpr int64_t kBitrateFromLevel = -2;
-
 // Lays out the window's children and theirs, top down.
 void RelayoutTree(SWindow* window) {
     window->UpdateChildrenPosition();
@@ -263,7 +260,9 @@ void CMainDlg::OnAllSettings() {
     video.compresslevel = level;
     if (FileAdapter* list = List()) {
         // Each row's rate follows from the level and its own source rate.
-        list->SetItemParams(level, cmode, kBitrateFromLevel, -1, -1, false, -1);
+        list->SetLevel(level);
+        list->SetMethod(cmode);
+        list->SetBitrateByLevel();
         list->UpdateEstimates(0, -1);
     }
     UpdateModeLabel();

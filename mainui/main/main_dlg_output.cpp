@@ -86,8 +86,7 @@ void CMainDlg::OnOutputFormatChosen(int sel) {
         listed ? kOutputFormats[static_cast<size_t>(sel)] : DefaultOutputFormat();
     const bool keepSource = format.extension.empty();
     m_settings.sessions[kSessionVideo].format = format.name;
-    if (FileAdapter* list = List())
-        list->SetItemParams(-1, -1, -1, -1, keepSource ? 1 : 0, false, -1);
+    if (FileAdapter* list = List()) list->SetKeepFormat(keepSource);
     if (SWindow* tip = FindInPage(L"videotip")) tip->SetVisible(keepSource, TRUE);
 }
 
@@ -214,7 +213,7 @@ void CMainDlg::OnLeave(EventArgs* evt) {
 
 void CMainDlg::SetGifLevel(int level) {
     m_settings.sessions[kSessionGif].compresslevel = level;
-    if (FileAdapter* list = List()) list->SetItemParams(level, -1, -1, -1, -1, false, -1);
+    if (FileAdapter* list = List()) list->SetLevel(level);
 }
 
 void CMainDlg::ShowGifLevel() {
@@ -245,7 +244,7 @@ void CMainDlg::StepGifScale(int delta) {
 void CMainDlg::SetGifScale(int32_t value) {
     value = std::clamp(value, kGifSizeMin, kGifSizeMax);
     m_settings.sessions[kSessionGif].pixscale = value;
-    if (FileAdapter* list = List()) list->SetItemParams(-1, -1, -1, value, -1, false, -1);
+    if (FileAdapter* list = List()) list->SetScale(value);
     m_gifLastText = std::to_wstring(value);
     if (SWindow* edit = FindInPage(L"edit_gif")) SetTextMuted(edit, m_gifLastText);
     UpdateGifSpin(value);
@@ -271,8 +270,7 @@ void CMainDlg::OnEditNotify(EventArgs* evt) {
     }
     if (step.pixscale) {
         m_settings.sessions[kSessionGif].pixscale = *step.pixscale;
-        if (FileAdapter* list = List())
-            list->SetItemParams(-1, -1, -1, *step.pixscale, -1, false, -1);
+        if (FileAdapter* list = List()) list->SetScale(*step.pixscale);
     }
     UpdateGifSpin(step.shown);
     if (step.killFocus) edit->KillFocus();

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +36,8 @@ constexpr int32_t kFailed = ItemFileList::ROW_FAILED;
 constexpr int32_t kStopRequested = ItemFileList::ROW_STOP_REQUESTED;
 constexpr int32_t kCancelled = ItemFileList::ROW_CANCELLED;
 constexpr int32_t kStopping = ItemFileList::ROW_STOPPING;
+
+constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 constexpr uint64_t kGiB = uint64_t(1) << 30;
@@ -155,9 +156,7 @@ protected:
         backend->Hold(false);
         batch->SetMissionLimit(3);
         // Every job reports before the rows go.
-        for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        EXPECT_TRUE(batch->WaitIdle(kPatience));
         batch.reset();
     }
 
@@ -200,7 +199,6 @@ TEST_F(BatchControlTest, StartAllRunsRowsSideBySideAndEachEndComesAsAValue) {
     ASSERT_TRUE(backend->WaitForStarts(3));
     EXPECT_EQ(backend->MostAtOnce(), 3);
     EXPECT_TRUE(batch->IsBusy());
-    EXPECT_EQ(batch->GetBatchResult().outputLocation, host.settings.output);
     backend->Hold(false);
 
     const auto posts = host.WaitForEnds(3);
@@ -208,9 +206,7 @@ TEST_F(BatchControlTest, StartAllRunsRowsSideBySideAndEachEndComesAsAValue) {
     // Only the last end says the batch is over.
     EXPECT_EQ(posts[0].second + posts[1].second, 0);
     EXPECT_EQ(posts[2].second, 1);
-    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
     ASSERT_FALSE(batch->IsBusy());
 
     // The record goes first: the ends do not depend on it.
@@ -252,9 +248,7 @@ TEST_F(BatchControlTest, AFailureIsReportedByItsSourceAfterItsRowHasGone) {
     const std::wstring source = list[0].row->Text(ItemFileList::SourcePath);
     ASSERT_TRUE(batch->StartAll(list));
     ASSERT_EQ(host.WaitForEnds(1).size(), 1u);
-    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
     // The user removes the failed row before the report is read.
     batch->ForgetRow(*list[0].row);
     rows.clear();
@@ -316,9 +310,7 @@ TEST_F(BatchControlTest, ARowStartsAfterItsChecksAndStopsWithoutThem) {
     // A start needs room: the row fails with the disk text, no tip.
     backend->Hold(false);
     host.WaitForEnds(2);
-    for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
     EXPECT_FALSE(batch->StartOrStop(list[1]));
     EXPECT_EQ(list[1].row->State(), kFailed);
     EXPECT_EQ(list[1].row->ErrorText(), L"错误信息：磁盘空间不足");
@@ -471,16 +463,13 @@ TEST_F(BatchControlTest, RecommendedFolderDialogResults) {
         // The switch holds for this start only.
         EXPECT_EQ(host.settings.output, out);
         if (c.answer == 1) {
-            EXPECT_NE(batch->GetBatchResult().outputLocation.find(L"big"), std::wstring::npos);
             // The job's output was planned in the recommended folder.
             EXPECT_EQ(list[0].row->Text(ItemFileList::OutputPath).rfind(c.createdLast, 0), 0u)
                 << platform::WideToUtf8(list[0].row->Text(ItemFileList::OutputPath));
         }
         batch->CancelAll(list);
         backend->Hold(false);
-        for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ASSERT_TRUE(batch->WaitIdle(kPatience));
     }
 }
 
@@ -526,9 +515,7 @@ TEST_F(BatchControlTest, NoFolderWithRoomIsRecommendedNowhere) {
         EXPECT_EQ(host.settings.output.find(L"small"), std::wstring::npos);
         batch->CancelAll(list);
         backend->Hold(false);
-        for (int i = 0; i < 600 && batch->IsBusy(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ASSERT_TRUE(batch->WaitIdle(kPatience));
     }
 }
 
@@ -546,7 +533,6 @@ TEST_F(BatchControlTest, NextToSourceRowWithoutRoomFailsAlone) {
     EXPECT_TRUE(tipsShown.empty());
     const BatchResult record = batch->GetBatchResult();
     EXPECT_EQ(record.finished, 1);
-    EXPECT_EQ(record.outputLocation, list[1].row->Text(ItemFileList::SourcePath));
 }
 
 }  // namespace

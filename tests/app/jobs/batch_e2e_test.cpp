@@ -12,7 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
+#include <type_traits>
 #include <vector>
 
 extern "C" {
@@ -85,7 +85,7 @@ std::pair<StreamFacts, StreamFacts> Probe(const std::string& path) {
     return {video, audio};
 }
 
-// The real compressors. Each GIF run is recorded at its first report and held
+// The real compressors. Each run is recorded at its first report and held
 // there until the wanted number of runs have been in progress at once (or
 // 20 s have passed), so a test sees through events whether runs overlap.
 class GatedBackend final : public ICompressBackend {
@@ -93,19 +93,17 @@ public:
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
                       std::wstring& errorText) override {
-        return real_->CompressVideo(row, output, settings, progress, errorText);
+        return Recorded(row, progress, [&](IProgressHandler& recorder) {
+            return real_->CompressVideo(row, output, settings, recorder, errorText);
+        });
     }
 
     bool TryCompressGif(const ItemFileList& row, const std::wstring& output,
                         const CompressParam& settings, IProgressHandler& progress,
                         int& result) override {
-        Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
-        const bool ran = real_->TryCompressGif(row, output, settings, recorder, result);
-        std::lock_guard lock(mutex_);
-        if (recorder.started) {
-            --inProgress_;
-        }
-        return ran;
+        return Recorded(row, progress, [&](IProgressHandler& recorder) {
+            return real_->TryCompressGif(row, output, settings, recorder, result);
+        });
     }
 
     // From now on a run waits at its first report until `count` runs were
@@ -123,8 +121,28 @@ public:
         std::lock_guard lock(mutex_);
         return starts_;
     }
+    // Waits until the run of `title` has reported; false after the time-out.
+    bool WaitForStart(const std::wstring& title) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 120s, [&] {
+            return std::find(starts_.begin(), starts_.end(), title) != starts_.end();
+        });
+    }
 
 private:
+    // Runs `run` with the row's reports recorded.
+    template <typename Run>
+    std::invoke_result_t<Run&, IProgressHandler&> Recorded(const ItemFileList& row,
+                                                           IProgressHandler& progress, Run run) {
+        Recorder recorder(*this, progress, row.Text(ItemFileList::Title));
+        const auto result = run(recorder);
+        std::lock_guard lock(mutex_);
+        if (recorder.started) {
+            --inProgress_;
+        }
+        return result;
+    }
+
     void Started(const std::wstring& title) {
         std::unique_lock lock(mutex_);
         starts_.push_back(title);
@@ -226,7 +244,7 @@ protected:
     void Start(ItemFileList* row) {
         JobSettings rowSettings = settings_;
         rowSettings.param = MakeRowParam(settings_.param, row->GetFacts());
-        manager_->SwitchMission(row, ItemFileList::ROW_READY, rowSettings);
+        manager_->Start(row, rowSettings);
         ++started_;
     }
 
@@ -383,12 +401,9 @@ TEST_F(BatchE2eTest, StoppedAndFailingRows) {
     manager_->SetMaxRunning(1);
     Start(running);
     Start(queued);
-    for (int i = 0; i < 6000 && running->Progress() == 0; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_GT(running->Progress(), 0);
-    EXPECT_TRUE(manager_->SwitchMission(queued, ItemFileList::ROW_RUNNING, settings_));
-    EXPECT_FALSE(manager_->SwitchMission(running, ItemFileList::ROW_RUNNING, settings_));
+    ASSERT_TRUE(backend_->WaitForStart(L"long"));
+    EXPECT_TRUE(manager_->Stop(queued));
+    EXPECT_FALSE(manager_->Stop(running));
     ASSERT_TRUE(owner_.WaitForPosts(2, 120s));
     Start(failing);
     ASSERT_TRUE(owner_.WaitForPosts(3, 120s));

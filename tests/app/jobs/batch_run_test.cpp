@@ -12,7 +12,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -21,6 +20,7 @@ extern "C" {
 
 #include "app/output/pending_output.h"
 #include "job_test_support.h"
+#include "support/poll_until.h"
 #include "support/test_media.h"
 
 namespace {
@@ -53,18 +53,21 @@ bool Plays(const fs::path& path) {
     return read;
 }
 
-// Waits until a job has written into a work file in `dir`.
+// Waits until a job of the child has written into a work file in `dir`:
+// another process's files give no event to wait on.
 bool WaitForWork(const fs::path& dir) {
-    for (int i = 0; i < 6000; ++i) {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(dir, error)) {
-            if (IsWorkFileName(entry.path().filename().string()) && entry.file_size(error) > 4096) {
-                return true;
+    return fhtest::PollUntil(
+        [&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(dir, error)) {
+                if (IsWorkFileName(entry.path().filename().string()) &&
+                    entry.file_size(error) > 4096) {
+                    return true;
+                }
             }
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+            return false;
+        },
+        60s);
 }
 
 TEST(BatchRunOptionsTest, ValuesOutsideTheProgramsLimitsAreRefused) {

@@ -367,7 +367,7 @@ TEST_P(HostileInputTest, EndsAsItShould) {
             manager.SetMaxRunning(1);
             JobSettings rowSettings = settings;
             rowSettings.param = MakeRowParam(settings.param, row->GetFacts());
-            manager.SwitchMission(row.get(), ItemFileList::ROW_READY, rowSettings);
+            manager.Start(row.get(), rowSettings);
             ASSERT_TRUE(owner.WaitForPosts(1, 240s));
             const std::string error =
                 WideToUtf8(owner.ErrorOf(row->Text(ItemFileList::SourcePath)));

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/utf.h"
@@ -154,6 +156,14 @@ int ScriptedBackend::CompressVideo(const ItemFileList& row, const std::wstring& 
     }
     // Something under the output name, as a real run leaves it while working.
     WriteFile(platform::WideToUtf8(output), "partial");
+    if (outcome.throws != Outcome::Throw::Nothing) {
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        if (outcome.throws == Outcome::Throw::OutOfMemory) throw std::bad_alloc();
+        throw std::runtime_error("scripted failure");
+    }
     int result = outcome.result;
     for (int done = 1; done <= 4 && result == 0; ++done) {
         if (progress.OnProgress(row.Text(ItemFileList::SourcePath), done, 4)) {

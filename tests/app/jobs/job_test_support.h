@@ -66,8 +66,10 @@ private:
 class ScriptedBackend final : public ICompressBackend {
 public:
     struct Outcome {
+        enum class Throw { Nothing, Error, OutOfMemory };
         int result = 0;
         std::wstring text;
+        Throw throws = Throw::Nothing;  // instead of returning, after the partial output
     };
 
     void FailRow(const std::wstring& title, Outcome outcome);

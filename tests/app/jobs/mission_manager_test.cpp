@@ -5,15 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/gif/gifsicle_runner.h"
+#include "app/jobs/failure_reason.h"
+#include "app/rows/file_analy_queue.h"
 #include "base/threads/thread_pool.h"
+#include "engine/info/media_info.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
@@ -23,6 +31,49 @@ namespace {
 using jobtest::RecordingOwner;
 using jobtest::ScriptedBackend;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kPatience = 60s;
+
+// Holds an analysis inside its media reader until opened; the reader then
+// finds a video of a known rate, or nothing.
+class AnalysisGate {
+public:
+    AnalyServices Services(bool usable) {
+        AnalyServices services = AnalyServices::Engine();
+        services.openMedia = [this, usable](const std::string& path) {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+            std::unique_ptr<MCMediaInfo> info;
+            if (usable) {
+                info = std::make_unique<MCMediaInfo>();
+                info->path = platform::Utf8ToWide(path);
+                info->duration = 10.0;
+                info->hasVideo = true;
+                info->video.bitRate = 1000;
+            }
+            return info;
+        };
+        return services;
+    }
+    bool WaitEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [this] { return entered_; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
 
 class MissionManagerTest : public ::testing::Test {
 protected:
@@ -39,9 +90,7 @@ protected:
         manager_->SetMaxRunning(2);
         backend_->Hold(false);
         // Every job reports before the manager goes.
-        for (int i = 0; i < 600 && !manager_->IsIdle(); ++i) {
-            owner_.WaitForPosts(owner_.Posts().size() + 1, std::chrono::seconds(1));
-        }
+        EXPECT_TRUE(manager_->WaitIdle(kPatience));
         manager_.reset();
     }
 
@@ -70,7 +119,7 @@ TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce) {
     ItemFileList* c = AddRow("c.mp4");
     backend_->Hold(true);
     for (ItemFileList* row : {a, b, c}) {
-        EXPECT_TRUE(manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_));
+        EXPECT_TRUE(manager_->Start(row, settings_));
     }
     backend_->Hold(false);
     ASSERT_TRUE(owner_.WaitForPosts(3));
@@ -114,7 +163,7 @@ TEST_F(MissionManagerTest, BatchWithOneFailureCountsAndPostsOnce) {
 TEST_F(MissionManagerTest, FailureWithoutDescriptionStillCountsAsFailed) {
     backend_->FailRow(L"a", {-5, L""});
     ItemFileList* a = AddRow("a.mp4");
-    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    manager_->Start(a, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(1));
     const BatchResult result = manager_->GetBatchResult();
     EXPECT_EQ(result.succeeded, 0);
@@ -129,10 +178,10 @@ TEST_F(MissionManagerTest, StoppingQueuedJobsKeepsCountsAndExistingFiles) {
     manager_->SetMaxRunning(0);
     ItemFileList* a = AddRow("a.mp4");
     ItemFileList* b = AddRow("b.mp4");
-    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
-    manager_->SwitchMission(b, ItemFileList::ROW_READY, settings_);
-    EXPECT_TRUE(manager_->SwitchMission(a, ItemFileList::ROW_RUNNING, settings_));
-    EXPECT_TRUE(manager_->SwitchMission(b, ItemFileList::ROW_RUNNING, settings_));
+    manager_->Start(a, settings_);
+    manager_->Start(b, settings_);
+    EXPECT_TRUE(manager_->Stop(a));
+    EXPECT_TRUE(manager_->Stop(b));
     EXPECT_EQ(a->State(), ItemFileList::ROW_CANCELLED);
     EXPECT_EQ(a->ErrorText(), L"错误信息：主动暂停");
     manager_->SetMaxRunning(2);
@@ -153,9 +202,9 @@ TEST_F(MissionManagerTest, StopThenStartOfQueuedRowRuns) {
     jobtest::WriteFile(OutFile("a.mp4"), "earlier output");
     manager_->SetMaxRunning(0);
     ItemFileList* a = AddRow("a.mp4");
-    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
-    EXPECT_TRUE(manager_->SwitchMission(a, ItemFileList::ROW_RUNNING, settings_));
-    EXPECT_TRUE(manager_->SwitchMission(a, a->State(), settings_));
+    manager_->Start(a, settings_);
+    EXPECT_TRUE(manager_->Stop(a));
+    EXPECT_TRUE(manager_->Start(a, settings_));
     EXPECT_EQ(a->State(), ItemFileList::ROW_RUNNING);
     manager_->SetMaxRunning(2);
     ASSERT_TRUE(owner_.WaitForPosts(1));
@@ -171,9 +220,9 @@ TEST_F(MissionManagerTest, StopThenStartOfQueuedRowRuns) {
 TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput) {
     ItemFileList* a = AddRow("a.mp4");
     backend_->Hold(true);
-    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    manager_->Start(a, settings_);
     ASSERT_TRUE(backend_->WaitForStarts(1));
-    EXPECT_FALSE(manager_->SwitchMission(a, ItemFileList::ROW_RUNNING, settings_));
+    EXPECT_FALSE(manager_->Stop(a));
     EXPECT_EQ(a->State() & ItemFileList::ROW_STOP_REQUESTED, ItemFileList::ROW_STOP_REQUESTED);
     backend_->Hold(false);
     ASSERT_TRUE(owner_.WaitForPosts(1));
@@ -189,7 +238,7 @@ TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {
     ItemFileList* a = AddRow("a.mp4");
     ItemFileList* b = AddRow("b.mp4");
     backend_->Hold(true);
-    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    manager_->Start(a, settings_);
     ASSERT_TRUE(backend_->WaitForStarts(1));
     fs::remove_all(out_);
     backend_->Hold(false);
@@ -200,7 +249,7 @@ TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {
               std::wstring::npos);
 
     // A later job makes the folder again.
-    manager_->SwitchMission(b, ItemFileList::ROW_READY, settings_);
+    manager_->Start(b, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(2));
     EXPECT_EQ(b->State(), ItemFileList::ROW_DONE);
     EXPECT_EQ(jobtest::ReadFile(OutFile("b.mp4")), "compressed");
@@ -209,44 +258,188 @@ TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {
 
 TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs) {
     ItemFileList* done = AddRow("done.mp4");
-    manager_->SwitchMission(done, ItemFileList::ROW_READY, settings_);
+    manager_->Start(done, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(1));
     // An ended job goes at once.
-    EXPECT_FALSE(manager_->RemoveItem(done));
-    EXPECT_TRUE(manager_->RemoveItem(done));
+    manager_->Forget(done);
+    EXPECT_TRUE(manager_->IsIdle());
 
     // A queued one is cancelled, forgotten and reaped by its worker.
     manager_->SetMaxRunning(0);
     ItemFileList* queued = AddRow("queued.mp4");
-    manager_->SwitchMission(queued, ItemFileList::ROW_READY, settings_);
-    EXPECT_TRUE(manager_->RemoveItem(queued));
+    manager_->Start(queued, settings_);
+    manager_->Forget(queued);
     rows_.pop_back();  // the file list releases the row now
     EXPECT_TRUE(manager_->IsIdle());
+    EXPECT_FALSE(manager_->WaitIdle(0ms)) << "its worker has yet to reach it";
     manager_->SetMaxRunning(2);
+    ASSERT_TRUE(manager_->WaitIdle(kPatience));
 
     // The worker's end must not post for a forgotten job; a later batch still works.
     ItemFileList* next = AddRow("next.mp4");
-    manager_->SwitchMission(next, ItemFileList::ROW_READY, settings_);
+    manager_->Start(next, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(2));
     EXPECT_EQ(owner_.Posts(), (std::vector<int>{1, 1}));
     EXPECT_EQ(backend_->Starts(), 2);
 }
 
-TEST_F(MissionManagerTest, UpdateStatusRules) {
-    ItemFileList* a = AddRow("a.mp4");
-    manager_->UpdateStatus(3, 5, L"/out", nullptr, 1);
-    manager_->UpdateStatus(-1, -2, L"", a, -1);
-    BatchResult result = manager_->GetBatchResult();
-    EXPECT_EQ(result.succeeded, 3);
-    EXPECT_EQ(result.finished, 6);
-    EXPECT_EQ(result.outputLocation, L"/out");
-    EXPECT_EQ(result.lastRow, a);
-    EXPECT_TRUE(result.nextToSource);
-    manager_->UpdateStatus(-1, -3, L"", nullptr, 0);
-    manager_->UpdateStatus(-1, -7, L"", nullptr, -1);
-    result = manager_->GetBatchResult();
-    EXPECT_EQ(result.finished, 5);
-    EXPECT_FALSE(result.nextToSource);
+TEST_F(MissionManagerTest, AFailedStartCountsAsEnded) {
+    manager_->CountFailedStart();
+    manager_->CountFailedStart();
+    const BatchResult result = manager_->GetBatchResult();
+    EXPECT_EQ(result.finished, 2);
+    EXPECT_EQ(result.succeeded, 0);
+    EXPECT_TRUE(manager_->IsIdle());
+}
+
+// However a job ends, its end is reported once and the manager turns idle;
+// a failed one leaves nothing under its output name.
+TEST_F(MissionManagerTest, EveryWayAJobEndsIsReportedOnce) {
+    enum class StopAt { Never, Queued, Running };
+    using Throw = ScriptedBackend::Outcome::Throw;
+    struct Case {
+        const char* name;
+        std::function<void(ItemFileList& row, JobSettings& settings)> prepare;
+        StopAt stop;
+        int32_t state;
+        std::wstring errorText;
+    };
+    const auto failWith = [this](ScriptedBackend::Outcome outcome) {
+        return [this, outcome](ItemFileList& row, JobSettings&) {
+            backend_->FailRow(row.Text(ItemFileList::Title), outcome);
+        };
+    };
+    const auto nothing = [](ItemFileList&, JobSettings&) {};
+    constexpr int32_t kFailed = ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED;
+    const Case cases[] = {
+        {"succeeds", nothing, StopAt::Never, ItemFileList::ROW_DONE, L""},
+        {"compression fails", failWith({-5, L"错误信息：boom"}), StopAt::Never, kFailed,
+         L"错误信息：boom"},
+        {"compressor throws", failWith({0, L"", Throw::Error}), StopAt::Never, kFailed,
+         FailureReasonText(FailureReason::Other)},
+        {"out of memory", failWith({0, L"", Throw::OutOfMemory}), StopAt::Never, kFailed,
+         FailureReasonText(FailureReason::OutOfMemory)},
+        {"unusable row",
+         [](ItemFileList& row, JobSettings&) { row.SetAnalyResult(ItemFileList::ITEM_UNUSABLE); },
+         StopAt::Never, kFailed, L""},
+        {"source gone",
+         [](ItemFileList& row, JobSettings&) {
+             fs::remove(platform::WideToUtf8(row.Text(ItemFileList::SourcePath)));
+         },
+         StopAt::Never, kFailed, L""},
+        {"output folder is a file",
+         [this](ItemFileList&, JobSettings& settings) {
+             jobtest::WriteFile(dir_.File("plain"), "x");
+             settings.outputDir = platform::Utf8ToWide(dir_.File("plain"));
+         },
+         StopAt::Never, kFailed, L""},
+        {"stopped while queued", nothing, StopAt::Queued, ItemFileList::ROW_CANCELLED, L""},
+        {"stopped while running", nothing, StopAt::Running, ItemFileList::ROW_CANCELLED, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".mp4";
+        ItemFileList* row = AddRow(name);
+        JobSettings settings = settings_;
+        c.prepare(*row, settings);
+        const int startsBefore = backend_->Starts();
+        if (c.stop == StopAt::Queued) manager_->SetMaxRunning(0);
+        if (c.stop == StopAt::Running) backend_->Hold(true);
+        manager_->Start(row, settings);
+        if (c.stop == StopAt::Queued) {
+            EXPECT_TRUE(manager_->Stop(row));
+            manager_->SetMaxRunning(2);
+        }
+        if (c.stop == StopAt::Running) {
+            ASSERT_TRUE(backend_->WaitForStarts(startsBefore + 1));
+            EXPECT_FALSE(manager_->Stop(row));
+            backend_->Hold(false);
+        }
+        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+
+        const std::wstring source = row->Text(ItemFileList::SourcePath);
+        const std::vector<JobEnd> ends = owner_.Ends();
+        EXPECT_EQ(std::count_if(ends.begin(), ends.end(),
+                                [&](const JobEnd& end) { return end.sourcePath == source; }),
+                  1);
+        EXPECT_EQ(row->State(), c.state);
+        if (!c.errorText.empty()) {
+            EXPECT_EQ(owner_.ErrorOf(source), c.errorText);
+        }
+        if (c.state != ItemFileList::ROW_DONE) {
+            EXPECT_FALSE(fs::exists(OutFile(name)));
+        }
+    }
+}
+
+// A job that reaches a row still being analysed waits for the analysis and
+// works with what it found.
+TEST_F(MissionManagerTest, AJobWaitsForItsRowsAnalysis) {
+    struct Case {
+        const char* name;
+        bool usable;
+        int32_t state;
+        const char* output;  // what the output holds; null: no output
+    };
+    const Case cases[] = {
+        {"usable", true, ItemFileList::ROW_DONE, "compressed"},
+        {"unusable", false, ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".mp4";
+        const std::string path = dir_.File(name);
+        jobtest::WriteFile(path, "source");
+        AnalysisGate gate;
+        ItemFileList::Ptr row = ItemFileList::Create(platform::Utf8ToWide(path), nullptr, false,
+                                                     gate.Services(c.usable));
+        const int startsBefore = backend_->Starts();
+        manager_->Start(row.get(), settings_);
+        FileAnalyQueue queue;
+        std::thread analysis([&] { queue.AnalyzeNow(row.get()); });
+        ASSERT_TRUE(gate.WaitEntered());
+        EXPECT_FALSE(manager_->WaitIdle(100ms)) << "the job waits for the analysis";
+        EXPECT_EQ(backend_->Starts(), startsBefore);
+        gate.Open();
+        analysis.join();
+        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        EXPECT_EQ(row->State(), c.state);
+        EXPECT_EQ(backend_->Starts(), startsBefore + (c.output ? 1 : 0));
+        if (c.output) {
+            EXPECT_EQ(jobtest::ReadFile(OutFile(name)), c.output);
+        } else {
+            EXPECT_FALSE(fs::exists(OutFile(name)));
+        }
+    }
+}
+
+// A stop or a removal does not wait for an analysis that may never end.
+TEST_F(MissionManagerTest, AJobWaitingForTheAnalysisEndsAtAStopOrRemoval) {
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "removed" : "stopped");
+        const std::string path = dir_.File(remove ? "removed.mp4" : "stopped.mp4");
+        jobtest::WriteFile(path, "source");
+        // Never analysed.
+        ItemFileList::Ptr row = ItemFileList::Create(platform::Utf8ToWide(path), nullptr, false);
+        const size_t endsBefore = owner_.Ends().size();
+        manager_->Start(row.get(), settings_);
+        EXPECT_FALSE(manager_->WaitIdle(100ms)) << "the job waits for the analysis";
+        if (remove) {
+            manager_->Forget(row.get());
+            row.reset();
+        } else {
+            EXPECT_TRUE(manager_->Stop(row.get()));
+        }
+        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        const std::vector<JobEnd> ends = owner_.Ends();
+        // A forgotten job ends unreported.
+        ASSERT_EQ(ends.size(), endsBefore + (remove ? 0 : 1));
+        if (!remove) {
+            EXPECT_TRUE(ends.back().cancelled);
+            EXPECT_EQ(row->State(), ItemFileList::ROW_CANCELLED);
+        }
+    }
+    EXPECT_EQ(backend_->Starts(), 0);
 }
 
 TEST_F(MissionManagerTest, GifJobParameters) {
@@ -261,7 +454,7 @@ TEST_F(MissionManagerTest, GifJobParameters) {
     for (const Case& c : cases) {
         settings_.param.compresslevel = c.level;
         ItemFileList* row = AddRow("anim" + std::to_string(c.level) + ".gif");
-        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_);
+        manager_->Start(row, settings_);
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
         const auto reports = owner_.Reports();
         EXPECT_EQ(reports.back().jobParams.at(0).ToString(),
@@ -272,7 +465,7 @@ TEST_F(MissionManagerTest, GifJobParameters) {
 TEST_F(MissionManagerTest, UnusableRowFailsAtOnce) {
     ItemFileList* a = AddRow("a.mp4");
     a->SetAnalyResult(ItemFileList::ITEM_UNUSABLE);
-    manager_->SwitchMission(a, ItemFileList::ROW_READY, settings_);
+    manager_->Start(a, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(1));
     EXPECT_EQ(a->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
     EXPECT_EQ(backend_->Starts(), 0);
@@ -315,7 +508,7 @@ TEST_F(MissionManagerTest, JobChecksItsSourceBeforeItStarts) {
         c.change(source);
         const std::string before =
             fs::is_regular_file(source) ? jobtest::ReadFile(source) : std::string();
-        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings_);
+        manager_->Start(row, settings_);
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
         EXPECT_EQ(row->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
         const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
@@ -353,7 +546,7 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
         JobSettings settings = settings_;
         c.change(settings);
         ItemFileList* row = AddRow("a.mp4");
-        manager_->SwitchMission(row, ItemFileList::ROW_READY, settings);
+        manager_->Start(row, settings);
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
         const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
         EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
@@ -371,7 +564,7 @@ TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage) {
     MissionManager manager(&owner_);
     settings_.session = kSessionGif;
     ItemFileList* row = AddRow("a.gif");
-    manager.SwitchMission(row, ItemFileList::ROW_READY, settings_);
+    manager.Start(row, settings_);
     ASSERT_TRUE(owner_.WaitForPosts(1));
     SetGifsiclePath(real);
     EXPECT_EQ(owner_.ErrorOf(row->Text(ItemFileList::SourcePath)),

@@ -260,7 +260,7 @@ TEST_F(FileAdapterTest, MoveItemsCarriesTheEntries) {
         setup.Adapter().RemoveAll();
         AddVideos({"A", "B", "C", "D"});
         // Each entry remembers its row by its level.
-        for (int i = 0; i < 4; ++i) setup.Adapter().SetItemParams(i, -1, -1, -1, -1, false, i);
+        for (int i = 0; i < 4; ++i) setup.Adapter().SetRowLevel(i, i);
         std::vector<int> selection{c.from};
         EXPECT_TRUE(setup.Adapter().MoveItems(c.target, selection));
         EXPECT_EQ(Titles(), c.order);
@@ -273,13 +273,17 @@ TEST_F(FileAdapterTest, MoveItemsCarriesTheEntries) {
     }
 }
 
-TEST_F(FileAdapterTest, SetItemParamsRules) {
+TEST_F(FileAdapterTest, RowSettingsKeepTheirRanges) {
     AddVideos({"a", "b"});  // 2000 kbit/s sources
     FileAdapter& list = setup.Adapter();
     const CompressParam before = *list.Param(0);
 
-    // All rows: -2 derives the rate from each row's level; format by flag.
-    EXPECT_EQ(list.SetItemParams(40, 2, -2, 50, 1, false, -1), 2);
+    // Every row: the rate follows each row's own level; the format its flag.
+    list.SetLevel(40);
+    list.SetMethod(2);
+    list.SetBitrateByLevel();
+    list.SetScale(50);
+    list.SetKeepFormat(true);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(list.Param(i)->compresslevel, 40);
         EXPECT_EQ(list.Param(i)->cmode, 2);
@@ -288,20 +292,38 @@ TEST_F(FileAdapterTest, SetItemParamsRules) {
         EXPECT_EQ(list.Param(i)->pixscale, before.pixscale);  // not a GIF session
     }
     // Out of range values are left alone; a bit rate in bit/s.
-    EXPECT_EQ(list.SetItemParams(-1, 3, 1500000, -1, 0, false, 1), 0);
+    list.SetLevel(-1);
+    list.SetMethod(3);
+    list.SetRowLevel(1, -1);
+    list.SetRowMethod(1, -1);
+    list.SetRowBitrate(1, 1500000);
+    list.SetRowBitrate(0, 0);
+    EXPECT_EQ(list.Param(1)->compresslevel, 40);
     EXPECT_EQ(list.Param(1)->cmode, 2);
     EXPECT_EQ(list.Param(1)->bitrate, 1500);
-    EXPECT_EQ(list.Param(1)->format, L"");  // one row takes no format
     EXPECT_EQ(list.Param(0)->bitrate, 800);
+    list.SetRowLevel(0, 0);
+    EXPECT_EQ(list.Param(0)->compresslevel, 0);
+    list.SetKeepFormat(false);
+    EXPECT_EQ(list.Param(1)->format, L"mp4");
+    // Past the end nothing changes.
+    list.SetRowLevel(2, 10);
+    list.SetRowScale(-1, 10);
 
     setup.owner.settings.sessiontype = kSessionGif;
-    list.SetItemParams(-1, -1, -1, 9, -1, false, 0);
+    list.SetRowScale(0, 9);
     EXPECT_EQ(list.Param(0)->pixscale, before.pixscale);
-    list.SetItemParams(-1, -1, -1, 10, -1, false, 0);
+    list.SetRowScale(0, 10);
     EXPECT_EQ(list.Param(0)->pixscale, 10);
-
-    EXPECT_EQ(list.SetItemParams(-1, -1, -1, -1, -1, true, 0), 1);
-    EXPECT_EQ(list.SetItemParams(-1, -1, -1, -1, -1, true, -1), 0);
+    EXPECT_EQ(list.Param(1)->pixscale, before.pixscale);
+    list.SetScale(9);
+    EXPECT_EQ(list.Param(1)->pixscale, before.pixscale);
+    list.SetScale(30);
+    EXPECT_EQ(list.Param(0)->pixscale, 30);
+    EXPECT_EQ(list.Param(1)->pixscale, 30);
+    // The format belongs to the video session.
+    list.SetKeepFormat(true);
+    EXPECT_EQ(list.Param(1)->format, L"mp4");
 }
 
 TEST_F(FileAdapterTest, EstimatesCountWholeSeconds) {
@@ -309,7 +331,7 @@ TEST_F(FileAdapterTest, EstimatesCountWholeSeconds) {
     a.seconds = 90.9;
     a.audioKbps = 128;
     setup.AddRows({a});
-    setup.Adapter().SetItemParams(-1, -1, 1000000, -1, -1, false, 0);
+    setup.Adapter().SetRowBitrate(0, 1000000);
     setup.Adapter().UpdateEstimates(0, -1);
     // (128 + 1000) kbit/s over 90 s.
     EXPECT_EQ(setup.Adapter().Param(0)->sizetext, L"12.10MB");
@@ -359,7 +381,7 @@ TEST_F(FileAdapterTest, RowSettingsApplyToTheirRowOnly) {
 
     // The row went while its dialog was open: nothing lands on its successor.
     removeMeanwhile = true;
-    setup.Adapter().SetItemParams(10, -1, -1, -1, -1, false, 1);
+    setup.Adapter().SetRowLevel(1, 10);
     setup.Adapter().OnRowSettings(0);
     ASSERT_EQ(setup.Adapter().GetItemCount(), 1);
     EXPECT_EQ(setup.Adapter().Param(0)->compresslevel, 10);
@@ -371,7 +393,7 @@ TEST_F(FileAdapterTest, ARowsStartOrStopGoesToTheOwnerWithItsRecord) {
     auto observer = kit::SAutoRefPtr<CountingObserver>::Adopt(new CountingObserver());
     setup.Adapter().RegisterDataSetObserver(observer);
     AddVideos({"a", "b"});
-    setup.Adapter().SetItemParams(70, -1, -1, -1, -1, false, 1);
+    setup.Adapter().SetRowLevel(1, 70);
 
     EXPECT_TRUE(setup.Adapter().OnRowStartStop(1));
     // The owner's answer comes back; the row is redrawn either way.
@@ -381,10 +403,6 @@ TEST_F(FileAdapterTest, ARowsStartOrStopGoesToTheOwnerWithItsRecord) {
               (std::vector<std::pair<std::wstring, int32_t>>{{L"b", 70}, {L"a", 50}}));
     EXPECT_EQ(observer->items, (std::vector<int>{1, 0}));
 
-    // A row whose record was taken away comes without one.
-    setup.Adapter().SetItemParams(-1, -1, -1, -1, -1, true, 0);
-    setup.Adapter().OnRowStartStop(0);
-    EXPECT_EQ(setup.owner.startStops.back(), std::make_pair(std::wstring(L"a"), -1));
     setup.Adapter().UnregisterDataSetObserver(observer);
 }
 

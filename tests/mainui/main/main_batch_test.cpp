@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
@@ -16,6 +15,7 @@
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
 #include "tests/kit/kit_modal_script.h"
+#include "tests/kit/kit_test_support.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
@@ -115,10 +115,7 @@ protected:
         });
         script.Start();
         backend->Hold(false);
-        while (!script.Finished() && !script.TimedOut()) {
-            ProcessPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        kittest::RunUntil([&] { return script.Finished() || script.TimedOut(); }, 60000);
         EXPECT_FALSE(script.TimedOut());
         ProcessPending();
         if (!answered) return std::nullopt;
@@ -161,11 +158,8 @@ TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
     EXPECT_EQ(button->GetWindowText(), L"Compress All");
     EXPECT_FALSE(Text(*main, L"win_allprogress")->IsVisible(TRUE));
     backend->Hold(false);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (main->IsCompressing() && std::chrono::steady_clock::now() < until) {
-        ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Every job has reported: its posts wait in the window's queue.
+    ASSERT_TRUE(main->Batch()->WaitIdle(std::chrono::seconds(30)));
     ProcessPending();
     EXPECT_FALSE(main->IsCompressing());
     EXPECT_FALSE(button->IsDisabled(TRUE));
@@ -245,10 +239,7 @@ TEST_F(MainBatchTest, ABusyTipStillOpenWhenTheBatchEndsClosesBeforeTheReport) {
     });
     script.Start();
     ClickNamed(*main, L"tag_gif");
-    while (!script.Finished() && !script.TimedOut()) {
-        ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    kittest::RunUntil([&] { return script.Finished() || script.TimedOut(); }, 60000);
     EXPECT_FALSE(script.TimedOut());
     ASSERT_NE(busyTip, nullptr) << "the busy tip opened";
     EXPECT_TRUE(reportSeen) << "the report still opens";
@@ -359,11 +350,8 @@ TEST_F(MainBatchTest, TheStartButtonDropsItsPressedLookWhenTheJobsEnd) {
     ASSERT_NE(button->GetState() & WndState_Hover, 0u);
 
     backend->Hold(false);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (main->IsCompressing() && std::chrono::steady_clock::now() < until) {
-        ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Every job has reported: its posts wait in the window's queue.
+    ASSERT_TRUE(main->Batch()->WaitIdle(std::chrono::seconds(30)));
     ProcessPending();
     ASSERT_FALSE(main->IsCompressing());
     EXPECT_FALSE(button->IsDisabled(TRUE));
@@ -390,11 +378,8 @@ TEST_F(MainBatchTest, CancelAllShowsTheRowsStoppingAtOnce) {
     EXPECT_TRUE(panel->FindChildByName(L"btn_videostatus")->IsDisabled(TRUE));
 
     backend->Hold(false);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (main->IsCompressing() && std::chrono::steady_clock::now() < until) {
-        ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Every job has reported: its posts wait in the window's queue.
+    ASSERT_TRUE(main->Batch()->WaitIdle(std::chrono::seconds(30)));
     ProcessPending();
     EXPECT_FALSE(main->IsCompressing());
 }

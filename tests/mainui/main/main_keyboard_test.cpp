@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/list/sitem_panel.h"
@@ -87,11 +86,8 @@ protected:
     // Until no job is held (the jobs run free).
     void WaitIdle(CMainDlg& main) {
         backend->Hold(false);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (main.IsCompressing() && std::chrono::steady_clock::now() < until) {
-            ProcessPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        EXPECT_TRUE(main.Batch()->WaitIdle(std::chrono::seconds(30)));
+        // The jobs' posts wait in the window's queue.
         ProcessPending();
         EXPECT_FALSE(main.IsCompressing());
     }
