@@ -201,4 +201,29 @@ private:
     int m_refreshDepth = 0;
 };
 
+// What every list over SItemRows answers about its rows, the same way.
+class SItemRowsView {
+public:
+    int GetSel() const { return m_rows.GetSel(); }
+    // Makes `iItem` current (-1 for none; rows past the end are refused).
+    void SetSel(int iItem, BOOL notify = FALSE) { m_rows.SetSel(iItem, notify != FALSE); }
+    // Scrolls so that the row is fully visible (to the top edge when it is
+    // above the rows' area, to the bottom edge when below).
+    void EnsureVisible(int iItem) { m_rows.EnsureVisible(iItem); }
+    // The panel showing `iItem`, or null when the row is not visible.
+    SItemPanel* GetItemPanel(int iItem) const { return m_rows.GetItemPanel(iItem); }
+    // The visible row at `pt` (host client coordinates), or -1.
+    int HitTest(const CPoint& pt) const { return m_rows.HitTest(pt); }
+    int GetFirstVisibleItem() const { return m_rows.GetFirstVisibleItem(); }
+    // Panels showing rows now, and panels kept for reuse.
+    int GetVisiblePanelCount() const { return m_rows.GetVisiblePanelCount(); }
+    int GetCachedPanelCount() const { return m_rows.GetCachedPanelCount(); }
+
+protected:
+    SItemRowsView(SPanel* list, IItemRowsOwner* owner) : m_rows(list, owner) {}
+    ~SItemRowsView() = default;
+
+    SItemRows m_rows;
+};
+
 }  // namespace kit

@@ -36,8 +36,8 @@ private:
 };
 
 SListView::SListView()
-    : m_observer(SAutoRefPtr<DataSetObserver>::Adopt(new DataSetObserver(this))),
-      m_rows(this, this),
+    : SItemRowsView(this, this),
+      m_observer(SAutoRefPtr<DataSetObserver>::Adopt(new DataSetObserver(this))),
       m_selBkgnd(kSelBkgnd),
       m_hoverBkgnd(kHoverBkgnd) {
     AddEvent(EventLVSelChanging::EventID, EventLVSelChanging::EventName());

@@ -43,7 +43,7 @@
 
 namespace kit {
 
-class SListView : public SPanel, private IItemRowsOwner {
+class SListView : public SPanel, public SItemRowsView, private IItemRowsOwner {
     SOUI_CLASS_NAME(SPanel, L"listview")
 
 public:
@@ -58,20 +58,7 @@ public:
     void SetItemLocator(IListViewItemLocator* locator);
     IListViewItemLocator* GetItemLocator() const { return m_rows.GetLocator(); }
 
-    int GetSel() const { return m_rows.GetSel(); }
-    // Makes `iItem` current (-1 for none; rows past the end are refused).
-    void SetSel(int iItem, BOOL notify = FALSE) { m_rows.SetSel(iItem, notify != FALSE); }
-    // Scrolls so that the row is fully visible (to the top edge when it is
-    // above the view, to the bottom edge when below).
-    void EnsureVisible(int iItem) { m_rows.EnsureVisible(iItem); }
-    // The panel showing `iItem`, or null when the row is not visible.
-    SItemPanel* GetItemPanel(int iItem) const { return m_rows.GetItemPanel(iItem); }
-    // The row at `pt` (host client coordinates), or -1.
-    int HitTest(const CPoint& pt) const { return m_rows.HitTest(pt); }
-    // Panels showing rows now, and panels kept for reuse.
-    int GetVisiblePanelCount() const { return m_rows.GetVisiblePanelCount(); }
-    int GetCachedPanelCount() const { return m_rows.GetCachedPanelCount(); }
-    int GetFirstVisibleItem() const { return m_rows.GetFirstVisibleItem(); }
+    // The current row, the rows' panels and hit test: SItemRowsView.
     // Binds the visible rows again and repaints.
     void UpdateVisibleItems() { m_rows.Refresh(); }
     // Scroll range from the locator.
@@ -145,7 +132,6 @@ private:
     void EnsureLocator();
 
     SAutoRefPtr<DataSetObserver> m_observer;
-    SItemRows m_rows;
 
     SLayoutSize m_itemHeight{-1, LayoutUnit::px};
     SLayoutSize m_dividerSize;

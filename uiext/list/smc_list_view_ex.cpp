@@ -28,9 +28,9 @@ void SMCListViewDataSetObserverEx::OnItemChanged(int) {
 // --- construction ---
 
 SMCListViewEx::SMCListViewEx()
-    : m_observer(
-          SAutoRefPtr<SMCListViewDataSetObserverEx>::Adopt(new SMCListViewDataSetObserverEx(this))),
-      m_rows(this, this) {
+    : SItemRowsView(this, this),
+      m_observer(SAutoRefPtr<SMCListViewDataSetObserverEx>::Adopt(
+          new SMCListViewDataSetObserverEx(this))) {
     AddEvent(EventLVSelChanging::EventID, EventLVSelChanging::EventName());
     AddEvent(EventLVSelChanged::EventID, EventLVSelChanged::EventName());
     AddEvent(EventItemPanelClick::EventID, EventItemPanelClick::EventName());

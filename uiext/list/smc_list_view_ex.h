@@ -87,7 +87,10 @@ private:
     SMCListViewEx* m_owner;
 };
 
-class SMCListViewEx : public SPanel, public IFocusRectSource, private IItemRowsOwner {
+class SMCListViewEx : public SPanel,
+                      public SItemRowsView,
+                      public IFocusRectSource,
+                      private IItemRowsOwner {
     SOUI_CLASS_NAME(SPanel, L"mclistviewex")
 
 public:
@@ -106,24 +109,11 @@ public:
     IListViewItemLocator* GetItemLocator() const { return m_rows.GetLocator(); }
     SHeaderCtrl* GetHeaderCtrl() const { return m_header; }
 
-    int GetSel() const { return m_rows.GetSel(); }
-    // Makes `iItem` current and the only selected row (-1 for none; rows
-    // past the end are refused).
-    void SetSel(int iItem, BOOL notify = FALSE) { m_rows.SetSel(iItem, notify != FALSE); }
-    // Scrolls so that the row is fully visible (to the top edge when it is
-    // above the rows' area, to the bottom edge when below).
-    void EnsureVisible(int iItem) { m_rows.EnsureVisible(iItem); }
+    // The current row (SetSel also makes it the only selected row), the
+    // rows' panels and hit test: SItemRowsView.
     // The client rectangle below the header: where the rows are shown.
     CRect GetListRect() const;
     int GetHeaderHeight() const;
-    // The panel showing `iItem`, or null when the row is not visible.
-    SItemPanel* GetItemPanel(int iItem) const { return m_rows.GetItemPanel(iItem); }
-    // The visible row at `pt`, or -1.
-    int HitTest(const CPoint& pt) const { return m_rows.HitTest(pt); }
-    int GetFirstVisibleItem() const { return m_rows.GetFirstVisibleItem(); }
-    int GetVisiblePanelCount() const { return m_rows.GetVisiblePanelCount(); }
-    int GetCachedPanelCount() const { return m_rows.GetCachedPanelCount(); }
-
     // Binds the visible rows again.
     void RefreshVisibleRows() { m_rows.Refresh(); }
     void UpdateScrollBars();
@@ -249,7 +239,6 @@ private:
     void PaintDropLine(IRenderTarget* rt);
 
     SAutoRefPtr<SMCListViewDataSetObserverEx> m_observer;
-    SItemRows m_rows;
     SHeaderCtrl* m_header = nullptr;
 
     // Gestures.
