@@ -17,7 +17,8 @@ constexpr int kMaxRefreshPasses = 4;
 
 }  // namespace
 
-SItemRows::SItemRows(SPanel* list, IItemRowsOwner* owner) : m_list(list), m_owner(owner) {}
+SItemRows::SItemRows(SPanel* list, IItemContainer* container, IItemRowsOwner* owner)
+    : m_list(list), m_container(container), m_owner(owner) {}
 
 SItemRows::~SItemRows() = default;
 
@@ -109,7 +110,7 @@ SAutoRefPtr<SItemPanel> SItemRows::TakePanel(int viewType) {
         cache.pop_back();
         return panel;
     }
-    SAutoRefPtr<SItemPanel> panel = SItemPanel::Create(m_list, SXmlNode(), this);
+    SAutoRefPtr<SItemPanel> panel = SItemPanel::Create(m_list, SXmlNode(), m_container);
     panel->subscribeEvent(EventItemPanelClick::EventID, Subscriber(&SItemRows::OnItemClick, this));
     return panel;
 }

@@ -61,12 +61,12 @@ struct ItemRowsLook {
     BYTE alpha = 0xFF;
 };
 
-// The rows are the container of their panels: a panel asks them for the
-// mouse capture, its place, a delayed repaint and a new layout.
-class SItemRows : public IItemContainer {
+class SItemRows {
 public:
-    SItemRows(SPanel* list, IItemRowsOwner* owner);
-    ~SItemRows() override;
+    // `container`: what the row panels ask (the list, which hands it on to
+    // the rows).
+    SItemRows(SPanel* list, IItemContainer* container, IItemRowsOwner* owner);
+    ~SItemRows();
     SItemRows(const SItemRows&) = delete;
     SItemRows& operator=(const SItemRows&) = delete;
 
@@ -159,11 +159,11 @@ public:
     // inside `rect`.
     void Paint(IRenderTarget* rt, const CRect& rect, const ItemRowsLook& look);
 
-    // --- IItemContainer ---
-    void OnItemSetCapture(SItemPanel* item, BOOL capture) override;
-    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const override;
-    BOOL IsItemRedrawDelay() const override { return !m_painting; }
-    void OnItemRequestRelayout(SItemPanel* item) override;
+    // --- what a row panel asks of its list (IItemContainer) ---
+    void OnItemSetCapture(SItemPanel* item, BOOL capture);
+    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const;
+    bool IsPainting() const { return m_painting; }
+    void OnItemRequestRelayout(SItemPanel* item);
 
 private:
     struct VisibleItem {
@@ -180,6 +180,7 @@ private:
     bool OnItemClick(EventArgs* evt);
 
     SPanel* m_list;
+    IItemContainer* m_container;
     IItemRowsOwner* m_owner;
     SAutoRefPtr<ILvAdapter> m_adapter;
     SAutoRefPtr<IListViewItemLocator> m_locator;
@@ -201,8 +202,27 @@ private:
     int m_refreshDepth = 0;
 };
 
-// What every list over SItemRows answers about its rows, the same way.
-class SItemRowsView {
+// The messages every list over SItemRows routes alike, for its message map:
+// the mouse to OnMouseEvent, key presses to OnKeyDown, other keys and
+// input-method messages to the current row's panel (OnKeyToPanel), the
+// dialog code from OnGetDlgCode, and the pointer onto the scroll bars to
+// OnNcMouseMoveMsg.
+// clang-format off
+#define ITEM_ROWS_MSG_HANDLERS()                                                     \
+    MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)           \
+    MSG_WM_KEYDOWN(OnKeyDown)                                                        \
+    MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)                                       \
+    MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)                                        \
+    MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel) \
+    MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)                                    \
+    MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)                                 \
+    MSG_WM_GETDLGCODE(OnGetDlgCode)                                                  \
+    MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
+// clang-format on
+
+// What every list over SItemRows answers about its rows, the same way, and
+// the container its row panels ask (the rows answer).
+class SItemRowsView : public IItemContainer {
 public:
     int GetSel() const { return m_rows.GetSel(); }
     // Makes `iItem` current (-1 for none; rows past the end are refused).
@@ -219,9 +239,19 @@ public:
     int GetVisiblePanelCount() const { return m_rows.GetVisiblePanelCount(); }
     int GetCachedPanelCount() const { return m_rows.GetCachedPanelCount(); }
 
+    // --- IItemContainer ---
+    void OnItemSetCapture(SItemPanel* item, BOOL capture) override {
+        m_rows.OnItemSetCapture(item, capture);
+    }
+    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const override {
+        return m_rows.OnItemGetRect(item, rect);
+    }
+    BOOL IsItemRedrawDelay() const override { return !m_rows.IsPainting(); }
+    void OnItemRequestRelayout(SItemPanel* item) override { m_rows.OnItemRequestRelayout(item); }
+
 protected:
-    SItemRowsView(SPanel* list, IItemRowsOwner* owner) : m_rows(list, owner) {}
-    ~SItemRowsView() = default;
+    SItemRowsView(SPanel* list, IItemRowsOwner* owner) : m_rows(list, this, owner) {}
+    ~SItemRowsView() override = default;
 
     SItemRows m_rows;
 };

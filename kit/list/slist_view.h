@@ -33,7 +33,6 @@
 #include <string>
 
 #include "kit/list/adapter.h"
-#include "kit/list/item_container.h"
 #include "kit/list/item_locator.h"
 #include "kit/list/item_rows.h"
 #include "kit/list/list_events.h"
@@ -59,6 +58,7 @@ public:
     IListViewItemLocator* GetItemLocator() const { return m_rows.GetLocator(); }
 
     // The current row, the rows' panels and hit test: SItemRowsView.
+
     // Binds the visible rows again and repaints.
     void UpdateVisibleItems() { m_rows.Refresh(); }
     // Scroll range from the locator.
@@ -82,15 +82,7 @@ public:
     SOUI_ATTRS_END()
 
     SOUI_MSG_MAP_BEGIN()
-        MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)
-        MSG_WM_KEYDOWN(OnKeyDown)
-        MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)
-        MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)
-        MSG_WM_GETDLGCODE(OnGetDlgCode)
-        MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
+        ITEM_ROWS_MSG_HANDLERS()
     SOUI_MSG_MAP_END()
     // clang-format on
 

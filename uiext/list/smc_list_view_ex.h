@@ -46,7 +46,6 @@
 #include <vector>
 
 #include "kit/core/color.h"
-#include "kit/list/item_container.h"
 #include "kit/list/item_locator.h"
 #include "kit/list/item_rows.h"
 #include "kit/list/list_events.h"
@@ -157,16 +156,8 @@ public:
     SOUI_ATTRS_END()
 
     SOUI_MSG_MAP_BEGIN()
-        MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)
-        MSG_WM_KEYDOWN(OnKeyDown)
-        MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)
-        MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)
-        MSG_WM_GETDLGCODE(OnGetDlgCode)
+        ITEM_ROWS_MSG_HANDLERS()
         MSG_WM_TIMER(OnTimer)
-        MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
     SOUI_MSG_MAP_END()
     // clang-format on
 
