@@ -447,38 +447,11 @@ void SComboBase::OnDestroy() {
 
 SComboBox::SComboBox() = default;
 
-SComboBox::~SComboBox() {
-    // The drop-down gives the list back before the list goes.
-    CloseUp(IDCANCEL);
-}
+SComboBox::~SComboBox() = default;
 
 BOOL SComboBox::CreateListBox(SXmlNode xml) {
-    SApplication* app = SApplication::getSingletonPtr();
-    if (!app) return FALSE;
-    SAutoRefPtr<SWindow> window = app->CreateWindowByName(SListBox::GetClassName());
-    if (!window || !window->IsClass(SListBox::GetClassName())) return FALSE;
-    m_pListBox = SAutoRefPtr<SListBox>(static_cast<SListBox*>(window.get()));
-    m_pListBox->SetContainer(GetContainer());
-    SXmlNode style = xml ? xml.Child(L"liststyle") : SXmlNode();
-    if (style) m_pListBox->InitFromXml(style);
-    m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
-    m_pListBox->SetAttribute(L"hotTrack", L"1", TRUE);
-    m_pListBox->SetOwner(this);
-    m_pListBox->SetID(IDC_DROPDOWN_LIST);
-    m_pListBox->SetVisible(FALSE);
-    m_pListBox->SendSwndMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
-    if (xml) {
-        for (SXmlNode item = xml.Child(L"items").FirstChild(); item; item = item.NextSibling()) {
-            if (!attr::NameEquals(item.Name(), L"item")) continue;
-            std::wstring text = item.AttributeValue(L"text");
-            if (text.empty()) text = std::wstring(attr::Trim(item.Text()));
-            const int image = attr::ParseInt(item.AttributeValue(L"icon", L"-1")).value_or(-1);
-            const int data = attr::ParseInt(item.AttributeValue(L"data", L"0")).value_or(0);
-            m_pListBox->AddString(TrText(text), image, static_cast<LPARAM>(data));
-        }
-    }
-    if (m_iInitSel != -1) SetCurSel(m_iInitSel);
-    return TRUE;
+    return CreateList(SListBox::GetClassName(), xml ? xml.Child(L"liststyle") : SXmlNode(), xml, -1,
+                      true);
 }
 
 int SComboBox::GetListBoxHeight() {
@@ -493,24 +466,12 @@ int SComboBox::GetListBoxHeight() {
     return height > 0 ? std::min(height, all) : all;
 }
 
-int SComboBox::GetCurSel() const {
-    return m_pListBox ? m_pListBox->GetCurSel() : -1;
-}
-
-int SComboBox::GetCount() const {
-    return m_pListBox ? m_pListBox->GetCount() : 0;
-}
-
 BOOL SComboBox::SetCurSel(int index) {
     if (!m_pListBox) return FALSE;
     if (index == m_pListBox->GetCurSel()) return TRUE;
     if (!m_pListBox->SetCurSel(index)) return FALSE;
     OnSelChanged();
     return TRUE;
-}
-
-std::wstring SComboBox::GetLBText(int index, BOOL) {
-    return m_pListBox ? m_pListBox->GetText(index) : std::wstring();
 }
 
 int SComboBox::InsertItem(int index, const std::wstring& text, int image, LPARAM data) {
@@ -530,54 +491,6 @@ void SComboBox::ResetContent() {
     const bool hadSelection = m_pListBox->GetCurSel() != -1;
     m_pListBox->ResetContent();
     if (hadSelection) OnSelChanged();
-}
-
-LPARAM SComboBox::GetItemData(int index) const {
-    return m_pListBox ? m_pListBox->GetItemData(index) : 0;
-}
-
-BOOL SComboBox::SetItemData(int index, LPARAM data) {
-    return m_pListBox ? m_pListBox->SetItemData(index, data) : FALSE;
-}
-
-void SComboBox::OnCreateDropDown(SDropDownWnd* pDropDown) {
-    SComboBase::OnCreateDropDown(pDropDown);
-    if (!m_pListBox) return;
-    SWindow* root = pDropDown->GetRoot();
-    root->InsertChild(m_pListBox);
-    // Its events stay the combo's.
-    m_pListBox->SetOwner(this);
-    root->UpdateChildrenPosition();
-    m_pListBox->SetVisible(TRUE);
-    m_pListBox->SetFocus();
-    m_pListBox->EnsureVisible(GetCurSel());
-}
-
-void SComboBox::OnDestroyDropDown(SDropDownWnd* pDropDown) {
-    if (m_pListBox) {
-        // Nothing stays highlighted for the next time.
-        m_pListBox->SendSwndMessage(WM_MOUSELEAVE);
-        pDropDown->GetRoot()->RemoveChild(m_pListBox);
-        m_pListBox->SetVisible(FALSE);
-        m_pListBox->SetContainer(GetContainer());
-        m_pListBox->SetOwner(this);
-    }
-    SComboBase::OnDestroyDropDown(pDropDown);
-}
-
-void SComboBox::OnDestroy() {
-    SComboBase::OnDestroy();
-    if (m_pListBox) m_pListBox->SendSwndMessage(WM_DESTROY);
-}
-
-void SComboBox::OnScaleChanged(int scale) {
-    SComboBase::OnScaleChanged(scale);
-    if (m_pListBox) m_pListBox->SendSwndMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
-}
-
-void SComboBox::OnLanguageChanged() {
-    if (m_pListBox) m_pListBox->SendSwndMessage(UM_SETLANGUAGE);
-    SComboBase::OnLanguageChanged();
 }
 
 }  // namespace kit

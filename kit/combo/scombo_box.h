@@ -172,25 +172,19 @@ protected:
     int m_wheelRest = 0;
 };
 
-class SComboBox : public SComboBase {
-    SOUI_CLASS_NAME(SComboBase, L"combobox")
-
+// A combo over an inner SListBox (id IDC_DROPDOWN_LIST, owned by the
+// combo): it lives in the combo's container while closed and in the
+// drop-down's root while open, takes the combo's scale and language, and
+// goes with the combo. The derived class chooses the list's class and
+// style and fills it.
+class SComboListBase : public SComboBase {
 public:
-    SComboBox();
-    ~SComboBox() override;
+    ~SComboListBase() override;
 
     int GetCurSel() const override;
     int GetCount() const override;
-    BOOL SetCurSel(int index) override;
     std::wstring GetLBText(int index, BOOL rawText = FALSE) override;
-
     // Forwarded to the list; nothing without one.
-    int InsertItem(int index, const std::wstring& text, int image = -1, LPARAM data = 0);
-    int AddString(const std::wstring& text, int image = -1, LPARAM data = 0) {
-        return InsertItem(-1, text, image, data);
-    }
-    BOOL DeleteString(int index);
-    void ResetContent();
     LPARAM GetItemData(int index) const;
     BOOL SetItemData(int index, LPARAM data);
     SListBox* GetListBox() const { return m_pListBox.get(); }
@@ -199,13 +193,40 @@ public:
     void OnDestroyDropDown(SDropDownWnd* pDropDown) override;
 
 protected:
-    BOOL CreateListBox(SXmlNode xml) override;
-    int GetListBoxHeight() override;
+    // Makes the list: a window of `className` (anything but a list box
+    // leaves the combo without one) styled by `style`, hidden, then the
+    // combo element's <items><item text="" icon="" data=""/></items>
+    // (`defaultIcon` where an item names none; with `textFromBody` an item
+    // without a text attribute takes its element's text), then "curSel".
+    BOOL CreateList(const std::wstring& className, SXmlNode style, SXmlNode xml, int defaultIcon,
+                    bool textFromBody);
     void OnDestroy() override;
     void OnScaleChanged(int scale) override;
     void OnLanguageChanged() override;
 
     SAutoRefPtr<SListBox> m_pListBox;
+};
+
+class SComboBox : public SComboListBase {
+    SOUI_CLASS_NAME(SComboListBase, L"combobox")
+
+public:
+    SComboBox();
+    ~SComboBox() override;
+
+    BOOL SetCurSel(int index) override;
+
+    // Forwarded to the list; nothing without one.
+    int InsertItem(int index, const std::wstring& text, int image = -1, LPARAM data = 0);
+    int AddString(const std::wstring& text, int image = -1, LPARAM data = 0) {
+        return InsertItem(-1, text, image, data);
+    }
+    BOOL DeleteString(int index);
+    void ResetContent();
+
+protected:
+    BOOL CreateListBox(SXmlNode xml) override;
+    int GetListBoxHeight() override;
 };
 
 }  // namespace kit

@@ -30,12 +30,11 @@
 // the visible rows at once; data set invalidated repaints, recomputing the
 // rows' states and binding them again at the next paint.
 
-#include <memory>
-#include <vector>
+#include <string>
 
 #include "kit/list/adapter.h"
-#include "kit/list/item_container.h"
 #include "kit/list/item_locator.h"
+#include "kit/list/item_rows.h"
 #include "kit/list/list_events.h"
 #include "kit/list/sitem_panel.h"
 #include "kit/panel/spanel.h"
@@ -43,7 +42,7 @@
 
 namespace kit {
 
-class SListView : public SPanel, public IItemContainer {
+class SListView : public SPanel, public SItemRowsView, private IItemRowsOwner {
     SOUI_CLASS_NAME(SPanel, L"listview")
 
 public:
@@ -53,27 +52,15 @@ public:
     // FALSE when the list has no locator (it makes one from its attributes
     // when it has none). Null clears the rows.
     BOOL SetAdapter(ILvAdapter* adapter);
-    ILvAdapter* GetAdapter() const { return m_adapter; }
+    ILvAdapter* GetAdapter() const { return m_rows.GetAdapter(); }
     // Replaces the row locator; the rows are placed again.
     void SetItemLocator(IListViewItemLocator* locator);
-    IListViewItemLocator* GetItemLocator() const { return m_locator; }
+    IListViewItemLocator* GetItemLocator() const { return m_rows.GetLocator(); }
 
-    int GetSel() const { return m_iSelItem; }
-    // Makes `iItem` current (-1 for none; rows past the end are refused).
-    void SetSel(int iItem, BOOL notify = FALSE);
-    // Scrolls so that the row is fully visible (to the top edge when it is
-    // above the view, to the bottom edge when below).
-    void EnsureVisible(int iItem);
-    // The panel showing `iItem`, or null when the row is not visible.
-    SItemPanel* GetItemPanel(int iItem) const;
-    // The row at `pt` (host client coordinates), or -1.
-    int HitTest(const CPoint& pt) const;
-    // Panels showing rows now, and panels kept for reuse.
-    int GetVisiblePanelCount() const { return static_cast<int>(m_visible.size()); }
-    int GetCachedPanelCount() const;
-    int GetFirstVisibleItem() const { return m_iFirstVisible; }
+    // The current row, the rows' panels and hit test: SItemRowsView.
+
     // Binds the visible rows again and repaints.
-    void UpdateVisibleItems();
+    void UpdateVisibleItems() { m_rows.Refresh(); }
     // Scroll range from the locator.
     void UpdateScrollBar();
 
@@ -83,12 +70,6 @@ public:
     BOOL SetScrollPos(BOOL bVertical, int nNewPos, BOOL bRedraw) override;
     BOOL OnUpdateCursor(const CPoint& pt) override;
     BOOL UpdateToolTip(const CPoint& pt, SwndToolTipInfo& info) override;
-
-    // --- IItemContainer ---
-    void OnItemSetCapture(SItemPanel* item, BOOL capture) override;
-    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const override;
-    BOOL IsItemRedrawDelay() const override { return !m_painting; }
-    void OnItemRequestRelayout(SItemPanel* item) override;
 
     // clang-format off
     SOUI_ATTRS_BEGIN()
@@ -101,15 +82,7 @@ public:
     SOUI_ATTRS_END()
 
     SOUI_MSG_MAP_BEGIN()
-        MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)
-        MSG_WM_KEYDOWN(OnKeyDown)
-        MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)
-        MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)
-        MSG_WM_GETDLGCODE(OnGetDlgCode)
-        MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
+        ITEM_ROWS_MSG_HANDLERS()
     SOUI_MSG_MAP_END()
     // clang-format on
 
@@ -132,48 +105,25 @@ protected:
     // Called when the data set changed (rows rebound at once) or only
     // needs repainting.
     void OnDataSetChanged();
-    void OnDataSetInvalidated();
+    void OnDataSetInvalidated() { m_rows.RefreshAtPaint(); }
     void OnItemDataChanged(int position);
 
 private:
     class DataSetObserver;
-    struct VisibleItem {
-        SAutoRefPtr<SItemPanel> panel;
-        int viewType = 0;
-    };
+
+    // --- IItemRowsOwner ---
+    CRect GetRowsRect() const override { return GetClientRect(); }
+    void GetRowSpan(int& /*left*/, int& /*width*/) const override {}
+    bool IsRowSelected(int item) const override { return item == m_rows.GetSel(); }
+    void OnRowsHeightChanged() override { UpdateScrollBar(); }
+    void ScrollRows(UINT code, int pos) override { OnScroll(TRUE, code, pos); }
+    void ReleaseRowCapture() override { ReleaseCapture(); }
 
     HRESULT OnAttrSelBkgnd(const std::wstring& value, BOOL loading);
     HRESULT OnAttrHoverBkgnd(const std::wstring& value, BOOL loading);
-    bool OnItemClick(EventArgs* evt);
     void EnsureLocator();
-    // Drops every panel (visible and pooled).
-    void ClearPanels();
-    SAutoRefPtr<SItemPanel> TakePanel(int viewType);
-    void ReturnPanel(VisibleItem item);
-    SItemPanel* PanelAt(const CPoint& pt) const;
-    void SetHoverPanel(SItemPanel* panel, WPARAM keys, const CPoint& pt);
-    static LPARAM RelativePoint(const SItemPanel* panel, const CPoint& pt);
-    SXmlNode TemplateNode() const;
 
-    SAutoRefPtr<ILvAdapter> m_adapter;
     SAutoRefPtr<DataSetObserver> m_observer;
-    SAutoRefPtr<IListViewItemLocator> m_locator;
-    SXmlDoc m_template;
-    bool m_hasTemplate = false;
-
-    std::vector<VisibleItem> m_visible;
-    std::vector<std::vector<SAutoRefPtr<SItemPanel>>> m_caches;
-    int m_iFirstVisible = -1;
-    int m_iSelItem = -1;
-    SItemPanel* m_hoverPanel = nullptr;
-    // The hovered row; its panel changes when its view type does.
-    int m_hoverItem = -1;
-    SItemPanel* m_capturePanel = nullptr;
-    CPoint m_lastPt;
-    bool m_pointerInside = false;
-    bool m_painting = false;
-    bool m_refreshPending = false;
-    int m_refreshDepth = 0;
 
     SLayoutSize m_itemHeight{-1, LayoutUnit::px};
     SLayoutSize m_dividerSize;

@@ -66,6 +66,9 @@
 
 namespace kit {
 
+// How long the pointer rests on an item before its sub-menu opens.
+inline constexpr UINT kMenuSubMenuDelayMs = 300;
+
 class SMenuEx {
 public:
     struct Item {

@@ -8,7 +8,6 @@
 #include "kit/core/ui_thread.h"
 #include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
-#include "kit/menu/menu_timer.h"
 #include "kit/msg/message_loop.h"
 #include "kit/msg/screen_service.h"
 #include "kit/skin/skin_pool.h"

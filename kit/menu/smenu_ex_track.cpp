@@ -12,11 +12,11 @@
 #include "kit/app/application.h"
 #include "kit/core/ui_thread.h"
 #include "kit/ctrl/plain_look.h"
-#include "kit/menu/menu_timer.h"
 #include "kit/menu/smenu_ex.h"
 #include "kit/menu/smenu_ex_popup.h"
 #include "kit/msg/message_loop.h"
 #include "kit/msg/screen_service.h"
+#include "kit/msg/timer_source.h"
 
 namespace kit {
 
@@ -25,21 +25,6 @@ namespace {
 constexpr UINT_PTR kSubMenuTimer = 1;
 constexpr UINT kWmSysDeadChar = 0x0107;
 constexpr UINT kVkF10 = 0x79;
-
-class WindowTimerSource : public IMenuTimerSource {
-public:
-    void Start(HWND wnd, UINT_PTR id, UINT elapseMs) override {
-        ::kit::SetTimer(wnd, id, elapseMs);
-    }
-    void Stop(HWND wnd, UINT_PTR id) override { ::kit::KillTimer(wnd, id); }
-};
-
-WindowTimerSource g_windowTimers;
-IMenuTimerSource* g_timerSource = nullptr;
-
-IMenuTimerSource& Timers() {
-    return g_timerSource ? *g_timerSource : g_windowTimers;
-}
 
 CRect WorkAreaAt(const CRect& rect) {
     IScreenService* screens = GetScreenService();
@@ -195,7 +180,7 @@ public:
         const SMenuEx::Item* item = here.menu->GetItem(index);
         if (childOpen || (item && item->subMenu)) {
             here.pending = index;
-            Timers().Start(here.host->GetHwnd(), kSubMenuTimer, kMenuSubMenuDelayMs);
+            StartDelayTimer(here.host->GetHwnd(), kSubMenuTimer, kMenuSubMenuDelayMs);
         } else {
             StopTimer(here);
         }
@@ -258,7 +243,7 @@ private:
 
     void StopTimer(Level& level) {
         level.pending = -1;
-        if (level.host->IsWindow()) Timers().Stop(level.host->GetHwnd(), kSubMenuTimer);
+        if (level.host->IsWindow()) StopDelayTimer(level.host->GetHwnd(), kSubMenuTimer);
     }
 
     // A hidden pop-up with the menu's view, measured; null when the window
@@ -503,14 +488,6 @@ LRESULT SMenuExHost::OnActivateApp(UINT, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
-
-IMenuTimerSource* SetMenuTimerSource(IMenuTimerSource* source) {
-    return std::exchange(g_timerSource, source);
-}
-
-IMenuTimerSource* GetMenuTimerSource() {
-    return g_timerSource;
-}
 
 UINT SMenuEx::TrackPopupMenu(UINT flags, int x, int y, HWND owner, int scale) {
     KIT_ASSERT_UI_THREAD();

@@ -35,42 +35,15 @@ SComboBoxEx::SComboBoxEx() {
     m_bCanWheel = false;
 }
 
-SComboBoxEx::~SComboBoxEx() {
-    // The drop-down gives the list back before the list goes.
-    CloseUp(IDCANCEL);
-}
+SComboBoxEx::~SComboBoxEx() = default;
 
 // --- the inner list ---
 
 BOOL SComboBoxEx::CreateListBox(SXmlNode xml) {
-    SApplication* app = SApplication::getSingletonPtr();
-    if (!app) return FALSE;
     const SXmlNode style = xml ? xml.Child(L"listStyle") : SXmlNode();
     std::wstring className = style ? style.AttributeValue(L"wndclass") : std::wstring();
     if (className.empty()) className = SListBoxEx::GetClassName();
-    SAutoRefPtr<SWindow> window = app->CreateWindowByName(className);
-    // Only a list box can serve; anything else leaves the combo without one.
-    if (!window || !window->IsClass(SListBox::GetClassName())) return FALSE;
-    m_pListBox = SAutoRefPtr<SListBox>(static_cast<SListBox*>(window.get()));
-    m_pListBox->SetContainer(GetContainer());
-    if (style) m_pListBox->InitFromXml(style);
-    m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
-    m_pListBox->SetAttribute(L"hotTrack", L"1", TRUE);
-    m_pListBox->SetOwner(this);
-    m_pListBox->SetID(IDC_DROPDOWN_LIST);
-    m_pListBox->SetVisible(FALSE);
-    m_pListBox->SendSwndMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
-    if (xml) {
-        for (SXmlNode item = xml.Child(L"items").FirstChild(); item; item = item.NextSibling()) {
-            if (!attr::NameEquals(item.Name(), L"item")) continue;
-            const int image = attr::ParseInt(item.AttributeValue(L"icon", L"0")).value_or(0);
-            const int data = attr::ParseInt(item.AttributeValue(L"data", L"0")).value_or(0);
-            m_pListBox->AddString(TrText(item.AttributeValue(L"text")), image,
-                                  static_cast<LPARAM>(data));
-        }
-    }
-    if (m_iInitSel != -1) SetCurSel(m_iInitSel);
-    return TRUE;
+    return CreateList(className, style, xml, 0, false);
 }
 
 int SComboBoxEx::GetListBoxHeight() {
@@ -83,22 +56,10 @@ int SComboBoxEx::GetListBoxHeight() {
     return height > 0 ? std::min(height, all) : all;
 }
 
-int SComboBoxEx::GetCurSel() const {
-    return m_pListBox ? m_pListBox->GetCurSel() : -1;
-}
-
-int SComboBoxEx::GetCount() const {
-    return m_pListBox ? m_pListBox->GetCount() : 0;
-}
-
 BOOL SComboBoxEx::SetCurSel(int index) {
     if (!m_pListBox || !m_pListBox->SetCurSel(index)) return FALSE;
     OnSelChanged();
     return TRUE;
-}
-
-std::wstring SComboBoxEx::GetLBText(int index, BOOL) {
-    return m_pListBox ? m_pListBox->GetText(index) : std::wstring();
 }
 
 int SComboBoxEx::InsertString(int index, const std::wstring& text, int image, LPARAM data) {
@@ -117,14 +78,6 @@ void SComboBoxEx::ResetContent() {
     if (!m_pListBox) return;
     m_pListBox->SetCurSel(-1);
     m_pListBox->DeleteAll();
-}
-
-BOOL SComboBoxEx::SetItemData(int index, LPARAM data) {
-    return m_pListBox ? m_pListBox->SetItemData(index, data) : FALSE;
-}
-
-LPARAM SComboBoxEx::GetItemData(int index) const {
-    return m_pListBox ? m_pListBox->GetItemData(index) : 0;
 }
 
 // --- the drop-down ---
@@ -154,33 +107,6 @@ BOOL SComboBoxEx::CalcPopupRect(int nHeight, CRect& rcPopup) {
     // Wider lists and offsets must not push it off the screen.
     rcPopup = KeepInside(rcPopup, GetWorkArea());
     return downward;
-}
-
-void SComboBoxEx::OnCreateDropDown(SDropDownWnd* pDropDown) {
-    SComboBase::OnCreateDropDown(pDropDown);
-    if (!m_pListBox) return;
-    SWindow* root = pDropDown->GetRoot();
-    root->InsertChild(m_pListBox);
-    // Its events stay the combo's.
-    m_pListBox->SetOwner(this);
-    root->UpdateChildrenPosition();
-    m_pListBox->SetVisible(TRUE);
-    m_pListBox->SetFocus();
-    m_pListBox->EnsureVisible(GetCurSel());
-    Invalidate();
-}
-
-void SComboBoxEx::OnDestroyDropDown(SDropDownWnd* pDropDown) {
-    if (m_pListBox) {
-        // Nothing stays highlighted for the next time.
-        m_pListBox->SendSwndMessage(WM_MOUSELEAVE);
-        pDropDown->GetRoot()->RemoveChild(m_pListBox);
-        m_pListBox->SetVisible(FALSE);
-        m_pListBox->SetContainer(GetContainer());
-        m_pListBox->SetOwner(this);
-    }
-    SComboBase::OnDestroyDropDown(pDropDown);
-    Invalidate();
 }
 
 // --- events and selection ---
@@ -252,24 +178,6 @@ void SComboBoxEx::OnPaint(IRenderTarget* rt) {
     }
     DrawDropButton(rt);
     AfterPaint(rt, painter);
-}
-
-void SComboBoxEx::OnScaleChanged(int scale) {
-    SComboBase::OnScaleChanged(scale);
-    if (m_pListBox) m_pListBox->SendSwndMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
-}
-
-void SComboBoxEx::OnLanguageChanged() {
-    if (m_pListBox) m_pListBox->SendSwndMessage(UM_SETLANGUAGE);
-    SComboBase::OnLanguageChanged();
-}
-
-void SComboBoxEx::OnDestroy() {
-    SComboBase::OnDestroy();
-    if (m_pListBox) {
-        m_pListBox->SendSwndMessage(WM_DESTROY);
-        m_pListBox.Reset();
-    }
 }
 
 }  // namespace kit

@@ -41,19 +41,16 @@ public:
     int nNewSel = -1;
 };
 
-class SComboBoxEx : public SComboBase {
-    SOUI_CLASS_NAME(SComboBase, L"comboboxEx")
+class SComboBoxEx : public SComboListBase {
+    SOUI_CLASS_NAME(SComboListBase, L"comboboxEx")
 
 public:
     SComboBoxEx();
     ~SComboBoxEx() override;
 
-    int GetCurSel() const override;
-    int GetCount() const override;
     // Selects in the list; when the list takes the index, the selection
     // handling (edit text, EventCBSelChange) runs, also for the same index.
     BOOL SetCurSel(int index) override;
-    std::wstring GetLBText(int index, BOOL rawText = FALSE) override;
 
     // Forwarded to the inner list; nothing without one.
     int InsertString(int index, const std::wstring& text, int image = -1, LPARAM data = 0);
@@ -62,17 +59,12 @@ public:
     BOOL DeleteString(int index);
     // Selection -1, then every item goes.
     void ResetContent();
-    BOOL SetItemData(int index, LPARAM data);
-    LPARAM GetItemData(int index) const;
-    SListBox* GetListBox() const { return m_pListBox.get(); }
 
     // The selected item's icon: the list's icon skin at its own size, at the
     // client rectangle's left edge, centred across; empty without a skin.
     CRect GetIconRect() const;
     CRect GetTextRect() const override;
 
-    void OnCreateDropDown(SDropDownWnd* pDropDown) override;
-    void OnDestroyDropDown(SDropDownWnd* pDropDown) override;
     BOOL FireEvent(EventArgs& evt) override;
 
     // clang-format off
@@ -95,11 +87,7 @@ protected:
     BOOL CalcPopupRect(int nHeight, CRect& rcPopup) override;
     void OnSelChanged() override;
     void OnPaint(IRenderTarget* rt) override;
-    void OnScaleChanged(int scale) override;
-    void OnLanguageChanged() override;
-    void OnDestroy() override;
 
-    SAutoRefPtr<SListBox> m_pListBox;
     bool m_bCusToolTip = true;
     bool m_bDropWrapContent = false;
     SLayoutSize m_dropOffsetX;

@@ -2,8 +2,8 @@
 
 #include "kit/app/application.h"
 #include "kit/menu/smenu_ex.h"
+#include "kit/msg/timer_source.h"
 #include "uiext/dialog/dlg_base_wnd.h"
-#include "uiext/dialog/ui_timers.h"
 
 namespace kit {
 
@@ -58,7 +58,7 @@ INT_PTR SDlgBase::DoModal(HWND owner) {
     if (registry.Contains(this)) registry.RemoveWithMode(this, 1);
 
     if (masked) {
-        StopUiTimer(m_hWnd, TIMER_MASK_FOLLOW);
+        StopDelayTimer(m_hWnd, TIMER_MASK_FOLLOW);
         if (m_mask->IsWindow()) {
             m_mask->ShowWindow(SW_HIDE);
             m_mask->DestroyWindow();
@@ -84,7 +84,7 @@ INT_PTR SDlgBase::DoModalToOwner() {
 }
 
 void SDlgBase::EndDialog(INT_PTR code) {
-    if (m_mask) StopUiTimer(m_hWnd, TIMER_MASK_FOLLOW);
+    if (m_mask) StopDelayTimer(m_hWnd, TIMER_MASK_FOLLOW);
     CMgrDlgRecall::Instance().Remove(this);
     SHostDialog::EndDialog(code);
 }
@@ -149,7 +149,7 @@ void SDlgBase::FollowOwner() {
 }
 
 void SDlgBase::OnBaseInitDialog() {
-    StartUiTimer(m_hWnd, TIMER_MASK_FOLLOW, kMaskFollowMs);
+    StartDelayTimer(m_hWnd, TIMER_MASK_FOLLOW, kMaskFollowMs);
     if (IsDpiScalingOn()) {
         LRESULT ignored = 0;
         SDpiHandler<SDlgBase>::ProcessWindowMessage(m_hWnd, WM_INITDIALOG, 0, 0, ignored);
@@ -182,7 +182,7 @@ BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
             m_extras.DropToolTip(GetMsgLoop());
             break;
         case WM_INITDIALOG:
-            StartUiTimer(m_hWnd, TIMER_MASK_FOLLOW, kMaskFollowMs);
+            StartDelayTimer(m_hWnd, TIMER_MASK_FOLLOW, kMaskFollowMs);
             break;
         case WM_DISPLAYCHANGE:
             m_extras.OnDisplayChange(LOWORD(lParam), HIWORD(lParam));

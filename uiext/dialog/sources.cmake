@@ -1,6 +1,5 @@
 # Dialog and window bases, the modal-dialog registry and the owner mask.
 list(APPEND FH_UIEXT_SOURCES
-  dialog/ui_timers.cpp
   dialog/host_extras.cpp
   dialog/dpi_handler.cpp
   dialog/dlg_base_wnd.cpp

@@ -46,8 +46,8 @@
 #include <vector>
 
 #include "kit/core/color.h"
-#include "kit/list/item_container.h"
 #include "kit/list/item_locator.h"
+#include "kit/list/item_rows.h"
 #include "kit/list/list_events.h"
 #include "kit/list/sheader_ctrl.h"
 #include "kit/list/sitem_panel.h"
@@ -86,7 +86,10 @@ private:
     SMCListViewEx* m_owner;
 };
 
-class SMCListViewEx : public SPanel, public IItemContainer, public IFocusRectSource {
+class SMCListViewEx : public SPanel,
+                      public SItemRowsView,
+                      public IFocusRectSource,
+                      private IItemRowsOwner {
     SOUI_CLASS_NAME(SPanel, L"mclistviewex")
 
 public:
@@ -100,30 +103,18 @@ public:
     // FALSE before the template was read. Null clears the rows. The list
     // keeps its own reference.
     BOOL SetAdapter(IMcAdapterEx* adapter);
-    IMcAdapterEx* GetAdapter() const { return m_adapter; }
-    IListViewItemLocator* GetItemLocator() const { return m_locator; }
+    // The rows only ever hold the adapter given here.
+    IMcAdapterEx* GetAdapter() const { return static_cast<IMcAdapterEx*>(m_rows.GetAdapter()); }
+    IListViewItemLocator* GetItemLocator() const { return m_rows.GetLocator(); }
     SHeaderCtrl* GetHeaderCtrl() const { return m_header; }
 
-    int GetSel() const { return m_iSelItem; }
-    // Makes `iItem` current and the only selected row (-1 for none; rows
-    // past the end are refused).
-    void SetSel(int iItem, BOOL notify = FALSE);
-    // Scrolls so that the row is fully visible (to the top edge when it is
-    // above the rows' area, to the bottom edge when below).
-    void EnsureVisible(int iItem);
+    // The current row (SetSel also makes it the only selected row), the
+    // rows' panels and hit test: SItemRowsView.
     // The client rectangle below the header: where the rows are shown.
     CRect GetListRect() const;
     int GetHeaderHeight() const;
-    // The panel showing `iItem`, or null when the row is not visible.
-    SItemPanel* GetItemPanel(int iItem) const;
-    // The visible row at `pt`, or -1.
-    int HitTest(const CPoint& pt) const;
-    int GetFirstVisibleItem() const { return m_iFirstVisible; }
-    int GetVisiblePanelCount() const { return static_cast<int>(m_visible.size()); }
-    int GetCachedPanelCount() const;
-
     // Binds the visible rows again.
-    void RefreshVisibleRows();
+    void RefreshVisibleRows() { m_rows.Refresh(); }
     void UpdateScrollBars();
     // Header columns from code.
     int InsertColumn(int iCol, const std::wstring& text, int width, LPARAM data = 0);
@@ -148,12 +139,6 @@ public:
     // The current row while it shows, else the whole list.
     CRect GetFocusRect() const override;
 
-    // --- IItemContainer ---
-    void OnItemSetCapture(SItemPanel* item, BOOL capture) override;
-    BOOL OnItemGetRect(const SItemPanel* item, CRect& rect) const override;
-    BOOL IsItemRedrawDelay() const override { return !m_painting; }
-    void OnItemRequestRelayout(SItemPanel* item) override;
-
     // clang-format off
     SOUI_ATTRS_BEGIN()
         ATTR_LAYOUTSIZE(L"headerHeight", m_headerHeight, FALSE)
@@ -171,16 +156,8 @@ public:
     SOUI_ATTRS_END()
 
     SOUI_MSG_MAP_BEGIN()
-        MESSAGE_RANGE_HANDLER_EX(WM_MOUSEMOVE, WM_MBUTTONDBLCLK, OnMouseEvent)
-        MSG_WM_KEYDOWN(OnKeyDown)
-        MESSAGE_HANDLER_EX(WM_KEYUP, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_CHAR, OnKeyToPanel)
-        MESSAGE_RANGE_HANDLER_EX(WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyToPanel)
-        MESSAGE_HANDLER_EX(WM_IME_REQUEST, OnKeyToPanel)
-        MSG_WM_GETDLGCODE(OnGetDlgCode)
+        ITEM_ROWS_MSG_HANDLERS()
         MSG_WM_TIMER(OnTimer)
-        MESSAGE_HANDLER_EX(WM_NCMOUSEMOVE, OnNcMouseMoveMsg)
     SOUI_MSG_MAP_END()
     // clang-format on
 
@@ -207,16 +184,20 @@ protected:
 
     // The adapter's notifications.
     void OnDataSetChanged();
-    void OnDataSetInvalidated();
+    void OnDataSetInvalidated() { m_rows.RefreshAtPaint(); }
 
 private:
-    struct VisibleItem {
-        SAutoRefPtr<SItemPanel> panel;
-        int viewType = 0;
-    };
+    // --- IItemRowsOwner ---
+    CRect GetRowsRect() const override { return GetListRect(); }
+    void GetRowSpan(int& left, int& width) const override;
+    bool IsRowSelected(int item) const override { return GetAdapter()->IsSelected(item); }
+    void OnRowBound(SItemPanel* panel) override { PlaceColumns(panel); }
+    void OnRowsHeightChanged() override { UpdateScrollBars(); }
+    void OnCurrentRowSet(int item) override;
+    void ScrollRows(UINT code, int pos) override { OnScroll(TRUE, code, pos); }
+    void ReleaseRowCapture() override { ReleaseListCapture(); }
 
     HRESULT OnAttrDropBkAlpha(const std::wstring& value, BOOL loading);
-    bool OnItemClick(EventArgs* evt);
     bool OnHeaderSizeChanging(EventArgs* evt);
     bool OnHeaderSwap(EventArgs* evt);
     bool OnHeaderClick(EventArgs* evt);
@@ -228,13 +209,6 @@ private:
     void PlaceColumns(SItemPanel* panel);
     int HeaderWidth() const;
     CRect RowRect(int iItem) const;
-    void ClearPanels();
-    SAutoRefPtr<SItemPanel> TakePanel(int viewType);
-    void ReturnPanel(VisibleItem item);
-    SItemPanel* PanelAt(const CPoint& pt) const;
-    void SetHoverPanel(SItemPanel* panel, WPARAM keys, const CPoint& pt);
-    static LPARAM RelativePoint(const SItemPanel* panel, const CPoint& pt);
-    SXmlNode TemplateNode() const;
     std::uint64_t Now() const;
     // Gives the mouse back unless the left button is still down.
     void ReleaseListCapture();
@@ -252,30 +226,11 @@ private:
     // ticked: extends it to the row under the pointer, or to the first or
     // last visible row beside the rows.
     void ExtendBoxToPointer(bool scrolled);
-    int FirstVisibleRow() const;
-    int LastVisibleRow() const;
     void PaintBox(IRenderTarget* rt);
     void PaintDropLine(IRenderTarget* rt);
 
-    SAutoRefPtr<IMcAdapterEx> m_adapter;
     SAutoRefPtr<SMCListViewDataSetObserverEx> m_observer;
-    SAutoRefPtr<IListViewItemLocator> m_locator;
-    SXmlDoc m_template;
-    bool m_hasTemplate = false;
     SHeaderCtrl* m_header = nullptr;
-
-    std::vector<VisibleItem> m_visible;
-    std::vector<std::vector<SAutoRefPtr<SItemPanel>>> m_caches;
-    int m_iFirstVisible = -1;
-    int m_iSelItem = -1;
-    SItemPanel* m_hoverPanel = nullptr;
-    int m_hoverItem = -1;
-    SItemPanel* m_capturePanel = nullptr;
-    CPoint m_lastPt;
-    bool m_pointerInside = false;
-    bool m_painting = false;
-    bool m_refreshPending = true;
-    int m_refreshDepth = 0;
 
     // Gestures.
     CPoint m_boxStart;

@@ -19,14 +19,13 @@ bool IsPress(UINT msg) {
 // --- mouse ---
 
 LRESULT SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!m_adapter) {
+    if (!GetAdapter()) {
         SetMsgHandled(FALSE);
         return 0;
     }
     SAutoRefPtr<SMCListViewEx> keep(this);
     const CPoint pt = CPoint::FromLParam(lParam);
-    m_lastPt = pt;
-    m_pointerInside = true;
+    m_rows.NotePointer(pt);
     if (IsPress(msg) && IsFocusable()) SetFocus();
 
     if (msg == WM_MOUSEMOVE && (wParam & MK_LBUTTON)) OnLeftMove(pt);
@@ -39,15 +38,14 @@ LRESULT SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == MK_LBUTTON) OnPlainPress(pt);
         }
     }
-    if (!m_adapter) return 0;
+    if (!GetAdapter()) return 0;
 
-    SetHoverPanel(PanelAt(pt), wParam, pt);
+    m_rows.SetHoverPanel(m_rows.PanelAt(pt), wParam, pt);
     // A window inside a row that holds the mouse gets it wherever it goes.
-    SItemPanel* target = m_capturePanel ? m_capturePanel : m_hoverPanel;
+    SItemPanel* target = m_rows.PointerPanel();
     if (target && !m_dragging) {
-        SAutoRefPtr<SItemPanel> panel(target);
-        panel->DoFrameEvent(msg, wParam, RelativePoint(panel, pt));
-    } else if (!m_hoverPanel && IsPress(msg)) {
+        m_rows.SendMouse(target, msg, wParam, pt);
+    } else if (!m_rows.GetHoverPanel() && IsPress(msg)) {
         SetSel(-1, TRUE);
     }
     if (msg == WM_LBUTTONUP) OnLeftUp(wParam, pt);
@@ -66,19 +64,20 @@ bool SMCListViewEx::OnModifiedPress(WPARAM keys, const CPoint& pt) {
     m_pressTime = Now();
     m_dragMoved = false;
     m_dropAbove = false;
+    IMcAdapterEx* adapter = GetAdapter();
     if (modifiers == MK_SHIFT) {
-        m_adapter->SelectRangeFromLast(row);
+        adapter->SelectRangeFromLast(row);
     } else {
-        m_adapter->ToggleSelect(row);
+        adapter->ToggleSelect(row);
         if (SItemPanel* panel = GetItemPanel(row)) {
-            if (m_adapter->IsSelected(row)) {
+            if (adapter->IsSelected(row)) {
                 panel->ModifyState(WndState_Check, 0, TRUE);
             } else {
                 panel->ModifyState(0, WndState_Check, TRUE);
             }
         }
     }
-    if (m_adapter) m_adapter->OnSelectionCommitted();
+    if (GetAdapter()) GetAdapter()->OnSelectionCommitted();
     return true;
 }
 
@@ -87,7 +86,7 @@ void SMCListViewEx::OnPlainPress(const CPoint& pt) {
     m_dragging = false;
     m_dragMoved = false;
     m_dropAbove = false;
-    if (row >= 0 && m_canSwapItem && m_adapter->IsSelected(row)) {
+    if (row >= 0 && m_canSwapItem && GetAdapter()->IsSelected(row)) {
         // A drag may follow.
         m_pressTime = Now();
         return;
@@ -97,11 +96,11 @@ void SMCListViewEx::OnPlainPress(const CPoint& pt) {
     m_pressTime = 0;
     if (row >= 0) {
         SetSel(-1, TRUE);
-        if (!m_adapter) return;
+        if (!GetAdapter()) return;
     }
     m_boxStart = m_boxCur = pt;
     m_boxSelecting = true;
-    m_adapter->SetAnchorAndSelect(row);
+    GetAdapter()->SetAnchorAndSelect(row);
 }
 
 void SMCListViewEx::OnLeftMove(const CPoint& pt) {
@@ -115,11 +114,11 @@ void SMCListViewEx::OnLeftMove(const CPoint& pt) {
         m_scrollLeft = m_scrollRight = m_scrollUp = m_scrollDown = false;
         const int row = HitTest(pt);
         if (row >= 0) {
-            m_adapter->ExtendSelectionTo(row);
+            GetAdapter()->ExtendSelectionTo(row);
         } else {
             // Beside the rows: the row at the box's own column.
             const int beside = HitTest(CPoint(m_boxStart.x, pt.y));
-            if (beside >= 0) m_adapter->ExtendSelectionTo(beside);
+            if (beside >= 0) GetAdapter()->ExtendSelectionTo(beside);
             const CRect list = GetListRect();
             m_scrollLeft = pt.x < list.left;
             m_scrollRight = pt.x >= list.right;
@@ -157,20 +156,17 @@ void SMCListViewEx::OnLeftUp(WPARAM keys, const CPoint& pt) {
             // No move: the press acts as an ordinary click on the row.
             if (SItemPanel* panel = GetItemPanel(row)) {
                 SAutoRefPtr<SItemPanel> keepPanel(panel);
-                panel->DoFrameEvent(WM_LBUTTONDOWN, MK_LBUTTON, RelativePoint(panel, pt));
-                panel->DoFrameEvent(WM_LBUTTONUP, 0, RelativePoint(panel, pt));
+                m_rows.SendMouse(panel, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+                m_rows.SendMouse(panel, WM_LBUTTONUP, 0, pt);
             }
         }
         const int target = row < 0 ? -1 : (m_dropAbove ? row : row + 1);
-        if (m_adapter) m_adapter->DropSelectionAt(target);
+        if (GetAdapter()) GetAdapter()->DropSelectionAt(target);
         Invalidate();
     }
     if (m_boxSelecting) EndBoxSelection();
-    if (m_hoverPanel) m_hoverPanel->Invalidate();
-    if (m_capturePanel) {
-        m_capturePanel->OnReleaseSwndCapture();
-        m_capturePanel = nullptr;
-    }
+    if (SItemPanel* hover = m_rows.GetHoverPanel()) hover->Invalidate();
+    m_rows.DropCapture();
     ReleaseCapture();
 }
 
@@ -180,7 +176,7 @@ void SMCListViewEx::EndBoxSelection() {
     m_scrollLeft = m_scrollRight = m_scrollUp = m_scrollDown = false;
     KillTimer(TIMER_AUTOSCROLL);
     InvalidateBox();
-    if (m_adapter) m_adapter->OnSelectionCommitted();
+    if (GetAdapter()) GetAdapter()->OnSelectionCommitted();
 }
 
 CRect SMCListViewEx::GetBoxRect() const {
@@ -195,19 +191,22 @@ void SMCListViewEx::InvalidateBox() {
 }
 
 void SMCListViewEx::ExtendBoxToPointer(bool scrolled) {
-    if (!m_adapter) return;
-    const CPoint pt = m_lastPt;
+    IMcAdapterEx* adapter = GetAdapter();
+    if (!adapter) return;
+    const CPoint pt = m_rows.LastPointer();
     const int row = HitTest(pt);
+    const int first = m_rows.FirstVisibleRow();
+    const int last = m_rows.LastVisibleRow();
     if (row >= 0) {
-        m_adapter->ExtendSelectionTo(row);
+        adapter->ExtendSelectionTo(row);
     } else if (pt.y < GetListRect().top) {
-        if (FirstVisibleRow() >= 0) m_adapter->ExtendSelectionTo(FirstVisibleRow());
-    } else if (LastVisibleRow() >= 0) {
+        if (first >= 0) adapter->ExtendSelectionTo(first);
+    } else if (last >= 0) {
         // A box that started below the rows and rests there selects
         // nothing until it reaches a row.
-        const std::vector<int>& selection = m_adapter->GetSelection();
+        const std::vector<int>& selection = adapter->GetSelection();
         const bool startedBelow = !selection.empty() && selection.front() == -1;
-        if (scrolled || !startedBelow) m_adapter->ExtendSelectionTo(LastVisibleRow());
+        if (scrolled || !startedBelow) adapter->ExtendSelectionTo(last);
     }
 }
 
@@ -225,89 +224,53 @@ void SMCListViewEx::OnKillFocus(SWND newFocus) {
     m_buttonDown = false;
     m_dragging = false;
     if (m_boxSelecting) EndBoxSelection();
-    if (m_capturePanel) {
-        m_capturePanel->OnReleaseSwndCapture();
-        m_capturePanel = nullptr;
-    }
+    m_rows.DropCapture();
     ReleaseCapture();
 }
 
-void SMCListViewEx::SetHoverPanel(SItemPanel* panel, WPARAM keys, const CPoint& pt) {
-    if (panel == m_hoverPanel) return;
-    SAutoRefPtr<SItemPanel> old(m_hoverPanel);
-    m_hoverPanel = panel;
-    m_hoverItem = panel ? static_cast<int>(panel->GetItemIndex()) : -1;
-    if (old) {
-        old->DoFrameEvent(WM_MOUSELEAVE, 0, 0);
-        old->Invalidate();
-    }
-    if (panel && panel == m_hoverPanel) {
-        panel->DoFrameEvent(WM_MOUSEHOVER, keys, RelativePoint(panel, pt));
-        panel->Invalidate();
-    }
-}
-
 void SMCListViewEx::OnMouseLeave() {
-    m_pointerInside = false;
-    if (!m_capturePanel) SetHoverPanel(nullptr, 0, CPoint());
+    m_rows.PointerLeft(true);
     SPanel::OnMouseLeave();
 }
 
 LRESULT SMCListViewEx::OnNcMouseMoveMsg(UINT, WPARAM, LPARAM) {
-    if (!m_capturePanel) SetHoverPanel(nullptr, 0, CPoint());
+    m_rows.PointerLeft(false);
     SetMsgHandled(FALSE);
     return 0;
 }
 
 BOOL SMCListViewEx::OnMouseWheel(UINT flags, short delta, CPoint pt) {
-    if (SItemPanel* panel = GetItemPanel(m_iSelItem)) {
-        SAutoRefPtr<SItemPanel> keep(panel);
+    // The current row's panel is offered the wheel first.
+    if (SItemPanel* panel = GetItemPanel(GetSel())) {
         BOOL handled = FALSE;
-        const LRESULT result = panel->DoFrameEvent(WM_MOUSEWHEEL, MAKEWPARAM(flags, delta),
-                                                   RelativePoint(panel, pt), &handled);
+        const LRESULT result =
+            m_rows.SendMouse(panel, WM_MOUSEWHEEL, MAKEWPARAM(flags, delta), pt, &handled);
         if (handled) return static_cast<BOOL>(result);
     }
     return SPanel::OnMouseWheel(flags, delta, pt);
 }
 
-bool SMCListViewEx::OnItemClick(EventArgs* evt) {
-    SObject* sender = evt->Sender();
-    if (!sender || !sender->IsClass(SItemPanel::GetClassName())) return false;
-    const int iItem = static_cast<int>(static_cast<SItemPanel*>(sender)->GetItemIndex());
-    if (iItem >= 0 && iItem != m_iSelItem) SetSel(iItem, TRUE);
-    return true;
-}
-
 BOOL SMCListViewEx::OnUpdateCursor(const CPoint& pt) {
-    SItemPanel* panel = m_capturePanel ? m_capturePanel : m_hoverPanel;
-    if (panel && panel->DoUpdateCursor(pt)) return TRUE;
-    return SPanel::OnUpdateCursor(pt);
+    return m_rows.UpdateCursor(pt) || SPanel::OnUpdateCursor(pt);
 }
 
 BOOL SMCListViewEx::UpdateToolTip(const CPoint& pt, SwndToolTipInfo& info) {
-    SItemPanel* panel = m_capturePanel ? m_capturePanel : m_hoverPanel;
-    if (panel && panel->DoUpdateToolTip(pt, info)) return TRUE;
-    return SPanel::UpdateToolTip(pt, info);
+    return m_rows.UpdateToolTip(pt, info) || SPanel::UpdateToolTip(pt, info);
 }
 
 // --- keyboard ---
 
 void SMCListViewEx::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    if (!m_adapter) {
+    if (!GetAdapter()) {
         SetMsgHandled(FALSE);
         return;
     }
     SAutoRefPtr<SMCListViewEx> keep(this);
     if (m_wantTab) {
-        if (SItemPanel* panel = GetItemPanel(m_iSelItem)) {
-            SAutoRefPtr<SItemPanel> keepPanel(panel);
-            BOOL handled = FALSE;
-            panel->DoFrameEvent(WM_KEYDOWN, key, MAKELPARAM(repeat, flags), &handled);
-            if (handled) return;
-        }
+        BOOL handled = FALSE;
+        m_rows.KeyToCurrent(WM_KEYDOWN, key, MAKELPARAM(repeat, flags), handled);
+        if (handled) return;
     }
-    const int count = m_adapter->GetItemCount();
-    int next = -1;
     switch (key) {
         case VK_ESCAPE:
             // The host window's (its dialog's Esc).
@@ -318,53 +281,30 @@ void SMCListViewEx::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             if (!m_wantTab && FireRowKey(key)) return;
             SetMsgHandled(FALSE);
             return;
-        case VK_DOWN:
-            if (m_iSelItem + 1 < count) next = m_iSelItem + 1;
-            break;
-        case VK_UP:
-            if (m_iSelItem > 0) next = m_iSelItem - 1;
-            break;
-        case VK_PRIOR:
-            OnScroll(TRUE, SB_PAGEUP, 0);
-            next = FirstVisibleRow();
-            break;
-        case VK_HOME:
-            OnScroll(TRUE, SB_TOP, 0);
-            next = FirstVisibleRow();
-            break;
-        case VK_NEXT:
-            OnScroll(TRUE, SB_PAGEDOWN, 0);
-            next = LastVisibleRow();
-            break;
-        case VK_END:
-            OnScroll(TRUE, SB_BOTTOM, 0);
-            next = LastVisibleRow();
-            break;
         default:
-            if (m_wantTab) {
-                SetMsgHandled(FALSE);
-            } else if (!FireRowKey(key)) {
-                OnKeyToPanel(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
-            }
-            return;
+            break;
     }
-    if (next >= 0) {
-        EnsureVisible(next);
-        SetSel(next, TRUE);
+    if (m_rows.NavigateByKey(key, false)) return;
+    if (m_wantTab) {
+        SetMsgHandled(FALSE);
+    } else if (!FireRowKey(key)) {
+        OnKeyToPanel(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
     }
 }
 
 bool SMCListViewEx::FireRowKey(UINT key) {
-    if (!m_adapter || m_iSelItem < 0 || m_iSelItem >= m_adapter->GetItemCount()) return false;
+    IMcAdapterEx* adapter = GetAdapter();
+    const int sel = GetSel();
+    if (!adapter || sel < 0 || sel >= adapter->GetItemCount()) return false;
     EventMcRowKey evt(this);
-    evt.iItem = m_iSelItem;
+    evt.iItem = sel;
     evt.vk = key;
     FireEvent(evt);
     return evt.bHandled != FALSE;
 }
 
 CRect SMCListViewEx::GetFocusRect() const {
-    const SItemPanel* panel = GetItemPanel(m_iSelItem);
+    const SItemPanel* panel = GetItemPanel(GetSel());
     if (!panel) return GetWindowRect();
     // Inside the row by the ring's gap, so the ring lies on the row's edge.
     CRect row = panel->GetWindowRect() & GetListRect();
@@ -374,15 +314,10 @@ CRect SMCListViewEx::GetFocusRect() const {
 }
 
 LRESULT SMCListViewEx::OnKeyToPanel(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (SItemPanel* panel = GetItemPanel(m_iSelItem)) {
-        SAutoRefPtr<SItemPanel> keep(panel);
-        BOOL handled = FALSE;
-        const LRESULT result = panel->DoFrameEvent(msg, wParam, lParam, &handled);
-        if (!handled) SetMsgHandled(FALSE);
-        return result;
-    }
-    SetMsgHandled(FALSE);
-    return 0;
+    BOOL handled = FALSE;
+    const LRESULT result = m_rows.KeyToCurrent(msg, wParam, lParam, handled);
+    if (!handled) SetMsgHandled(FALSE);
+    return result;
 }
 
 UINT SMCListViewEx::OnGetDlgCode() const {
@@ -420,7 +355,7 @@ void SMCListViewEx::PaintBox(IRenderTarget* rt) {
 }
 
 void SMCListViewEx::PaintDropLine(IRenderTarget* rt) {
-    const CRect row = m_hoverPanel->GetWindowRect();
+    const CRect row = m_rows.GetHoverPanel()->GetWindowRect();
     const int height = std::max(0, m_dropLineHeight);
     CRect band = m_dropAbove ? CRect(row.left, row.top, row.right, row.top + height)
                              : CRect(row.left, row.bottom - height, row.right, row.bottom);

@@ -1,7 +1,7 @@
 #include "uiext/tooltip/tooltip_cmn.h"
 
 #include "kit/msg/screen_service.h"
-#include "uiext/dialog/ui_timers.h"
+#include "kit/msg/timer_source.h"
 
 namespace kit {
 
@@ -101,8 +101,8 @@ void STooltipCmn::RelayEvent(const MSG* msg) {
 }
 
 void STooltipCmn::Arm(HWND host, const CPoint& pt) {
-    StopUiTimer(m_hWnd, TIMER_TIP_SHOW);
-    StartUiTimer(m_hWnd, TIMER_TIP_SHOW, static_cast<UINT>(m_showDelay));
+    StopDelayTimer(m_hWnd, TIMER_TIP_SHOW);
+    StartDelayTimer(m_hWnd, TIMER_TIP_SHOW, static_cast<UINT>(m_showDelay));
     CPoint screen = pt;
     if (const SHostWnd* owner = SHostWnd::FromHwnd(host)) screen = owner->ClientToScreen(pt);
     SetWindowPos(nullptr, screen.x, screen.y + kBelowPointer, 0, 0,
@@ -111,9 +111,9 @@ void STooltipCmn::Arm(HWND host, const CPoint& pt) {
 
 void STooltipCmn::OnTimer(UINT_PTR id) {
     if (id == TIMER_TIP_SHOW) {
-        StopUiTimer(m_hWnd, TIMER_TIP_SHOW);
+        StopDelayTimer(m_hWnd, TIMER_TIP_SHOW);
         Show(true);
-        StartUiTimer(m_hWnd, TIMER_TIP_HIDE, static_cast<UINT>(m_hideDelay));
+        StartDelayTimer(m_hWnd, TIMER_TIP_HIDE, static_cast<UINT>(m_hideDelay));
     } else if (id == TIMER_TIP_HIDE) {
         Hide();
     }
@@ -121,7 +121,7 @@ void STooltipCmn::OnTimer(UINT_PTR id) {
 
 void STooltipCmn::Hide() {
     Show(false);
-    StopUiTimer(m_hWnd, TIMER_TIP_HIDE);
+    StopDelayTimer(m_hWnd, TIMER_TIP_HIDE);
 }
 
 void STooltipCmn::Show(bool show) {

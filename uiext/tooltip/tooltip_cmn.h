@@ -18,7 +18,7 @@
 // that host); the popup never consumes a message.
 //
 // Timers 1 (show) and 2 (hide) run on the popup's window through the
-// replaceable timer source (uiext/dialog/ui_timers.h). SMgrTooltip creates
+// replaceable timer source (kit/msg/timer_source.h). SMgrTooltip creates
 // and owns it. UI thread only.
 
 #include <string>

@@ -20,9 +20,7 @@
 #include "kit/registry/register_combo.h"
 #include "kit/wnd/event_args.h"
 #include "platform/utf.h"
-#include "tests/kit/kit_host_fixture.h"
-#include "tests/kit/kit_modal_script.h"
-#include "tests/kit/kit_test_support.h"
+#include "tests/kit/combo/combo_fixture.h"
 
 namespace {
 
@@ -98,16 +96,7 @@ constexpr wchar_t kSkins[] =
 // Where the host sits on the screen.
 constexpr CPoint kHostAt(100, 100);
 
-struct Seen {
-    int id;
-    int a;
-    int b;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
-
-void PrintTo(const Seen& s, std::ostream* os) {
-    *os << "{" << s.id << ", " << s.a << ", " << s.b << "}";
-}
+using kittest::Seen;
 
 class Host : public SHostWnd {
 public:
@@ -127,23 +116,11 @@ public:
     }
 };
 
-class KitCombo : public kittest::HostFixture {
+class KitCombo : public kittest::ComboFixture {
 protected:
-    KitCombo() {
+    KitCombo() : ComboFixture("XML_COMBO", kLayout, kSkins, 2) {
         RegisterComboControls(*app);
         app->RegisterWindowClass<PlacedCombo>();
-        std::ofstream(files.File("combo.xml")) << kLayout;
-        std::ofstream(files.File("uires.idx")) << "<resource><LAYOUT><file name=\"XML_COMBO\" "
-                                                  "path=\"combo.xml\"/></LAYOUT></resource>";
-        layoutProvider = CreateResProvider(RES_FILE);
-        const std::wstring folder = platform::Utf8ToWide(files.path().string());
-        layoutProvider->Init(reinterpret_cast<WPARAM>(folder.c_str()), 0);
-        app->AddResProvider(layoutProvider, nullptr);
-        SXmlDoc doc;
-        EXPECT_TRUE(doc.LoadString(kSkins));
-        skins = SAutoRefPtr<SSkinPool>::Adopt(new SSkinPool());
-        EXPECT_EQ(skins->LoadSkins(doc.RootElement()), 2);
-        SSkinPoolMgr::Instance().PushSkinPool(skins.get());
         hwnd = host.Create(nullptr, kHostAt.x, kHostAt.y);
         host.ShowWindow(SW_SHOW);
         // The layout's "curSel" selected as the combos were made.
@@ -154,7 +131,6 @@ protected:
     }
     ~KitCombo() override {
         if (IsWindow(hwnd)) host.DestroyWindow();
-        SSkinPoolMgr::Instance().PopSkinPool(skins.get());
     }
 
     template <typename T>
@@ -167,20 +143,6 @@ protected:
     SListBox* List() { return Find<SListBox>(L"lb"); }
     SComboBox* Cb(const wchar_t* name = L"cb") { return Find<SComboBox>(name); }
 
-    // Runs `body` inside the application's loop, as input arrives in the
-    // program (drop-downs filter that loop's messages).
-    void InAppLoop(const std::function<void()>& body) {
-        kittest::ModalScript script;
-        script.Then([&] {
-            body();
-            app->GetMsgLoop()->Quit(0);
-            return true;
-        });
-        script.Start();
-        app->GetMsgLoop()->Run();
-        EXPECT_TRUE(script.Finished());
-    }
-
     // Fills the list box with rows "r0", "r1", ...
     void Fill(SListBox* lb, int count) {
         lb->ResetContent();
@@ -189,13 +151,6 @@ protected:
     // The centre of a row, in host client coordinates.
     static CPoint RowPoint(SListBox* lb, int index) { return lb->GetItemRect(index).CenterPoint(); }
 
-    HWND DropDownHwnd(SComboBase* cb) {
-        return cb->GetDropDownWnd() ? cb->GetDropDownWnd()->GetHwnd() : nullptr;
-    }
-
-    fhtest::TempDir files;
-    SAutoRefPtr<IResProvider> layoutProvider;
-    SAutoRefPtr<SSkinPool> skins;
     Host host;
     HWND hwnd = nullptr;
 };

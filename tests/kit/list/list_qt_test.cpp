@@ -5,24 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/app/application.h"
-#include "kit/core/layout_size.h"
-#include "kit/gfx/gfx_res.h"
-#include "kit/host/shost_wnd.h"
 #include "kit/list/sheader_ctrl.h"
 #include "kit/list/slist_view.h"
-#include "kit/qt/qt_backend.h"
 #include "kit/registry/register_controls.h"
 #include "kit/registry/register_list.h"
-#include "kit/res/embedded_files.h"
-#include "kit/skin/skin_pool.h"
-#include "tests/kit/qt/qt_test_support.h"
-
-KIT_DECLARE_EMBEDDED_FILES(KitHostTestResources);
+#include "tests/kit/list/list_qt_fixture.h"
 
 namespace {
 
@@ -51,52 +41,25 @@ constexpr const wchar_t* kLayout =
     L"<template itemHeight='20'><text name='txt' pos='4,0' size='60,20'/></template>"
     L"</listview></window>";
 
-class ListQt : public ::testing::Test {
+class ListQt : public kittest::qt::ListHostQt {
 protected:
-    ListQt() : m_previousUnit(SLayoutSize::GetDefaultUnit()) {
-        SLayoutSize::SetDefaultUnit(LayoutUnit::dp);
-        SSkinPoolMgr::Instance().Reset();
-        ClearFontCache();
-        app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
-                                             &KitHostTestResources(), L"KitListTest");
+    ListQt() : ListHostQt(L"KitListTest") {
         RegisterBasicControls(*app);
         RegisterListControls(*app);
-        provider = CreateResProvider(RES_PE);
-        provider->Init(reinterpret_cast<WPARAM>(app->GetInstance()), 0);
-        app->AddResProvider(provider, L"UIDEF:XML_INIT");
-    }
-    ~ListQt() override {
-        if (host) host->DestroyWindow();
-        host.reset();
-        kittest::qt::ProcessPending();
-        SSkinPoolMgr::Instance().Reset();
-        ClearFontCache();
-        SLayoutSize::SetDefaultUnit(m_previousUnit);
     }
 
     // A shown 300 x 200 host (at 100 %) with the header and the list.
     void Open(int scale) {
-        host = std::make_unique<SHostWnd>();
-        host->GetHostAttr().SetAttribute(L"width", L"300", FALSE);
-        host->GetHostAttr().SetAttribute(L"height", L"200", FALSE);
-        ASSERT_NE(host->Create(nullptr, 100, 100, 300 * scale / 100, 200 * scale / 100), nullptr);
-        if (scale != 100) host->SetScale(scale);
+        CreateHost(300, 200, scale);
         ASSERT_NE(host->GetRoot()->CreateChildrenFromXml(kLayout), nullptr);
-        host->ShowWindow(SW_SHOW);
-        host->UpdateLayout();
+        ShowHost();
         lv = host->FindChildByName2<SListView>(L"lv");
         ASSERT_NE(lv, nullptr);
         ASSERT_TRUE(lv->SetAdapter(SAutoRefPtr<RowsAdapter>::Adopt(new RowsAdapter())));
         kittest::qt::ProcessPending();
     }
 
-    std::unique_ptr<SApplication> app;
-    SAutoRefPtr<IResProvider> provider;
-    std::unique_ptr<SHostWnd> host;
     SListView* lv = nullptr;
-
-private:
-    LayoutUnit m_previousUnit;
 };
 
 class ListQtScale : public ListQt, public ::testing::WithParamInterface<int> {};

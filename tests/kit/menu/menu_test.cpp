@@ -18,7 +18,7 @@
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/kit_modal_script.h"
 #include "tests/kit/kit_test_support.h"
-#include "tests/kit/menu/menu_test_support.h"
+#include "tests/kit/manual_timers.h"
 
 KIT_DECLARE_EMBEDDED_FILES(KitMenuTestResources);
 
@@ -125,7 +125,7 @@ protected:
     }
 
     SAutoRefPtr<IResProvider> menus;
-    kittest::ManualMenuTimers timers;
+    kittest::ManualTimers timers;
     OwnerHost owner;
 
 private:

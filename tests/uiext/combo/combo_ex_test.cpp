@@ -15,9 +15,7 @@
 
 #include "kit/combo/scombo_box.h"
 #include "platform/utf.h"
-#include "tests/kit/kit_host_fixture.h"
-#include "tests/kit/kit_modal_script.h"
-#include "tests/kit/kit_test_support.h"
+#include "tests/kit/combo/combo_fixture.h"
 #include "tests/uiext/combo/combo_ex_states.h"
 #include "uiext/combo/register_combo_ex.h"
 #include "uiext/combo/scombobox_ex.h"
@@ -80,16 +78,7 @@ public:
     int destroyed = 0;
 };
 
-struct Seen {
-    int id;
-    int a;
-    int b;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
-
-void PrintTo(const Seen& s, std::ostream* os) {
-    *os << "{" << s.id << ", " << s.a << ", " << s.b << "}";
-}
+using kittest::Seen;
 
 class Host : public SHostWnd {
 public:
@@ -118,28 +107,15 @@ public:
     }
 };
 
-class UiextCombo : public kittest::HostFixture {
+class UiextCombo : public kittest::ComboFixture {
 protected:
-    UiextCombo() {
+    UiextCombo() : ComboFixture("XML_COMBOEX", kLayout, kSkins, 3) {
         RegisterComboExControls(*app);
-        std::ofstream(files.File("combo.xml")) << kLayout;
-        std::ofstream(files.File("uires.idx")) << "<resource><LAYOUT><file name=\"XML_COMBOEX\" "
-                                                  "path=\"combo.xml\"/></LAYOUT></resource>";
-        layoutProvider = CreateResProvider(RES_FILE);
-        const std::wstring folder = platform::Utf8ToWide(files.path().string());
-        layoutProvider->Init(reinterpret_cast<WPARAM>(folder.c_str()), 0);
-        app->AddResProvider(layoutProvider, nullptr);
-        SXmlDoc doc;
-        EXPECT_TRUE(doc.LoadString(kSkins));
-        skins = SAutoRefPtr<SSkinPool>::Adopt(new SSkinPool());
-        EXPECT_EQ(skins->LoadSkins(doc.RootElement()), 3);
-        SSkinPoolMgr::Instance().PushSkinPool(skins.get());
         tips = SAutoRefPtr<RecordingTipFactory>::Adopt(new RecordingTipFactory());
         SetToolTipFactory(tips.get());
     }
     ~UiextCombo() override {
         if (IsWindow(hwnd)) host.DestroyWindow();
-        SSkinPoolMgr::Instance().PopSkinPool(skins.get());
     }
 
     void Open(CPoint at = CPoint(100, 100)) {
@@ -153,22 +129,6 @@ protected:
     }
     SListBoxEx* Lb() { return host.FindChildByName2<SListBoxEx>(L"lb"); }
 
-    // Runs `body` inside the application's loop, as input arrives in the
-    // program (drop-downs filter that loop's messages).
-    void InAppLoop(const std::function<void()>& body) {
-        kittest::ModalScript script;
-        script.Then([&] {
-            body();
-            app->GetMsgLoop()->Quit(0);
-            return true;
-        });
-        script.Start();
-        app->GetMsgLoop()->Run();
-        EXPECT_TRUE(script.Finished());
-    }
-    HWND DropDownHwnd(SComboBase* cb) {
-        return cb->GetDropDownWnd() ? cb->GetDropDownWnd()->GetHwnd() : nullptr;
-    }
     static void Fill(SComboBoxEx* cb, int count, const std::wstring& text = L"row") {
         cb->ResetContent();
         for (int i = 0; i < count; ++i) cb->InsertString(-1, text + std::to_wstring(i));
@@ -186,9 +146,6 @@ protected:
         return rc;
     }
 
-    fhtest::TempDir files;
-    SAutoRefPtr<IResProvider> layoutProvider;
-    SAutoRefPtr<SSkinPool> skins;
     SAutoRefPtr<RecordingTipFactory> tips;
     Host host;
     HWND hwnd = nullptr;

@@ -14,44 +14,6 @@ KIT_DECLARE_EMBEDDED_FILES(UiextDlgTestResources);
 
 namespace dlgtest {
 
-void ManualUiTimers::Start(kit::HWND wnd, kit::UINT_PTR id, kit::UINT elapseMs) {
-    m_timers[{wnd, id}] = Timer{elapseMs, m_now + elapseMs};
-}
-
-void ManualUiTimers::Stop(kit::HWND wnd, kit::UINT_PTR id) {
-    m_timers.erase({wnd, id});
-}
-
-bool ManualUiTimers::IsRunning(kit::HWND wnd, kit::UINT_PTR id) const {
-    return m_timers.count({wnd, id}) != 0;
-}
-
-kit::UINT ManualUiTimers::Period(kit::HWND wnd, kit::UINT_PTR id) const {
-    const auto found = m_timers.find({wnd, id});
-    return found == m_timers.end() ? 0 : found->second.interval;
-}
-
-void ManualUiTimers::Advance(long long ms) {
-    const long long end = m_now + ms;
-    for (;;) {
-        auto due = m_timers.end();
-        for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-            if (!kit::IsWindow(it->first.first)) continue;
-            if (it->second.due <= end &&
-                (due == m_timers.end() || it->second.due < due->second.due)) {
-                due = it;
-            }
-        }
-        if (due == m_timers.end()) break;
-        const auto key = due->first;
-        m_now = due->second.due;
-        due->second.due += due->second.interval;
-        kit::SendMessage(key.first, kit::WM_TIMER, key.second);
-    }
-    std::erase_if(m_timers, [](const auto& t) { return !kit::IsWindow(t.first.first); });
-    m_now = end;
-}
-
 kit::ScreenInfo Screen(const kit::CRect& rect, int dpi, kit::CRect workArea) {
     kit::ScreenInfo screen;
     screen.rect = rect;
@@ -77,7 +39,6 @@ DlgFixture::DlgFixture() : m_previousUnit(kit::SLayoutSize::GetDefaultUnit()) {
 
     SetScreens({Screen(kit::CRect(0, 0, 1920, 1080), 96, kit::CRect(0, 0, 1920, 1040))});
     m_previousBackend = kit::SetHostBackend(&backend);
-    m_previousTimers = kit::SetUiTimerSource(&timers);
     tooltips = kit::SAutoRefPtr<kit::ToolTipFactory>::Adopt(new kit::ToolTipFactory());
     kit::SetToolTipFactory(tooltips.get());
 }
@@ -88,7 +49,6 @@ DlgFixture::~DlgFixture() {
     const std::vector<kit::HWND> windows = registry.GetWindows();
     for (const kit::HWND window : windows) registry.RemoveWindow(window);
     kit::SetToolTipFactory(nullptr);
-    kit::SetUiTimerSource(m_previousTimers);
     kit::SetScreenService(m_previousScreens);
     kit::SetHostBackend(m_previousBackend);
     kit::SLayoutSize::SetDefaultUnit(m_previousUnit);

@@ -20,31 +20,10 @@
 #include "kit/gfx/recording_render.h"
 #include "kit/host/fake_host_backend.h"
 #include "kit/msg/screen_service.h"
-#include "uiext/dialog/ui_timers.h"
+#include "tests/kit/manual_timers.h"
 #include "uiext/tooltip/mgr_tooltip.h"
 
 namespace dlgtest {
-
-// Timers that fire only when the test moves the clock on.
-class ManualUiTimers : public kit::IUiTimerSource {
-public:
-    void Start(kit::HWND wnd, kit::UINT_PTR id, kit::UINT elapseMs) override;
-    void Stop(kit::HWND wnd, kit::UINT_PTR id) override;
-    // Moves the clock on by `ms`, sending WM_TIMER for each tick that falls
-    // due, in time order; timers of windows that are gone are dropped.
-    void Advance(long long ms);
-    bool IsRunning(kit::HWND wnd, kit::UINT_PTR id) const;
-    // The period of a running timer; 0 when it does not run.
-    kit::UINT Period(kit::HWND wnd, kit::UINT_PTR id) const;
-
-private:
-    struct Timer {
-        kit::UINT interval;
-        long long due;
-    };
-    std::map<std::pair<kit::HWND, kit::UINT_PTR>, Timer> m_timers;
-    long long m_now = 0;
-};
 
 kit::ScreenInfo Screen(const kit::CRect& rect, int dpi = 96, kit::CRect workArea = {});
 
@@ -60,7 +39,7 @@ protected:
     std::unique_ptr<kit::SApplication> app;
     kit::SFakeHostBackend backend;
     std::unique_ptr<kit::SFakeScreens> screens;
-    ManualUiTimers timers;
+    kittest::ManualTimers timers;
     kit::SAutoRefPtr<kit::ToolTipFactory> tooltips;
 
 private:
@@ -68,7 +47,6 @@ private:
     kit::SAutoRefPtr<kit::IResProvider> m_testResources;
     kit::IHostBackend* m_previousBackend = nullptr;
     kit::IScreenService* m_previousScreens = nullptr;
-    kit::IUiTimerSource* m_previousTimers = nullptr;
     kit::LayoutUnit m_previousUnit;
 };
 

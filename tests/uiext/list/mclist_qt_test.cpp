@@ -5,23 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/app/application.h"
-#include "kit/core/layout_size.h"
-#include "kit/gfx/gfx_res.h"
-#include "kit/host/shost_wnd.h"
-#include "kit/qt/qt_backend.h"
-#include "kit/res/embedded_files.h"
-#include "kit/skin/skin_pool.h"
-#include "tests/kit/qt/qt_test_support.h"
+#include "tests/kit/list/list_qt_fixture.h"
 #include "tests/uiext/list/mclist_gallery.h"
 #include "uiext/header/sheader_ctrl_ex.h"
 #include "uiext/list/smc_list_view_ex.h"
-
-KIT_DECLARE_EMBEDDED_FILES(KitHostTestResources);
 
 namespace {
 
@@ -31,51 +21,24 @@ using mclisttest::McListState;
 constexpr COLORREF kBox = RGBOPAQUE(0x33, 0x66, 0xFF);
 constexpr COLORREF kWhite = RGBOPAQUE(0xFF, 0xFF, 0xFF);
 
-class McListQt : public ::testing::Test {
+class McListQt : public kittest::qt::ListHostQt {
 protected:
-    McListQt() : m_previousUnit(SLayoutSize::GetDefaultUnit()) {
-        SLayoutSize::SetDefaultUnit(LayoutUnit::dp);
-        SSkinPoolMgr::Instance().Reset();
-        ClearFontCache();
-        app = std::make_unique<SApplication>(kit::qt::QtBackend::Current()->RenderFactory(),
-                                             &KitHostTestResources(), L"UiextListTest");
+    McListQt() : ListHostQt(L"UiextListTest") {
         app->RegisterWindowClass<SMCListViewEx>();
         app->RegisterWindowClass<SHeaderCtrlEx>();
-        provider = CreateResProvider(RES_PE);
-        provider->Init(reinterpret_cast<WPARAM>(app->GetInstance()), 0);
-        app->AddResProvider(provider, L"UIDEF:XML_INIT");
-    }
-    ~McListQt() override {
-        if (host) host->DestroyWindow();
-        host.reset();
-        kittest::qt::ProcessPending();
-        SSkinPoolMgr::Instance().Reset();
-        ClearFontCache();
-        SLayoutSize::SetDefaultUnit(m_previousUnit);
     }
 
     // A shown 300 x 240 host (at 100 %) with the list at its top.
     void Open(int scale) {
-        host = std::make_unique<SHostWnd>();
-        host->GetHostAttr().SetAttribute(L"width", L"300", FALSE);
-        host->GetHostAttr().SetAttribute(L"height", L"240", FALSE);
-        ASSERT_NE(host->Create(nullptr, 100, 100, 300 * scale / 100, 240 * scale / 100), nullptr);
-        if (scale != 100) host->SetScale(scale);
+        CreateHost(300, 240, scale);
         host->GetRoot()->SetAttribute(L"colorBkgnd", L"#FFFFFF", FALSE);
         lv = mclisttest::CreateSampleMcList(host->GetRoot());
         ASSERT_NE(lv, nullptr);
-        host->ShowWindow(SW_SHOW);
-        host->UpdateLayout();
+        ShowHost();
         kittest::qt::ProcessPending();
     }
 
-    std::unique_ptr<SApplication> app;
-    SAutoRefPtr<IResProvider> provider;
-    std::unique_ptr<SHostWnd> host;
     SMCListViewEx* lv = nullptr;
-
-private:
-    LayoutUnit m_previousUnit;
 };
 
 class McListQtScale : public McListQt, public ::testing::WithParamInterface<int> {};

@@ -46,7 +46,6 @@ protected:
         m_test = CreateResProvider(RES_PE);
         m_test->Init(reinterpret_cast<WPARAM>(&UiextDlgTestResources()), 0);
         app->AddResProvider(m_test, L"UIDEF:XML_INIT");
-        m_previousTimers = SetUiTimerSource(&timers);
         tooltips = SAutoRefPtr<ToolTipFactory>::Adopt(new ToolTipFactory());
         SetToolTipFactory(tooltips.get());
     }
@@ -55,7 +54,6 @@ protected:
         const std::vector<HWND> windows = registry.GetWindows();
         for (const HWND window : windows) registry.RemoveWindow(window);
         SetToolTipFactory(nullptr);
-        SetUiTimerSource(m_previousTimers);
         ProcessPending();
         SSkinPoolMgr::Instance().Reset();
         SStylePoolMgr::Instance().Reset();
@@ -71,13 +69,12 @@ protected:
 
     std::unique_ptr<FixedScreens> screens;
     std::unique_ptr<SApplication> app;
-    dlgtest::ManualUiTimers timers;
+    kittest::ManualTimers timers;
     SAutoRefPtr<ToolTipFactory> tooltips;
 
 private:
     SAutoRefPtr<IResProvider> m_program;
     SAutoRefPtr<IResProvider> m_test;
-    IUiTimerSource* m_previousTimers = nullptr;
     LayoutUnit m_previousUnit;
 };
 
