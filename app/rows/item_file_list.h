@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/rows/item_analyzer.h"
-#include "engine/mc_rational.h"
+#include "engine/media_info.h"
 
 class ItemFileList final : public IInfoAnalyCallBack {
 public:

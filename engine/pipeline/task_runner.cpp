@@ -19,6 +19,7 @@ extern "C" {
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/cut_hook.h"
 #include "engine/pipeline/pad_audio_hook.h"
+#include "engine/pipeline/state_machine.h"
 #include "engine/pipeline/up_end_hook.h"
 #include "platform/utf.h"
 
@@ -35,6 +36,8 @@ void RegisterDevices() {
 }
 
 }  // namespace
+
+MCTaskRunner::MCTaskRunner() = default;
 
 MCTaskRunner::MCTaskRunner(StateFactory states) : states_(std::move(states)) {}
 
