@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-#include "engine/format_queries.h"
+#include "engine/task_runner.h"
 
 const char* const kConvertUsage =
     "usage: mc_convert SRC DST [--vbitrate BPS] [--abitrate KBPS] [--rate HZ]\n"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/convert_param.h"
+#include "engine/task_runner.h"
 
 struct ConvertCommand {
     std::string src;

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "engine/media_info.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void Line(const std::string& name, const std::string& value) {
     std::printf("%s=%s\n", name.c_str(), value.c_str());
 }
 void Line(const std::string& name, const std::wstring& value) {
-    Line(name, MCWideToUtf8(value));
+    Line(name, platform::WideToUtf8(value));
 }
 void Line(const std::string& name, const char* value) {
     Line(name, std::string(value));
@@ -42,7 +42,7 @@ template <typename Key, typename Value>
 void Lines(const std::string& prefix, const std::map<Key, Value>& entries) {
     for (const auto& [key, value] : entries) {
         if constexpr (std::is_same_v<Key, std::wstring>) {
-            Line(prefix + "." + MCWideToUtf8(key), value);
+            Line(prefix + "." + platform::WideToUtf8(key), value);
         } else {
             Line(prefix + "." + key, value);
         }

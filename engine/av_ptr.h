@@ -3,6 +3,7 @@
 // Owners for the FFmpeg objects the engine allocates; one set for every module.
 
 #include <memory>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,12 +70,32 @@ using MCFilterInOutPtr = std::unique_ptr<AVFilterInOut, MCFilterInOutFree>;
 class MCDictionary {
 public:
     MCDictionary() = default;
+    // Owns dictionary from now on.
+    explicit MCDictionary(AVDictionary* dictionary) : dict_(dictionary) {}
     ~MCDictionary() { av_dict_free(&dict_); }
     MCDictionary(const MCDictionary&) = delete;
     MCDictionary& operator=(const MCDictionary&) = delete;
+    MCDictionary(MCDictionary&& other) noexcept : dict_(other.Release()) {}
+    MCDictionary& operator=(MCDictionary&& other) noexcept {
+        if (this != &other) {
+            av_dict_free(&dict_);
+            dict_ = other.Release();
+        }
+        return *this;
+    }
+
+    // Takes what *owner holds and leaves it empty; a null owner gives an empty
+    // dictionary. For functions that consume their caller's options.
+    static MCDictionary Take(AVDictionary** owner) {
+        MCDictionary taken;
+        if (owner != nullptr) std::swap(taken.dict_, *owner);
+        return taken;
+    }
 
     AVDictionary* Get() const { return dict_; }
     AVDictionary** Address() { return &dict_; }
+    // Hands the dictionary over to the caller, who frees it.
+    AVDictionary* Release() { return std::exchange(dict_, nullptr); }
     // Replaces the content by a copy of source (empty for null). Returns 0 or AVERROR(ENOMEM).
     int CopyFrom(const AVDictionary* source) {
         av_dict_free(&dict_);

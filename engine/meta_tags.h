@@ -4,6 +4,7 @@
 #include <string>
 
 struct AVDictionary;
+class MCDictionary;  // engine/av_ptr.h
 
 // Tag set carried from input to output container: tag names are upper case
 // ("TITLE", "ARTIST", ...); formatSet holds each container short name of the
@@ -31,12 +32,12 @@ struct MCMetaTags {
     std::wstring DateTagName() const;
 
     // Keys upper-cased (ASCII letters); values decoded as UTF-8, or from the
-    // legacy code page when they are plain ASCII or not valid UTF-8. Existing
+    // legacy code page when they are not valid UTF-8. Existing
     // keys are replaced only with overwrite. A null dictionary adds nothing.
     void AddFromDictionary(const AVDictionary* dictionary, bool overwrite);
-    // A new dictionary (the caller frees it) with every tag in key order, in
-    // UTF-8 or in the legacy code page. Null when there are no tags.
-    AVDictionary* ToDictionary(bool utf8) const;
+    // A new dictionary with every tag in key order, in UTF-8 or in the
+    // legacy code page. Empty when there are no tags.
+    MCDictionary ToDictionary(bool utf8) const;
     // Comma-separated container short names (UTF-8) into formatSet; null adds
     // nothing.
     void SetFormats(const char* formats);

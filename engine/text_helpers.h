@@ -1,33 +1,14 @@
 #pragma once
 
-// The engine's own text helpers. Engine texts are UTF-8; wide text (wchar_t,
-// UTF-32) is made only for the progress listener. The legacy code page is
-// GB18030 (a superset of GBK), used for tag bytes that are not UTF-8 and for
-// tags written to containers that do not take UTF-8. Conversions never fail:
-// undecodable input becomes U+FFFD, and no result carries a terminating zero.
+// The engine's small text and byte helpers. Conversions between UTF-8, wide
+// text and the legacy code page are platform's (platform/utf.h,
+// platform/legacy_text.h).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-std::wstring MCUtf8ToWide(std::string_view utf8);
-std::string MCWideToUtf8(std::wstring_view text);
-// A file path as wide text without loss: each byte that is not part of valid
-// UTF-8 becomes U+DC80..U+DCFF, the way the program's own conversions carry
-// such names, so the path names the same file when converted back.
-std::wstring MCPathToWide(std::string_view path);
-
-// Legacy code page ("OEM"). Characters it cannot hold become '?'.
-std::wstring OemToWide(std::string_view oem);
-std::string WideToOem(std::wstring_view text);
-std::string Utf8ToOem(std::string_view utf8);
-std::string OemToUtf8(std::string_view oem);
-
-// False exactly when the text is valid UTF-8 holding at least one byte of
-// 0x80 or above; true for pure ASCII and for text that is not valid UTF-8.
-bool IsPlainOrInvalidUtf8(std::string_view text);
 
 // The pieces before each occurrence of delimiter, then the rest (possibly
 // empty). An empty delimiter gives no pieces.

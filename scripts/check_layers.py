@@ -4,6 +4,9 @@
 Usage: check_layers.py [--root DIR]     check a tree (default: this repository)
        check_layers.py --self-test      check that a bad arrow is caught
 
+Outside the engine (and its tests), only the engine's front headers may be
+included: what lies behind them may change without touching its users.
+
 Exit status 0 when every include is allowed, 1 with one line per offending
 include (file:line: from -> to "path") otherwise.
 """
@@ -66,6 +69,11 @@ KIT_FLOORS = {
     "registry": ["edit", "list", "combo", "menu", "svc"],
 }
 
+# The engine's front headers, the only ones included from outside engine/.
+# The tests reach behind the front: they test the internals.
+ENGINE_FRONT = ("engine/task_runner.h", "engine/media_info.h")
+ENGINE_INSIDERS = ("engine", "tests")
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # Folders with their own include roots (tests add tests/ to the path).
@@ -122,6 +130,13 @@ def arrow_allowed(source, target):
     return True
 
 
+def behind_engine_front(source, target):
+    """True for an include of an engine-internal header from outside."""
+    if unit_of(target)[0] != "engine" or unit_of(source)[0] in ENGINE_INSIDERS:
+        return False
+    return target not in ENGINE_FRONT
+
+
 def source_files(root):
     for top in sorted(TOP_FLOORS):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
@@ -148,11 +163,13 @@ def check(root):
                     src = "/".join(p for p in unit_of(source) if p)
                     dst = "/".join(p for p in unit_of(target) if p)
                     problems.append(f'{source}:{number}: {src} -> {dst} "{included}"')
+                elif behind_engine_front(source, target):
+                    problems.append(f'{source}:{number}: behind the engine\'s front "{included}"')
     return problems
 
 
 def self_test():
-    """A tree with two bad arrows and good ones: exactly the bad are named."""
+    """A tree with bad arrows and good ones: exactly the bad are named."""
     files = {
         "platform/p.h": "",
         "base/b.h": '#include "platform/p.h"\n',
@@ -163,10 +180,20 @@ def self_test():
         "kit/app/k.h": '#include "kit/wnd/w.h"\n',
         "kit/registry/r.h": '#include "kit/ctrl/c.h"\n#include "local.h"\n',
         "kit/registry/local.h": "",
+        "extlibs/x.h": '#include "platform/p.h"\n',
+        "engine/task_runner.h": '#include "engine/pipeline/runner.h"\n#include "extlibs/x.h"\n',
+        "engine/media_info.h": "",
+        "engine/pipeline/runner.h": '#include "../media_info.h"\n',
+        "app/e.cpp": '#include "engine/task_runner.h"\n#include "engine/media_info.h"\n'
+        '#include "engine/pipeline/runner.h"\n',
+        "mainui/e.h": '#include "engine/pipeline/runner.h"\n',
+        "tests/engine/runner_test.cpp": '#include "engine/pipeline/runner.h"\n',
     }
     expected = [
         'app/a.h:3: app -> mainui "mainui/m.h"',
+        'app/e.cpp:3: behind the engine\'s front "engine/pipeline/runner.h"',
         'kit/ctrl/c.h:2: kit/ctrl -> kit/registry "kit/registry/r.h"',
+        'mainui/e.h:1: behind the engine\'s front "engine/pipeline/runner.h"',
     ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():

@@ -10,7 +10,7 @@
 
 #include "app/gif/gif_args.h"
 #include "app/settings/compress_param.h"
-#include "engine/pipeline/progress_handler.h"
+#include "engine/task_runner.h"
 
 // The context handed to the optimiser entry: the job (not owned; may be null)
 // and the path text passed on with every report.

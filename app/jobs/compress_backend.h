@@ -9,7 +9,7 @@
 
 #include "app/rows/item_file_list.h"
 #include "app/settings/compress_param.h"
-#include "engine/pipeline/progress_handler.h"
+#include "engine/task_runner.h"
 
 class ICompressBackend {
 public:

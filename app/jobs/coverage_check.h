@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/pipeline/coverage.h"
+#include "engine/task_runner.h"
 
 // "The source ends early: 5.7 of 12 s could be read" (translated): the
 // seconds written and the seconds the source announces.

@@ -14,7 +14,7 @@ extern "C" {
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"
 #include "base/system/debug_sink.h"
-#include "engine/log_scope.h"
+#include "engine/task_runner.h"
 #include "platform/utf.h"
 
 namespace {

@@ -4,8 +4,7 @@
 
 #include "app/lang/tr.h"
 #include "base/system/debug_sink.h"
-#include "engine/error_table.h"
-#include "engine/mc_error.h"
+#include "engine/task_runner.h"
 #include "platform/utf.h"
 
 extern "C" {

@@ -5,7 +5,7 @@
 #include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/failure_texts.h"
-#include "engine/pipeline/coverage.h"
+#include "engine/task_runner.h"
 #include "platform/utf.h"
 
 namespace {

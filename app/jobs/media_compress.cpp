@@ -8,8 +8,7 @@
 #include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
-#include "engine/format_queries.h"
-#include "engine/pipeline/task_runner.h"
+#include "engine/task_runner.h"
 #include "platform/utf.h"
 
 namespace {

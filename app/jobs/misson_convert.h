@@ -24,7 +24,7 @@
 #include "app/rows/item_file_list.h"
 #include "app/settings/compress_param.h"
 #include "base/threads/thread_pool.h"
-#include "engine/pipeline/progress_handler.h"
+#include "engine/task_runner.h"
 
 class MissionManager;
 

@@ -10,9 +10,7 @@
 
 #include "app/output/app_folders.h"
 #include "app/output/unique_file.h"
-#include "engine/info/format_sniff.h"
-#include "engine/info/frame_count.h"
-#include "engine/info/media_info_reader.h"
+#include "engine/media_info.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 

@@ -10,8 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/cache_import/vo_video_analy.h"
-#include "engine/info/media_info.h"
+#include "engine/media_info.h"
 
 // Told the outcome of an analysis, on the analysing thread.
 class IInfoAnalyCallBack {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/rows/item_analyzer.h"
-#include "engine/mc_rational.h"
+#include "engine/media_info.h"
 
 class ItemFileList final : public IInfoAnalyCallBack {
 public:

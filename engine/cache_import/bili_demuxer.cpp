@@ -7,24 +7,13 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/mc_error.h"
 
 namespace {
 
 constexpr const char* kInitWhere = "BiliDemuxer::InitDeMuxer";
 constexpr int kIoBufferSize = 4096;
-
-// Frees whatever a dictionary still holds when the scope ends.
-class DictionaryGuard {
-public:
-    explicit DictionaryGuard(AVDictionary** dictionary) : dictionary_(dictionary) {}
-    ~DictionaryGuard() { av_dict_free(dictionary_); }
-    DictionaryGuard(const DictionaryGuard&) = delete;
-    DictionaryGuard& operator=(const DictionaryGuard&) = delete;
-
-private:
-    AVDictionary** dictionary_;
-};
 
 }  // namespace
 
@@ -86,9 +75,7 @@ int64_t BiliDemuxer::SeekSource(void* opaque, int64_t offset, int whence) {
 }
 
 int BiliDemuxer::InitDeMuxer(const char* path, AVDictionary** options) {
-    AVDictionary* local = nullptr;
-    AVDictionary** dictionary = options != nullptr ? options : &local;
-    const DictionaryGuard freeDictionary(dictionary);
+    MCDictionary dictionary = MCDictionary::Take(options);
     Release();
     if (path == nullptr) return Fail(AVERROR(EINVAL));
     path_ = path;
@@ -120,9 +107,8 @@ int BiliDemuxer::InitDeMuxer(const char* path, AVDictionary** options) {
 
     // FFmpeg frees the context when the open fails.
     AVFormatContext* raw = context.release();
-    int result = avformat_open_input(&raw, nullptr, nullptr, dictionary);
+    int result = avformat_open_input(&raw, nullptr, nullptr, dictionary.Address());
     context.reset(raw);
-    av_dict_free(dictionary);
     if (result < 0) return Fail(result);
     result = avformat_find_stream_info(context.get(), nullptr);
     if (result < 0) return Fail(result);

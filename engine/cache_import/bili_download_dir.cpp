@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::wstring GetBiliDownloadDir() {
     static const std::wstring folder = [] {
         const std::string videos = LookUpVideosDir();
         if (videos.empty()) return std::wstring();
-        return MCUtf8ToWide((videos == "/" ? std::string() : videos) + "/bilibili");
+        return platform::Utf8ToWide((videos == "/" ? std::string() : videos) + "/bilibili");
     }();
     return folder;
 }

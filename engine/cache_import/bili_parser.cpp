@@ -18,8 +18,8 @@ extern "C" {
 #include "engine/av_ptr.h"
 #include "engine/cache_import/bili_demuxer.h"
 #include "engine/io/muxer.h"
-#include "engine/text_helpers.h"
 #include "platform/safe_json.h"
+#include "platform/utf.h"
 
 namespace fs = std::filesystem;
 
@@ -135,9 +135,9 @@ BiliVideoItem BiliParser::ReadVideoInfo(const std::string& folder) {
 
 bool BiliParser::Convert(const wchar_t* src, const wchar_t* dst) {
     if (src == nullptr || dst == nullptr) return false;
-    const std::string dstPath = MCWideToUtf8(dst);
+    const std::string dstPath = platform::WideToUtf8(dst);
     bool opened = false;
-    const bool done = Import(FolderOfSource(MCWideToUtf8(src)), dstPath, &opened);
+    const bool done = Import(FolderOfSource(platform::WideToUtf8(src)), dstPath, &opened);
     if (!done && opened) {
         // A partial file must not pass for a work copy.
         std::error_code ignored;

@@ -6,8 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "engine/av_ptr.h"
 #include "engine/cache_import/kux_io.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -62,12 +63,8 @@ int MCDeMuxIO::Fail(int code) {
 
 int MCDeMuxIO::InitDeMuxer(const char* path, AVDictionary** options) {
     CloseSegment();
-    AVDictionary* local = nullptr;
-    AVDictionary** dictionary = options != nullptr ? options : &local;
-    struct Guard {
-        AVDictionary** dictionary;
-        ~Guard() { av_dict_free(dictionary); }
-    } const freeDictionary{dictionary};
+    MCDictionary owned = MCDictionary::Take(options);
+    AVDictionary** dictionary = owned.Address();
 
     const AVDictionaryEntry* io = av_dict_get(*dictionary, "io", nullptr, AV_DICT_MATCH_CASE);
     if (io == nullptr) return AVERROR_DEMUXER_NOT_FOUND;
@@ -95,7 +92,7 @@ int MCDeMuxIO::InitDeMuxer(const char* path, AVDictionary** options) {
     context->interrupt_callback.callback = &MCDeMuxIO::StopAwareInterrupt;
     context->interrupt_callback.opaque = this;
 
-    avio_.reset(ioContext_->Open(MCUtf8ToWide(path_), index));
+    avio_.reset(ioContext_->Open(platform::Utf8ToWide(path_), index));
     ioContext_->interruptCallback = &context->interrupt_callback;
     if (!avio_) return Fail(AVERROR_DEMUXER_NOT_FOUND);
     context->pb = avio_.get();

@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "engine/path_helpers.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ AVIOContext* KuxIOContext::Open(const std::wstring& path, int segmentIndex) {
     if (segmentIndex == 0) {
         segments_.clear();
         file_.reset();
-        if (OpenFile(MCWideToUtf8(path)) < 0) {
+        if (OpenFile(platform::WideToUtf8(path)) < 0) {
             segments_.clear();
             file_.reset();
             return nullptr;

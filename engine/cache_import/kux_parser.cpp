@@ -6,7 +6,7 @@
 
 #include "engine/convert_param.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 bool MCKuxParser::Convert(const wchar_t* src, const wchar_t* dst) {
     if (src == nullptr || dst == nullptr) return false;
@@ -19,11 +19,11 @@ bool MCKuxParser::Convert(const std::wstring& src, const std::wstring& dst) {
 
     MCConvertParam param;
     param.format = "mp4";
-    const std::string output = MCWideToUtf8(dst);
+    const std::string output = platform::WideToUtf8(dst);
     bool created = false;
     bool joined = false;
     {
-        StateMachine machine(param, MCWideToUtf8(src), output);
+        StateMachine machine(param, platform::WideToUtf8(src), output);
         merger.ioName = "kux";
         merger.callBack = callBack;
         machine.SetHook(&merger);

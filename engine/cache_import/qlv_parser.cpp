@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -105,12 +105,13 @@ bool QlvParser::Convert(const wchar_t* src, const wchar_t* dst) {
 
 bool QlvParser::Convert(const std::wstring& src, const std::wstring&) {
     if (stopFlag) return false;
-    const std::optional<std::wstring> description = ReadDescription(MCWideToUtf8(src), &stopFlag);
+    const std::optional<std::wstring> description =
+        ReadDescription(platform::WideToUtf8(src), &stopFlag);
     // The step that turns the file into media is not part of this system: a
     // qlv file is recognised, never imported, and nothing is written.
     av_log(nullptr, AV_LOG_VERBOSE, "qlv cache file refused%s%s.\n",
            description ? ": " : " (no description)",
-           description ? MCWideToUtf8(*description).c_str() : "");
+           description ? platform::WideToUtf8(*description).c_str() : "");
     return false;
 }
 

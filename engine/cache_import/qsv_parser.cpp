@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ bool CQsvParser::Convert(const wchar_t* src, const wchar_t* dst) {
 
 bool CQsvParser::Convert(const std::wstring& src, const std::wstring&) {
     if (stopFlag) return false;
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(MCWideToUtf8(src).c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileClose> file(
+        std::fopen(platform::WideToUtf8(src).c_str(), "rb"));
     if (!file) return false;
     uint8_t header[kHeaderSize] = {};
     const size_t got = std::fread(header, 1, sizeof header, file.get());

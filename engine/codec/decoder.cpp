@@ -33,10 +33,11 @@ AVMediaType MCDeCoderBase::MediaType() const {
 
 int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational packetTimeBase,
                                AVDictionary** options) {
-    AVDictionary* local = nullptr;
-    AVDictionary** dictionary = options != nullptr ? options : &local;
+    // Options the decoder did not use stay with the caller, unless it fails.
+    MCDictionary local;
+    AVDictionary** dictionary = options != nullptr ? options : local.Address();
     const auto fail = [&](int code) {
-        av_dict_free(dictionary);
+        const MCDictionary dropped = MCDictionary::Take(dictionary);
         SetMCError(&error, code, kInitWhere);
         return code;
     };
@@ -53,7 +54,6 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational p
     context->thread_count = 0;
     const int opened = avcodec_open2(context.get(), codec, dictionary);
     if (opened < 0) return fail(opened);
-    av_dict_free(&local);
     codecContext_ = std::move(context);
     waitingPackets_.clear();
     drainWaiting_ = false;

@@ -78,8 +78,8 @@ int MCEnCoderHw::InitEnCoder(const AVCodecParameters* parameters, AVRational tim
     for (const std::string& name : names) {
         if (TryHardware(name, parameters, timeBase, dict, decoder) == 0) return 0;
         // The next attempt starts from the options as the caller gave them.
-        av_dict_free(dict);
-        if (callerOptions.Get() != nullptr && av_dict_copy(dict, callerOptions.Get(), 0) < 0) {
+        const MCDictionary spent = MCDictionary::Take(dict);
+        if (av_dict_copy(dict, callerOptions.Get(), 0) < 0) {
             SetMCError(&error, AVERROR(ENOMEM), "MCEnCoderHw::InitEnCoder");
             return AVERROR(ENOMEM);
         }

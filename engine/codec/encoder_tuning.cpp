@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/codec/codec_capabilities.h"
 #include "engine/codec/encoder.h"
 
@@ -204,8 +205,8 @@ void TuneAudio(AVCodecContext* c) {
 
 void TuneEncoderContext(MCEnCoderBase* owner, AVCodecContext* context, AVDictionary** options) {
     if (context == nullptr || context->codec == nullptr) return;
-    AVDictionary* local = nullptr;
-    if (options == nullptr) options = &local;
+    MCDictionary local;
+    if (options == nullptr) options = local.Address();
     switch (context->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
             TuneVideo(context, options);
@@ -221,5 +222,4 @@ void TuneEncoderContext(MCEnCoderBase* owner, AVCodecContext* context, AVDiction
         default:
             break;
     }
-    av_dict_free(&local);
 }

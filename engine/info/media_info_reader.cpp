@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/io/media_info_probes.h"
 #include "engine/path_helpers.h"
 #include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ MCAudioInfo ReadAudio(const AVStream* stream, int index) {
 MCVideoInfo ReadVideo(AVFormatContext* context, AVStream* stream, int index) {
     const AVCodecParameters* parameters = stream->codecpar;
     MCVideoInfo info;
-    info.codecName = MCUtf8ToWide(avcodec_get_name(parameters->codec_id));
+    info.codecName = platform::Utf8ToWide(avcodec_get_name(parameters->codec_id));
     info.width = parameters->width;
     info.height = parameters->height;
     info.sizeText = std::to_wstring(info.width) + L"x" + std::to_wstring(info.height);
@@ -157,7 +158,7 @@ std::unique_ptr<MCMediaInfo> MCMediaInfoReader::Open(const char* utf8Path) {
     demuxer = std::make_unique<MCDeMuxerBase>(&running);
     demuxer->SetMediaInfoLib(MediaInfo());
     if (utf8Path == nullptr) return nullptr;
-    path = MCPathToWide(utf8Path);
+    path = platform::Utf8ToWide(utf8Path);
     if (demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
     return BuildMediaInfo();
 }
@@ -192,14 +193,14 @@ void SkipEmptyLeadIn(MCMediaInfo& info, int64_t startTime) {
 std::unique_ptr<MCMediaInfo> MCMediaInfoReader::BuildMediaInfo(const MCDeMuxerBase& demuxer,
                                                                const MediaInfoLib& lib) {
     auto info = std::make_unique<MCMediaInfo>();
-    info->path = MCPathToWide(demuxer.Path());
+    info->path = platform::Utf8ToWide(demuxer.Path());
     info->fileSize = FileSize(demuxer.Path());
     AVFormatContext* context = demuxer.FormatContext();
     if (context == nullptr) return nullptr;
 
     info->duration = static_cast<double>(context->duration) / 1000000.0;
     if (context->iformat != nullptr && context->iformat->name != nullptr) {
-        info->formatName = LowerAscii(MCUtf8ToWide(context->iformat->name));
+        info->formatName = LowerAscii(platform::Utf8ToWide(context->iformat->name));
         info->formatNames = SplitText(info->formatName, L",");
         info->SetFormats(context->iformat->name);
     }

@@ -7,10 +7,11 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/convert_param.h"
 #include "engine/io/demuxer.h"
 #include "engine/io/muxer.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 int CopyMetadata(MCConvertParam& param, const MCDeMuxerBase& demuxer, const MCMuxerBase& muxer) {
     AVFormatContext* input = demuxer.FormatContext();
@@ -32,13 +33,12 @@ int CopyMetadata(MCConvertParam& param, const MCDeMuxerBase& demuxer, const MCMu
     const AVDictionary* source = ogg && inAudio != nullptr ? inAudio->metadata : input->metadata;
     param.metadataTags.AddFromDictionary(source, false);
 
-    AVDictionary* tags =
-        param.metadataTags.ToDictionary(WritesUtf8Tags(MCUtf8ToWide(muxer.Path())));
-    int result = av_dict_copy(&output->metadata, tags, 0);
-    if (ogg && outAudio != nullptr) result = av_dict_copy(&outAudio->metadata, tags, 0);
+    const MCDictionary tags =
+        param.metadataTags.ToDictionary(WritesUtf8Tags(platform::Utf8ToWide(muxer.Path())));
+    int result = av_dict_copy(&output->metadata, tags.Get(), 0);
+    if (ogg && outAudio != nullptr) result = av_dict_copy(&outAudio->metadata, tags.Get(), 0);
     if (inAudio != nullptr && outAudio != nullptr) {
         result = av_dict_copy(&outAudio->metadata, inAudio->metadata, AV_DICT_DONT_OVERWRITE);
     }
-    av_dict_free(&tags);
     return result;
 }

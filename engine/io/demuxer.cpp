@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/format_queries.h"
 #include "engine/io/fmt_bugfixer.h"
 #include "engine/io/local_url.h"
@@ -16,18 +17,6 @@ namespace {
 
 constexpr const char* kInitWhere = "MCDeMuxerBase::InitDeMuxer";
 constexpr const char* kReadWhere = "MCDeMuxerBase::GetStreamPacket";
-
-// Frees whatever a dictionary still holds when the scope ends.
-class DictionaryGuard {
-public:
-    explicit DictionaryGuard(AVDictionary** dictionary) : dictionary_(dictionary) {}
-    ~DictionaryGuard() { av_dict_free(dictionary_); }
-    DictionaryGuard(const DictionaryGuard&) = delete;
-    DictionaryGuard& operator=(const DictionaryGuard&) = delete;
-
-private:
-    AVDictionary** dictionary_;
-};
 
 void SetIfAbsent(AVDictionary** dictionary, const char* key, const char* value) {
     if (av_dict_get(*dictionary, key, nullptr, AV_DICT_MATCH_CASE) == nullptr) {
@@ -88,9 +77,8 @@ int MCDeMuxerBase::OpenInput(FormatContextPtr& context, const AVInputFormat* for
 }
 
 int MCDeMuxerBase::InitDeMuxer(const char* path, AVDictionary** options) {
-    AVDictionary* local = nullptr;
-    AVDictionary** dictionary = options != nullptr ? options : &local;
-    const DictionaryGuard freeDictionary(dictionary);
+    MCDictionary owned = MCDictionary::Take(options);
+    AVDictionary** dictionary = owned.Address();
     if (path == nullptr) return Fail(AVERROR(EINVAL), kInitWhere);
     path_ = path;
     CloseInput();
@@ -115,7 +103,6 @@ int MCDeMuxerBase::InitDeMuxer(const char* path, AVDictionary** options) {
     } else {
         result = OpenInput(context, nullptr, dictionary);
     }
-    av_dict_free(dictionary);
     if (result < 0) return Fail(DamagedAsInvalid(result), kInitWhere);
 
     RepairVideoCodecTags(context.get());

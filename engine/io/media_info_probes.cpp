@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ double MediaInfoDuration(const std::wstring& path, const MediaInfoLib& lib) {
 }
 
 double MediaInfoDurationUtf8(const std::string& path, const MediaInfoLib& lib) {
-    return MediaInfoDuration(MCUtf8ToWide(path), lib);
+    return MediaInfoDuration(platform::Utf8ToWide(path), lib);
 }
 
 double MediaInfoAudioBitRate(const std::wstring& path, const MediaInfoLib& lib) {

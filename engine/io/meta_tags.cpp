@@ -6,8 +6,11 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/path_helpers.h"
 #include "engine/text_helpers.h"
+#include "platform/legacy_text.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -82,9 +85,11 @@ void MCMetaTags::AddFromDictionary(const AVDictionary* dictionary, bool overwrit
     if (dictionary == nullptr) return;
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
-        std::wstring key = MCUtf8ToWide(UpperAscii(entry->key));
+        std::wstring key = platform::Utf8ToWide(UpperAscii(entry->key));
         const std::string_view value(entry->value);
-        std::wstring text = IsPlainOrInvalidUtf8(value) ? OemToWide(value) : MCUtf8ToWide(value);
+        // Bytes that are not UTF-8 are legacy text.
+        std::wstring text = platform::Utf8ToWide(value);
+        if (platform::HasEscapedBytes(text)) text = platform::Gb18030ToWideLenient(value);
         if (overwrite) {
             tags[std::move(key)] = std::move(text);
         } else {
@@ -93,19 +98,20 @@ void MCMetaTags::AddFromDictionary(const AVDictionary* dictionary, bool overwrit
     }
 }
 
-AVDictionary* MCMetaTags::ToDictionary(bool utf8) const {
-    AVDictionary* dictionary = nullptr;
+MCDictionary MCMetaTags::ToDictionary(bool utf8) const {
+    MCDictionary dictionary;
     for (const auto& [key, value] : tags) {
-        const std::string name = utf8 ? MCWideToUtf8(key) : WideToOem(key);
-        const std::string text = utf8 ? MCWideToUtf8(value) : WideToOem(value);
-        av_dict_set(&dictionary, name.c_str(), text.c_str(), 0);
+        const std::string name = utf8 ? platform::WideToUtf8(key) : platform::WideToGb18030(key);
+        const std::string text =
+            utf8 ? platform::WideToUtf8(value) : platform::WideToGb18030(value);
+        av_dict_set(dictionary.Address(), name.c_str(), text.c_str(), 0);
     }
     return dictionary;
 }
 
 void MCMetaTags::SetFormats(const char* formats) {
     if (formats == nullptr) return;
-    for (const std::wstring& name : SplitText(MCUtf8ToWide(formats), L",")) {
+    for (const std::wstring& name : SplitText(platform::Utf8ToWide(formats), L",")) {
         formatSet[name] = name;
     }
 }

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/version.h>
 }
 
+#include "engine/av_ptr.h"
 #include "engine/io/local_url.h"
 #include "engine/io/ps_time_fixer.h"
 #include "engine/path_helpers.h"
@@ -233,19 +234,15 @@ int MCMuxerBase::WritePacket(AVPacket* packet) {
 }
 
 int MCMuxerBase::WriteHead(AVDictionary* options) {
-    AVDictionary* dictionary = options;
-    struct Guard {
-        AVDictionary** dictionary;
-        ~Guard() { av_dict_free(dictionary); }
-    } const freeDictionary{&dictionary};
+    MCDictionary dictionary(options);
     if (!formatContext_) return Fail(AVERROR(EINVAL), kWriteHeadWhere);
     AVFormatContext* context = formatContext_.get();
-    if (Is(ContainerName(), "mp3")) av_dict_set(&dictionary, "id3v2_version", "3", 0);
+    if (Is(ContainerName(), "mp3")) av_dict_set(dictionary.Address(), "id3v2_version", "3", 0);
     if ((context->oformat->flags & AVFMT_NOFILE) == 0 && context->pb == nullptr) {
         const int opened = avio_open(&context->pb, context->url, AVIO_FLAG_WRITE);
         if (opened < 0) return Fail(opened, kWriteHeadWhere);
     }
-    const int result = avformat_write_header(context, &dictionary);
+    const int result = avformat_write_header(context, dictionary.Address());
     if (result < 0) return Fail(result, kWriteHeadWhere);
     return 0;
 }

@@ -9,7 +9,7 @@ extern "C" {
 #include "engine/av_rational.h"
 #include "engine/codec/stream_helpers.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int ConvertHook::StatePrepare(StateMachine& machine) {
 }
 
 void ConvertHook::AfterInit(StateMachine& machine) {
-    progressPath = MCUtf8ToWide(machine.srcPath);
+    progressPath = platform::Utf8ToWide(machine.srcPath);
     AVStream* video = machine.inStreams[AVMEDIA_TYPE_VIDEO];
     AVFormatContext* input = InputFormat(machine);
     if (video == nullptr || input == nullptr) return;

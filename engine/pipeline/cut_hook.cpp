@@ -9,7 +9,7 @@ extern "C" {
 
 #include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ int CutHook::NextRange(StateMachine& machine) {
             }
             totalDuration = SaturatingAdd(totalDuration, SaturatingSub(range.second, range.first));
         }
-        progressText = MCUtf8ToWide(machine.srcPath);
+        progressText = platform::Utf8ToWide(machine.srcPath);
     }
 
     flushKind = -1;

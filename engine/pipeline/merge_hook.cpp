@@ -12,7 +12,7 @@ extern "C" {
 #include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -261,7 +261,7 @@ int MergeHook::NextInput(StateMachine& machine) {
         return RecordStateFailure(machine, nullptr, AVERROR(EINVAL), kWhereNextInput);
     }
     const std::string& path = inputs[static_cast<size_t>(inputIndex)];
-    progressText = MCUtf8ToWide(path);
+    progressText = platform::Utf8ToWide(path);
 
     int result = OpenNextInput(machine, path, RunFlagOf(runner), kWhereNextInput);
     if (result != 0) return result;

@@ -32,17 +32,17 @@ public:
         : beforeHeader_(std::move(beforeHeader)) {}
 
     int WriteHead(AVDictionary* options) override {
+        MCDictionary owned(options);
         if (beforeHeader_) {
             const std::function<int()> addTrack = std::move(beforeHeader_);
             beforeHeader_ = nullptr;
             const int result = addTrack();
             if (result < 0) {
-                av_dict_free(&options);
                 SetMCError(&error, result, kWhereInit);
                 return result;
             }
         }
-        return MCMuxerBase::WriteHead(options);
+        return MCMuxerBase::WriteHead(owned.Release());
     }
 
 private:

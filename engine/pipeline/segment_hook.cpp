@@ -12,7 +12,7 @@ extern "C" {
 #include "engine/mc_error.h"
 #include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 void MakeSegmentFileName(std::string& out, void* /*userData*/, const std::string& src,
                          const std::string& dst, int64_t start, int64_t end,
@@ -88,7 +88,7 @@ void SegMentHook::NextSegment(StateMachine& machine) {
                 totalDuration, std::max<int64_t>(0, SaturatingSub(range.second, range.first)));
         }
     }
-    if (progressText.empty()) progressText = MCUtf8ToWide(machine.srcPath);
+    if (progressText.empty()) progressText = platform::Utf8ToWide(machine.srcPath);
 
     machine.Reset();
     // Nothing of the new segment exists yet; the finished one is a result.

@@ -19,43 +19,34 @@ StateMachine::StateMachine(const MCConvertParam& convertParam, std::string src, 
 }
 
 StateMachine::~StateMachine() {
-    // Coders before the muxer and demuxer whose streams they describe; the
-    // muxer closes the output without a trailer.
-    for (int kind = 0; kind < kMCStreamKinds; ++kind) {
-        decoders[kind].reset();
-        encoders[kind].reset();
-    }
-    muxer.reset();
-    demuxer.reset();
-    videoConverter.reset();
-    audioConverter.reset();
-    frame.reset();
-    if (packet) av_packet_unref(packet.get());
-    avsubtitle_free(&subtitle);
-    states.clear();
-    for (BsfPtr& bsf : bsfs) bsf.reset();
+    ReleasePipeline();
 }
 
 void StateMachine::ReleasePipeline() {
-    muxer.reset();
-    demuxer.reset();
+    // A part goes before what it borrows: the video converter keeps the
+    // decoder context it was built on. Everything else holds copies (the
+    // coders and bit-stream filters their streams' parameters) or references
+    // FFmpeg counts (the frame and packet in hand), so past the converters the
+    // order is free. The muxer closes the output without a trailer.
+    videoConverter.reset();
+    audioConverter.reset();
     for (int kind = 0; kind < kMCStreamKinds; ++kind) {
         decoders[kind].reset();
         encoders[kind].reset();
+        bsfs[kind].reset();
     }
-    videoConverter.reset();
-    audioConverter.reset();
+    muxer.reset();
+    demuxer.reset();
+    inStreams.fill(nullptr);
+    outStreams.fill(nullptr);
     frame.reset();
     if (packet) av_packet_unref(packet.get());
     avsubtitle_free(&subtitle);
     states.clear();
-    for (BsfPtr& bsf : bsfs) bsf.reset();
 }
 
 void StateMachine::Reset() {
     ReleasePipeline();
-    inStreams.fill(nullptr);
-    outStreams.fill(nullptr);
     bsfActive.fill(false);
     streamCopy.fill(false);
     subtitle = AVSubtitle{};

@@ -19,8 +19,9 @@ extern "C" {
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/cut_hook.h"
 #include "engine/pipeline/pad_audio_hook.h"
+#include "engine/pipeline/state_machine.h"
 #include "engine/pipeline/up_end_hook.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ void RegisterDevices() {
 }
 
 }  // namespace
+
+MCTaskRunner::MCTaskRunner() = default;
 
 MCTaskRunner::MCTaskRunner(StateFactory states) : states_(std::move(states)) {}
 
@@ -178,7 +181,7 @@ int MCTaskRunner::Finish(const std::string& src, std::FILE* log) {
     }
     if (error.code != 0 && machine->outputCreated) RemoveOutput();
     if (error.message.empty()) {
-        ReportProgress(MCUtf8ToWide(src), 100, 100);
+        ReportProgress(platform::Utf8ToWide(src), 100, 100);
     } else if (log != nullptr) {
         std::fputs(error.message.c_str(), log);
         std::fputs(error.where.c_str(), log);

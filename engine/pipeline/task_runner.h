@@ -16,14 +16,16 @@
 #include "engine/mc_error.h"
 #include "engine/pipeline/base_codec.h"
 #include "engine/pipeline/coverage.h"
-#include "engine/pipeline/machine_hook.h"
-#include "engine/pipeline/segment_hook.h"
+#include "engine/pipeline/segment_name.h"
 #include "engine/pipeline/state_base.h"
-#include "engine/pipeline/state_machine.h"
+
+// The pipeline stays behind the runner: callers see neither.
+class IStateMachineHook;
+class StateMachine;
 
 class MCTaskRunner : public MCBaseCodec {
 public:
-    MCTaskRunner() = default;
+    MCTaskRunner();
     // Every operation's machine runs the states this factory makes instead of
     // the operation's own.
     explicit MCTaskRunner(StateFactory states);

@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/path_helpers.h"
 #include "engine/pipeline/merge_hook.h"
 #include "engine/pipeline/segment_hook.h"
+#include "engine/pipeline/state_machine.h"
 #include "engine/pipeline/task_runner.h"
 
 namespace {

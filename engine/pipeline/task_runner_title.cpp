@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/path_helpers.h"
+#include "engine/pipeline/state_machine.h"
 #include "engine/pipeline/task_runner.h"
 #include "engine/pipeline/title_hook.h"
 

@@ -14,7 +14,7 @@ extern "C" {
 #include "engine/pipeline/hook_support.h"
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 
 int TitlePageHook::StatePrepare(StateMachine& machine) {
     if (machine.nextState == kStateInit) {
@@ -147,7 +147,7 @@ int TitlePageHook::StateInit(StateMachine& machine) {
     }
 
     DropInput(machine);
-    progressText = MCUtf8ToWide(machine.srcPath);
+    progressText = platform::Utf8ToWide(machine.srcPath);
     const std::string& path = pass == 1 ? titlePath : machine.srcPath;
     int result = OpenNextInput(machine, path, RunFlagOf(runner), kWhereInit);
     if (result != 0) return result;

@@ -15,8 +15,8 @@ extern "C" {
 #include "engine/codec/stream_helpers.h"
 #include "engine/pipeline/state_failure.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
 #include "engine/video/image_convert.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ double WindowBytes(const StateMachine& machine, int64_t span) {
 
 int UpEndHook::StatePrepare(StateMachine& machine) {
     if (machine.nextState == kStateInit) {
-        if (machine.lastState == kStateError) progressText = MCUtf8ToWide(machine.srcPath);
+        if (machine.lastState == kStateError) progressText = platform::Utf8ToWide(machine.srcPath);
         BeforeInit(machine);
     } else {
         // Once everything is handed out, the ordinary Flush runs as in a plain

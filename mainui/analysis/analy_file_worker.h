@@ -29,7 +29,7 @@
 #include "app/intake/file_intake.h"
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
-#include "engine/cache_import/vo_video_analy.h"
+#include "engine/media_info.h"
 #include "kit/gfx/bitmap.h"
 
 // Values in.

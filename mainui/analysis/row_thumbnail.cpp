@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/rows/item_file_list.h"
-#include "engine/video/first_picture.h"
+#include "engine/media_info.h"
 #include "platform/utf.h"
 
 using namespace kit;

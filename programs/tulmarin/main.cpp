@@ -12,8 +12,8 @@ extern "C" {
 }
 
 #include "base/files/file_ini.h"
+#include "engine/task_runner.h"
 #include "platform/utf.h"
-#include "programs/tulmarin/hw_encoder_probe.h"
 
 namespace {
 

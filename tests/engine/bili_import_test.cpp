@@ -28,7 +28,7 @@ extern "C" {
 #include "engine/cache_import/bili_demuxer.h"
 #include "engine/cache_import/bili_download_dir.h"
 #include "engine/cache_import/bili_parser.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 extern char** environ;
@@ -196,7 +196,7 @@ std::string MakeBiliFolder(const fs::path& root, const FolderSpec& spec) {
 }
 
 std::wstring Wide(const std::string& path) {
-    return MCUtf8ToWide(path);
+    return platform::Utf8ToWide(path);
 }
 
 // ---------------------------------------------------------------- reading back
@@ -692,7 +692,7 @@ TEST(BiliDownloadDirTest, FollowsTheUserDirsFileElseVideos) {
     EXPECT_EQ(LookUpVideosDir(), home.File("Videos"));
     std::ofstream(config + "/user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/视频\"\n";
     EXPECT_EQ(LookUpVideosDir(), home.File("视频"));
-    EXPECT_EQ(GetBiliDownloadDir(), MCUtf8ToWide(home.File("视频") + "/bilibili"));
+    EXPECT_EQ(GetBiliDownloadDir(), platform::Utf8ToWide(home.File("视频") + "/bilibili"));
 }
 
 }  // namespace

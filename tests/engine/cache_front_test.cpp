@@ -13,7 +13,7 @@
 #include "engine/cache_import/qsv_parser.h"
 #include "engine/cache_import/video_analy_front.h"
 #include "engine/cache_import/vo_video_analy.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST(CacheFront, PicksTheImporterByTheLastComponentsExtensionInAnyCase) {
         {L"", Importer::None},
     };
     for (const DispatchCase& c : cases) {
-        SCOPED_TRACE(MCWideToUtf8(c.path));
+        SCOPED_TRACE(platform::WideToUtf8(c.path));
         const bool special = c.importer != Importer::None;
         EXPECT_EQ(IsSpecialFormat(c.path), special);
         EXPECT_EQ(IsSpecialFormat(std::wstring(c.path)), special);
@@ -74,10 +74,10 @@ TEST(CacheFront, AnInputWithoutImporterLeavesTheDestinationAlone) {
     const std::string dst = dir.File("temp.analy");
     std::ofstream(dst) << "kept";
     const FrontPtr front(CreateVideoAnaly());
-    EXPECT_FALSE(
-        front->Convert(MCUtf8ToWide(dir.File("clip.m4s")).c_str(), MCUtf8ToWide(dst).c_str()));
-    EXPECT_FALSE(
-        front->Convert(MCUtf8ToWide(dir.File("dir.kux/file")).c_str(), MCUtf8ToWide(dst).c_str()));
+    EXPECT_FALSE(front->Convert(platform::Utf8ToWide(dir.File("clip.m4s")).c_str(),
+                                platform::Utf8ToWide(dst).c_str()));
+    EXPECT_FALSE(front->Convert(platform::Utf8ToWide(dir.File("dir.kux/file")).c_str(),
+                                platform::Utf8ToWide(dst).c_str()));
     std::ifstream in(dst);
     std::string text;
     in >> text;
@@ -124,8 +124,8 @@ TEST(CacheFront, QsvAndQlvFilesAreRefusedWithoutAnyOutput) {
         SCOPED_TRACE(name);
         const std::string dst = dir.File(std::string(name) + ".analy");
         const FrontPtr front(CreateVideoAnaly());
-        EXPECT_FALSE(
-            front->Convert(MCUtf8ToWide(dir.File(name)).c_str(), MCUtf8ToWide(dst).c_str()));
+        EXPECT_FALSE(front->Convert(platform::Utf8ToWide(dir.File(name)).c_str(),
+                                    platform::Utf8ToWide(dst).c_str()));
         EXPECT_FALSE(Exists(dst));
         EXPECT_FALSE(Exists(dst + ".tmp"));
     }

@@ -512,6 +512,42 @@ TEST(ReadErrors, AFileThatKeepsFailingEndsTheRun) {
     EXPECT_LT(hook.reads, 10 + 2 * MCDeMuxerBase::kMaxReadErrors + 200);
 }
 
+// Every part open and a packet and a frame in hand when the machine lets go
+// of its pipeline: once through Reset, after which it runs again from the
+// start, and once through its destructor.
+TEST(MidRunRelease, ByResetAndByDestruction) {
+    fhtest::TempDir dir;
+    const std::string source = fhtest::MediaPath("main_640x360_30fps.mp4");
+    const MCConvertParam param = e2e::AppParam(source, {0, false, 50, 600});
+    const auto stopAfterSomeReads = [](StateMachine& m) { m.Stop(); };
+    const auto fullyOpen = [](const StateMachine& m) {
+        return m.demuxer && m.muxer && m.videoConverter && m.decoders[AVMEDIA_TYPE_VIDEO] &&
+               m.encoders[AVMEDIA_TYPE_VIDEO] && m.frame;
+    };
+    {
+        StateMachine machine(param, source, dir.File("reset.mp4"));
+        ReadingHook hook(30, stopAfterSomeReads);
+        machine.SetHook(&hook);
+        machine.Run();
+        ASSERT_TRUE(fullyOpen(machine));
+
+        machine.Reset();
+        EXPECT_FALSE(machine.demuxer || machine.muxer || machine.videoConverter ||
+                     machine.audioConverter || machine.frame);
+        EXPECT_EQ(machine.inStreams[AVMEDIA_TYPE_VIDEO], nullptr);
+        EXPECT_EQ(machine.outStreams[AVMEDIA_TYPE_VIDEO], nullptr);
+        ReadingHook again(0, stopAfterSomeReads);
+        machine.SetHook(&again);
+        EXPECT_EQ(machine.Run(), 0);
+        EXPECT_TRUE(machine.ReachedEnd());
+    }
+    StateMachine machine(param, source, dir.File("destroyed.mp4"));
+    ReadingHook hook(30, stopAfterSomeReads);
+    machine.SetHook(&hook);
+    machine.Run();
+    ASSERT_TRUE(fullyOpen(machine));
+}
+
 TEST(RecordedErrors, ASkippedReadErrorDoesNotFailTheRun) {
     fhtest::TempDir dir;
     const std::string source = fhtest::MediaPath("small_320x240.mp4");

@@ -16,7 +16,7 @@ extern "C" {
 #include "engine/io/demuxer.h"
 #include "engine/pipeline/base_codec.h"
 #include "engine/pipeline/state_machine.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "recording_listener.h"
 #include "scripted_states.h"
 #include "support/test_media.h"
@@ -345,9 +345,10 @@ TEST(ConvertHookInput, RateAndDurationComeFromTheDemuxer) {
     ASSERT_EQ(machine.Run(), 0);
     EXPECT_EQ(hook.frameInterval.num, 1);
     EXPECT_EQ(hook.frameInterval.den, 15);
-    EXPECT_EQ(hook.progressPath, MCUtf8ToWide(path));
+    EXPECT_EQ(hook.progressPath, platform::Utf8ToWide(path));
     ASSERT_GT(duration, 0);
-    const std::vector<Report> expected{{Side::kRead, MCUtf8ToWide(path), 1'000'000, duration}};
+    const std::vector<Report> expected{
+        {Side::kRead, platform::Utf8ToWide(path), 1'000'000, duration}};
     EXPECT_EQ(listener.reports, expected);
 }
 

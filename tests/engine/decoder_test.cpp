@@ -207,15 +207,15 @@ TEST(DecoderInit, UnknownCodecIsRecorded) {
 }
 
 TEST(DecoderInit, UnusedOptionsStayWithTheCaller) {
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "1", 0);
-    av_dict_set(&options, "no_such_option", "x", 0);
+    MCDictionary options;
+    av_dict_set(options.Address(), "threads", "1", 0);
+    av_dict_set(options.Address(), "no_such_option", "x", 0);
     MCDeCoderBase decoder;
-    ASSERT_EQ(decoder.InitDeCoder(PcmParameters().get(), AVRational{1, kPcmRate}, &options), 0);
-    EXPECT_EQ(av_dict_count(options), 1);
-    EXPECT_NE(av_dict_get(options, "no_such_option", nullptr, 0), nullptr);
+    ASSERT_EQ(
+        decoder.InitDeCoder(PcmParameters().get(), AVRational{1, kPcmRate}, options.Address()), 0);
+    EXPECT_EQ(av_dict_count(options.Get()), 1);
+    EXPECT_NE(av_dict_get(options.Get(), "no_such_option", nullptr, 0), nullptr);
     EXPECT_EQ(decoder.CodecContext()->thread_count, 1);
-    av_dict_free(&options);
 }
 
 // --- Subtitles: one behind --------------------------------------------------------

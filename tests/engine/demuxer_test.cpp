@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/io/aac_fmt_bugfixer.h"
 #include "engine/io/io_base.h"
 #include "engine/io/media_info_lib.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -630,7 +630,7 @@ public:
     int InitDeMuxer(const char* path, AVDictionary** options) override {
         path_ = path;
         FormatContextPtr context = NewFormatContext();
-        context->pb = io_.Open(MCUtf8ToWide(path), 0);
+        context->pb = io_.Open(platform::Utf8ToWide(path), 0);
         io_.interruptCallback = &context->interrupt_callback;
         AVFormatContext* raw = context.release();
         int result = avformat_open_input(&raw, nullptr, nullptr, options);

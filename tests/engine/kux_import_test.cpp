@@ -14,8 +14,8 @@
 
 #include "e2e_support.h"
 #include "engine/cache_import/vo_video_analy.h"
-#include "engine/text_helpers.h"
 #include "kux_fixture.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -105,7 +105,8 @@ TEST_P(KuxImportTest, JoinsEverySegmentOnceOrRefuses) {
     Progress progress;
     const FrontPtr front(CreateVideoAnaly());
     front->SetCallBack(&progress);
-    const bool imported = front->Convert(MCUtf8ToWide(src).c_str(), MCUtf8ToWide(dst).c_str());
+    const bool imported =
+        front->Convert(platform::Utf8ToWide(src).c_str(), platform::Utf8ToWide(dst).c_str());
     ASSERT_EQ(imported, c.imported);
     if (!imported) {
         EXPECT_FALSE(std::filesystem::exists(dst));
@@ -167,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "junk.kux",
                    true},
         ImportCase{"UpperCaseExtension", {0, 1}, {}, "UPPER.KUX", true},
+        // A name that is not UTF-8 reaches the file through the wide path.
+        ImportCase{"NameThatIsNotUtf8", {0, 1}, {}, "caf\xE9.kux", true},
         ImportCase{"MissingIndex",
                    {0, 1, 2},
                    With([](KuxOptions& o) { o.dropIndex = 2; }),
@@ -210,7 +213,7 @@ protected:
     }
 
     bool Convert(IVoVideoAnaly& front) {
-        return front.Convert(MCUtf8ToWide(src).c_str(), MCUtf8ToWide(dst).c_str());
+        return front.Convert(platform::Utf8ToWide(src).c_str(), platform::Utf8ToWide(dst).c_str());
     }
 
     fhtest::TempDir dir;

@@ -13,8 +13,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "engine/text_helpers.h"
 #include "kux_fixture.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -187,7 +187,7 @@ TEST_F(KuxFile, EachSegmentReadsAsAFileOfItsOwn) {
     const std::string path = Make("three.kux", segments, options);
 
     KuxIOContext io;
-    const std::wstring wide = MCUtf8ToWide(path);
+    const std::wstring wide = platform::Utf8ToWide(path);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         AvioPtr context(io.Open(wide, i));
@@ -221,7 +221,7 @@ TEST_F(KuxFile, OneSegmentFileReportsTheSizeBehindTheLeadIn) {
     const std::string path = Make("single.kux", {segment}, options);
 
     KuxIOContext io;
-    AvioPtr context(io.Open(MCUtf8ToWide(path), 0));
+    AvioPtr context(io.Open(platform::Utf8ToWide(path), 0));
     ASSERT_TRUE(context);
     EXPECT_EQ(io.segmentCount, 1);
     EXPECT_EQ(avio_size(context.get()), static_cast<int64_t>(segment.size()));
@@ -233,7 +233,7 @@ TEST_F(KuxFile, OneSegmentFileReportsTheSizeBehindTheLeadIn) {
 TEST_F(KuxFile, UpperCaseExtensionIsAccepted) {
     const std::string path = Make("upper.KUX", {Pattern(5000, 'U')});
     KuxIOContext io;
-    EXPECT_TRUE(AvioPtr(io.Open(MCUtf8ToWide(path), 0)));
+    EXPECT_TRUE(AvioPtr(io.Open(platform::Utf8ToWide(path), 0)));
 }
 
 TEST_F(KuxFile, RefusesWhatIsNoCompleteKuxFile) {
@@ -265,11 +265,11 @@ TEST_F(KuxFile, RefusesWhatIsNoCompleteKuxFile) {
         SCOPED_TRACE(c.name);
         const std::string path = Make(c.file, c.segments, c.options);
         KuxIOContext io;
-        EXPECT_EQ(AvioPtr(io.Open(MCUtf8ToWide(path), 0)), nullptr);
-        EXPECT_EQ(AvioPtr(io.Open(MCUtf8ToWide(path), 1)), nullptr);
+        EXPECT_EQ(AvioPtr(io.Open(platform::Utf8ToWide(path), 0)), nullptr);
+        EXPECT_EQ(AvioPtr(io.Open(platform::Utf8ToWide(path), 1)), nullptr);
     }
     KuxIOContext io;
-    EXPECT_EQ(AvioPtr(io.Open(MCUtf8ToWide(dir.File("absent.kux")), 0)), nullptr);
+    EXPECT_EQ(AvioPtr(io.Open(platform::Utf8ToWide(dir.File("absent.kux")), 0)), nullptr);
 }
 
 }  // namespace

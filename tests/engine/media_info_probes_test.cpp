@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/io/media_info_lib.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST(MediaInfoProbes, AnswerWithTheInstalledLibrary) {
     const std::string copy = dir.File("视频 片段.mp4");
     std::filesystem::copy_file(fhtest::MediaPath("main_640x360_30fps.mp4"), copy);
 
-    const std::wstring path = MCUtf8ToWide(copy);
+    const std::wstring path = platform::Utf8ToWide(copy);
     EXPECT_NEAR(MediaInfoDuration(path), 3.0, 0.05);
     EXPECT_NEAR(MediaInfoDurationUtf8(copy), 3.0, 0.05);
     // 192 kbit/s AAC; the video's rate is whatever x264 made of the clip.
@@ -82,14 +82,14 @@ TEST(MediaInfoProbes, AnswerWithTheInstalledLibrary) {
 
     EXPECT_NEAR(MediaInfoDurationUtf8(fhtest::MediaPath("clip_2500ms.swf")), 2.5, 0.05);
     EXPECT_EQ(MediaInfoDurationUtf8(dir.File("missing.mp4")), 0.0);
-    EXPECT_EQ(MediaInfoAudioBitRate(MCUtf8ToWide(fhtest::MediaPath("no_audio.mp4"))), 0.0);
+    EXPECT_EQ(MediaInfoAudioBitRate(platform::Utf8ToWide(fhtest::MediaPath("no_audio.mp4"))), 0.0);
 }
 
 TEST(MediaInfoProbes, MissingLibraryAnswersZero) {
     const MediaInfoLib hidden("libmediainfo-not-installed.so.0");
     EXPECT_FALSE(hidden.Available());
     const std::string file = fhtest::MediaPath("main_640x360_30fps.mp4");
-    const std::wstring path = MCUtf8ToWide(file);
+    const std::wstring path = platform::Utf8ToWide(file);
     EXPECT_EQ(hidden.Query(path, MediaInfoStream::kGeneral, L"Duration/String3"), L"");
     EXPECT_EQ(MediaInfoDuration(path, hidden), 0.0);
     EXPECT_EQ(MediaInfoDurationUtf8(file, hidden), 0.0);

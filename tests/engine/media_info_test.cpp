@@ -17,7 +17,7 @@ extern "C" {
 
 #include "engine/io/demuxer.h"
 #include "engine/io/media_info_lib.h"
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_P(FixtureFacts, MatchTheGeneratedClip) {
     const auto info = Probe(path, HiddenMediaInfo());
     ASSERT_NE(info, nullptr);
 
-    EXPECT_EQ(info->path, MCUtf8ToWide(path));
+    EXPECT_EQ(info->path, platform::Utf8ToWide(path));
     EXPECT_EQ(info->formatName, c.formatName);
     EXPECT_NEAR(info->duration, c.duration, 0.03);
     EXPECT_EQ(info->fileSize, static_cast<int64_t>(fs::file_size(path)));
@@ -90,7 +90,7 @@ TEST_P(FixtureFacts, MatchTheGeneratedClip) {
     EXPECT_EQ(v.height, c.height);
     if (c.video) {
         EXPECT_EQ(v.sizeText, std::to_wstring(c.width) + L"x" + std::to_wstring(c.height));
-        EXPECT_EQ(v.codecName, MCUtf8ToWide(c.videoCodec));
+        EXPECT_EQ(v.codecName, platform::Utf8ToWide(c.videoCodec));
         EXPECT_GE(v.streamIndex, 0);
     } else {
         EXPECT_EQ(v.streamIndex, -1);
@@ -625,7 +625,7 @@ TEST_P(ExtensionMatch, ComparesTheExtensionWithTheDemuxerNames) {
 
     const auto info = Probe(copy.string(), HiddenMediaInfo());
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->path, MCUtf8ToWide(copy.string()));
+    EXPECT_EQ(info->path, platform::Utf8ToWide(copy.string()));
     EXPECT_EQ(info->MatchesExtension(), c.matches);
 }
 

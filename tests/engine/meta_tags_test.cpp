@@ -8,14 +8,10 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
-#include "engine/text_helpers.h"
+#include "engine/av_ptr.h"
+#include "platform/legacy_text.h"
 
 namespace {
-
-struct DictionaryFree {
-    AVDictionary* dictionary = nullptr;
-    ~DictionaryFree() { av_dict_free(&dictionary); }
-};
 
 std::string Value(const AVDictionary* dictionary, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, AV_DICT_MATCH_CASE);
@@ -71,13 +67,14 @@ TEST(MetaTags, NamedAccessors) {
 }
 
 TEST(MetaTags, ReadsDictionaryKeysAndValues) {
-    DictionaryFree source;
-    av_dict_set(&source.dictionary, "title", "标题", 0);                      // UTF-8
-    av_dict_set(&source.dictionary, "artist", Utf8ToOem("歌手").c_str(), 0);  // legacy bytes
-    av_dict_set(&source.dictionary, "Comment", "plain", 0);
-    av_dict_set(&source.dictionary, "wm/year", "2001", 0);
+    MCDictionary source;
+    av_dict_set(source.Address(), "title", "标题", 0);  // UTF-8
+    av_dict_set(source.Address(), "artist", platform::WideToGb18030(L"歌手").c_str(),
+                0);  // legacy bytes
+    av_dict_set(source.Address(), "Comment", "plain", 0);
+    av_dict_set(source.Address(), "wm/year", "2001", 0);
 
-    const MCMetaTags tags(source.dictionary);
+    const MCMetaTags tags(source.Get());
     EXPECT_EQ(tags.tags.size(), 4u);
     EXPECT_EQ(tags.tags.at(L"TITLE"), L"标题");
     EXPECT_EQ(tags.tags.at(L"ARTIST"), L"歌手");
@@ -86,15 +83,15 @@ TEST(MetaTags, ReadsDictionaryKeysAndValues) {
 }
 
 TEST(MetaTags, OverwriteOnlyWhenAsked) {
-    DictionaryFree source;
-    av_dict_set(&source.dictionary, "TITLE", "from input", 0);
-    av_dict_set(&source.dictionary, "ALBUM", "input album", 0);
+    MCDictionary source;
+    av_dict_set(source.Address(), "TITLE", "from input", 0);
+    av_dict_set(source.Address(), "ALBUM", "input album", 0);
     MCMetaTags tags;
     tags.SetTitle(L"from caller");
-    tags.AddFromDictionary(source.dictionary, false);
+    tags.AddFromDictionary(source.Get(), false);
     EXPECT_EQ(tags.GetTitle(), L"from caller");
     EXPECT_EQ(tags.GetAlbum(), L"input album");
-    tags.AddFromDictionary(source.dictionary, true);
+    tags.AddFromDictionary(source.Get(), true);
     EXPECT_EQ(tags.GetTitle(), L"from input");
     tags.AddFromDictionary(nullptr, true);
     EXPECT_EQ(tags.tags.size(), 2u);
@@ -104,13 +101,13 @@ TEST(MetaTags, WritesUtf8OrLegacyCodePage) {
     MCMetaTags tags;
     tags.SetTitle(L"标题");
     tags.SetArtist(L"Artist");
-    DictionaryFree utf8{tags.ToDictionary(true)};
-    EXPECT_EQ(Value(utf8.dictionary, "TITLE"), "标题");
-    EXPECT_EQ(Value(utf8.dictionary, "ARTIST"), "Artist");
-    DictionaryFree legacy{tags.ToDictionary(false)};
-    EXPECT_EQ(Value(legacy.dictionary, "TITLE"), Utf8ToOem("标题"));
-    EXPECT_NE(Value(legacy.dictionary, "TITLE"), "标题");
-    EXPECT_EQ(MCMetaTags().ToDictionary(true), nullptr);
+    const MCDictionary utf8 = tags.ToDictionary(true);
+    EXPECT_EQ(Value(utf8.Get(), "TITLE"), "标题");
+    EXPECT_EQ(Value(utf8.Get(), "ARTIST"), "Artist");
+    const MCDictionary legacy = tags.ToDictionary(false);
+    EXPECT_EQ(Value(legacy.Get(), "TITLE"), "\xB1\xEA\xCC\xE2");
+    EXPECT_EQ(Value(legacy.Get(), "ARTIST"), "Artist");
+    EXPECT_EQ(MCMetaTags().ToDictionary(true).Get(), nullptr);
 }
 
 TEST(MetaTags, FormatsAreASet) {

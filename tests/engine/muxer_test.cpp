@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/convert_param.h"
 #include "engine/io/copy_metadata.h"
 #include "engine/io/demuxer.h"
-#include "engine/text_helpers.h"
+#include "platform/legacy_text.h"
 #include "support/test_media.h"
 
 namespace {
@@ -635,7 +635,7 @@ TEST(CopyMetadata, WavGetsLegacyCodePageTags) {
     ASSERT_EQ(muxer.WriteTrailer(), 0);
 
     const std::string bytes = ReadAll(target);
-    EXPECT_NE(bytes.find(Utf8ToOem("源标题")), std::string::npos);
+    EXPECT_NE(bytes.find(platform::WideToGb18030(L"源标题")), std::string::npos);
     EXPECT_EQ(bytes.find("源标题"), std::string::npos);
     const InputFile written(target);
     ASSERT_TRUE(written.Opened());

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/text_helpers.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -30,10 +30,10 @@ TEST_P(PathPieces, NarrowAndWideAgree) {
     EXPECT_EQ(PathDir(c.path), c.dir);
     EXPECT_EQ(PathName(c.path), c.stem);
     EXPECT_EQ(PathExt(c.path), c.ext);
-    const std::wstring wide = MCUtf8ToWide(c.path);
-    EXPECT_EQ(PathDirW(wide), MCUtf8ToWide(c.dir));
-    EXPECT_EQ(PathNameW(wide), MCUtf8ToWide(c.stem));
-    EXPECT_EQ(PathExtW(wide), MCUtf8ToWide(c.ext));
+    const std::wstring wide = platform::Utf8ToWide(c.path);
+    EXPECT_EQ(PathDirW(wide), platform::Utf8ToWide(c.dir));
+    EXPECT_EQ(PathNameW(wide), platform::Utf8ToWide(c.stem));
+    EXPECT_EQ(PathExtW(wide), platform::Utf8ToWide(c.ext));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,4 @@
-#include "programs/tulmarin/hw_encoder_probe.h"
+#include "engine/codec/hw_encoder_probe.h"
 
 #include <cstring>
 #include <memory>
