@@ -16,7 +16,7 @@ fi
 # intercept_tls_get_addr=0: GCC 12's runtime takes some blocks of a library's
 # thread-local storage for an old glibc's layout, and the leak check's tracer
 # then reads a wild range and dies at exit with no leak to show.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1:intercept_tls_get_addr=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1:intercept_tls_get_addr=0:suppressions=$root/scripts/asan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 # UBSan only prints by default: a report must fail the test.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
