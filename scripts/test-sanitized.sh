@@ -20,4 +20,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_strin
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 # UBSan only prints by default: a report must fail the test.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The tests' bounds on another process (fhtest::Scaled): a sanitized
+# program's crash handling, for one, takes several times as long.
+export FH_TEST_TIME_SCALE=${FH_TEST_TIME_SCALE:-4}
 exec bash "$root/scripts/test.sh" "$@"
