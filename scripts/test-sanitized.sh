@@ -13,8 +13,14 @@ if [ ! -f "$FH_BUILD_DIR/build.ninja" ]; then
   cmake -S "$root" -B "$FH_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFH_SANITIZE=ON -DFH_WERROR=OFF
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
+# intercept_tls_get_addr=0: GCC 12's runtime takes some blocks of a library's
+# thread-local storage for an old glibc's layout, and the leak check's tracer
+# then reads a wild range and dies at exit with no leak to show.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1:intercept_tls_get_addr=0:suppressions=$root/scripts/asan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 # UBSan only prints by default: a report must fail the test.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The tests' bounds on another process (fhtest::Scaled): a sanitized
+# program's crash handling, for one, takes several times as long.
+export FH_TEST_TIME_SCALE=${FH_TEST_TIME_SCALE:-4}
 exec bash "$root/scripts/test.sh" "$@"

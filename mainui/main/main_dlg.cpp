@@ -75,6 +75,14 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     return TRUE;
 }
 
+void CMainDlg::OnDestroy() {
+    // The pages go with the window (the list lets its rows go itself); the
+    // object may outlive them.
+    m_tabInfo = nullptr;
+    m_listView = nullptr;
+    SetMsgHandled(FALSE);
+}
+
 void CMainDlg::CreateFileList() {
     m_listView = FindChildByName2<SMCListViewEx>(L"lv_convert");
     FileAdapter& list = m_jobs.Create(m_listView, this, m_seams.list, this, m_seams.batch);

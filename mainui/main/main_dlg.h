@@ -163,6 +163,7 @@ public:
 
     BEGIN_MSG_MAP_EX(CMainDlg)
         MSG_WM_INITDIALOG(OnInitDialog)
+        MSG_WM_DESTROY(OnDestroy)
         MSG_WM_CLOSE(RequestClose)
         MSG_WM_SIZE(OnSize)
         MSG_WM_TIMER(OnTimer)
@@ -185,6 +186,7 @@ protected:
 
 private:
     kit::BOOL OnInitDialog(kit::HWND focus, kit::LPARAM param);
+    void OnDestroy();
     void OnSize(kit::UINT type, kit::CSize size);
     void OnTimer(kit::UINT_PTR id);
     void CreateFileList();

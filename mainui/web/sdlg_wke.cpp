@@ -116,6 +116,15 @@ BOOL SDlgWke::OnInitDialog(HWND, LPARAM) {
     return TRUE;
 }
 
+void SDlgWke::OnDestroy() {
+    // The views go with the window, the dialog object may live on: its
+    // questions then answer for no views.
+    m_root = m_caption = m_loading = m_error = nullptr;
+    m_web = nullptr;
+    m_initialised = false;
+    SetMsgHandled(FALSE);
+}
+
 std::wstring SDlgWke::PageUrlOf(int mode) {
     switch (mode) {
         case WkeDlgMode_Login:

@@ -19,7 +19,8 @@
 //
 // Pages talk back through functions of their mode only (page_policy.h),
 // and only from the origin of the API base; notify codes arrive as
-// WM_WKEDLG_NOTIFY. UI thread only.
+// WM_WKEDLG_NOTIFY. The views end with the window: a closed dialog answers
+// as one without them. UI thread only.
 
 #include <memory>
 #include <string>
@@ -80,6 +81,7 @@ public:
 
     BEGIN_MSG_MAP_EX(SDlgWke)
         MSG_WM_INITDIALOG(OnInitDialog)
+        MSG_WM_DESTROY(OnDestroy)
         MESSAGE_HANDLER_EX(WM_WKEDLG_NOTIFY, OnJsNotify)
         MESSAGE_HANDLER_EX(WM_WKE_LOADED, OnPageLoaded)
         MSG_WM_CLOSE(OnBtnClose)
@@ -90,6 +92,7 @@ public:
 
 protected:
     BOOL OnInitDialog(HWND focus, LPARAM param);
+    void OnDestroy();
     LRESULT OnJsNotify(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnPageLoaded(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnDpiChangedMsg(UINT msg, WPARAM wParam, LPARAM lParam);

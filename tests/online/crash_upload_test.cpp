@@ -126,6 +126,16 @@ std::vector<std::string> DriverArgs(const std::string& mode, const fs::path& fol
             kMcode};
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer's vfork clears the shadow of the stack from the thread's
+// stack base to the stack pointer; in the handler, on its own stack, that
+// range is wild, and the process ends by SIGSEGV once the uploader has
+// started, whatever the signal was.
+constexpr bool kEndSignalKept = false;
+#else
+constexpr bool kEndSignalKept = true;
+#endif
+
 TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce) {
     const struct {
         const char* mode;
@@ -141,7 +151,9 @@ TEST(CrashUpload, ACrashEndsByItsSignalAndItsReportIsPostedEncodedOnce) {
         const int status =
             WaitStatus(Spawn(DriverArgs(crash.mode, dir.path(), true), server.Base()));
         ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), crash.signal);
+        if (kEndSignalKept) {
+            EXPECT_EQ(WTERMSIG(status), crash.signal);
+        }
         ASSERT_TRUE(server.WaitForRequests(kEndpoint, 1, 60s));
         EXPECT_TRUE(WaitUntilEmpty(dir.path(), 30s));
         const auto posts = server.RequestsTo(kEndpoint);

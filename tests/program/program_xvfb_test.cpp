@@ -924,7 +924,7 @@ TEST_F(ProgramOnX11, CrashIsReportedWithTheServiceIdentity) {
     ASSERT_NE(WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30)), 0u)
         << "the main window did not appear";
     ASSERT_EQ(kill(program.Pid(), SIGSEGV), 0);
-    const std::optional<int> status = program.WaitStatus(std::chrono::seconds(30));
+    const std::optional<int> status = program.WaitStatus(fhtest::Scaled(std::chrono::seconds(30)));
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV);
     const std::vector<std::string> reports = CrashReports();

@@ -29,6 +29,9 @@ bool BlockIsMapped() {
 }
 
 TEST(JobMemory, JobSettingHoldsWhileAnyJobRuns) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's allocator replaces glibc's, whose counts this reads";
+#endif
     jobmemory::UseIdleSetting();
     EXPECT_FALSE(BlockIsMapped()) << "between jobs";
 

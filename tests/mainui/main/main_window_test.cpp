@@ -448,6 +448,19 @@ TEST_F(MainWindowTest, EverySettingIsThereAgainAtTheNextStart) {
     EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"))->GetCurSel(), 1);
 }
 
+// The window may go before its object (a closed display, a test): the
+// object then ends without its pages and still keeps the settings.
+TEST_F(MainWindowTest, AWindowGoneBeforeItsObjectStillKeepsTheSettings) {
+    {
+        auto main = OpenMain();
+        ClickNamed(*main, L"tag_gif");
+        main->DestroyWindow();
+        ProcessPending();
+    }
+    auto main = OpenMain();
+    EXPECT_EQ(main->Settings().sessiontype, kSessionGif);
+}
+
 // The settings dialogs' seam: records what the window asks and answers as
 // the test says.
 class ScriptedDialogs : public IMainDialogs {

@@ -154,6 +154,7 @@ TEST_F(WebDialog, LoadedPageSizesTheWindow) {
     auto dlg = MakeDialog(WkeDlgMode_LoginOvs);
     CRect rect;
     bool loadingShown = false;
+    bool errorShown = true;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
                                    loadingShown = dlg->IsLoadingViewShown();
                                    return true;
@@ -162,6 +163,7 @@ TEST_F(WebDialog, LoadedPageSizesTheWindow) {
                                [&] {
                                    if (dlg->IsLoadingViewShown()) return false;
                                    rect = dlg->GetWindowRect();
+                                   errorShown = dlg->IsErrorViewShown();
                                    return true;
                                },
                                Close(*dlg)}),
@@ -170,7 +172,19 @@ TEST_F(WebDialog, LoadedPageSizesTheWindow) {
     // The page, the caption strip of 41 above it and the root's padding of
     // 7 on each side.
     EXPECT_EQ(rect.Size(), CSize(394, 515));
+    EXPECT_FALSE(errorShown);
+}
+
+// The views end with the window; the dialog object lives on with its owner,
+// which may still ask it.
+TEST_F(WebDialog, AClosedDialogAnswersWithoutItsViews) {
+    auto dlg = MakeDialog(WkeDlgMode_Login);
+    EXPECT_EQ(RunDialog(*dlg, {PageFails(), [&] { return dlg->IsErrorViewShown(); }, Close(*dlg)}),
+              IDCANCEL);
     EXPECT_FALSE(dlg->IsErrorViewShown());
+    EXPECT_FALSE(dlg->IsLoadingViewShown());
+    EXPECT_EQ(dlg->GetWebView(), nullptr);
+    dlg->RunScript(L"1");
 }
 
 // The engine may report a load before the page has a size: the window keeps
@@ -313,6 +327,7 @@ TEST_F(WebDialog, DpiChangeWhileLoadingReportsNothing) {
     CRect rect;
     bool loading = false;
     bool error = true;
+    bool errorAfter = false;
     EXPECT_EQ(RunDialog(*dlg, {[&] {
                                    RECT suggested{0, 0, 300, 300};
                                    SendMessage(dlg->GetHwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192),
@@ -331,6 +346,7 @@ TEST_F(WebDialog, DpiChangeWhileLoadingReportsNothing) {
                                    RECT suggested{0, 0, 300, 300};
                                    SendMessage(dlg->GetHwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96),
                                                reinterpret_cast<LPARAM>(&suggested));
+                                   errorAfter = dlg->IsErrorViewShown();
                                    return true;
                                },
                                Close(*dlg)}),
@@ -342,7 +358,7 @@ TEST_F(WebDialog, DpiChangeWhileLoadingReportsNothing) {
     EXPECT_EQ(rect.Size(), CSize(308, 390));
     // One failure, one event: the later DPI change only shows the view again.
     EXPECT_EQ(record.pageFails.size(), 1u);
-    EXPECT_TRUE(dlg->IsErrorViewShown());
+    EXPECT_TRUE(errorAfter);
 }
 
 TEST_F(WebDialog, RefreshSizesByModeAndReloadsWithoutTimeOut) {
