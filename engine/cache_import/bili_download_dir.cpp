@@ -65,7 +65,12 @@ std::string VideosDirFromUserDirs(std::string_view text, const std::string& home
         // Like the shell that reads the file, the last assignment wins.
         const std::string value = Unquote(line.substr(kKey.size()));
         if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
-            if (!home.empty()) result = (home == "/" ? std::string() : home) + value.substr(5);
+            // Appended in place: the concatenated temporary makes GCC 12 at -O3
+            // warn of a false overlap (-Wrestrict) in the assignment below.
+            if (!home.empty()) {
+                result = home == "/" ? std::string() : home;
+                result.append(value, 5);
+            }
             if (result.empty()) result = "/";
         } else if (!value.empty() && value.front() == '/') {
             result = value;

@@ -29,7 +29,10 @@ public:
         const Bytes pts = {static_cast<unsigned char>(withDts ? 0x31 : 0x21), 0x00, 0x01, 0x00,
                            0x01};
         header.insert(header.end(), pts.begin(), pts.end());
-        if (withDts) header.insert(header.end(), {0x11, 0x00, 0x01, 0x00, 0x01});
+        if (withDts) {
+            const Bytes dts = {0x11, 0x00, 0x01, 0x00, 0x01};
+            header.insert(header.end(), dts.begin(), dts.end());
+        }
         const size_t length = header.size() + payload.size();
         Append({0x00, 0x00, 0x01, 0xE2, static_cast<unsigned char>(length >> 8),
                 static_cast<unsigned char>(length & 0xFF)});

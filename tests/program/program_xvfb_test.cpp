@@ -765,7 +765,10 @@ std::vector<Window> ClientsWithout(Display* display, const char* hint) {
 // the window manager manages, yet the taskbar and the pager show the
 // program once: as its main window.
 TEST_F(ProgramOnX11, ADialogAddsNoTaskbarOrPagerEntry) {
-    const fhtest::XDesktop desktop(display, ServerName(), fhtest::XDesktop::Compositor::none);
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
     ASSERT_EQ(desktop.Problem(), "");
     fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
     ASSERT_TRUE(program.Started());
@@ -809,6 +812,8 @@ TEST_F(ProgramOnX11, ReportAfterAddingFilesDimsTheMainWindowAsItIsNow) {
     using Compositor = fhtest::XDesktop::Compositor;
     for (const Compositor compositor : {Compositor::none, Compositor::picom}) {
         SCOPED_TRACE(compositor == Compositor::none ? "window manager alone" : "with picom");
+        if (const std::string missing = fhtest::XDesktop::Missing(compositor); !missing.empty())
+            GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
         RestartServer("1280x800x24", 0);
         ASSERT_NE(display, nullptr);
         const fhtest::XDesktop desktop(display, ServerName(), compositor);
