@@ -29,6 +29,48 @@ Kind KindOf(const fs::path& path, FolderId& id) {
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
+char Folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The order a file manager shows: letters without case, runs of digits by
+// their value ("clip9" before "clip10"); names equal so far by their bytes,
+// so the order is total.
+bool NameBefore(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            // Leading zeros do not count; then the longer run is the larger.
+            size_t ia = i;
+            size_t jb = j;
+            while (ia < a.size() && a[ia] == '0') ++ia;
+            while (jb < b.size() && b[jb] == '0') ++jb;
+            size_t ea = ia;
+            size_t eb = jb;
+            while (ea < a.size() && IsDigit(a[ea])) ++ea;
+            while (eb < b.size() && IsDigit(b[eb])) ++eb;
+            if (ea - ia != eb - jb) return ea - ia < eb - jb;
+            const int digits = a.compare(ia, ea - ia, b, jb, eb - jb);
+            if (digits != 0) return digits < 0;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        const char x = Folded(a[i]);
+        const char y = Folded(b[j]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();
+    return a < b;
+}
+
 std::vector<std::string> SortedNames(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -36,7 +78,7 @@ std::vector<std::string> SortedNames(const fs::path& folder) {
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         names.push_back(it->path().filename().string());
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), NameBefore);
     return names;
 }
 

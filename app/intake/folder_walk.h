@@ -1,8 +1,9 @@
 #pragma once
 
 // WalkFolder: the files a dropped, chosen or given path stands for. A
-// folder is walked depth first, its entries sorted by name (byte order of
-// the UTF-8 name, files and sub-folders interleaved), hidden entries
+// folder is walked depth first, its entries sorted by name as a file
+// manager shows them (letters without case, numbers by value; files and
+// sub-folders interleaved), hidden entries
 // included. Links are followed, to files and to folders alike; a folder
 // reached twice (a link back up the tree, two links to one folder) is
 // walked once, at its first place, so every walk ends. Only regular files

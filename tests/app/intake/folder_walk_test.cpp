@@ -43,6 +43,10 @@ protected:
 TEST_F(FolderWalkTest, TakesEveryFileInNameOrderFollowingLinksAndEndsAtLoops) {
     Touch("tree/a.mp4");
     Touch("tree/Z.mp4");
+    Touch("tree/B.mp4");
+    Touch("tree/clip10.mp4");
+    Touch("tree/clip9.mp4");
+    Touch("tree/clip09.mp4");
     Touch("tree/.hidden.mp4");
     Touch("tree/sub/b.mp4");
     Touch("tree/sub/deeper/c.txt");
@@ -55,10 +59,12 @@ TEST_F(FolderWalkTest, TakesEveryFileInNameOrderFollowingLinksAndEndsAtLoops) {
     ASSERT_EQ(::mkfifo(dir.File("tree/pipe").c_str(), 0600), 0);
 
     const std::vector<std::wstring> files = Walked(W("tree"));
-    // Byte order of the names: "." and capitals first.
-    EXPECT_EQ(files, (std::vector<std::wstring>{
-                         W("tree/.hidden.mp4"), W("tree/Z.mp4"), W("tree/a.mp4"),
-                         W("tree/clip.mp4"), W("tree/loop/b.mp4"), W("tree/loop/deeper/c.txt")}));
+    // As a file manager lists them: case aside, numbers by value.
+    EXPECT_EQ(files,
+              (std::vector<std::wstring>{
+                  W("tree/.hidden.mp4"), W("tree/a.mp4"), W("tree/B.mp4"), W("tree/clip.mp4"),
+                  W("tree/clip09.mp4"), W("tree/clip9.mp4"), W("tree/clip10.mp4"),
+                  W("tree/loop/b.mp4"), W("tree/loop/deeper/c.txt"), W("tree/Z.mp4")}));
     EXPECT_EQ(Walked(W("tree") + L"/"), files) << "a trailing slash walks the same folder";
 }
 
