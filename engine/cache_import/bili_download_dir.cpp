@@ -65,13 +65,13 @@ std::string VideosDirFromUserDirs(std::string_view text, const std::string& home
         // Like the shell that reads the file, the last assignment wins.
         const std::string value = Unquote(line.substr(kKey.size()));
         if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
-            // Appended in place: the concatenated temporary makes GCC 12 at -O3
-            // warn of a false overlap (-Wrestrict) in the assignment below.
+            // Built in place, never assigned from a literal or a temporary:
+            // GCC 12 at -O3 warns of a false overlap (-Wrestrict) there.
             if (!home.empty()) {
                 result = home == "/" ? std::string() : home;
                 result.append(value, 5);
             }
-            if (result.empty()) result = "/";
+            if (result.empty()) result.assign(1, '/');
         } else if (!value.empty() && value.front() == '/') {
             result = value;
         }

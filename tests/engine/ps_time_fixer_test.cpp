@@ -28,10 +28,11 @@ public:
                       static_cast<unsigned char>(withDts ? 10 : 5)};
         const Bytes pts = {static_cast<unsigned char>(withDts ? 0x31 : 0x21), 0x00, 0x01, 0x00,
                            0x01};
-        header.insert(header.end(), pts.begin(), pts.end());
+        // Copied a byte at a time: GCC 12 at -O3 sizes a range insert by the
+        // vector's first capacity and warns of an overflow (-Wstringop-overflow).
+        for (const unsigned char byte : pts) header.push_back(byte);
         if (withDts) {
-            const Bytes dts = {0x11, 0x00, 0x01, 0x00, 0x01};
-            header.insert(header.end(), dts.begin(), dts.end());
+            for (const unsigned char byte : {0x11, 0x00, 0x01, 0x00, 0x01}) header.push_back(byte);
         }
         const size_t length = header.size() + payload.size();
         Append({0x00, 0x00, 0x01, 0xE2, static_cast<unsigned char>(length >> 8),

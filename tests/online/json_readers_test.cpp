@@ -103,7 +103,8 @@ TEST(JsonReaders, HostileTextReadsAsMalformedValidTextAsItself) {
     const std::string deepArrays = std::string(kDeep, '[') + std::string(kDeep, ']');
     std::string deepObjects;
     for (size_t i = 0; i < kDeep / 10; ++i) deepObjects += R"({"a":)";
-    deepObjects += "1" + std::string(kDeep / 10, '}');
+    deepObjects += '1';
+    deepObjects.append(kDeep / 10, '}');
     const std::string pad = R"("pad":")" + std::string(platform::kJsonMaxBytes, 'x') + "\"";
     const auto nested = [](size_t levels) {
         return std::string(levels, '[') + "1" + std::string(levels, ']');

@@ -219,7 +219,7 @@ std::string CommandLines(const std::vector<pid_t>& pids) {
     for (const pid_t pid : pids) {
         std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
         std::replace(line.begin(), line.end(), '\0', ' ');
-        text += "\n" + std::to_string(pid) + ": " + line;
+        text.append("\n").append(std::to_string(pid)).append(": ").append(line);
     }
     return text;
 }

@@ -492,7 +492,8 @@ TEST_F(BatchControlTest, NoFolderWithRoomIsRecommendedNowhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         rows.clear();
-        const std::vector<BatchRow> list = AddRows({"n" + std::to_string(c.answer) + ".mp4"});
+        const std::vector<BatchRow> list =
+            AddRows({std::string("n").append(std::to_string(c.answer)).append(".mp4")});
         mostFreeDrive = c.place;
         disks.free.clear();
         disks.free[host.settings.output] = 10 * kMiB;

@@ -189,10 +189,15 @@ TEST_F(BarsAccountQt, StartUpReportsProgressShowsTheWindowAndChecksForUpdatesOnl
 // What the updater did is told in English over the shown window, before
 // the update check, whether or not the service confirmed the start.
 TEST_F(BarsAccountQt, StartUpTellsWhatTheUpdaterDidOverTheShownWindow) {
+    // The version as a plain text: GCC 12 at -O3 takes a table's nested
+    // strings for uninitialised in its unwinding path (-Wmaybe-uninitialized).
     const struct {
         const char* name;
         bool startResult;
-        UpdateResult result;
+        struct {
+            UpdateOutcome outcome;
+            const char* version;
+        } result;
         std::wstring line;
     } cases[] = {
         {"updated", true, {UpdateOutcome::Updated, "268"}, L"Updated to version 268"},
@@ -221,7 +226,7 @@ TEST_F(BarsAccountQt, StartUpTellsWhatTheUpdaterDidOverTheShownWindow) {
         BarsOptions options;
         options.account = account;
         options.progress = &progress;
-        options.startupTip = MakeUpdateResultTip(c.result);
+        options.startupTip = MakeUpdateResultTip(UpdateResult{c.result.outcome, c.result.version});
         int tips = 0;
         TipSeen seen;
         bool windowShown = false;
