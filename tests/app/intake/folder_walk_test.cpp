@@ -102,8 +102,9 @@ TEST_F(FolderWalkTest, LeavesTheProgramsOwnOutputsOut) {
     Touch("videos/.fvc-part.c.mp4");
     Touch("videos/Fernhollow Video Compressor old/d.mp4");
     EXPECT_EQ(Walked(W("videos")),
-              (std::vector<std::wstring>{W("videos/Fernhollow Video Compressor old/d.mp4"),
-                                         W("videos/a.mp4"), W("videos/sub/b.mp4")}));
+              (std::vector<std::wstring>{W("videos/a.mp4"),
+                                         W("videos/Fernhollow Video Compressor old/d.mp4"),
+                                         W("videos/sub/b.mp4")}));
 }
 
 }  // namespace
