@@ -75,4 +75,18 @@ private:
     bool m_stepPosted = false;
 };
 
+// Runs `body` inside `loop`, as input arrives in the program, then ends
+// the loop; true when the body ran.
+inline bool RunInLoop(kit::SMessageLoop& loop, const std::function<void()>& body) {
+    ModalScript script;
+    script.Then([&] {
+        body();
+        loop.Quit(0);
+        return true;
+    });
+    script.Start();
+    loop.Run();
+    return script.Finished();
+}
+
 }  // namespace kittest

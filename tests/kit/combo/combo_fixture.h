@@ -55,15 +55,7 @@ protected:
     // Runs `body` inside the application's loop, as input arrives in the
     // program.
     void InAppLoop(const std::function<void()>& body) {
-        ModalScript script;
-        script.Then([&] {
-            body();
-            app->GetMsgLoop()->Quit(0);
-            return true;
-        });
-        script.Start();
-        app->GetMsgLoop()->Run();
-        EXPECT_TRUE(script.Finished());
+        EXPECT_TRUE(kittest::RunInLoop(*app->GetMsgLoop(), body));
     }
     static kit::HWND DropDownHwnd(kit::SComboBase* cb) {
         return cb->GetDropDownWnd() ? cb->GetDropDownWnd()->GetHwnd() : nullptr;

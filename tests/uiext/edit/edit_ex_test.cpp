@@ -58,15 +58,7 @@ protected:
         return icon->GetIcon() ? icon->GetIcon()->Size() : CSize();
     }
     void InAppLoop(const std::function<void()>& body) {
-        kittest::ModalScript script;
-        script.Then([&] {
-            body();
-            app->GetMsgLoop()->Quit(0);
-            return true;
-        });
-        script.Start();
-        app->GetMsgLoop()->Run();
-        EXPECT_TRUE(script.Finished());
+        EXPECT_TRUE(kittest::RunInLoop(*app->GetMsgLoop(), body));
     }
 
     fhtest::TempDir files;
