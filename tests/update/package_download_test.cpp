@@ -96,6 +96,9 @@ TEST(PackageDownload, ASteadyButSlowTransferEndsAtItsDeadline) {
     const std::string path = dir.File("package.tar.gz");
     voup::DownloadLimits limits = kTestLimits;
     limits.deadlineMs = 1500;
+    // Only the deadline may end it: a busy machine can stall the server for
+    // longer than the shared one-second low-speed window.
+    limits.lowSpeedSeconds = 60;
     EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, kSize, limits), Kind::TimedOut);
     EXPECT_FALSE(fs::exists(path));
 }
