@@ -414,7 +414,7 @@ private:
 // printed and answered with the second button (the tip's "no").
 int PrintQuestion(const BatchQuestion& question) {
     std::string text = EscapeReportText(question.title) + ":";
-    for (const std::wstring& line : question.lines) text += " " + EscapeReportText(line);
+    for (const std::wstring& line : question.lines) text.append(" ").append(EscapeReportText(line));
     std::fprintf(stderr, "batch_run: %s\n", text.c_str());
     return 0;
 }
