@@ -124,7 +124,13 @@ QtWebView::~QtWebView() {
     if (!m_viewGuard) {
         // Its host window deleted it already.
         (void)m_view.release();
+        return;
     }
+    // The view's teardown sends events to its filters; this object is half
+    // gone by the time its members go, so it stops filtering first.
+    m_view->removeEventFilter(this);
+    for (QWidget* child : m_view->findChildren<QWidget*>()) child->removeEventFilter(this);
+    m_view.reset();
 }
 
 void QtWebView::SetHostWindow(platform::HWND host) {
@@ -229,7 +235,9 @@ void QtWebView::OnPageCall(const std::wstring& name, const std::vector<WebValue>
 
 bool QtWebView::eventFilter(QObject* watched, QEvent* event) {
     // The page's input goes to a child widget the view makes: watch it too.
-    if (watched == m_viewGuard.data() && event->type() == QEvent::ChildAdded) {
+    // The type first: a view being torn down by its host sends other events,
+    // and it is no longer a view by then.
+    if (event->type() == QEvent::ChildAdded && watched == m_viewGuard.data()) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child && child->isWidgetType()) child->installEventFilter(this);
         return false;
