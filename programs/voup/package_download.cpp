@@ -18,6 +18,9 @@ namespace voup {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long after the deadline curl gives up by itself if the progress
+// callback has not stopped the transfer first.
+constexpr long kDeadlineBackupMs = 1000;
 using Kind = DownloadOutcome::Kind;
 
 struct EasyDeleter {
@@ -117,7 +120,10 @@ DownloadOutcome DownloadPackage(const std::string& url, const std::string& path,
     set(CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
     set(CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
     set(CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    set(CURLOPT_TIMEOUT_MS, limits.deadlineMs);
+    // The deadline is the progress callback's; curl's own time limit, a
+    // second later, only backs it up. At the same instant the two clocks
+    // could not tell a passed deadline from a stall.
+    set(CURLOPT_TIMEOUT_MS, limits.deadlineMs + kDeadlineBackupMs);
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxSize));
     set(CURLOPT_WRITEFUNCTION, &WriteBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
@@ -125,15 +131,12 @@ DownloadOutcome DownloadPackage(const std::string& url, const std::string& path,
     set(CURLOPT_XFERINFOFUNCTION, &OnTransfer);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&sink));
     if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
-    const Clock::time_point started = Clock::now();
     if (code == CURLE_OK) code = curl_easy_perform(handle.get());
 
     DownloadOutcome outcome{Kind::Downloaded, {}};
     if (sink.cancelled) {
         outcome = {Kind::Cancelled, "cancelled"};
-    } else if (sink.late ||
-               (code == CURLE_OPERATION_TIMEDOUT &&
-                Clock::now() - started >= std::chrono::milliseconds(limits.deadlineMs))) {
+    } else if (sink.late || (code == CURLE_OPERATION_TIMEDOUT && Clock::now() >= sink.deadline)) {
         outcome = {Kind::TimedOut,
                    "not done within " + std::to_string(limits.deadlineMs / 1000) + " s"};
     } else if (sink.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
