@@ -67,8 +67,10 @@ chmod u+w "$work/app/service.json"
 sed -i "s|$key_pattern|\"update_key\": \"$public_key\"|" "$work/app/service.json"
 
 # Owners are not the package's business; the updater does not restore them.
-# u=rwX,go=rX also clears set-id and sticky bits.
-tar -C "$work/app" --sort=name --owner=0 --group=0 --numeric-owner --mode='u=rwX,go=rX' \
+# "=" keeps a folder's set-group-id bit (as chmod does), which a folder
+# inside a shared set-gid folder inherits: -s,-t clear set-id and sticky bits
+# outright.
+tar -C "$work/app" --sort=name --owner=0 --group=0 --numeric-owner --mode='u=rwX,go=rX,-s,-t' \
   -czf "$package" .
 
 size=$(wc -c <"$package" | tr -d ' ')

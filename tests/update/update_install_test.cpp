@@ -339,6 +339,7 @@ TEST_F(InstalledUpdate, ThePackingScriptNormalisesModesAndKeepsTheKey) {
         {"group-runs", false, 0775, "0755 0:0"},   {"everyone-writes", false, 0666, "0644 0:0"},
         {"set-user-id", false, 04755, "0755 0:0"}, {"private", false, 0600, "0644 0:0"},
         {"shared-tmp", true, 01777, "0755 0:0"},   {"closed", true, 0700, "0755 0:0"},
+        {"set-group-id", true, 02775, "0755 0:0"}, {"shared-set-gid", true, 03775, "0755 0:0"},
     };
     for (const auto& c : cases) {
         const fs::path path = app / c.name;
@@ -349,6 +350,8 @@ TEST_F(InstalledUpdate, ThePackingScriptNormalisesModesAndKeepsTheKey) {
         }
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0) << c.name;
     }
+    // A prefix made inside a shared set-gid folder inherits the bit.
+    ASSERT_EQ(chmod(app.c_str(), 02755), 0);
     const fs::path out = m_dir.path() / "out";
     const std::string log = m_dir.File("make.log");
     ASSERT_EQ(RunTool({FH_MAKE_UPDATE_PACKAGE, prefix.string(), "270", s_root->File("key.pem"),
@@ -363,6 +366,7 @@ TEST_F(InstalledUpdate, ThePackingScriptNormalisesModesAndKeepsTheKey) {
         ASSERT_NE(found, packed.end()) << c.name;
         EXPECT_EQ(found->second, c.packed) << c.name;
     }
+    EXPECT_EQ(packed.at("./"), "0755 0:0");
     EXPECT_EQ(packed.at("./FHVideoCompressor"), "0755 0:0");
     EXPECT_EQ(packed.at("./service.json"), "0644 0:0");
 
