@@ -142,4 +142,38 @@ TEST(JsonReaders, HostileTextReadsAsMalformedValidTextAsItself) {
     }
 }
 
+// The depth bound is ours, counted before jsoncpp sees the text: its own
+// stack limit is only the second guard and says another reason.
+TEST(JsonReaders, TheDepthBoundIsOurOwnCount) {
+    const auto nested = [](size_t levels) {
+        return std::string(levels, '[') + "1" + std::string(levels, ']');
+    };
+    const std::string ours = "JSON nested deeper than ";
+    const struct {
+        const char* name;
+        std::string text;
+        size_t maxDepth;
+        bool accepted;
+    } cases[] = {
+        {"at the default bound", nested(platform::kJsonMaxDepth), platform::kJsonMaxDepth, true},
+        {"one past the default bound", nested(platform::kJsonMaxDepth + 1), platform::kJsonMaxDepth,
+         false},
+        {"at a small bound", nested(4), 4, true},
+        {"one past a small bound", nested(5), 4, false},
+        {"brackets in comments are no nesting", "/* [[[[[ */ // [[[[[\n" + nested(4), 4, true},
+        {"brackets in strings are no nesting", R"(["[[[[[", "\"[[[["])", 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value root;
+        std::string errors;
+        platform::JsonLimits limits;
+        limits.maxDepth = c.maxDepth;
+        EXPECT_EQ(platform::ParseJsonSafely(c.text, root, &errors, limits), c.accepted) << errors;
+        if (!c.accepted) {
+            EXPECT_EQ(errors, ours + std::to_string(c.maxDepth));
+        }
+    }
+}
+
 }  // namespace
