@@ -1,6 +1,8 @@
 #include "app/output/pending_output.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,22 @@
 #include "support/test_media.h"
 
 namespace fs = std::filesystem;
+
+// When set, a mode change by name first swaps that name for a link to the
+// other file: what whoever may write the folder can do at any moment.
+std::string g_swapOnChmod;
+std::string g_swapTo;
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept {
+    using Chmod = int (*)(const char*, mode_t);
+    static const Chmod real = reinterpret_cast<Chmod>(::dlsym(RTLD_NEXT, "chmod"));
+    if (!g_swapOnChmod.empty() && g_swapOnChmod == path) {
+        const std::string link = g_swapOnChmod + ".link";
+        ::symlink(g_swapTo.c_str(), link.c_str());
+        ::rename(link.c_str(), g_swapOnChmod.c_str());
+    }
+    return real(path, mode);
+}
 
 namespace {
 
@@ -128,6 +146,17 @@ TEST_F(PendingOutputTest, TheModeGoesOnTheHeldFileNeverThroughItsName) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "swapped.mp4")));
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadFile(secret), "private");
+
+    // Swapped after the commit has checked the name: the mode still goes on
+    // the held file.
+    PendingOutput late;
+    ASSERT_EQ(late.Reserve(dir, L"late", L"mp4"), 0);
+    WriteFile(Native(late.WorkPath()), "ours");
+    g_swapOnChmod = Native(late.WorkPath()).string();
+    g_swapTo = secret.string();
+    late.Commit();
+    g_swapOnChmod.clear();
+    EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
