@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -29,6 +30,20 @@
 #include "online/service_test_server.h"
 #include "programs/voup/program_folder.h"
 #include "support/test_media.h"
+
+// The second read of a package opens this archive instead, when set: a
+// package swapped on disk between the judging and the writing.
+std::string g_swappedArchive;
+int g_archiveOpens = 0;
+
+extern "C" int archive_read_open_filename(struct archive* reader, const char* path,
+                                          size_t blockSize) {
+    using Open = int (*)(struct archive*, const char*, size_t);
+    static const Open real =
+        reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "archive_read_open_filename"));
+    if (!g_swappedArchive.empty() && ++g_archiveOpens == 2) path = g_swappedArchive.c_str();
+    return real(reader, path, blockSize);
+}
 
 namespace {
 
@@ -330,6 +345,34 @@ TEST_F(PackageArchive, AFullDiskIsReportedAsOneAndLeavesNothing) {
         return failures;
     });
     EXPECT_EQ(shortCode, 0) << "1: not reported as a full disk, 2: something was left";
+}
+
+// What is written is what was judged: entries that differ from the judged
+// ones, as a package replaced meanwhile gives, refuse it all.
+TEST_F(PackageArchive, APackageChangedAfterItWasJudgedIsRefused) {
+    const std::string outside = (m_dir.path() / "outside").string();
+    const Entry program{"./FHVideoCompressor", AE_IFREG, 0755, "#!/bin/sh\n"};
+    const struct {
+        const char* what;
+        std::vector<Entry> swapped;
+    } cases[] = {
+        {"a link out in a file's place", {program, {"./data", AE_IFLNK, 0777, "", outside}}},
+        {"another name", {program, {"./other", AE_IFREG, 0644, "x"}}},
+        {"one entry more", {program, {"./data", AE_IFREG, 0644, "x"}, {"./more", AE_IFREG, 0644}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteArchive(Archive(), {program, {"./data", AE_IFREG, 0644, "x"}}, ARCHIVE_FILTER_NONE);
+        g_swappedArchive = m_dir.File("swapped.tar");
+        WriteArchive(g_swappedArchive, c.swapped, ARCHIVE_FILTER_NONE);
+        g_archiveOpens = 0;
+        const voup::UnpackOutcome outcome = voup::UnpackPackage(Archive(), Target());
+        g_swappedArchive.clear();
+        EXPECT_EQ(g_archiveOpens, 2);
+        EXPECT_EQ(outcome.kind, Kind::Refused) << outcome.why;
+        EXPECT_TRUE(Listing(Beside()).empty());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    }
 }
 
 TEST_F(PackageArchive, ACancelledUnpackLeavesNothing) {
