@@ -35,7 +35,8 @@ TOP_FLOORS = {
     "app": ["engine", "base"],
     "online": ["app"],
     "mainui": ["uiext", "online"],
-    "programs": ["online"],
+    # The updater's window starts behind the kit's display guards.
+    "programs": ["online", "kit"],
     "program": ["mainui"],
     # The add-files benchmark drives the real window with the journey driver.
     "bench": ["tools"],

@@ -171,14 +171,25 @@ namespace {
 
 PlatformStartGuard* g_startGuard = nullptr;
 
+// Qt's multi-line messages on one line, bounded.
+std::string OneLine(std::string text) {
+    constexpr size_t kMaxReason = 400;
+    for (char& c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
+    const size_t end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    if (text.size() > kMaxReason) text = text.substr(0, kMaxReason) + "...";
+    return text;
+}
+
 }  // namespace
 
 PlatformStartGuard::PlatformStartGuard(int argc, char** argv, const char* program) {
     std::string platform = ChosenPlatforms(std::vector<std::string>(argv, argv + argc),
                                            DisplayEnvironment::FromProcess());
     if (platform.empty()) platform = "xcb";
-    m_line = std::string(program) + ": Qt cannot start the platform \"" + platform +
-             "\"; run it inside a graphical session\n";
+    m_line = std::string(program) + ": Qt cannot start the platform \"" + platform + "\"";
     g_startGuard = this;
     m_previous = qInstallMessageHandler(&PlatformStartGuard::OnMessage);
 }
@@ -201,8 +212,17 @@ void PlatformStartGuard::OnMessage(QtMsgType type, const QMessageLogContext& con
         return;
     }
     // Qt aborts after a fatal message: the process ends here instead, before
-    // anything was written.
-    std::fputs(guard->m_line.c_str(), stderr);
+    // anything was written, with Qt's own reason in the line: what it said
+    // of its platform plugins, else the fatal message itself.
+    std::string reason;
+    for (const Held& held : guard->m_held) {
+        if (held.category.rfind("qt.qpa", 0) != 0) continue;
+        reason += (reason.empty() ? "" : "; ") + held.text.toStdString();
+    }
+    if (reason.empty()) reason = text.toStdString();
+    const std::string line =
+        guard->m_line + " (Qt: " + OneLine(reason) + "); run it inside a graphical session\n";
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
 }

@@ -46,11 +46,12 @@ std::string DisplayProblem(const std::vector<std::string>& args, const DisplayEn
 bool DisplayUsableOrSay(int argc, char** argv, const char* program);
 
 // Held while the QApplication is made: when Qt finds no platform plugin that
-// starts (an unknown name, a plugin that fails), the process ends with one
-// line "PROGRAM: Qt cannot start the platform "NAME"; run it inside a
-// graphical session" and exit code 1 instead of Qt's abort. Qt's other lines
-// meanwhile are held and passed on when the guard goes. One at a time, UI
-// thread only.
+// starts (an unknown name, a plugin that fails) or ends the start otherwise,
+// the process ends with one line "PROGRAM: Qt cannot start the platform
+// "NAME" (Qt: REASON); run it inside a graphical session" and exit code 1
+// instead of Qt's abort. REASON is what Qt said of its platform plugins, else
+// its fatal message. Qt's other lines meanwhile are held and passed on when
+// the guard goes. One at a time, UI thread only.
 class PlatformStartGuard {
 public:
     PlatformStartGuard(int argc, char** argv, const char* program);

@@ -1,19 +1,25 @@
 // VoUpWindow: the updater's window, started by VoUp with a socket as its
 // standard input and output (../progress_window.h). It shows what VoUp tells
 // it and writes "cancel" when the user cancels; it ends when VoUp closes
-// the stream. Exit codes: 0, or 1 when no window can be shown.
+// the stream. Exit codes: 0, or 1 when no window can be shown (one line on
+// standard error says why; the updater goes on without a window).
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <memory>
 #include <string>
 
+#include "kit/qt/display_probe.h"
 #include "programs/voup/qt/update_window.h"
 
 int main(int argc, char** argv) {
+    if (!kit::qt::DisplayUsableOrSay(argc, argv, "VoUpWindow")) return 1;
+    auto guard = std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "VoUpWindow");
     QApplication app(argc, argv);
+    guard.reset();
     voup::UpdateWindow window([] {
         static const char kLine[] = "cancel\n";
         while (::write(STDOUT_FILENO, kLine, sizeof kLine - 1) < 0 && errno == EINTR) {
