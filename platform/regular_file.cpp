@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/unique_fd.h"
 
@@ -48,6 +49,17 @@ int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes
             return EFBIG;
         }
         bytes.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+std::string RegularFileErrorText(int error) {
+    switch (error) {
+        case EINVAL:
+            return "not a regular file";
+        case EFBIG:
+            return "larger than its cap";
+        default:
+            return std::strerror(error);
     }
 }
 

@@ -15,4 +15,8 @@ namespace platform {
 // when the file holds more than `maxBytes`. `bytes` is empty on failure.
 int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes);
 
+// Why ReadRegularFile failed, in words for a log line: "not a regular file",
+// "larger than its cap", or the system's text of the errno.
+std::string RegularFileErrorText(int error);
+
 }  // namespace platform

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -128,15 +131,36 @@ std::string ParseUserDirs(std::string_view text, std::string_view name, const st
     return result;
 }
 
-std::string XdgUserDir(std::string_view name) {
+std::string UserDirsText() {
     const std::string config = XdgConfigHome();
     if (config.empty()) {
         return {};
     }
-    std::ifstream file(config + "/user-dirs.dirs");
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    return ParseUserDirs(text, name, HomeDir());
+    const std::string path = config + "/user-dirs.dirs";
+    std::string text;
+    const int error = ReadRegularFile(path, kUserDirsMaxBytes, text);
+    if (error != 0 && error != ENOENT && error != ENOTDIR) {
+        // Read at every lookup: one line is enough to say why it is ignored.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            std::fprintf(stderr, "user-dirs.dirs ignored, the default folders hold: %s: %s\n",
+                         path.c_str(), RegularFileErrorText(error).c_str());
+        }
+    }
+    return text;
+}
+
+bool UserDirsFileIsPlain() {
+    const std::string config = XdgConfigHome();
+    struct stat info {};
+    if (config.empty() || ::stat((config + "/user-dirs.dirs").c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR || config.empty();
+    }
+    return S_ISREG(info.st_mode);
+}
+
+std::string XdgUserDir(std::string_view name) {
+    return ParseUserDirs(UserDirsText(), name, HomeDir());
 }
 
 }  // namespace platform

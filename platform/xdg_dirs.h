@@ -4,10 +4,14 @@
 // Results have no trailing "/"; a folder that is named but does not exist yet
 // is returned all the same.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// user-dirs.dirs names a dozen folders in a few hundred bytes.
+inline constexpr size_t kUserDirsMaxBytes = 64 * 1024;
 
 // $HOME when it is absolute, else the home folder of the user's account;
 // empty when neither is known.
@@ -23,6 +27,16 @@ std::string XdgCacheHome();
 // $XDG_RUNTIME_DIR when it is an absolute path to a folder of this user that
 // nobody else may enter; empty otherwise.
 std::string XdgRuntimeDir();
+
+// The text of $XDG_CONFIG_HOME/user-dirs.dirs; empty when it is missing or
+// refused (not a regular file, above kUserDirsMaxBytes), so the defaults
+// hold. A refusal is told on standard error once per process.
+std::string UserDirsText();
+
+// Whether $XDG_CONFIG_HOME/user-dirs.dirs is missing or a regular file.
+// Libraries that read it with no bound of their own (the web engine's
+// browser) hang on a FIFO or a device in its place.
+bool UserDirsFileIsPlain();
 
 // The folder of an xdg-user-dirs name ("DESKTOP", "DOWNLOAD", "VIDEOS", ...)
 // from $XDG_CONFIG_HOME/user-dirs.dirs; empty when the file does not name it.

@@ -9,6 +9,7 @@
 
 #include "kit/qt/qt_backend.h"
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 #include "program/program_log.h"
 #include "webengine/node_loader.h"
 
@@ -50,6 +51,13 @@ bool WebEngineRun::Start() const {
         LogProgramLine(
             L"web engine not started, web views stay empty: its sandbox does not run as "
             L"root (QTWEBENGINE_DISABLE_SANDBOX=1 switches it off)");
+        return false;
+    }
+    // The engine's browser reads it on this thread with no bound: a FIFO there
+    // would freeze the window for good.
+    if (!platform::UserDirsFileIsPlain()) {
+        LogProgramLine(
+            L"web engine not started, web views stay empty: user-dirs.dirs is not a regular file");
         return false;
     }
     // Before the engine's library loads: it looks for the context then.

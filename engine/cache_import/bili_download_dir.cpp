@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 
 namespace {
 
@@ -82,15 +81,9 @@ std::string VideosDirFromUserDirs(std::string_view text, const std::string& home
 
 std::string LookUpVideosDir() {
     const std::string home = HomeFolder();
-    std::string config = AbsoluteEnv("XDG_CONFIG_HOME");
-    if (config.empty() && !home.empty()) config = home + "/.config";
-    if (!config.empty()) {
-        std::ifstream file(config + "/user-dirs.dirs", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        std::string videos = VideosDirFromUserDirs(text, home);
-        if (!videos.empty()) return videos;
-    }
+    // Read bounded: a FIFO or a device in its place gives the default.
+    std::string videos = VideosDirFromUserDirs(platform::UserDirsText(), home);
+    if (!videos.empty()) return videos;
     if (home.empty()) return {};
     return (home == "/" ? std::string() : home) + "/Videos";
 }

@@ -55,12 +55,32 @@ bool IsReportName(const std::string& name) {
            AllDigits(name, dash + 1, end);
 }
 
-bool IsCrashFolder(const std::string& folder, const std::string& crashFolder) {
+namespace {
+
+// The catcher's folder itself, never through a link: a link in its place
+// (to ~/Documents, say) would make the user's files look like reports.
+platform::UniqueFd OpenCrashFolder(const std::string& crashFolder) {
+    if (crashFolder.empty()) {
+        return platform::UniqueFd();
+    }
+    return platform::UniqueFd(
+        ::open(crashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Whether the folder `folder` names (any spelling) is the open crash folder.
+bool SameFolder(const std::string& folder, int crashFd) {
     struct stat given {};
     struct stat own {};
-    return !folder.empty() && !crashFolder.empty() && ::stat(folder.c_str(), &given) == 0 &&
-           ::stat(crashFolder.c_str(), &own) == 0 && S_ISDIR(given.st_mode) &&
-           given.st_dev == own.st_dev && given.st_ino == own.st_ino;
+    return !folder.empty() && crashFd >= 0 && ::stat(folder.c_str(), &given) == 0 &&
+           ::fstat(crashFd, &own) == 0 && S_ISDIR(given.st_mode) && given.st_dev == own.st_dev &&
+           given.st_ino == own.st_ino;
+}
+
+}  // namespace
+
+bool IsCrashFolder(const std::string& folder, const std::string& crashFolder) {
+    const platform::UniqueFd crash = OpenCrashFolder(crashFolder);
+    return SameFolder(folder, crash.Get());
 }
 
 std::string OpenReport(const std::string& path, const std::string& crashFolder,
@@ -69,14 +89,19 @@ std::string OpenReport(const std::string& path, const std::string& crashFolder,
     if (!IsReportName(BaseName(path))) {
         return "not named as a crash report";
     }
+    const platform::UniqueFd folder = OpenCrashFolder(crashFolder);
+    if (!folder.Valid() && errno == ELOOP) {
+        return "the crash catcher's folder is a symbolic link";
+    }
     // Elsewhere a file only looks like a report: it is the user's to keep.
-    if (!IsCrashFolder(FolderOf(path), crashFolder)) {
+    if (!SameFolder(FolderOf(path), folder.Get())) {
         return "not in the crash catcher's folder";
     }
+    // Read through the folder checked above, whatever its path names now.
     // O_NOFOLLOW: a link in the crash folder must not send its target.
     // O_NONBLOCK: a FIFO must not hold the uploader.
-    platform::UniqueFd fd(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    platform::UniqueFd fd(::openat(folder.Get(), BaseName(path).c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.Valid()) {
         return errno == ELOOP ? "a symbolic link" : std::strerror(errno);
     }
@@ -117,20 +142,35 @@ std::string OpenReport(const std::string& path, const std::string& crashFolder,
     if (text.rfind(kReportHeader, 0) != 0) {
         return "not written by the crash catcher";
     }
+    struct stat folderInfo {};
+    if (::fstat(folder.Get(), &folderInfo) != 0) {
+        return std::strerror(errno);
+    }
     report.text = std::move(text);
     report.device = info.st_dev;
     report.inode = info.st_ino;
+    report.folderDevice = folderInfo.st_dev;
+    report.folderInode = folderInfo.st_ino;
     report.modified = info.st_mtime;
     return {};
 }
 
 bool DeleteReport(const std::string& path, const ReportFile& report) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_dev != report.device || info.st_ino != report.inode) {
+    // Only in the folder the report was read from, and only that file.
+    const platform::UniqueFd folder(
+        ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderInfo {};
+    if (!folder.Valid() || ::fstat(folder.Get(), &folderInfo) != 0 ||
+        folderInfo.st_dev != report.folderDevice || folderInfo.st_ino != report.folderInode) {
         return false;
     }
-    return ::unlink(path.c_str()) == 0;
+    const std::string name = BaseName(path);
+    struct stat info {};
+    if (::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_dev != report.device || info.st_ino != report.inode) {
+        return false;
+    }
+    return ::unlinkat(folder.Get(), name.c_str(), 0) == 0;
 }
 
 std::string TerminalSafe(const std::string& text, size_t maxLength) {

@@ -291,6 +291,38 @@ TEST(CrashUpload, ALinkInTheCrashFolderIsNeitherFollowedNorRemoved) {
     EXPECT_TRUE(fs::exists(target));
 }
 
+// ~/.cache/dravesk -> ~/Documents: whatever the uploader is handed, the
+// user's files there are neither sent nor deleted.
+TEST(CrashUpload, ACrashFolderThatIsALinkIsRefusedWholeAndItsFilesKept) {
+    fhtest::TempDir cache;
+    fhtest::TempDir documents;
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const fs::path link = cache.path() / "dravesk";
+    fs::create_symlink(documents.path(), link);
+    const fs::path file = documents.path() / "crash-7-1.txt";
+    WriteReport(file, "u");
+    const std::string before = ReadAll(file);
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"the link's reports", {FH_CRASH_UPLOADER, "--pending", link.string()}},
+        {"the target's reports", {FH_CRASH_UPLOADER, "--pending", documents.path().string()}},
+        {"one file through the link", {FH_CRASH_UPLOADER, (link / file.filename()).string()}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ServiceTestServer server;
+        server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+        const int status = WaitStatus(Spawn(entry.arguments, server.Base()));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_TRUE(server.RequestsTo(kEndpoint).empty());
+        EXPECT_EQ(ReadAll(file), before);
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
 TEST(CrashUpload, TheReplyReachesTheTerminalOnlyAsAShortPrintableSummary) {
     CrashFolder dir;
     const fs::path report = dir.path() / "crash-7-1.txt";

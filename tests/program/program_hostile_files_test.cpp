@@ -1,0 +1,167 @@
+// The files the program and batch_run read from the user's folders, each
+// replaced by something hostile at once (a FIFO, a link to /dev/zero, a
+// folder, 64 MB of garbage): the program still reaches its window and runs a
+// job, batch_run still finishes one, both with the defaults, within seconds.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/session_bus.h"
+#include "tests/support/test_media.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+enum class Hostile { kFifo, kDevZero, kFolder, kGarbage };
+
+struct HostileCase {
+    const char* name;
+    Hostile kind;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Every file of the user's folders that a start and a job read.
+const char* const kUserFiles[] = {
+    "config/user-dirs.dirs",
+    "data/FHVideoCompressor/config.ini",
+    "data/FHVideoCompressor/account.json",
+    "data/FHVideoCompressor/service-config.json",
+    "data/FHVideoCompressor/update-result",
+};
+
+constexpr size_t kGarbageBytes = 64u << 20;
+
+void MakeHostile(const fs::path& path, Hostile kind) {
+    fs::create_directories(path.parent_path());
+    switch (kind) {
+        case Hostile::kFifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+            break;
+        case Hostile::kDevZero:
+            fs::create_symlink("/dev/zero", path);
+            break;
+        case Hostile::kFolder:
+            fs::create_directories(path);
+            break;
+        case Hostile::kGarbage: {
+            std::string block(1 << 20, '\0');
+            unsigned state = 12345;
+            std::ofstream out(path, std::ios::binary);
+            for (size_t done = 0; done < kGarbageBytes; done += block.size()) {
+                for (char& c : block) {
+                    state = state * 1103515245u + 12345u;
+                    c = static_cast<char>(state >> 16);
+                }
+                out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            }
+            break;
+        }
+    }
+}
+
+class HostileUserFiles : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override {
+        const fs::path home = m_home.path();
+        fs::create_directories(home / "run");
+        fs::permissions(home / "run", fs::perms::owner_all);
+        fs::create_directories(Out());
+        for (const char* file : kUserFiles) {
+            ASSERT_NO_FATAL_FAILURE(MakeHostile(home / file, GetParam().kind));
+        }
+        m_source = (home / "clip.mp4").string();
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=20 "
+            "-c:v mpeg4 -q:v 5 '" +
+            m_source + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+
+    fs::path Out() const { return m_home.path() / "out"; }
+    std::vector<std::string> Env() const {
+        const std::string home = m_home.path().string();
+        return {"HOME=" + home,
+                "XDG_DATA_HOME=" + home + "/data",
+                "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_CACHE_HOME=" + home + "/cache",
+                "XDG_RUNTIME_DIR=" + home + "/run",
+                "FH_SERVICE_BASE",
+                "QT_QPA_PLATFORM=offscreen",
+                "QTWEBENGINE_DISABLE_SANDBOX=1",
+                m_bus.EnvEntry()};
+    }
+
+    fhtest::TempDir m_home;
+    fhtest::SessionBus m_bus;
+    std::string m_source;
+};
+
+TEST_P(HostileUserFiles, TheProgramReachesItsWindowAndRunsAJob) {
+    const std::string log = m_home.File("program.log");
+    fhtest::ChildProcess program({FH_JOB_DRIVER_PATH, m_source},
+                                 {.env = Env(), .errorFile = log, .captureOutput = true});
+    ASSERT_TRUE(program.Started());
+    // The driver says "running" once the window is up and its job writes.
+    const bool running = [&] {
+        std::atomic<bool> seen{false};
+        std::thread reader([&] { seen = program.WaitForLine("running"); });
+        const bool inTime = fhtest::PollUntil([&] { return seen.load(); }, fhtest::Scaled(60s));
+        if (!inTime) program.Signal(SIGKILL);
+        reader.join();
+        return inTime;
+    }();
+    std::ifstream text(log);
+    const std::string errors((std::istreambuf_iterator<char>(text)), {});
+    ASSERT_TRUE(running) << errors;
+    // Still answering: the stop signal ends the job and the program.
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.WaitStatus(fhtest::Scaled(30s));
+    ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM\n" << errors;
+    EXPECT_TRUE(WIFEXITED(*status)) << errors;
+}
+
+TEST_P(HostileUserFiles, BatchRunFinishesAJob) {
+    const std::string log = m_home.File("batch.log");
+    fhtest::ChildProcess batch({FH_BATCH_RUN_PATH, "--out", Out().string(), m_source},
+                               {.env = Env(), .errorFile = log});
+    ASSERT_TRUE(batch.Started());
+    const std::optional<int> code = batch.WaitExit(fhtest::Scaled(60s));
+    std::ifstream text(log);
+    const std::string errors((std::istreambuf_iterator<char>(text)), {});
+    ASSERT_EQ(code, 0) << errors;
+    size_t results = 0;
+    for (const auto& item : fs::recursive_directory_iterator(Out())) {
+        results += item.path().extension() == ".mp4" ? 1 : 0;
+    }
+    EXPECT_EQ(results, 1u) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileUserFiles,
+                         ::testing::Values(HostileCase{"fifo", Hostile::kFifo},
+                                           HostileCase{"link_to_dev_zero", Hostile::kDevZero},
+                                           HostileCase{"folder", Hostile::kFolder},
+                                           HostileCase{"garbage_64mb", Hostile::kGarbage}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
