@@ -238,6 +238,7 @@ TEST_F(FolderWalkTest, FoldersThatCannotBeReadAreNamedWithTheirReason) {
     EXPECT_EQ(refused, (std::vector<std::pair<std::wstring, int>>{{W("tree/listonly"), EACCES},
                                                                   {W("tree/locked"), EACCES},
                                                                   {W("tree/locked"), EACCES}}));
+    ASSERT_FALSE(walk.Refused().empty());
     EXPECT_EQ(walk.Refused().front().Reason(),
               L"无法读取文件夹: 没有写入或读取权限");  // no language pack here
     fs::permissions(dir.File("tree/locked"), fs::perms::owner_all);
