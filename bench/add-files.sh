@@ -3,9 +3,9 @@
 # each count N, N small generated clips in one folder are dropped on the real
 # window offscreen (bench/add_window_run: from the drop to the last row
 # listed, thumbnails included) and analysed by batch_run --analyse-only
-# (rows only, one after another, no thumbnails). Prints both times, their
-# ratio, the window's resident size before the drop and with N rows, and the
-# heap the rows hold, per row.
+# (rows only, several at once as the window does, no thumbnails). Prints
+# both times, their ratio, the window's resident size before the drop and
+# with N rows, and the heap the rows hold, per row.
 #
 # usage: bench/add-files.sh [BUILD_DIR]
 #   BUILD_DIR  build tree holding bench/add_window_run and bench/batch_run

@@ -29,6 +29,7 @@
 #include "app/formats/output_formats.h"
 #include "app/intake/file_intake.h"
 #include "app/intake/folder_walk.h"
+#include "app/intake/intake_worker.h"
 #include "app/jobs/batch_result.h"
 #include "app/jobs/engine_log.h"
 #include "app/jobs/row_report.h"
@@ -209,13 +210,25 @@ OutParamManager MakeSettings(const Options& options) {
 }
 
 // The files of the inputs, each walked as the window walks a dropped path.
-std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkRule& rule) {
-    std::vector<std::wstring> files;
+// A folder that cannot be read is skipped as the window reports it; a walk
+// past the window's question tells how many files it found and goes on.
+std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkRule& rule,
+                                       int& skipped) {
+    FolderWalk walk(rule);
     for (const std::string& input : options.inputs) {
         const fs::path path = fs::absolute(input).lexically_normal();
-        WalkFolder(Utf8ToWide(path.string()), rule, files);
+        walk.Add(Utf8ToWide(path.string()));
     }
-    return files;
+    for (const RefusedFolder& folder : walk.Refused()) {
+        std::fprintf(stderr, "skipped (%s): %s\n", EscapeReportText(folder.Reason()).c_str(),
+                     EscapeReportText(folder.path).c_str());
+        ++skipped;
+    }
+    if (walk.FoundInFolders() > kWalkQuestionFiles) {
+        std::fprintf(stderr, "batch_run: %zu files found in the folders (more than %zu)\n",
+                     walk.FoundInFolders(), kWalkQuestionFiles);
+    }
+    return std::move(walk.Files());
 }
 
 // Why a path did not become a row, on standard error. True when it counts
@@ -458,11 +471,19 @@ int main(int argc, char** argv) {
     rules.needSourceDir = settings.needsourcedir;
     int skipped = 0;
     const auto analysisStart = std::chrono::steady_clock::now();
-    std::vector<ItemFileList::Ptr> rows =
-        TakeFiles(CollectFiles(options, OutputWalkRule(settings)), std::move(rules),
-                  [&skipped](const std::wstring& path, const IntakeOutcome& outcome) {
-                      if (ReportTurnedAway(path, outcome)) ++skipped;
-                  });
+    // The window's intake: several paths analysed at once, taken in order.
+    IntakeRequest intake;
+    intake.paths = CollectFiles(options, OutputWalkRule(settings), skipped);
+    intake.rules = std::move(rules);
+    intake.onTaken = [&skipped](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
+        if (ReportTurnedAway(path, outcome)) ++skipped;
+    };
+    std::vector<ItemFileList::Ptr> rows;
+    {
+        IntakeWorker analysis(std::move(intake), nullptr);
+        analysis.Join();
+        rows = analysis.TakeRows();
+    }
     if (options.analyseOnly) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - analysisStart;
         std::printf("analysed=%zu skipped=%d seconds=%.3f rss_kb=%ld\n", rows.size(), skipped,

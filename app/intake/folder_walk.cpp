@@ -2,26 +2,71 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <set>
+#include <tuple>
 #include <utility>
 
+#include "app/intake/kernel_file_systems.h"
+#include "app/intake/name_order.h"
+#include "app/lang/tr.h"
+#include "app/output/failure_texts.h"
 #include "app/output/pending_output.h"
 #include "platform/utf.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-using FolderId = std::pair<dev_t, ino_t>;
+std::wstring RefusedFolder::Reason() const {
+    return Tr(L"无法读取文件夹") + SystemReason(error);
+}
 
-enum class Kind { Folder, File, Other };
+bool FolderWalk::FolderId::operator<(const FolderId& other) const {
+    return std::tie(device, inode) < std::tie(other.device, other.inode);
+}
 
-// What `path` leads to, links followed; a broken link is Other.
-Kind KindOf(const fs::path& path, FolderId& id) {
+FolderWalk::FolderWalk(const OutputWalkRule& rule, GoOn goOn)
+    : m_rule(rule), m_goOn(std::move(goOn)), m_order(std::make_unique<NameOrder>()) {}
+
+FolderWalk::~FolderWalk() = default;
+
+namespace {
+
+// Whether the links from `path` on pass through a kernel pseudo file system
+// (a link to /proc/1/root leads to a real folder, but by way of proc).
+bool LinkThroughKernel(const std::string& path) {
+    constexpr int kMaxHops = 40;  // the system's own limit
+    std::string at = path;
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) return false;
+        const fs::path next = target.is_absolute() ? target : fs::path(at).parent_path() / target;
+        const std::string holder = next.parent_path().string();
+        if (!holder.empty() && OnKernelFileSystem(holder.c_str())) return true;
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+        at = next.string();
+    }
+    return false;
+}
+
+}  // namespace
+
+FolderWalk::Kind FolderWalk::KindOf(const std::string& path, FolderId& id, int& error) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return Kind::Other;
+    if (::lstat(path.c_str(), &info) != 0) {
+        error = errno;
+        return Kind::Other;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        if (LinkThroughKernel(path)) return Kind::Kernel;
+        if (::stat(path.c_str(), &info) != 0) {
+            error = errno;
+            return Kind::Other;
+        }
+    }
+    // Proc's links lead all over the system; none of it is the user's.
+    if (OnKernelDevice(path, info.st_dev)) return Kind::Kernel;
     if (S_ISDIR(info.st_mode)) {
         id = {info.st_dev, info.st_ino};
         return Kind::Folder;
@@ -29,94 +74,81 @@ Kind KindOf(const fs::path& path, FolderId& id) {
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
-char Folded(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+bool FolderWalk::OnKernelDevice(const std::string& path, dev_t device) {
+    const auto known = m_kernelDevices.find(device);
+    if (known != m_kernelDevices.end()) return known->second;
+    const bool kernel = OnKernelFileSystem(path.c_str());
+    m_kernelDevices.emplace(device, kernel);
+    return kernel;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+void FolderWalk::Found(const std::string& path) {
+    m_files.push_back(platform::Utf8ToWide(path));
+    if (++m_found <= kWalkQuestionFiles || m_asked || !m_goOn) return;
+    m_asked = true;
+    m_stopped = !m_goOn(m_found);
 }
 
-// The order a file manager shows: letters without case, runs of digits by
-// their value ("clip9" before "clip10"); names equal so far by their bytes,
-// so the order is total.
-bool NameBefore(const std::string& a, const std::string& b) {
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            // Leading zeros do not count; then the longer run is the larger.
-            size_t ia = i;
-            size_t jb = j;
-            while (ia < a.size() && a[ia] == '0') ++ia;
-            while (jb < b.size() && b[jb] == '0') ++jb;
-            size_t ea = ia;
-            size_t eb = jb;
-            while (ea < a.size() && IsDigit(a[ea])) ++ea;
-            while (eb < b.size() && IsDigit(b[eb])) ++eb;
-            if (ea - ia != eb - jb) return ea - ia < eb - jb;
-            const int digits = a.compare(ia, ea - ia, b, jb, eb - jb);
-            if (digits != 0) return digits < 0;
-            i = ea;
-            j = eb;
-            continue;
-        }
-        const char x = Folded(a[i]);
-        const char y = Folded(b[j]);
-        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size()) return j < b.size();
-    return a < b;
-}
-
-std::vector<std::string> SortedNames(const fs::path& folder) {
+void FolderWalk::Walk(const std::string& folder, const FolderId& id) {
+    if (!m_seen.insert(id).second) return;
     std::vector<std::string> names;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         names.push_back(it->path().filename().string());
     }
-    std::sort(names.begin(), names.end(), NameBefore);
-    return names;
-}
-
-void Walk(const fs::path& folder, const FolderId& id, const OutputWalkRule& rule,
-          std::set<FolderId>& seen, std::vector<std::wstring>& files) {
-    if (!seen.insert(id).second) return;
-    for (const std::string& name : SortedNames(folder)) {
-        const fs::path entry = folder / name;
-        FolderId entryId;
-        switch (KindOf(entry, entryId)) {
+    int refusal = error.value();
+    m_order->Sort(names);
+    for (const std::string& name : names) {
+        if (m_stopped) return;
+        const std::string entry = (fs::path(folder) / name).string();
+        FolderId entryId{};
+        int entryError = 0;
+        switch (KindOf(entry, entryId, entryError)) {
             case Kind::Folder:
                 // The program's own outputs would be compressed again on every run.
-                if (!rule.SkipsFolder(entry)) Walk(entry, entryId, rule, seen, files);
+                if (!m_rule.SkipsFolder(entry)) Walk(entry, entryId);
                 break;
             case Kind::File:
                 // A work file is a job's output still being written.
-                if (!IsWorkFileName(name)) files.push_back(platform::Utf8ToWide(entry.string()));
+                if (!IsWorkFileName(name)) Found(entry);
+                break;
+            case Kind::Kernel:
                 break;
             case Kind::Other:
+                // A folder that may be listed but not searched hides every entry.
+                if (entryError == EACCES && refusal == 0) refusal = EACCES;
                 break;
         }
     }
+    if (refusal != 0) m_refused.push_back({platform::Utf8ToWide(folder), refusal});
 }
 
-}  // namespace
+void FolderWalk::Add(const std::wstring& path) {
+    if (path.empty() || m_stopped) return;
+    std::wstring trimmed = path;
+    if (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
+    const std::string target = platform::WideToUtf8(trimmed);
+    FolderId id{};
+    int error = 0;
+    switch (KindOf(target, id, error)) {
+        case Kind::Folder:
+            break;
+        case Kind::Kernel:
+            return;
+        case Kind::File:
+        case Kind::Other:
+            m_files.push_back(path);
+            return;
+    }
+    if (m_rule.SkipsStart(fs::path(target))) return;
+    m_seen.clear();
+    Walk(target, id);
+}
 
 void WalkFolder(const std::wstring& path, const OutputWalkRule& rule,
                 std::vector<std::wstring>& files) {
-    if (path.empty()) return;
-    std::wstring trimmed = path;
-    if (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
-    const fs::path target(platform::WideToUtf8(trimmed));
-    FolderId id;
-    if (KindOf(target, id) != Kind::Folder) {
-        files.push_back(path);
-        return;
-    }
-    if (rule.SkipsStart(target)) return;
-    std::set<FolderId> seen;
-    Walk(target, id, rule, seen, files);
+    FolderWalk walk(rule);
+    walk.Add(path);
+    files.insert(files.end(), walk.Files().begin(), walk.Files().end());
 }

@@ -1,22 +1,100 @@
 #pragma once
 
-// WalkFolder: the files a dropped, chosen or given path stands for. A
-// folder is walked depth first, its entries sorted by name as a file
-// manager shows them (letters without case, numbers by value; files and
-// sub-folders interleaved), hidden entries
+// FolderWalk: the files dropped, chosen or given paths stand for. A folder
+// is walked depth first, its entries in a file manager's order
+// (name_order.h; files and sub-folders interleaved), hidden entries
 // included. Links are followed, to files and to folders alike; a folder
 // reached twice (a link back up the tree, two links to one folder) is
 // walked once, at its first place, so every walk ends. Only regular files
 // are taken: broken links, pipes, sockets and devices are left out, as are
-// the program's own output folders (OutputWalkRule) and the work files of
-// running jobs. A path that is no folder is itself, existing or not: the
-// intake (file_intake.h) says what is wrong with it.
+// the program's own output folders (OutputWalkRule), the work files of
+// running jobs and whatever lies on a kernel pseudo file system
+// (kernel_file_systems.h), reached directly or through a link. A folder
+// that cannot be read is kept with its reason. A path that is no folder is
+// itself, existing or not: the intake (file_intake.h) says what is wrong
+// with it.
+//
+//   FolderWalk walk(rule, [](size_t found) { return AskUser(found); });
+//   for (path : paths) walk.Add(path);
+//   if (!walk.Stopped()) Take(walk.Files()), Report(walk.Refused());
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/output/output_walk_rule.h"
 
-// Appends the files of `path` to `files`.
+class NameOrder;
+
+// The files found in folders past which a walk asks whether to go on.
+constexpr size_t kWalkQuestionFiles = 10000;
+
+// A folder the walk could not read, with the system's errno.
+struct RefusedFolder {
+    std::wstring path;
+    int error = 0;
+
+    // "The folder cannot be read: " and the error, translated.
+    std::wstring Reason() const;
+};
+
+class FolderWalk {
+public:
+    // Asked once, when the files found in folders pass kWalkQuestionFiles,
+    // with their count; false stops the walk. Empty: never asked.
+    using GoOn = std::function<bool(size_t found)>;
+
+    explicit FolderWalk(const OutputWalkRule& rule, GoOn goOn = {});
+    ~FolderWalk();
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+
+    // Appends the files `path` stands for; nothing once stopped.
+    void Add(const std::wstring& path);
+
+    // Whether the question was answered with no; the walk then ended where
+    // it was.
+    bool Stopped() const { return m_stopped; }
+    // The files found inside folders (the paths that are files not counted).
+    size_t FoundInFolders() const { return m_found; }
+    std::vector<std::wstring>& Files() { return m_files; }
+    const std::vector<RefusedFolder>& Refused() const { return m_refused; }
+
+private:
+    struct FolderId {
+        dev_t device;
+        ino_t inode;
+        bool operator<(const FolderId& other) const;
+    };
+    enum class Kind { Folder, File, Kernel, Other };
+
+    // What `path` leads to, links followed; a broken link is Other, and so
+    // is anything else that is neither folder nor file; Kernel what lies on
+    // a pseudo file system or is reached through one. Its errno when it
+    // cannot be looked at.
+    Kind KindOf(const std::string& path, FolderId& id, int& error);
+    bool OnKernelDevice(const std::string& path, dev_t device);
+    void Walk(const std::string& folder, const FolderId& id);
+    void Found(const std::string& path);
+
+    const OutputWalkRule& m_rule;
+    GoOn m_goOn;
+    std::unique_ptr<NameOrder> m_order;
+    std::map<dev_t, bool> m_kernelDevices;  // whether a device is a pseudo file system
+    std::set<FolderId> m_seen;              // walked in this path's walk
+    std::vector<std::wstring> m_files;
+    std::vector<RefusedFolder> m_refused;
+    size_t m_found = 0;
+    bool m_asked = false;
+    bool m_stopped = false;
+};
+
+// Appends the files of `path` to `files`, nobody asked.
 void WalkFolder(const std::wstring& path, const OutputWalkRule& rule,
                 std::vector<std::wstring>& files);

@@ -1,15 +1,12 @@
 #pragma once
 
-// The add dialog's worker: turns a batch of paths into analysed rows by the
-// program's one intake rule (app/intake/file_intake.h). A bounded set of
-// threads screens the paths, analyses them (a download cache is converted
-// first, one conversion at a time) and cuts the thumbnails of the usable
-// ones, several paths at once. Results are settled strictly in path order,
-// by whichever thread completes the next one, so the counter, the order of
-// the rows and the check against the paths already listed and those
-// accepted before are those of one path after another. It
-// builds results only: the rows stay out of the file list until the caller
-// commits them, with their settings, on the UI thread. It touches no window.
+// The add dialog's worker: turns a batch of paths into analysed rows on the
+// intake's worker (app/intake/intake_worker.h: several paths analysed at
+// once, results settled in path order), cuts the thumbnails of the usable
+// ones on its analysing threads and words the reason for every path turned
+// away. It builds results only: the rows stay out of the file list until
+// the caller commits them, with their settings, on the UI thread. It
+// touches no window.
 //
 // Counters are atomics read by the UI thread while the worker runs; the
 // result is taken once the worker has been joined.
@@ -27,9 +24,8 @@
 #include <vector>
 
 #include "app/intake/file_intake.h"
-#include "app/rows/file_analy_queue.h"
+#include "app/intake/intake_worker.h"
 #include "app/rows/item_file_list.h"
-#include "engine/media_info.h"
 #include "kit/gfx/bitmap.h"
 
 // Values in.
@@ -47,7 +43,7 @@ struct AnalyFileRequest {
     std::function<kit::SAutoRefPtr<kit::IBitmap>(const std::wstring& probedPath)> makeThumbnail;
     // Paths analysed at once; 0: one per core, at most kMaxThreads.
     size_t threads = 0;
-    static constexpr size_t kMaxThreads = 8;
+    static constexpr size_t kMaxThreads = IntakeRequest::kMaxThreads;
 };
 
 // Results out.
@@ -58,13 +54,11 @@ struct AnalyFileResult {
     std::vector<std::wstring> errors;
 };
 
-class AnalyFileWorker final : public IVoAnalyCallBack {
+class AnalyFileWorker {
 public:
     // Starts the work. `onFinished` is its last act (on the worker's own
     // thread, once every analysing thread has ended).
     AnalyFileWorker(AnalyFileRequest request, std::function<void()> onFinished);
-    // Cancels and joins.
-    ~AnalyFileWorker();
     AnalyFileWorker(const AnalyFileWorker&) = delete;
     AnalyFileWorker& operator=(const AnalyFileWorker&) = delete;
 
@@ -72,54 +66,21 @@ public:
     // and is still taken, unless its cache conversion is stopped (that row
     // is dropped without a message); the paths after it are dropped, those
     // running end soon and the rest are never begun. Any thread.
-    void Cancel();
+    void Cancel() { m_intake->Cancel(); }
     // Waits for the thread; once is enough, more do nothing. Not from the
     // worker thread.
-    void Join();
+    void Join() { m_intake->Join(); }
 
-    size_t Count() const { return m_request.paths.size(); }
-    const std::wstring& PathAt(size_t i) const { return m_request.paths[i]; }
-    int Processed() const { return m_processed.load(); }
-    int Percent() const { return m_percent.load(); }
+    size_t Count() const { return m_intake->Count(); }
+    const std::wstring& PathAt(size_t i) const { return m_intake->PathAt(i); }
+    int Processed() const { return m_intake->Processed(); }
+    int Percent() const { return m_intake->Percent(); }
 
     // The results; only after Join.
-    AnalyFileResult TakeResult() { return std::move(m_result); }
-
-    // A cache conversion's progress, on an analysing thread.
-    void OnProgress(int current, int total) override;
+    AnalyFileResult TakeResult();
 
 private:
-    // What became of one path on an analysing thread.
-    struct Outcome {
-        std::optional<IntakeVerdict> early;  // turned away before the analysis
-        ItemFileList::Ptr row;               // analysed; null when a cancel skipped it
-        kit::SAutoRefPtr<kit::IBitmap> thumbnail;
-        bool done = false;
-    };
-
-    void Run();
-    // One analysing thread: takes the next path until none is left.
-    void Analyse(FileAnalyQueue& analysis);
-    Outcome AnalysePath(const std::wstring& path, FileAnalyQueue& analysis);
-    // Takes the results that are complete in path order; under m_mutex.
-    void TakeInOrder();
-    void Take(size_t index);
-    void SetProgress(int filePercent);
-
-    AnalyFileRequest m_request;
-    std::function<void()> m_onFinished;
-    // One analysis front per analysing thread, so a cancel reaches each.
-    std::vector<std::unique_ptr<FileAnalyQueue>> m_analyses;
-    std::mutex m_cacheConversion;     // one download cache converted at a time
-    std::mutex m_mutex;               // everything below up to the atomics
-    FileIntake m_intake;              // listed, or accepted in this batch
-    std::vector<Outcome> m_outcomes;  // one per path
-    size_t m_handedOut = 0;           // paths given to analysing threads
-    size_t m_nextToTake = 0;          // the path being done, as the counter shows it
-    size_t m_lastToTake = SIZE_MAX;   // after a cancel: the path that was being done
-    AnalyFileResult m_result;
-    std::atomic<int> m_processed{0};
-    std::atomic<int> m_percent{0};
-    std::atomic<bool> m_cancel{false};
-    std::thread m_thread;  // last: starts once everything above exists
+    // Declared before the intake, whose threads write it until it is joined.
+    std::vector<std::wstring> m_errors;
+    std::unique_ptr<IntakeWorker> m_intake;  // cancelled and joined first when this goes
 };

@@ -9,17 +9,6 @@ std::wstring AnalyCounterText(size_t index, size_t count) {
     return number + L"/" + total;
 }
 
-int AnalyFilePercent(int current, int total) {
-    if (total <= 0) return 0;
-    return static_cast<int>(static_cast<long long>(current) * 100 / total);
-}
-
-int AnalyPercent(int filePercent, int processed, size_t count) {
-    if (count == 0) return 0;
-    const auto n = static_cast<long long>(count);
-    return static_cast<int>(filePercent / n + static_cast<long long>(processed) * 100 / n);
-}
-
 std::wstring RejectedTypeText(const std::wstring& path) {
     return Tr(L"格式有误\n") + path;
 }

@@ -7,18 +7,12 @@
 #include <cstddef>
 #include <string>
 
+#include "app/intake/intake_worker.h"  // AnalyFilePercent, AnalyPercent
 #include "app/rows/item_file_list.h"
 
 // "%0<d>d/<n>" filled with `index` (1-based), d = the digits of n:
 // 1 of 20 -> "01/20", 1 of 5 -> "1/5", 1 of 100 -> "001/100".
 std::wstring AnalyCounterText(size_t index, size_t count);
-
-// The share of a file's own progress that `current` of `total` is, 0..100;
-// 0 for a total of 0 or less.
-int AnalyFilePercent(int current, int total);
-// filePercent / count + processed * 100 / count, integer divisions; 0 for no
-// paths. 4 paths, the third at 50 % -> 62.
-int AnalyPercent(int filePercent, int processed, size_t count);
 
 // Each reason is followed by a line break and the path.
 std::wstring RejectedTypeText(const std::wstring& path);

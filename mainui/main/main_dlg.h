@@ -196,9 +196,15 @@ private:
     void OnBtnAddFile();
     void OnBtnAddFolder();
     void QueueFiles(std::vector<std::wstring> paths);
-    // Runs the add dialog on the pending paths, lists the new rows with
-    // their settings and shows what was turned away.
+    // Walks the pending paths (folders here, not in the drop, so the walk's
+    // question comes from the window's loop), runs the add dialog on their
+    // files, lists the new rows with their settings and shows what was
+    // turned away.
     kit::LRESULT OnAddFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    // The add dialog on walked files: the usable rows listed, the paths
+    // turned away appended to `errors`.
+    void AddWalkedFiles(std::vector<std::wstring> files, FileAdapter& list,
+                        std::vector<std::wstring>& errors);
     void ShowNotice(const std::wstring& title, const std::wstring& line,
                     const std::wstring& okText);
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
@@ -289,9 +295,12 @@ private:
     kit::SMCListViewEx* m_listView = nullptr;
     kit::SAutoRefPtr<CDropTarget> m_dropTarget;
     std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
-    bool m_addPosted = false;             // WM_ADD_FILES is on its way
-    std::wstring m_gifLastText;           // the GIF size text last accepted
-    int m_outputDirChoice = 0;            // the output folder choice before "Customize"
+    // Folders an "Add Folder" walk could not read, "reason\npath", for the
+    // report of the add run.
+    std::vector<std::wstring> m_pendingRefused;
+    bool m_addPosted = false;    // WM_ADD_FILES is on its way
+    std::wstring m_gifLastText;  // the GIF size text last accepted
+    int m_outputDirChoice = 0;   // the output folder choice before "Customize"
     bool m_updateAccepted = false;
     kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open
     std::optional<BatchResult> m_reportAfterTip;         // the report held until it closed

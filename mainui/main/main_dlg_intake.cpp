@@ -2,6 +2,7 @@
 // Folder" fill the pending paths; WM_ADD_FILES runs the add dialog on them
 // and lists the new rows with their settings.
 
+#include <functional>
 #include <utility>
 
 #include "app/formats/supported_formats.h"
@@ -9,6 +10,7 @@
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/row_estimate.h"
+#include "base/text/text_format.h"
 #include "kit/svc/platform_services.h"
 #include "mainui/analysis/dlg_analy_file.h"
 #include "mainui/bars/part_bottom.h"
@@ -16,10 +18,37 @@
 #include "mainui/result/dlg_filter_result.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/tip/dlg_tip_china.h"
+#include "uiext/tip/tip_request.h"
 
 using namespace kit;
 
 namespace {
+
+// The files `paths` stand for, and, as "reason\npath", the folders that
+// could not be read. A walk past kWalkQuestionFiles asks the user through
+// the list's tip seam; false when the answer is Cancel: then nothing of this
+// add is taken, as a user who called it off expects.
+bool WalkPaths(const std::vector<std::wstring>& paths, const OutParamManager& settings,
+               const std::function<int(const TipRequest&)>& askTip,
+               std::vector<std::wstring>& files, std::vector<std::wstring>& refused) {
+    const OutputWalkRule rule(settings);
+    FolderWalk walk(rule, [&askTip](size_t) {
+        const TipRequest question{
+            Tr(L"提示"),
+            {ShareCode::StringFormat(Tr(L"文件夹中的文件超过%d个，是否继续添加？"),
+                                     static_cast<int>(kWalkQuestionFiles))},
+            Tr(L"继续"),
+            Tr(L"取消")};
+        return (askTip ? askTip(question) : ShowTipRequest(question)) == 1;
+    });
+    for (const std::wstring& path : paths) walk.Add(path);
+    if (walk.Stopped()) return false;
+    files = std::move(walk.Files());
+    for (const RefusedFolder& folder : walk.Refused()) {
+        refused.push_back(folder.Reason() + L"\n" + folder.path);
+    }
+    return true;
+}
 
 // The folder a path sits in, with its trailing "/".
 std::wstring ParentFolder(std::wstring path) {
@@ -32,10 +61,7 @@ std::wstring ParentFolder(std::wstring path) {
 void CMainDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
     // An add run under a dialog would nest in it.
     if (!CMgrDlgRecall::Instance().IsEmpty()) return;
-    std::vector<std::wstring> files;
-    const OutputWalkRule rule(m_settings);
-    for (const std::wstring& path : paths) WalkFolder(path, rule, files);
-    QueueFiles(std::move(files));
+    QueueFiles(paths);
 }
 
 void CMainDlg::OnBtnAddFile() {
@@ -58,13 +84,14 @@ void CMainDlg::OnBtnAddFolder() {
         GetFileDialogs().OpenFolders(GetHwnd(), true, m_settings.openfile);
     if (folders.empty()) return;
     std::vector<std::wstring> files;
-    const OutputWalkRule rule(m_settings);
-    for (const std::wstring& folder : folders) WalkFolder(folder, rule, files);
-    if (files.empty()) {
+    std::vector<std::wstring> refused;
+    if (!WalkPaths(folders, m_settings, m_seams.list.askTip, files, refused)) return;
+    if (files.empty() && refused.empty()) {
         ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
         return;
     }
     m_settings.openfile = ParentFolder(folders.front());
+    m_pendingRefused.insert(m_pendingRefused.end(), refused.begin(), refused.end());
     QueueFiles(std::move(files));
 }
 
@@ -81,18 +108,41 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     m_addPosted = false;
     std::vector<std::wstring> paths;
     paths.swap(m_pending);
+    std::vector<std::wstring> errors;
+    errors.swap(m_pendingRefused);
     FileAdapter* list = List();
-    if (paths.empty() || !list) {
+    std::vector<std::wstring> files;
+    if (list && !WalkPaths(paths, m_settings, m_seams.list.askTip, files, errors)) {
+        UpdateEmptyButton();
+        return 0;
+    }
+    if ((files.empty() && errors.empty()) || !list) {
         ShowNotice(Tr(L"提示"), Tr(L"没有可以添加的文件！"), Tr(L"确定"));
         UpdateEmptyButton();
         return 0;
     }
+    if (!files.empty()) AddWalkedFiles(std::move(files), *list, errors);
+    if (!errors.empty()) {
+        auto* bottom = dynamic_cast<mainui::SPartBottom*>(m_bottomHandler.get());
+        SDlgFilterResult rejected(errors, false, 0, 0, [bottom] {
+            if (bottom) bottom->ContactCustomerService();
+        });
+        rejected.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
+    }
+    list->NotifyChanged();
+    if (list->GetItemCount() > 0) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
+    UpdateOutputDirText();
+    UpdateEmptyButton();
+    return 0;
+}
 
+void CMainDlg::AddWalkedFiles(std::vector<std::wstring> files, FileAdapter& list,
+                              std::vector<std::wstring>& errors) {
     AnalyFileRequest request;
-    request.paths = std::move(paths);
+    request.paths = std::move(files);
     request.sessionType = m_settings.sessiontype;
-    request.listedPaths = list->ListedPaths();
-    request.listMutex = &list->ListMutex();
+    request.listedPaths = list.ListedPaths();
+    request.listMutex = &list.ListMutex();
     request.needSourceDir = m_settings.needsourcedir;
     if (m_seams.list.analysis.openMedia) request.services = m_seams.list.analysis;
     SDlgAnalyFile dlg(std::move(request));
@@ -106,20 +156,9 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
         for (const ItemFileList::Ptr& row : rows) {
             params.push_back(MakeRowParam(session, row->GetFacts()));
         }
-        list->AppendRows(std::move(rows), params);
+        list.AppendRows(std::move(rows), params);
     }
-    if (!dlg.GetErrors().empty()) {
-        auto* bottom = dynamic_cast<mainui::SPartBottom*>(m_bottomHandler.get());
-        SDlgFilterResult rejected(dlg.GetErrors(), false, 0, 0, [bottom] {
-            if (bottom) bottom->ContactCustomerService();
-        });
-        rejected.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
-    }
-    list->NotifyChanged();
-    if (list->GetItemCount() > 0) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
-    UpdateOutputDirText();
-    UpdateEmptyButton();
-    return 0;
+    errors.insert(errors.end(), dlg.GetErrors().begin(), dlg.GetErrors().end());
 }
 
 void CMainDlg::ShowNotice(const std::wstring& title, const std::wstring& line,

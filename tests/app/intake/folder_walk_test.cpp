@@ -6,17 +6,26 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/jobs/job_settings.h"
 #include "app/jobs/output_plan.h"
 #include "app/output/pending_output.h"
 #include "app/rows/item_file_list.h"
 #include "platform/utf.h"
+#include "tests/support/as_nobody.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_media.h"
 
 namespace {
@@ -169,6 +178,156 @@ TEST_F(FolderWalkTest, TheOutputFolderInsideTheWalkedOneIsLeftOut) {
             WriteOutputs(found, settings);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using fhtest::AsNobody;
+
+// Kernel pseudo file systems hold no user's media; through proc's links the
+// whole system lies open. Neither a link into one nor a link by way of one
+// is followed, and a path on one stands for nothing.
+TEST_F(FolderWalkTest, NeverEntersKernelFileSystems) {
+    Touch("videos/clip.mp4");
+    const char* const kernelPlaces[] = {"/proc", "/sys", "/dev/pts", "/proc/1/root",
+                                        "/proc/self/cwd"};
+    int linked = 0;
+    for (const char* place : kernelPlaces) {
+        std::error_code error;
+        if (!fs::exists(place, error)) continue;
+        fs::create_directory_symlink(place, dir.File("videos/link" + std::to_string(++linked)));
+    }
+    ASSERT_GE(linked, 2);
+    // A link to a link into proc.
+    fs::create_directory_symlink(dir.File("videos/link1"), dir.File("videos/zz"));
+
+    FolderWalk walk{OutputWalkRule()};
+    walk.Add(W("videos"));
+    walk.Add(L"/proc");
+    walk.Add(L"/proc/self/status");
+    EXPECT_EQ(walk.Files(), std::vector<std::wstring>{W("videos/clip.mp4")});
+    EXPECT_TRUE(walk.Refused().empty());
+}
+
+// A folder that cannot be read, or listed but not searched, is named with
+// its reason; the walk takes the rest.
+TEST_F(FolderWalkTest, FoldersThatCannotBeReadAreNamedWithTheirReason) {
+    if (!AsNobody::Possible()) GTEST_SKIP() << "needs to act as the user nobody";
+    Touch("tree/a.mp4");
+    Touch("tree/locked/b.mp4");
+    Touch("tree/listonly/c.mp4");
+    Touch("tree/z.mp4");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.File("tree"), fs::perms::all);
+    fs::permissions(dir.File("tree/locked"), fs::perms::none);
+    fs::permissions(dir.File("tree/listonly"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    FolderWalk walk{OutputWalkRule()};
+    {
+        const AsNobody nobody;
+        walk.Add(W("tree"));
+        walk.Add(W("tree/locked"));
+    }
+    EXPECT_EQ(walk.Files(), (std::vector<std::wstring>{W("tree/a.mp4"), W("tree/z.mp4")}));
+    std::vector<std::pair<std::wstring, int>> refused;
+    for (const RefusedFolder& folder : walk.Refused())
+        refused.emplace_back(folder.path, folder.error);
+    EXPECT_EQ(refused, (std::vector<std::pair<std::wstring, int>>{{W("tree/listonly"), EACCES},
+                                                                  {W("tree/locked"), EACCES},
+                                                                  {W("tree/locked"), EACCES}}));
+    ASSERT_FALSE(walk.Refused().empty());
+    EXPECT_EQ(walk.Refused().front().Reason(),
+              L"无法读取文件夹: 没有写入或读取权限");  // no language pack here
+    fs::permissions(dir.File("tree/locked"), fs::perms::owner_all);
+    fs::permissions(dir.File("tree/listonly"), fs::perms::owner_all);
+}
+
+// Past kWalkQuestionFiles files found in folders the walk asks once; no
+// ends it where it is, yes walks on to the end.
+TEST_F(FolderWalkTest, AsksOnceWhenTheFilesFoundPassTheLimit) {
+    const fs::path many = dir.File("many");
+    fs::create_directories(many / "sub");
+    for (size_t i = 0; i < kWalkQuestionFiles; ++i) {
+        std::ofstream(many / ("f" + std::to_string(i) + ".txt"));
+    }
+    std::ofstream(many / "sub" / "g1.txt");
+    std::ofstream(many / "sub" / "g2.txt");
+    Touch("few/a.mp4");
+    struct Case {
+        const char* label;
+        std::vector<std::string> paths;
+        bool answer;
+        std::vector<size_t> asked;  // the counts the question was asked with
+        size_t files;
+    };
+    const Case cases[] = {
+        {"no: the walk ends",
+         {"many", "few"},
+         false,
+         {kWalkQuestionFiles + 1},
+         kWalkQuestionFiles + 1},
+        {"yes: every file",
+         {"many", "few"},
+         true,
+         {kWalkQuestionFiles + 1},
+         kWalkQuestionFiles + 3},
+        {"at the limit: no question", {"many/sub", "few"}, false, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<size_t> asked;
+        FolderWalk walk(OutputWalkRule(), [&](size_t found) {
+            asked.push_back(found);
+            return c.answer;
+        });
+        for (const std::string& path : c.paths) walk.Add(W(path));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(walk.Stopped(), !c.asked.empty() && !c.answer);
+        EXPECT_EQ(walk.Files().size(), c.files);
+    }
+}
+
+// A locale made for the test from the system's locale sources; empty when
+// they or localedef are not installed.
+std::string MakeLocale(const fs::path& folder, const std::string& name, const char* source) {
+    if (!fs::exists("/usr/bin/localedef") ||
+        !fs::exists("/usr/share/i18n/locales/" + std::string(source))) {
+        return "";
+    }
+    fhtest::ChildProcess localedef(
+        {"/usr/bin/localedef", "-i", source, "-f", "UTF-8", (folder / name).string()}, {});
+    const std::optional<int> code = localedef.WaitExit(std::chrono::seconds(60));
+    return code == 0 ? name : "";
+}
+
+// Names in the order of the user's collation: accented letters among their
+// base letters and case aside beyond ASCII, numbers by their value, ties by
+// their bytes.
+TEST_F(FolderWalkTest, OrdersNamesByTheUsersCollation) {
+    const std::string locale = MakeLocale(dir.path(), "en_US.UTF-8", "en_US");
+    if (locale.empty()) GTEST_SKIP() << "no locale sources (Debian package locales) to make en_US";
+    for (const char* name : {"Ézzz.mp4", "clip10.mp4", "éaaa.mp4", "clip9.mp4", "Äpfel.mp4",
+                             "Clip9.mp4", "clip09.mp4", "zebra.mp4", "Øre.mp4"}) {
+        Touch(std::string("names/") + name);
+    }
+    const char* const saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    setenv("LC_ALL", locale.c_str(), 1);
+    const std::vector<std::wstring> files = Walked(W("names"));
+    unsetenv("LOCPATH");
+    if (saved) {
+        setenv("LC_ALL", before.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    EXPECT_EQ(files, (std::vector<std::wstring>{
+                         W("names/Äpfel.mp4"), W("names/Clip9.mp4"), W("names/clip09.mp4"),
+                         W("names/clip9.mp4"), W("names/clip10.mp4"), W("names/éaaa.mp4"),
+                         W("names/Ézzz.mp4"), W("names/Øre.mp4"), W("names/zebra.mp4")}));
 }
 
 }  // namespace

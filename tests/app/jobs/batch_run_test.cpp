@@ -18,6 +18,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "app/intake/folder_walk.h"
 #include "app/output/pending_output.h"
 #include "job_test_support.h"
 #include "support/poll_until.h"
@@ -221,6 +222,28 @@ TEST(BatchRunWalkTest, RepeatedRunsNeverTakeTheirOwnOutputs) {
             EXPECT_EQ(ReportedSources(jobtest::ReadFile(log.string())), expected);
         }
     }
+}
+
+// A folder with a link into the kernel's files takes its own clip only; a
+// walk past the window's question tells its count and goes on.
+TEST(BatchRunWalkTest, StaysOnTheUsersFilesAndTellsTheCountOfALargeWalk) {
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path walked = dir.path() / "D";
+    fs::create_directories(walked / "many");
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), walked / "a.mp4");
+    fs::create_directory_symlink("/proc", walked / "system");
+    for (size_t i = 0; i < kWalkQuestionFiles; ++i) {
+        std::ofstream(walked / "many" / ("f" + std::to_string(i) + ".txt"));
+    }
+    const fs::path log = dir.path() / "log.txt";
+    EXPECT_EQ(RunBatchRun({"--analyse-only", walked.string()}, log), 1);
+    EXPECT_EQ(jobtest::ReadFile(log.string()).rfind("analysed=1 skipped=10000 ", 0), 0u)
+        << jobtest::ReadFile(log.string());
+    const std::string errors = jobtest::ReadFile(log.string() + ".err");
+    EXPECT_NE(errors.find("batch_run: 10001 files found in the folders (more than 10000)\n"),
+              std::string::npos);
+    EXPECT_EQ(errors.find("/proc"), std::string::npos);
 }
 
 class BatchRunTest : public ::testing::Test {

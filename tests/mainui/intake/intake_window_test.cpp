@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/intake/folder_walk.h"
 #include "app/jobs/row_report.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/host/shost_wnd.h"
@@ -24,6 +25,7 @@
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
 #include "tests/mainui/main/main_window_fixture.h"
+#include "tests/support/as_nobody.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -233,6 +235,65 @@ TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
                                                 in(tree / "sub" / "a.mp4")};
     EXPECT_EQ(window, expected);
     EXPECT_EQ(headless, expected);
+}
+
+// A folder that cannot be read is named in the report of the files turned
+// away, with its reason; a folder that leads into the kernel's files adds
+// nothing; the rest of the tree comes in.
+TEST_F(IntakeWindowTest, FoldersThatCannotBeReadAreReportedAndKernelFilesStayOut) {
+    if (!fhtest::AsNobody::Possible()) GTEST_SKIP() << "needs to act as the user nobody";
+    auto main = Open();
+    AddMedium(home.File("tree/a.mp4"));
+    AddMedium(home.File("tree/locked/b.mp4"));
+    fs::create_directory_symlink("/proc", home.File("tree/system"));
+    for (const fs::path& at : {home.path(), fs::path(home.File("tree"))}) {
+        fs::permissions(at, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    }
+    fs::permissions(home.File("tree/locked"), fs::perms::none);
+    std::vector<FilterRow> shown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<SDlgFilterResult*>(
+            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
+        if (!dialog || !shown.empty()) return;
+        shown = dialog->GetAdapter().GetRows();
+        Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+    });
+    answer.start();
+    {
+        const fhtest::AsNobody nobody;  // the walk runs on this thread
+        Drop(*main, {home.File("tree")}, PageCentre(*main));
+    }
+    answer.stop();
+    fs::permissions(home.File("tree/locked"), fs::perms::owner_all);
+
+    EXPECT_EQ(shown, (std::vector<FilterRow>{
+                         {true, L"The folder cannot be read: No permission to write or read there"},
+                         {false, platform::Utf8ToWide(home.File("tree/locked"))}}));
+    EXPECT_EQ(RowNames(*main), std::vector<std::wstring>{L"a.mp4"});
+}
+
+// Past the limit the window asks before the walk goes on; Cancel adds
+// nothing of that drop, not even what was found before the question.
+TEST_F(IntakeWindowTest, AWalkOfTooManyFilesAsksAndCancelAddsNothing) {
+    auto main = Open();
+    AddMedium(home.File("many/a.mp4"));
+    for (size_t i = 0; i < kWalkQuestionFiles; ++i) {
+        std::ofstream(home.File("many/f" + std::to_string(i) + ".txt"));
+    }
+    const std::optional<TipSeen> tip = AnswerTip(
+        [&] {
+            SendDrop(*main, {home.File("many")}, PageCentre(*main));
+            ProcessPending();
+        },
+        false);
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_EQ(tip->lines, std::vector<std::wstring>{
+                              L"The folders hold more than 10000 files. Go on adding them?"});
+    ProcessPending();
+    EXPECT_TRUE(CMgrDlgRecall::Instance().IsEmpty()) << "no add dialog, no report";
+    EXPECT_EQ(main->List()->GetItemCount(), 0);
 }
 
 TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
