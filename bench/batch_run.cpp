@@ -29,11 +29,11 @@
 #include "app/formats/output_formats.h"
 #include "app/intake/file_intake.h"
 #include "app/intake/folder_walk.h"
+#include "app/intake/intake_texts.h"
 #include "app/intake/intake_worker.h"
 #include "app/jobs/batch_result.h"
 #include "app/jobs/engine_log.h"
 #include "app/jobs/row_report.h"
-#include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/output/output_walk_rule.h"
 #include "app/output/pending_output.h"
@@ -235,26 +235,10 @@ std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkR
 // against the exit code (a duplicate does not).
 bool ReportTurnedAway(const std::wstring& path, const IntakeOutcome& outcome) {
     const std::string shown = EscapeReportText(path);
-    std::string reason;
-    switch (outcome.verdict) {
-        case IntakeVerdict::Usable:
-            return false;
-        case IntakeVerdict::Duplicate:
-            std::fprintf(stderr, "skipped (already added): %s\n", shown.c_str());
-            return false;
-        case IntakeVerdict::Missing:
-            reason = EscapeReportText(Tr(L"文件或文件夹不存在"));
-            break;
-        case IntakeVerdict::WrongType:
-            reason = "type";
-            break;
-        case IntakeVerdict::Unusable:
-        case IntakeVerdict::Dropped:
-            reason = EscapeReportText(outcome.row->ErrorText());
-            break;
-    }
+    if (outcome.verdict == IntakeVerdict::Usable) return false;
+    const std::string reason = EscapeReportText(TurnedAwayReason(outcome));
     std::fprintf(stderr, "skipped (%s): %s\n", reason.c_str(), shown.c_str());
-    return true;
+    return outcome.verdict != IntakeVerdict::Duplicate;
 }
 
 // A file of the program's folder: next to this tool when installed there,

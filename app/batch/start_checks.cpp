@@ -1,5 +1,6 @@
 #include "app/batch/start_checks.h"
 
+#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "base/files/drive_list.h"
@@ -41,7 +42,7 @@ bool StartChecks::CheckOutputSpace(const ItemFileList* row) const {
 }
 
 void StartChecks::FailForSpace(ItemFileList& row) {
-    row.SetErrorText(Tr(kDiskFullError));
+    row.SetErrorText(FailureReasonText(FailureReason::DiskFull));
     row.SetState(ItemFileList::ROW_FAILED);
 }
 

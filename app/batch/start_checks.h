@@ -11,10 +11,6 @@
 #include "app/batch/batch_services.h"
 #include "app/rows/item_file_list.h"
 
-// The error text of a row that cannot start for want of room (translated
-// when set).
-inline constexpr const wchar_t* kDiskFullError = L"错误信息：磁盘空间不足";
-
 // Room to start in the session: 100 whole MiB for GIF, 1 whole GiB for video.
 bool HasEnoughSpace(int32_t session, uint64_t freeBytes);
 
@@ -27,7 +23,8 @@ public:
     // sources the drive of the row's source (true without a row); else the
     // drive of the output folder (its product sub-folder when chosen).
     bool CheckOutputSpace(const ItemFileList* row) const;
-    // The row cannot start for want of room: it fails with the disk text.
+    // The row cannot start for want of room: it fails with the full disk's
+    // text, the same as a job that fills the disk.
     static void FailForSpace(ItemFileList& row);
 
     // Makes `folder`. When it cannot be made, the tip offering the default

@@ -83,15 +83,23 @@ GifTimeline ReadGifTimeline(const std::string& utf8Path) {
     int64_t pendingDelay = 0;
     for (;;) {
         const int introducer = std::fgetc(file.get());
+        // A block fails to read only where the file ends.
         if (introducer == kExtensionIntroducer) {
-            if (!ReadExtension(file.get(), &pendingDelay)) break;
+            if (!ReadExtension(file.get(), &pendingDelay)) {
+                timeline.cut = true;
+                break;
+            }
         } else if (introducer == kImageSeparator) {
-            if (!SkipImage(file.get())) break;
+            if (!SkipImage(file.get())) {
+                timeline.cut = true;
+                break;
+            }
             ++timeline.images;
             timeline.delayCs += pendingDelay;
             pendingDelay = 0;
         } else {
             timeline.complete = introducer == kTrailer;
+            timeline.cut = introducer == EOF;
             break;
         }
     }

@@ -17,6 +17,9 @@ struct GifTimeline {
     int64_t delayCs = 0;
     // The walk reached the trailer; false for a cut or damaged file.
     bool complete = false;
+    // The file ended before its trailer, inside a block or between blocks;
+    // a GIF neither complete nor cut is damaged (an unknown block).
+    bool cut = false;
 };
 
 // Walks the blocks of the GIF at the UTF-8 path without decoding; the walk

@@ -2,6 +2,7 @@
 list(APPEND FH_APPCORE_SOURCES
   intake/file_intake.cpp
   intake/folder_walk.cpp
+  intake/intake_texts.cpp
   intake/intake_worker.cpp
   intake/kernel_file_systems.cpp
   intake/name_order.cpp

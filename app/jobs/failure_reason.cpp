@@ -1,9 +1,12 @@
 #include "app/jobs/failure_reason.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include "app/jobs/coverage_check.h"
 #include "app/lang/tr.h"
 #include "base/system/debug_sink.h"
+#include "base/text/text_format.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
 
@@ -23,6 +26,8 @@ FailureReason ReasonOfErrno(int error) {
         case ENOENT:
         case ENOTDIR:
             return FailureReason::NotFound;
+        case ENAMETOOLONG:
+            return FailureReason::NameTooLong;
         case ENOMEM:
             return FailureReason::OutOfMemory;
         case EFBIG:
@@ -62,12 +67,17 @@ FailureReason ReasonOfEngineError(const MCError& error) {
 
 namespace {
 
+constexpr const wchar_t* kPrefix = L"错误信息：";
+// Whole texts of their own, prefix included.
+constexpr const wchar_t* kDiskFullText = L"错误信息：磁盘空间不足";
+constexpr const wchar_t* kGifFailedText = L"错误信息：GIF压缩失败";
+
 // The untranslated words; the engine's own plain messages are used as they
 // stand, so that their language-pack entries serve.
 std::wstring ReasonSource(FailureReason reason) {
     switch (reason) {
         case FailureReason::DiskFull:
-            return L"磁盘已满";
+            return L"磁盘空间不足";
         case FailureReason::PictureTooSmall:
             return platform::Utf8ToWide(kMCPictureTooSmallMessage);
         case FailureReason::NoPictures:
@@ -76,6 +86,8 @@ std::wstring ReasonSource(FailureReason reason) {
             return platform::Utf8ToWide(kMCNoDataMessage);
         case FailureReason::Unreadable:
             return L"文件已损坏或不完整";
+        case FailureReason::SourceEndsEarly:
+            return L"源文件提前结束";
         case FailureReason::NotSupported:
             return L"不支持源文件的格式或编码";
         case FailureReason::AccessDenied:
@@ -86,8 +98,18 @@ std::wstring ReasonSource(FailureReason reason) {
             return L"内存不足";
         case FailureReason::FileTooLarge:
             return L"文件过大";
+        case FailureReason::NameTooLong:
+            return L"文件名过长";
         case FailureReason::EncoderFailed:
             return L"编码器不接受这些设置：请调低比特率或分辨率后重试";
+        case FailureReason::GifFailed:
+            return L"GIF压缩失败";
+        case FailureReason::SourceMoved:
+            return L"源文件在添加后已被移动或删除";
+        case FailureReason::SourceChanged:
+            return L"源文件在添加后已更改";
+        case FailureReason::NotAFile:
+            return L"不是普通文件";
         case FailureReason::Other:
             break;
     }
@@ -107,6 +129,8 @@ std::string ReasonName(FailureReason reason) {
             return "nothing readable";
         case FailureReason::Unreadable:
             return "source unreadable";
+        case FailureReason::SourceEndsEarly:
+            return "source ends early";
         case FailureReason::NotSupported:
             return "format not supported";
         case FailureReason::AccessDenied:
@@ -117,8 +141,18 @@ std::string ReasonName(FailureReason reason) {
             return "out of memory";
         case FailureReason::FileTooLarge:
             return "file too large";
+        case FailureReason::NameTooLong:
+            return "name too long";
         case FailureReason::EncoderFailed:
             return "encoder refused the settings";
+        case FailureReason::GifFailed:
+            return "optimiser failed";
+        case FailureReason::SourceMoved:
+            return "source moved";
+        case FailureReason::SourceChanged:
+            return "source changed";
+        case FailureReason::NotAFile:
+            return "not a regular file";
         case FailureReason::Other:
             break;
     }
@@ -127,8 +161,60 @@ std::string ReasonName(FailureReason reason) {
 
 }  // namespace
 
+std::wstring ReasonWords(FailureReason reason) {
+    return Tr(ReasonSource(reason));
+}
+
 std::wstring FailureReasonText(FailureReason reason) {
-    return Tr(L"错误信息：") + Tr(ReasonSource(reason));
+    switch (reason) {
+        case FailureReason::DiskFull:
+            return Tr(kDiskFullText);
+        case FailureReason::GifFailed:
+            return Tr(kGifFailedText);
+        default:
+            return Tr(kPrefix) + ReasonWords(reason);
+    }
+}
+
+std::wstring FailureTextOf(const std::wstring& words) {
+    return Tr(kPrefix) + words;
+}
+
+std::wstring SystemErrorText(int error) {
+    const FailureReason reason = ReasonOfErrno(error);
+    if (reason != FailureReason::Other) return ReasonWords(reason);
+    char buffer[256] = {};
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return platform::Utf8ToWide(text != nullptr ? text : "");
+}
+
+std::wstring OutputFailureText(OutputStep step, int error) {
+    // A work file that stayed empty: the source gave nothing to write.
+    if (step == OutputStep::Save && error == ENODATA) {
+        return FailureReasonText(FailureReason::NoContent);
+    }
+    const FailureReason reason = ReasonOfErrno(error);
+    if (reason != FailureReason::Other) return FailureReasonText(reason);
+    const wchar_t* label = step == OutputStep::Reserve ? L"无法创建输出文件" : L"无法保存输出文件";
+    return Tr(kPrefix) + Tr(label) + L": " + SystemErrorText(error);
+}
+
+std::wstring SourceEndsEarlyFailure(const MCCoverage& coverage) {
+    return Tr(kPrefix) + SourceEndsEarlyText(coverage);
+}
+
+std::wstring GifFailureText(const std::string& message) {
+    std::wstring text = FailureReasonText(FailureReason::GifFailed);
+    if (!message.empty()) text += L" " + platform::Utf8ToWide(message);
+    return text;
+}
+
+std::wstring UnknownFailureText(int code) {
+    return Tr(kPrefix) + Tr(L"未知错误") + ShareCode::StringFormat(L" (%d)", code);
+}
+
+std::wstring UnsupportedFileText(const std::wstring& title) {
+    return Tr(kPrefix) + ShareCode::StringFormat(Tr(L"%s，不支持该文件格式"), title);
 }
 
 void LogEngineFailure(const std::wstring& sourcePath, const MCError& error) {

@@ -1,11 +1,15 @@
 #pragma once
 
-// Why a job failed, in the user's words. The engine's and the system's own
-// texts name codes, classes and functions; the user reads one of a few plain
-// reasons, and the detail goes to the program's log.
+// Why a job failed, in the user's words: the one home of the failure texts
+// for the encoder, the output's reservation and rename, the start checks and
+// the GIF optimiser. The engine's and the system's own texts name codes,
+// classes and functions; the user reads one of a few plain reasons, each in
+// one text with one prefix wherever it is met, and the detail goes to the
+// program's log.
 
 #include <string>
 
+struct MCCoverage;
 struct MCError;
 
 enum class FailureReason {
@@ -13,14 +17,20 @@ enum class FailureReason {
     DiskFull,         // no room left where the output is written
     PictureTooSmall,  // the video is smaller than an encoder takes
     NoPictures,       // the source's video cannot be decoded
-    NoContent,        // the source holds nothing readable
+    NoContent,        // the source holds nothing readable: the output is empty
     Unreadable,       // the source is damaged
+    SourceEndsEarly,  // the source is cut: it ends before its end
     NotSupported,     // the source's format or codec is unknown
     AccessDenied,     // a file or folder may not be read or written
     NotFound,         // a file or folder is gone
     OutOfMemory,
     FileTooLarge,   // larger than the file system takes
+    NameTooLong,    // a name longer than the file system takes
     EncoderFailed,  // the encoder refused the settings
+    GifFailed,      // the optimiser failed for a reason of its own
+    SourceMoved,    // the source was moved or deleted after it was added
+    SourceChanged,  // the source changed after it was added
+    NotAFile,       // the source is no longer a regular file
 };
 
 // The reason for an errno value (a positive number); Other when none fits.
@@ -30,8 +40,40 @@ FailureReason ReasonOfErrno(int error);
 // code.
 FailureReason ReasonOfEngineError(const MCError& error);
 
-// "Error: " and the reason, translated.
+// The reason's words alone (translated), to follow a label such as "The
+// folder cannot be read".
+std::wstring ReasonWords(FailureReason reason);
+
+// The one text of a failure (translated): "Error Message: " and the reason's
+// words; the start checks' "Error Message: Insufficient disk space." and the
+// optimiser's "Error Message: Gif compress error." are whole texts.
 std::wstring FailureReasonText(FailureReason reason);
+
+// The prefix before words that come from elsewhere (an analysis's reason).
+std::wstring FailureTextOf(const std::wstring& words);
+
+// The words for an errno: the reason's words, else the system's own text.
+std::wstring SystemErrorText(int error);
+
+// The output could not be reserved (`Reserve`) or could not take its name
+// (`Save`): the reason's text when the errno has one (an empty work file is
+// an output that holds nothing), else the step's label with the system's
+// words.
+enum class OutputStep { Reserve, Save };
+std::wstring OutputFailureText(OutputStep step, int error);
+
+// A cut source with how much of it could be read.
+std::wstring SourceEndsEarlyFailure(const MCCoverage& coverage);
+
+// The optimiser's failure with its own last words, when it gave any.
+std::wstring GifFailureText(const std::string& message);
+
+// An engine failure that came without a description: its code.
+std::wstring UnknownFailureText(int code);
+
+// A row whose analysis found it unusable: "<title>: this file format is not
+// supported".
+std::wstring UnsupportedFileText(const std::wstring& title);
 
 // Writes a job's failure detail to the program's log, in English: the file,
 // where the engine stopped, the reason and FFmpeg's text for the code.

@@ -3,8 +3,6 @@
 #include "app/gif/gif_timeline.h"
 #include "app/jobs/coverage_check.h"
 #include "app/jobs/failure_reason.h"
-#include "app/lang/tr.h"
-#include "app/output/failure_texts.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
 
@@ -12,44 +10,45 @@ namespace {
 
 constexpr int64_t kMicrosecondsPerCs = 10000;
 
-std::wstring Error(const std::wstring& reason) {
-    return Tr(L"错误信息：") + reason;
+// A source the optimiser could not read whole: cut short, or damaged (a
+// block the format does not know, a bad extension).
+std::wstring SourceFault(const GifTimeline& held) {
+    return FailureReasonText(held.cut ? FailureReason::SourceEndsEarly : FailureReason::Unreadable);
+}
+
+bool FallsShort(int64_t outputCs, int64_t sourceCs) {
+    return sourceCs > 0 &&
+           outputCs < static_cast<int64_t>(static_cast<double>(sourceCs) * kMCCoverageTolerance);
+}
+
+MCCoverage CoverageOf(int64_t outputCs, int64_t sourceCs) {
+    MCCoverage coverage;
+    coverage.writtenUs = outputCs * kMicrosecondsPerCs;
+    coverage.announcedUs = sourceCs * kMicrosecondsPerCs;
+    return coverage;
 }
 
 }  // namespace
 
 std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs) {
-    if (sourceCs <= 0 ||
-        outputCs >= static_cast<int64_t>(static_cast<double>(sourceCs) * kMCCoverageTolerance)) {
-        return {};
-    }
-    MCCoverage coverage;
-    coverage.writtenUs = outputCs * kMicrosecondsPerCs;
-    coverage.announcedUs = sourceCs * kMicrosecondsPerCs;
-    return SourceEndsEarlyText(coverage);
+    return FallsShort(outputCs, sourceCs) ? SourceEndsEarlyText(CoverageOf(outputCs, sourceCs))
+                                          : std::wstring();
 }
 
 std::wstring GifRunFailure(bool ran, int result, const GifsicleReport& report,
                            const std::wstring& source, const std::wstring& output) {
-    if (!ran) return Tr(L"错误信息：GIF压缩失败");
-    if (report.writeError != 0) {
-        // The same words as a video job that fills the disk.
-        const FailureReason reason = ReasonOfErrno(report.writeError);
-        if (reason != FailureReason::Other) return FailureReasonText(reason);
-        return Error(SystemErrorText(report.writeError));
-    }
-    if (report.readError) return Error(Tr(L"源文件提前结束"));
-    if (result != 0) {
-        std::wstring text = Tr(L"错误信息：GIF压缩失败");
-        if (!report.message.empty()) text += L": " + platform::Utf8ToWide(report.message);
-        return text;
-    }
+    if (!ran) return FailureReasonText(FailureReason::GifFailed);
+    // The same words as a video job that meets the same error.
+    if (report.writeError != 0) return OutputFailureText(OutputStep::Save, report.writeError);
+    if (report.readError) return SourceFault(ReadGifTimeline(platform::WideToUtf8(source)));
+    if (result != 0) return GifFailureText(report.message);
     const GifTimeline held = ReadGifTimeline(platform::WideToUtf8(source));
     // Nothing to measure against: the analysis took the file for what it is.
     if (!held.gif) return {};
-    // A GIF ends with its trailer: without it the file was cut.
-    if (!held.complete) return Error(Tr(L"源文件提前结束"));
-    const GifTimeline written = ReadGifTimeline(platform::WideToUtf8(output));
-    const std::wstring shortfall = GifTimeShortText(written.delayCs, held.delayCs);
-    return shortfall.empty() ? std::wstring() : Error(shortfall);
+    // A GIF ends with its trailer: without it the file was cut or damaged.
+    if (!held.complete) return SourceFault(held);
+    const int64_t writtenCs = ReadGifTimeline(platform::WideToUtf8(output)).delayCs;
+    return FallsShort(writtenCs, held.delayCs)
+               ? SourceEndsEarlyFailure(CoverageOf(writtenCs, held.delayCs))
+               : std::wstring();
 }

@@ -8,11 +8,12 @@
 
 #include "app/gif/gifsicle_runner.h"
 
-// "" when the output may take the real name; else the row's error text:
-// the disk's words for a failed write, "the source ends early" for a source
-// the optimiser could not read whole or a result that plays clearly shorter
-// than its source, the optimiser's own words for other failures. `ran` is
-// false when the optimiser could not be run at all.
+// "" when the output may take the real name; else the row's error text,
+// the same as a video job's for the same reason: the disk's words for a
+// failed write, "the source ends early" for a source cut short or a result
+// that plays clearly shorter than its source, "damaged" for a source with a
+// block the optimiser could not read, the optimiser's own words for other
+// failures. `ran` is false when the optimiser could not be run at all.
 std::wstring GifRunFailure(bool ran, int result, const GifsicleReport& report,
                            const std::wstring& source, const std::wstring& output);
 

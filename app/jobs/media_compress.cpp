@@ -4,9 +4,7 @@
 #include <cwctype>
 
 #include "app/formats/output_formats.h"
-#include "app/jobs/coverage_check.h"
 #include "app/jobs/failure_reason.h"
-#include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
@@ -104,7 +102,7 @@ std::wstring MediaCompress::GetErrorText() const {
     }
     LogEngineFailure(sourcePath_, error);
     if (error.code == kMCErrorSourceEndsEarly) {
-        return Tr(L"错误信息：") + SourceEndsEarlyText(runner_->GetCoverage());
+        return SourceEndsEarlyFailure(runner_->GetCoverage());
     }
     return FailureReasonText(ReasonOfEngineError(error));
 }

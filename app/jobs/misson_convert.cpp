@@ -9,12 +9,9 @@
 #include "app/jobs/failure_reason.h"
 #include "app/jobs/gif_outcome.h"
 #include "app/jobs/mission_manager.h"
-#include "app/lang/tr.h"
-#include "app/output/failure_texts.h"
 #include "app/output/path_pieces.h"
 #include "app/output/pending_output.h"
 #include "app/output/unique_file.h"
-#include "base/text/text_format.h"
 #include "platform/utf.h"
 
 extern "C" {
@@ -144,8 +141,7 @@ void MissonConvert::Work(ItemFileList& row, bool unusable) {
     // An exception must not leave the worker: the job fails and still ends.
     try {
         if (unusable) {
-            Fail(row, Tr(L"错误信息：") + ShareCode::StringFormat(Tr(L"%s，不支持该文件格式"),
-                                                                  row.Text(ItemFileList::Title)));
+            Fail(row, UnsupportedFileText(row.Text(ItemFileList::Title)));
             return;
         }
         Compress(row);
@@ -161,25 +157,29 @@ void MissonConvert::Compress(ItemFileList& row) {
     struct stat source {};
     const std::wstring probed = row.Text(ItemFileList::ProbedPath);
     if (::stat(platform::WideToUtf8(probed).c_str(), &source) != 0) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"源文件在添加后已被移动或删除"));
+        Fail(row, FailureReasonText(FailureReason::SourceMoved));
         return;
     }
     if (!S_ISREG(source.st_mode)) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"不是普通文件"));
+        Fail(row, FailureReasonText(FailureReason::NotAFile));
         return;
     }
     if (probed == row.Text(ItemFileList::SourcePath) &&
         static_cast<uint64_t>(source.st_size) != row.SourceSize()) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"源文件在添加后已更改"));
+        Fail(row, FailureReasonText(FailureReason::SourceChanged));
         return;
     }
-    // A folder removed since the batch began is made again.
+    // A folder removed since the batch began is made again; one that cannot
+    // be made fails with its own reason, not as a missing folder.
     const std::wstring dir = GetDirOfPath(outputPath_);
-    CreateDirectoryTree(dir);
+    if (const int error = CreateDirectoryTree(dir) ? 0 : FolderTreeError(dir); error != 0) {
+        Fail(row, OutputFailureText(OutputStep::Reserve, error));
+        return;
+    }
     PendingOutput output;
     if (const int error = output.Reserve(dir, GetFileTitle(outputPath_), GetFileExt(outputPath_));
         error != 0) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"无法创建输出文件") + SystemReason(error));
+        Fail(row, OutputFailureText(OutputStep::Reserve, error));
         return;
     }
     row.SetText(ItemFileList::OutputPath, output.FinalPath());
@@ -188,7 +188,7 @@ void MissonConvert::Compress(ItemFileList& row) {
         return;  // the work file goes with `output`
     }
     if (const int error = output.Commit(); error != 0) {
-        Fail(row, Tr(L"错误信息：") + Tr(L"无法保存输出文件") + SystemReason(error));
+        Fail(row, OutputFailureText(OutputStep::Save, error));
         return;
     }
     row.SetText(ItemFileList::OutputPath, output.FinalPath());
@@ -223,7 +223,7 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath) {
     if (!cancel_) {
         if (text.empty()) {
             // An undescribed failure is still a failure the user must see.
-            text = Tr(L"错误信息：") + Tr(L"未知错误") + ShareCode::StringFormat(L" (%d)", result);
+            text = UnknownFailureText(result);
         }
         Fail(row, text);
     } else if (result != AVERROR_EXIT) {

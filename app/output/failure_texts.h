@@ -1,13 +1,10 @@
 #pragma once
 
-// A system error in the user's words (translated), for the failures a job
-// or an analysis meets on the disk: missing, not writable, full, name too
-// long. Other errors keep the system's own text.
+// A system error in the user's words (translated), to follow a failure's
+// label: the words of the failure reasons (app/jobs/failure_reason.h), so
+// that an errno reads the same wherever it is met.
 
 #include <string>
 
-// The words for an errno.
-std::wstring SystemErrorText(int error);
-
-// ": " and SystemErrorText(error), to follow a failure's label.
+// ": " and the words for `error`.
 std::wstring SystemReason(int error);

@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "app/output/path_pieces.h"
 #include "base/files/folder_helpers.h"
 #include "base/files/path_helpers.h"
 #include "base/text/code_pages.h"
 #include "base/text/text_format.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -58,4 +61,14 @@ bool CreateDirectoryTree(const std::wstring& path) {
     std::lock_guard<std::mutex> lock(treeMutex);
     ShareCode::CreateDirs(path.c_str());
     return ShareCode::IsDirectory(path);
+}
+
+int FolderTreeError(const std::wstring& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder(platform::WideToUtf8(path));
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return 0;
+    fs::create_directories(folder, error);
+    if (error) return error.value();
+    return fs::is_directory(folder, error) ? 0 : ENOTDIR;
 }

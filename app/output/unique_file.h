@@ -15,3 +15,8 @@ std::wstring CreateUniqueFile(const std::wstring& dir, const std::wstring& name,
 // Creates the folder and every missing level above it; callers are
 // serialised. True when the folder exists afterwards.
 bool CreateDirectoryTree(const std::wstring& path);
+
+// Why the folder at `path` cannot be made: the errno of the level that
+// could not be created (ENOTDIR where a file stands in the way); 0 when
+// the folder exists.
+int FolderTreeError(const std::wstring& path);

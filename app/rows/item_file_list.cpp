@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/formats/supported_formats.h"
+#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/failure_texts.h"
 #include "app/output/path_pieces.h"
@@ -133,7 +134,7 @@ void ItemFileList::OnAnalyResult(int code) {
             if (analyResult_ != ITEM_USABLE) {
                 const std::wstring reason = SkipReason(code);
                 const std::lock_guard<std::mutex> dataLock(dataMutex_);
-                errorText_ = Tr(L"错误信息：") + reason;
+                errorText_ = FailureTextOf(reason);
                 skipReason_ = reason;
             }
         } else {

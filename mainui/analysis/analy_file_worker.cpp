@@ -22,23 +22,11 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
         };
     }
     intake.onTaken = [this](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
-        switch (outcome.verdict) {
-            case IntakeVerdict::Usable:
-            case IntakeVerdict::Dropped:  // a cache conversion failed or was stopped: no message
-                return;
-            case IntakeVerdict::Missing:
-                m_errors.push_back(MissingText(path));
-                return;
-            case IntakeVerdict::WrongType:
-                m_errors.push_back(RejectedTypeText(path));
-                return;
-            case IntakeVerdict::Duplicate:
-                m_errors.push_back(DuplicateText(path));
-                return;
-            case IntakeVerdict::Unusable:
-                m_errors.push_back(UnusableReason(*outcome.row) + L"\n" + path);
-                return;
+        // A cache conversion that failed or was stopped gives no message.
+        if (outcome.verdict == IntakeVerdict::Usable || outcome.verdict == IntakeVerdict::Dropped) {
+            return;
         }
+        m_errors.push_back(RejectedPathText(outcome, path));
     };
     m_intake = std::make_unique<IntakeWorker>(std::move(intake), std::move(onFinished));
 }

@@ -1,6 +1,6 @@
 #include "mainui/analysis/analy_texts.h"
 
-#include "app/lang/tr.h"
+#include "app/intake/intake_texts.h"
 
 std::wstring AnalyCounterText(size_t index, size_t count) {
     const std::wstring total = std::to_wstring(count);
@@ -9,20 +9,6 @@ std::wstring AnalyCounterText(size_t index, size_t count) {
     return number + L"/" + total;
 }
 
-std::wstring RejectedTypeText(const std::wstring& path) {
-    return Tr(L"格式有误\n") + path;
-}
-
-std::wstring MissingText(const std::wstring& path) {
-    // The analysis's own words for a file that is not there.
-    return Tr(L"文件不存在") + L"\n" + path;
-}
-
-std::wstring DuplicateText(const std::wstring& path) {
-    return Tr(L"已存在重复文件\n") + path;
-}
-
-std::wstring UnusableReason(const ItemFileList& row) {
-    const std::wstring reason = row.SkipReasonText();
-    return reason.empty() ? Tr(L"未知错误！") : reason;
+std::wstring RejectedPathText(const IntakeOutcome& outcome, const std::wstring& path) {
+    return TurnedAwayReason(outcome) + L"\n" + path;
 }

@@ -7,17 +7,13 @@
 #include <cstddef>
 #include <string>
 
+#include "app/intake/file_intake.h"
 #include "app/intake/intake_worker.h"  // AnalyFilePercent, AnalyPercent
-#include "app/rows/item_file_list.h"
 
 // "%0<d>d/<n>" filled with `index` (1-based), d = the digits of n:
 // 1 of 20 -> "01/20", 1 of 5 -> "1/5", 1 of 100 -> "001/100".
 std::wstring AnalyCounterText(size_t index, size_t count);
 
-// Each reason is followed by a line break and the path.
-std::wstring RejectedTypeText(const std::wstring& path);
-std::wstring DuplicateText(const std::wstring& path);
-std::wstring MissingText(const std::wstring& path);
-// Why an analysed row cannot be compressed: the analysis's own reason (not
-// readable, not media, damaged, no video, no usable rate).
-std::wstring UnusableReason(const ItemFileList& row);
+// Why the intake turned `path` away (app/intake/intake_texts.h), a line
+// break and the path.
+std::wstring RejectedPathText(const IntakeOutcome& outcome, const std::wstring& path);

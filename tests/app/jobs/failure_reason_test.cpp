@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
+#include "../gif/gif_bytes.h"
+#include "app/batch/start_checks.h"
+#include "app/jobs/gif_outcome.h"
 #include "app/jobs/media_compress.h"
 #include "base/system/debug_sink.h"
 #include "engine/error_table.h"
@@ -80,6 +84,94 @@ TEST(FailureReason, EngineFailuresBecomePlainReasons) {
     }
     EXPECT_EQ(ReasonOfErrno(ENOSPC), FailureReason::DiskFull);
     EXPECT_NE(FailureReasonText(FailureReason::DiskFull), FailureReasonText(FailureReason::Other));
+}
+
+// The places a failure is met, each as the job or check that meets it.
+std::wstring AtEncoder(int code, const char* ownMessage = nullptr) {
+    MCError error;
+    SetMCError(&error, code, "StateMux::StateHandle");
+    if (ownMessage != nullptr) error.message = ownMessage;
+    return FailureReasonText(ReasonOfEngineError(error));
+}
+
+std::wstring AtStartCheck() {
+    const ItemFileList::Ptr row = ItemFileList::Create(L"/nowhere/a.mp4", nullptr, false);
+    StartChecks::FailForSpace(*row);
+    return row->ErrorText();
+}
+
+std::wstring AtGifWrite(int error) {
+    GifsicleReport report;
+    report.writeError = error;
+    report.message = "write failed";
+    return GifRunFailure(true, 1, report, L"/nowhere/a.gif", L"/nowhere/out.gif");
+}
+
+// The optimiser read `source` with a read error of its own, or ran through.
+std::wstring AtGifRead(const std::string& source, bool readError) {
+    GifsicleReport report;
+    report.readError = readError;
+    return GifRunFailure(true, 0, report, platform::Utf8ToWide(source), L"/nowhere/out.gif");
+}
+
+// One image of a tenth of a second; `loop` goes before the image.
+std::string OneImageGif(const std::string& loop = {}) {
+    giftest::GifBytes head(0x80);
+    head.ColourTable(0);
+    giftest::GifBytes body(0x80);
+    body.GraphicControl(10).Image(-1).Trailer();
+    constexpr size_t kScreenBytes = 13;
+    return head.bytes() + loop + body.bytes().substr(kScreenBytes);
+}
+
+TEST(FailureReason, EachReasonReadsTheSameWhereverItIsMet) {
+    fhtest::TempDir dir;
+    const std::string whole = OneImageGif();
+    const auto gif = [&](const std::string& name, const std::string& bytes) {
+        jobtest::WriteFile(dir.File(name), bytes);
+        return dir.File(name);
+    };
+    const std::string cut = gif("cut.gif", whole.substr(0, whole.size() - 4));
+    const std::string stray = gif(
+        "stray.gif", whole.substr(0, whole.size() - 1) + "\x99" + whole.substr(whole.size() - 1));
+    // A loop extension that says its data is a byte shorter than it is.
+    const std::string badLoop = gif(
+        "badloop.gif", OneImageGif(std::string("\x21\xFF\x0BNETSCAPE2.0\x02\x01\x00\x00\x00", 19)));
+    struct Reason {
+        const char* what;
+        std::wstring text;                 // the one text, untranslated
+        std::vector<std::wstring> places;  // as each place words it
+    };
+    const Reason reasons[] = {
+        {"disk full",
+         L"错误信息：磁盘空间不足",
+         {AtEncoder(AVERROR(ENOSPC)), AtEncoder(AVERROR(EDQUOT)),
+          OutputFailureText(OutputStep::Reserve, ENOSPC),
+          OutputFailureText(OutputStep::Save, ENOSPC), AtStartCheck(), AtGifWrite(ENOSPC)}},
+        {"no permission",
+         L"错误信息：没有写入或读取权限",
+         {AtEncoder(AVERROR(EACCES)), OutputFailureText(OutputStep::Reserve, EACCES),
+          OutputFailureText(OutputStep::Save, EPERM), AtGifWrite(EROFS)}},
+        {"not found",
+         L"错误信息：文件或文件夹不存在",
+         {AtEncoder(AVERROR(ENOENT)), OutputFailureText(OutputStep::Reserve, ENOENT),
+          OutputFailureText(OutputStep::Save, ENOTDIR), AtGifWrite(ENOENT)}},
+        {"empty",
+         L"错误信息：" + platform::Utf8ToWide(kMCNoDataMessage),
+         {AtEncoder(AVERROR_EOF, kMCNoDataMessage), OutputFailureText(OutputStep::Save, ENODATA)}},
+        {"damaged",
+         L"错误信息：文件已损坏或不完整",
+         {AtEncoder(AVERROR_INVALIDDATA), AtGifRead(stray, true), AtGifRead(stray, false),
+          AtGifRead(badLoop, true)}},
+        {"cut", L"错误信息：源文件提前结束", {AtGifRead(cut, true), AtGifRead(cut, false)}},
+    };
+    for (const Reason& reason : reasons) {
+        SCOPED_TRACE(reason.what);
+        for (size_t place = 0; place < reason.places.size(); ++place) {
+            EXPECT_EQ(reason.places[place], reason.text)
+                << "place " << place << ": " << platform::WideToUtf8(reason.places[place]);
+        }
+    }
 }
 
 // A real conversion of a file that is no video: the row's text is the plain

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,20 @@ std::vector<std::wstring> ReportedSources(const std::string& report) {
     return sources;
 }
 
+// batch_run's "skipped (reason): path" lines, by path.
+std::map<std::wstring, std::wstring> SkippedReasons(const std::string& errors) {
+    std::map<std::wstring, std::wstring> reasons;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string head = "skipped (";
+        const size_t close = line.rfind("): ");
+        if (line.rfind(head, 0) != 0 || close == std::string::npos) continue;
+        reasons[platform::Utf8ToWide(line.substr(close + 3))] =
+            platform::Utf8ToWide(line.substr(head.size(), close - head.size()));
+    }
+    return reasons;
+}
+
 TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
     const std::string clip = fhtest::MediaPath("row_160x120_30fps.mp4");
     const fs::path tree = home.File("tree");
@@ -191,11 +207,13 @@ TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
     fs::copy_file(clip, tree / "sub" / "a.mp4");
     fs::copy_file(clip, home.File("elsewhere/d.mp4"));
     std::ofstream(tree / "notes.txt") << "text";
+    std::ofstream(tree / "empty.mp4").flush();  // analysed, and found unusable
     fs::create_symlink(tree / "b.mp4", tree / "link.mp4");
     fs::create_directory_symlink(home.File("elsewhere"), tree / "linkdir");
     fs::create_directory_symlink(tree, tree / "sub" / "up");  // a cycle
-    // The tree, and one of its files again: a duplicate.
-    const std::vector<std::string> given = {tree.string(), (tree / "b.mp4").string()};
+    // The tree, one of its files again (a duplicate), and a path that is not there.
+    const std::vector<std::string> given = {tree.string(), (tree / "b.mp4").string(),
+                                            home.File("gone.mp4")};
 
     auto main = OpenMain(
         [&](OutParamManager& s) {
@@ -205,11 +223,13 @@ TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
         {});
     if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
     ProcessPending();
+    std::vector<FilterRow> turnedAway;
     QTimer answer;  // the dialog of the paths turned away
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* dialog = dynamic_cast<SDlgFilterResult*>(
                 SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()))) {
+            if (turnedAway.empty()) turnedAway = dialog->GetAdapter().GetRows();
             Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
         }
     });
@@ -235,6 +255,19 @@ TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
                                                 in(tree / "sub" / "a.mp4")};
     EXPECT_EQ(window, expected);
     EXPECT_EQ(headless, expected);
+    // Each path turned away reads the same in both: the window's report
+    // groups the paths under their reason.
+    std::map<std::wstring, std::wstring> windowReasons;
+    std::wstring reason;
+    for (const FilterRow& row : turnedAway) {
+        if (row.title) {
+            reason = row.text;
+        } else {
+            windowReasons[row.text] = reason;
+        }
+    }
+    EXPECT_EQ(windowReasons, SkippedReasons(jobtest::ReadFile(log.string() + ".err")));
+    EXPECT_EQ(windowReasons.size(), 4u) << "type, duplicate, unusable, missing";
 }
 
 // A folder that cannot be read is named in the report of the files turned

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "app/formats/supported_formats.h"
+#include "app/intake/intake_texts.h"
+#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "base/text/string_helpers.h"
 #include "kit/app/application.h"
+#include "platform/utf.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
@@ -24,7 +27,7 @@ const struct {
     const wchar_t* source;
     const wchar_t* english;
 } kCoreTexts[] = {
-    {L"错误信息：", L"Error: "},
+    {L"错误信息：", L"Error Message: "},
     {L"未知错误", L"Unknown error"},
     {L"%s，不支持该文件格式", L"%s: this file format is not supported"},
     {L"无法创建输出文件", L"The output file could not be created"},
@@ -71,6 +74,29 @@ bool HasCjk(const std::wstring& text) {
         return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
                (c >= 0xFF00 && c <= 0xFFEF);
     });
+}
+
+TEST(ProgramTranslationTest, EveryFailureReasonReadsInEnglishWithOnePrefix) {
+    const ProgramTranslation translation(&FhResources());
+    ASSERT_TRUE(translation.Loaded());
+    for (int i = 0; i <= static_cast<int>(FailureReason::NotAFile); ++i) {
+        const std::wstring text = FailureReasonText(static_cast<FailureReason>(i));
+        SCOPED_TRACE(platform::WideToUtf8(text));
+        EXPECT_FALSE(HasCjk(text));
+        EXPECT_EQ(text.rfind(L"Error Message: ", 0), 0u);
+        EXPECT_FALSE(HasCjk(ReasonWords(static_cast<FailureReason>(i))));
+    }
+    EXPECT_EQ(FailureReasonText(FailureReason::DiskFull),
+              L"Error Message: Insufficient disk space.");
+    EXPECT_EQ(FailureReasonText(FailureReason::GifFailed), L"Error Message: Gif compress error.");
+    for (const IntakeVerdict verdict :
+         {IntakeVerdict::Missing, IntakeVerdict::WrongType, IntakeVerdict::Duplicate}) {
+        const std::wstring text = TurnedAwayReason(IntakeOutcome{verdict, nullptr});
+        SCOPED_TRACE(platform::WideToUtf8(text));
+        EXPECT_FALSE(text.empty());
+        EXPECT_FALSE(HasCjk(text));
+        EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
+    }
 }
 
 // The types a picker label names: the list in its last parentheses.

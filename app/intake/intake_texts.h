@@ -1,0 +1,13 @@
+#pragma once
+
+// Why the intake turned a path away, in the user's words (translated): one
+// text per verdict, the same in the add dialog's report and in batch_run.
+
+#include <string>
+
+#include "app/intake/file_intake.h"
+
+// The reason for `outcome`, without the path; empty for a usable row. An
+// analysed row gives its analysis's own reason (not readable, not media,
+// empty, damaged, no video, no usable rate, a cache not converted).
+std::wstring TurnedAwayReason(const IntakeOutcome& outcome);
