@@ -1,12 +1,12 @@
 #include "app/output/unique_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "app/output/path_pieces.h"
 #include "base/files/folder_helpers.h"
@@ -64,11 +64,17 @@ bool CreateDirectoryTree(const std::wstring& path) {
 }
 
 int FolderTreeError(const std::wstring& path) {
-    namespace fs = std::filesystem;
-    const fs::path folder(platform::WideToUtf8(path));
-    std::error_code error;
-    if (fs::is_directory(folder, error)) return 0;
-    fs::create_directories(folder, error);
-    if (error) return error.value();
-    return fs::is_directory(folder, error) ? 0 : ENOTDIR;
+    std::filesystem::path level;
+    for (const std::filesystem::path& part : std::filesystem::path(platform::WideToUtf8(path))) {
+        if (part.empty()) continue;
+        level /= part;
+        struct stat info {};
+        if (::stat(level.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+            continue;
+        }
+        if (errno != ENOENT) return errno;
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
 }

@@ -133,7 +133,7 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
                 break;
             }
             case End::Skipped:
-                EXPECT_NE(line.find("skipped (Error: " + c.reason), std::string::npos) << line;
+                EXPECT_NE(line.find("skipped (" + c.reason), std::string::npos) << line;
                 break;
         }
     }
@@ -246,11 +246,11 @@ TEST_F(HonestResultsTest, EveryRefusalSaysWhy) {
         std::string path;
         std::string reason;
     } cases[] = {
-        {(in / "notes.mp4").string(), "skipped (Error: Not a media file that can be read)"},
-        {(in / "empty.mp4").string(), "skipped (Error: The file is empty)"},
-        {(in / "sound.mp4").string(), "skipped (Error: The file has no video stream)"},
-        {(in / "gone").string(), "skipped (No such file or folder)"},
-        {(in / "gone.mp4").string(), "skipped (No such file or folder)"},
+        {(in / "notes.mp4").string(), "skipped (Not a media file that can be read)"},
+        {(in / "empty.mp4").string(), "skipped (The file is empty)"},
+        {(in / "sound.mp4").string(), "skipped (The file has no video stream)"},
+        {(in / "gone").string(), "skipped (The file does not exist)"},
+        {(in / "gone.mp4").string(), "skipped (The file does not exist)"},
     };
     std::vector<std::string> arguments = {"--out", (dir_.path() / "out").string()};
     for (const auto& c : cases) arguments.push_back(c.path);

@@ -549,8 +549,7 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
         manager_->Start(row, settings);
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
         const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
-        EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
-        EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
+        EXPECT_EQ(text, std::wstring(L"错误信息：") + c.reason) << platform::WideToUtf8(text);
     }
 }
 
@@ -568,7 +567,7 @@ TEST_F(MissionManagerTest, GifFailureCarriesTheOptimisersMessage) {
     ASSERT_TRUE(owner_.WaitForPosts(1));
     SetGifsiclePath(real);
     EXPECT_EQ(owner_.ErrorOf(row->Text(ItemFileList::SourcePath)),
-              L"错误信息：GIF压缩失败: gifsicle: a.gif: file not in GIF format");
+              L"错误信息：GIF压缩失败 gifsicle: a.gif: file not in GIF format");
     EXPECT_TRUE(fs::is_empty(out_));
 }
 

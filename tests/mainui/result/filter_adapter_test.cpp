@@ -120,7 +120,7 @@ TEST_F(FilterAdapter, BoundRowsShowTheirText) {
     adapter->BindItemView(0, reason, tpl);
     ASSERT_NE(reason->FindChildByName(L"text_header"), nullptr);
     EXPECT_EQ(reason->FindChildByName(L"text_header")->GetWindowText(),
-              L"Error: stopped by the user");
+              L"Error Message: stopped by the user");
     adapter->BindItemView(1, reason, tpl);
     EXPECT_EQ(reason->FindChildByName(L"text_header")->GetWindowText(), L"Invalid file format");
 

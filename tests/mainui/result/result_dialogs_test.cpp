@@ -93,7 +93,7 @@ TEST_F(ResultDialogs, ListShowsReasonsAndTheirPaths) {
     const std::vector<std::wstring> shown = {
         L"# Error: The output file could not be created",
         L"/home/ana/Videos/lecture-02.mkv",
-        L"# Error: stopped by the user",
+        L"# Error Message: stopped by the user",
         L"/home/ana/Videos/lecture-01.mp4",
         L"/home/ana/Videos/lecture-03.mp4",
     };
