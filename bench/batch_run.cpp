@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
     int skipped = 0;
     const auto analysisStart = std::chrono::steady_clock::now();
     std::vector<ItemFileList::Ptr> rows =
-        TakeFiles(CollectFiles(options, OutputWalkRule(settings)), std::move(rules),
+        TakeFiles(CollectFiles(options, OutputWalkRule::Current()), std::move(rules),
                   [&skipped](const std::wstring& path, const IntakeOutcome& outcome) {
                       if (ReportTurnedAway(path, outcome)) ++skipped;
                   });

@@ -95,7 +95,9 @@ void Walk(const fs::path& folder, const FolderId& id, const OutputWalkRule& rule
                 break;
             case Kind::File:
                 // A work file is a job's output still being written.
-                if (!IsWorkFileName(name)) files.push_back(platform::Utf8ToWide(entry.string()));
+                if (!IsWorkFileName(name) && !rule.SkipsFile(entry)) {
+                    files.push_back(platform::Utf8ToWide(entry.string()));
+                }
                 break;
             case Kind::Other:
                 break;
@@ -116,7 +118,6 @@ void WalkFolder(const std::wstring& path, const OutputWalkRule& rule,
         files.push_back(path);
         return;
     }
-    if (rule.SkipsStart(target)) return;
     std::set<FolderId> seen;
     Walk(target, id, rule, seen, files);
 }

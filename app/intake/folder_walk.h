@@ -8,8 +8,8 @@
 // reached twice (a link back up the tree, two links to one folder) is
 // walked once, at its first place, so every walk ends. Only regular files
 // are taken: broken links, pipes, sockets and devices are left out, as are
-// the program's own output folders (OutputWalkRule) and the work files of
-// running jobs. A path that is no folder is itself, existing or not: the
+// the program's own outputs (OutputWalkRule) and the work files of running
+// jobs. A path that is no folder is itself, existing or not: the
 // intake (file_intake.h) says what is wrong with it.
 
 #include <string>

@@ -33,7 +33,7 @@ void CMainDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
     // An add run under a dialog would nest in it.
     if (!CMgrDlgRecall::Instance().IsEmpty()) return;
     std::vector<std::wstring> files;
-    const OutputWalkRule rule(m_settings);
+    const OutputWalkRule rule = OutputWalkRule::Current();
     for (const std::wstring& path : paths) WalkFolder(path, rule, files);
     QueueFiles(std::move(files));
 }
@@ -58,7 +58,7 @@ void CMainDlg::OnBtnAddFolder() {
         GetFileDialogs().OpenFolders(GetHwnd(), true, m_settings.openfile);
     if (folders.empty()) return;
     std::vector<std::wstring> files;
-    const OutputWalkRule rule(m_settings);
+    const OutputWalkRule rule = OutputWalkRule::Current();
     for (const std::wstring& folder : folders) WalkFolder(folder, rule, files);
     if (files.empty()) {
         ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
