@@ -123,8 +123,11 @@ TEST_F(OutputRecordTest, AnythingButARecordInItsPlaceReadsEmptyAndIsReplaced) {
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
          },
          true},
-        {"a link to /dev/zero",
-         [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); },
+        {"a link to a FIFO",
+         [](const std::string& path, const std::string& file) {
+             ASSERT_EQ(::mkfifo((file + ".fifo").c_str(), 0600), 0);
+             fs::create_symlink(file + ".fifo", path);
+         },
          true},
         {"a link to a file of the user",
          [](const std::string& path, const std::string& file) {
@@ -145,6 +148,10 @@ TEST_F(OutputRecordTest, AnythingButARecordInItsPlaceReadsEmptyAndIsReplaced) {
         {"a folder",
          [](const std::string& path, const std::string&) { fs::create_directory(path); }, false},
     };
+    // Read only: a device is never put in the record's place to be written.
+    const std::string device = dir.File("device");
+    fs::create_symlink("/dev/zero", device);
+    EXPECT_TRUE(OutputRecord::Load(device).Empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(record);
@@ -157,7 +164,7 @@ TEST_F(OutputRecordTest, AnythingButARecordInItsPlaceReadsEmptyAndIsReplaced) {
             EXPECT_TRUE(loaded.Holds(Made(42)));
         }
     }
-    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+    EXPECT_TRUE(fs::is_fifo(target + ".fifo"));
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's notes\n");
 }
