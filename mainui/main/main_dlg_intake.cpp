@@ -28,10 +28,10 @@ namespace {
 // could not be read. A walk past kWalkQuestionFiles asks the user through
 // the list's tip seam; false when the answer is Cancel: then nothing of this
 // add is taken, as a user who called it off expects.
-bool WalkPaths(const std::vector<std::wstring>& paths, const OutParamManager& settings,
+bool WalkPaths(const std::vector<std::wstring>& paths,
                const std::function<int(const TipRequest&)>& askTip,
                std::vector<std::wstring>& files, std::vector<std::wstring>& refused) {
-    const OutputWalkRule rule(settings);
+    const OutputWalkRule rule = OutputWalkRule::Current();
     FolderWalk walk(rule, [&askTip](size_t) {
         const TipRequest question{
             Tr(L"提示"),
@@ -85,7 +85,7 @@ void CMainDlg::OnBtnAddFolder() {
     if (folders.empty()) return;
     std::vector<std::wstring> files;
     std::vector<std::wstring> refused;
-    if (!WalkPaths(folders, m_settings, m_seams.list.askTip, files, refused)) return;
+    if (!WalkPaths(folders, m_seams.list.askTip, files, refused)) return;
     if (files.empty() && refused.empty()) {
         ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
         return;
@@ -112,7 +112,7 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     errors.swap(m_pendingRefused);
     FileAdapter* list = List();
     std::vector<std::wstring> files;
-    if (list && !WalkPaths(paths, m_settings, m_seams.list.askTip, files, errors)) {
+    if (list && !WalkPaths(paths, m_seams.list.askTip, files, errors)) {
         UpdateEmptyButton();
         return 0;
     }

@@ -296,6 +296,59 @@ TEST_F(IntakeWindowTest, AWalkOfTooManyFilesAsksAndCancelAddsNothing) {
     EXPECT_EQ(main->List()->GetItemCount(), 0);
 }
 
+// A folder the outputs went into (the folder itself, or next to its
+// sources), added again after batch_run's runs, brings its sources and none
+// of the outputs, on either page.
+TEST_F(IntakeWindowTest, AFolderAddedAgainBringsItsSourcesNotTheOutputs) {
+    setenv("FH_BATCH_RUN", FH_BATCH_RUN_PATH, 1);
+    struct Case {
+        const char* label;
+        int session;
+        const char* medium;
+        std::vector<std::string> options;  // "D" stands for the added folder
+    };
+    const Case cases[] = {
+        {"video into the folder", kSessionVideo, "row_160x120_30fps.mp4", {"--out", "D"}},
+        {"video next to the sources", kSessionVideo, "row_160x120_30fps.mp4", {"--next-to-source"}},
+        {"gif into the folder", kSessionGif, "animated.gif", {"--session", "gif", "--out", "D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = home.File(std::string("added-") + std::to_string(&c - cases));
+        const std::string ext = fs::path(c.medium).extension().string();
+        fs::create_directories(folder / "sub");
+        fs::copy_file(fhtest::MediaPath(c.medium), folder / ("a" + ext));
+        fs::copy_file(fhtest::MediaPath(c.medium), folder / "sub" / ("b" + ext));
+        std::vector<std::string> arguments;
+        for (const std::string& option : c.options) {
+            arguments.push_back(option == "D" ? folder.string() : option);
+        }
+        arguments.insert(arguments.end(), {"--subdir", "0", folder.string()});
+        const fs::path log = home.File("batch_run.txt");
+        for (int run = 1; run <= 2; ++run) {
+            ASSERT_EQ(jobtest::RunBatchRun(arguments, log), 0)
+                << jobtest::ReadFile(log.string() + ".err");
+        }
+
+        auto main = OpenMain(
+            [&](OutParamManager& s) {
+                s.sessiontype = c.session;
+                s.output = platform::Utf8ToWide(folder.string());
+                s.createdir = false;
+                s.needsourcedir = c.options.front() == "--next-to-source";
+            },
+            {});
+        if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
+        ProcessPending();
+        pickers.Answer({platform::Utf8ToWide(folder.string())});
+        ClickNamed(*main, L"btn_addFolder");
+        const std::optional<TipSeen> tip = RunAdd();
+        EXPECT_FALSE(tip.has_value()) << "a folder full of sources is no empty folder";
+        EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{platform::Utf8ToWide("a" + ext),
+                                                              platform::Utf8ToWide("b" + ext)}));
+    }
+}
+
 TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
     AddMedium(home.File("drop/a.mp4"));
     auto main = Open();
