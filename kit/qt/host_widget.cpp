@@ -23,6 +23,7 @@
 #include "kit/qt/compositing.h"
 #include "kit/qt/input_translate.h"
 #include "kit/qt/qt_platform.h"
+#include "kit/qt/screen_dpi.h"
 #include "kit/qt/svc/qt_drop.h"
 #include "kit/qt/taskbar_hint.h"
 
@@ -397,7 +398,7 @@ void QtHostWidget::WatchScreen() {
     }
     m_watchingScreen = true;
     if (const QScreen* current = window->screen()) {
-        m_dpi = qRound(current->logicalDotsPerInch());
+        m_dpi = KitDpi(*current);
     }
     connect(window, &QWindow::screenChanged, this, [this](QScreen*) { CheckDpi(); });
 }
@@ -408,7 +409,7 @@ void QtHostWidget::CheckDpi() {
     if (!current) {
         return;
     }
-    const int dpi = qRound(current->logicalDotsPerInch());
+    const int dpi = KitDpi(*current);
     if (dpi == m_dpi) {
         return;
     }
