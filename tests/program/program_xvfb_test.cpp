@@ -411,25 +411,31 @@ TEST_F(ProgramOnX11, FilesOnTheCommandLineAreAddedAndASecondStartHandsItsFilesOv
 // What the window manager is told of the main window: a normal application
 // window with the logo at every icon size, a minimum size of its layout's
 // at its scale, and a place inside the screen, also when the screen is too
-// small for the scaled layout (192 DPI on 1920 x 1080: 200 %).
+// small for the scaled layout (192 DPI on 1920 x 1080: 200 %). The user's
+// QT_SCALE_FACTOR of 2 scales it as 192 DPI does, and only once.
 TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize) {
     struct Case {
         const char* screen;
         int dpi;
+        const char* scaleFactor;
         int screenWidth;
         int screenHeight;
         int minWidth;
         int minHeight;
     };
     const Case cases[] = {
-        {"1280x800x24", 0, 1280, 800, 870, 610},
-        {"1920x1080x24", 192, 1920, 1080, 1740, 1080},
+        {"1280x800x24", 0, nullptr, 1280, 800, 870, 610},
+        {"1920x1080x24", 192, nullptr, 1920, 1080, 1740, 1080},
+        {"1920x1080x24", 0, "2", 1920, 1080, 1740, 1080},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.screen);
-        if (c.dpi) RestartServer(c.screen, c.dpi);
+        SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.dpi) + " DPI, factor " +
+                     (c.scaleFactor ? c.scaleFactor : "none"));
+        if (c.dpi || c.scaleFactor) RestartServer(c.screen, c.dpi);
         ASSERT_NE(display, nullptr);
-        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+        std::vector<std::string> programEnv = env;
+        if (c.scaleFactor) programEnv.push_back(std::string("QT_SCALE_FACTOR=") + c.scaleFactor);
+        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = programEnv});
         ASSERT_TRUE(program.Started());
         const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
         ASSERT_NE(main, 0u) << "the main window did not appear";
@@ -743,6 +749,158 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     EXPECT_FALSE(program.WaitExit(std::chrono::milliseconds(500)).has_value())
         << "Esc on the exit question ended the program";
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+}
+
+// The top-level window (a child of the root) that holds the keyboard focus,
+// or 0.
+Window FocusedTopLevel(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window root = DefaultRootWindow(display);
+    while (focus != 0 && focus != PointerRoot && focus != root) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return focus;
+        focus = parent;
+    }
+    return 0;
+}
+
+// Whether `window` is `top` or lies inside it.
+bool IsInside(Display* display, Window window, Window top) {
+    const Window root = DefaultRootWindow(display);
+    while (window != 0 && window != root) {
+        if (window == top) return true;
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        window = parent;
+    }
+    return false;
+}
+
+// A click on the dimmed veil over the main window: the window manager
+// gives the veil the focus, and the program hands it on to the dialog, so
+// that the keyboard (sent where the focus is) still reaches the dialog and
+// Esc closes it.
+TEST_F(ProgramOnX11, AClickOnTheMaskLeavesTheKeyboardInTheDialog) {
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+
+    SendCloseRequest(display, main);
+    const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
+    ASSERT_NE(question, 0u) << "the exit question did not appear";
+    const Window mask = WaitForWindow("mask", std::chrono::seconds(15));
+    ASSERT_NE(mask, 0u) << "no mask over the main window";
+    ASSERT_FALSE(DrawnPicture(display, question).empty()) << "the dialog was not drawn";
+    const auto dialogHasFocus = [&] {
+        const Window top = FocusedTopLevel(display);
+        return top != 0 && IsInside(display, question, top);
+    };
+    ASSERT_TRUE(fhtest::PollUntil(dialogHasFocus, std::chrono::seconds(15)))
+        << "the dialog never had the keyboard";
+
+    // What the window manager does with a click on the veil: the focus goes
+    // to it (done once the server has answered).
+    XSetInputFocus(display, mask, RevertToParent, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(fhtest::PollUntil(dialogHasFocus, std::chrono::seconds(10)))
+        << "the keyboard stayed with the veil";
+
+    // Esc where the keyboard is now.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    ASSERT_NE(focus, 0u);
+    SendKey(display, focus, XK_Escape);
+    EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
+                                  std::chrono::seconds(15)))
+        << "Esc did not reach the dialog";
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+}
+
+// A batch whose every job succeeded ends with "Export Successful", whose
+// one button has the keyboard: Tab shows the ring around it, Space opens
+// the output folder in the desktop's file manager (here a stand-in for
+// xdg-open that notes what it was asked to open) and closes the dialog.
+TEST_F(ProgramOnX11, ExportSuccessfulButtonTakesTheKeyboard) {
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    const std::string source = home.File("clip.mp4");
+    const std::string make =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+        "-c:v mpeg4 -q:v 5 '" +
+        source + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string opened = home.File("opened");
+    std::filesystem::create_directories(home.File("bin"));
+    const std::string launcher = home.File("bin/xdg-open");
+    std::ofstream(launcher) << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    std::vector<std::string> programEnv = env;
+    const char* path = std::getenv("PATH");
+    programEnv.push_back("PATH=" + home.File("bin") + ":" + (path ? path : "/usr/bin:/bin"));
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program({FH_JOB_DRIVER_PATH, source},
+                                 {.env = programEnv, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    const Window done = WaitForWindow("Export Successful", std::chrono::seconds(120));
+    ASSERT_NE(done, 0u) << "the batch did not end in success\n" << ReadFile(log);
+    const std::vector<unsigned long> before = DrawnPicture(display, done);
+    ASSERT_FALSE(before.empty()) << "the dialog was not drawn";
+
+    // The window may take keys a moment after it is mapped: Tab until the
+    // ring shows, in the program's blue.
+    std::vector<unsigned long> after;
+    std::vector<size_t> ring;
+    ASSERT_TRUE(fhtest::PollUntil(
+        [&] {
+            SendKey(display, done, XK_Tab);
+            return fhtest::PollUntil(
+                [&] {
+                    after = WindowPicture(display, done);
+                    ring = Changed(before, after);
+                    return ring.size() >= 40;
+                },
+                std::chrono::seconds(2));
+        },
+        std::chrono::seconds(15)))
+        << "Tab drew no focus";
+    const size_t blue = static_cast<size_t>(std::count_if(
+        ring.begin(), ring.end(), [&](size_t i) { return Near(after[i], kBlue, 60); }));
+    EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
+
+    SendKey(display, done, XK_space);
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Export Successful") == 0; },
+                          std::chrono::seconds(15)))
+        << "Space did not press the button";
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return !ReadFile(opened).empty(); }, std::chrono::seconds(15)))
+        << "no folder was opened\n"
+        << ReadFile(log);
+    EXPECT_EQ(ReadFile(opened).rfind("file:///", 0), 0u) << ReadFile(opened);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
 
 // The windows of the window manager's client list whose state lacks
