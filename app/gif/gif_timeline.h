@@ -17,6 +17,10 @@ struct GifTimeline {
     int64_t delayCs = 0;
     // The walk reached the trailer; false for a cut or damaged file.
     bool complete = false;
+    // The picture the optimiser works on: the logical screen, grown to the
+    // right and bottom edges of the images read, which may reach past it.
+    int64_t canvasWidth = 0;
+    int64_t canvasHeight = 0;
 };
 
 // Walks the blocks of the GIF at the UTF-8 path without decoding; the walk

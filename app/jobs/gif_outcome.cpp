@@ -18,6 +18,11 @@ std::wstring Error(const std::wstring& reason) {
 
 }  // namespace
 
+std::wstring GifSourceRefusal(const GifTimeline& source) {
+    if (source.canvasWidth * source.canvasHeight <= kGifMaxPixels) return {};
+    return Error(Tr(L"画面太大：GIF 最多只能有 1 亿像素"));
+}
+
 std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs) {
     if (sourceCs <= 0 ||
         outputCs >= static_cast<int64_t>(static_cast<double>(sourceCs) * kMCCoverageTolerance)) {

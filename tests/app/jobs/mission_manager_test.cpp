@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../gif/gif_bytes.h"
 #include "app/gif/gifsicle_runner.h"
 #include "app/jobs/failure_reason.h"
 #include "app/rows/file_analy_queue.h"
@@ -551,6 +552,44 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
         const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
         EXPECT_NE(text.find(L"无法创建输出文件"), std::wstring::npos) << platform::WideToUtf8(text);
         EXPECT_NE(text.find(c.reason), std::wstring::npos) << platform::WideToUtf8(text);
+    }
+}
+
+// A GIF whose screen or images claim more pixels than the bound fails before
+// the compressor is asked; an image a little past its screen still goes.
+TEST_F(MissionManagerTest, GifPicturesBeyondTheBoundNeverReachTheCompressor) {
+    using giftest::GifBytes;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"huge screen", GifBytes(0, 20000, 20000).ImageIn({}).Trailer().bytes(), true},
+        {"huge image", GifBytes(0).ImageIn({0, 0, 20000, 20000}, 1).Trailer().bytes(), true},
+        {"image far out", GifBytes(0).ImageIn({15000, 15000, 1, 1}).Trailer().bytes(), true},
+        {"image a little past", GifBytes(0, 4, 4).ImageIn({2, 2, 4, 4}).Trailer().bytes(), false},
+    };
+    settings_.session = kSessionGif;
+    size_t posts = 0;
+    int starts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.File(std::string(c.name) + ".gif");
+        jobtest::WriteFile(path, c.bytes);
+        rows_.push_back(jobtest::MakeUsableRow(path));
+        ItemFileList* row = rows_.back().get();
+        manager_->Start(row, settings_);
+        ASSERT_TRUE(owner_.WaitForPosts(++posts));
+        const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
+        if (c.refused) {
+            EXPECT_EQ(text, L"错误信息：画面太大：GIF 最多只能有 1 亿像素");
+            EXPECT_EQ(row->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+        } else {
+            EXPECT_EQ(text, L"");
+            ++starts;
+        }
+        EXPECT_EQ(backend_->Starts(), starts);
     }
 }
 
