@@ -281,14 +281,19 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     struct Case {
         int signal;
         bool stopsCleanly;
+        const char* cmode;
     };
-    for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGKILL, false}}) {
-        SCOPED_TRACE(strsignal(c.signal));
-        const fs::path out = dir_.path() / ("out" + std::to_string(c.signal));
+    // At the slowest mode the stopped encoders are still closing when the
+    // driver exits.
+    for (const Case& c : {Case{SIGTERM, true, "0"}, Case{SIGINT, true, "0"},
+                          Case{SIGTERM, true, "2"}, Case{SIGKILL, false, "0"}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " cmode " + c.cmode);
+        const fs::path out = dir_.path() / ("out" + std::to_string(c.signal) + "-" + c.cmode);
         fs::create_directories(out);
         const fs::path log = dir_.path() / "log.txt";
-        const pid_t pid = SpawnBatchRun(
-            {"--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()}, log);
+        const pid_t pid = SpawnBatchRun({"--out", out.string(), "--subdir", "0", "--jobs", "2",
+                                         "--cmode", c.cmode, in_.string()},
+                                        log);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForWork(out));
         ASSERT_EQ(kill(pid, c.signal), 0);
@@ -309,7 +314,7 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
 
     // The next run in the folder of the killed one takes the real name and
     // clears what the killed run left.
-    const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL));
+    const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL) + "-0");
     const fs::path shortIn = dir_.path() / "short";
     fs::create_directories(shortIn);
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), shortIn / "a.mp4");

@@ -34,7 +34,9 @@ using jobtest::ScriptedBackend;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kPatience = 60s;
+// Scripted jobs end within milliseconds: a wait that is not over by then
+// fails on its own, long before the suite's time-out.
+constexpr std::chrono::milliseconds kPatience = 10s;
 
 // Holds an analysis inside its media reader until opened; the reader then
 // finds a video of a known rate, or nothing.
@@ -103,6 +105,14 @@ protected:
     }
 
     std::string OutFile(const std::string& name) const { return (out_ / name).string(); }
+
+    // Waits for the manager to turn idle; true only when the last end woke
+    // the wait: one that runs out finds the manager idle too, untold.
+    bool WaitIdleWoken() {
+        const auto start = std::chrono::steady_clock::now();
+        const bool idle = manager_->WaitIdle(kPatience);
+        return idle && std::chrono::steady_clock::now() - start < kPatience;
+    }
 
     fhtest::TempDir dir_;
     fs::path out_ = dir_.path() / "out";
@@ -274,7 +284,7 @@ TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs) {
     EXPECT_TRUE(manager_->IsIdle());
     EXPECT_FALSE(manager_->WaitIdle(0ms)) << "its worker has yet to reach it";
     manager_->SetMaxRunning(2);
-    ASSERT_TRUE(manager_->WaitIdle(kPatience));
+    ASSERT_TRUE(WaitIdleWoken());
 
     // The worker's end must not post for a forgotten job; a later batch still works.
     ItemFileList* next = AddRow("next.mp4");
@@ -356,7 +366,7 @@ TEST_F(MissionManagerTest, EveryWayAJobEndsIsReportedOnce) {
             EXPECT_FALSE(manager_->Stop(row));
             backend_->Hold(false);
         }
-        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        ASSERT_TRUE(WaitIdleWoken());
 
         const std::wstring source = row->Text(ItemFileList::SourcePath);
         const std::vector<JobEnd> ends = owner_.Ends();
@@ -403,7 +413,7 @@ TEST_F(MissionManagerTest, AJobWaitsForItsRowsAnalysis) {
         EXPECT_EQ(backend_->Starts(), startsBefore);
         gate.Open();
         analysis.join();
-        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        ASSERT_TRUE(WaitIdleWoken());
         EXPECT_EQ(row->State(), c.state);
         EXPECT_EQ(backend_->Starts(), startsBefore + (c.output ? 1 : 0));
         if (c.output) {
@@ -431,7 +441,7 @@ TEST_F(MissionManagerTest, AJobWaitingForTheAnalysisEndsAtAStopOrRemoval) {
         } else {
             EXPECT_TRUE(manager_->Stop(row.get()));
         }
-        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        ASSERT_TRUE(WaitIdleWoken());
         const std::vector<JobEnd> ends = owner_.Ends();
         // A forgotten job ends unreported.
         ASSERT_EQ(ends.size(), endsBefore + (remove ? 0 : 1));
