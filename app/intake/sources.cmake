@@ -2,4 +2,5 @@
 list(APPEND FH_APPCORE_SOURCES
   intake/file_intake.cpp
   intake/folder_walk.cpp
+  intake/page_choice.cpp
 )

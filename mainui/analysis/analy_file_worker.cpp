@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/intake/page_choice.h"
 #include "mainui/analysis/analy_texts.h"
 #include "mainui/analysis/row_thumbnail.h"
 
@@ -139,7 +140,12 @@ void AnalyFileWorker::Take(size_t index) {
             m_result.errors.push_back(MissingText(path));
             return;
         case IntakeVerdict::WrongType:
-            m_result.errors.push_back(RejectedTypeText(path));
+            if (const int32_t other = OtherPageTaking(m_request.sessionType, path);
+                other != 0 && m_request.tellOtherPage) {
+                m_result.errors.push_back(OtherPageText(other, path));
+            } else {
+                m_result.errors.push_back(RejectedTypeText(path));
+            }
             return;
         case IntakeVerdict::Duplicate:
             m_result.errors.push_back(DuplicateText(path));
