@@ -1,11 +1,14 @@
 // File intake of the main window: drops on the pages, "Add Files" and "Add
 // Folder" fill the pending paths; WM_ADD_FILES runs the add dialog on them
-// and lists the new rows with their settings.
+// and lists the new rows with their settings. Files from outside the window
+// (OpenFiles) wait in batches until the window is free, then pick their
+// page and fill the pending paths too.
 
 #include <utility>
 
 #include "app/formats/supported_formats.h"
 #include "app/intake/folder_walk.h"
+#include "app/intake/page_choice.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/row_estimate.h"
@@ -68,10 +71,40 @@ void CMainDlg::OnBtnAddFolder() {
     QueueFiles(std::move(files));
 }
 
-void CMainDlg::QueueFiles(std::vector<std::wstring> paths) {
+void CMainDlg::OpenFiles(std::vector<std::wstring> paths) {
+    m_handed.push_back(std::move(paths));
+    PostMessage(WM_TAKE_HANDED_FILES);
+}
+
+void CMainDlg::OnEnable(BOOL enabled) {
+    if (enabled && !m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+    SetMsgHandled(FALSE);
+}
+
+LRESULT CMainDlg::OnTakeHandedFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    // Taken under a dialog or beside an add run, the files would nest in it
+    // or be lost with it: they wait for the window to be free.
+    if (m_handed.empty() || m_addPosted || m_addRunning || !CMgrDlgRecall::Instance().IsEmpty()) {
+        return 0;
+    }
+    std::vector<std::wstring> paths = std::move(m_handed.front());
+    m_handed.pop_front();
+    std::vector<std::wstring> files;
+    const OutputWalkRule rule(m_settings);
+    for (const std::wstring& path : paths) WalkFolder(path, rule, files);
+    const int32_t page = PageForHandedFiles(files, m_settings.sessiontype);
+    // The tabs' own way: a notice while jobs run, a question when the list
+    // has rows; kept on this page, the files are told where they belong.
+    if (page != m_settings.sessiontype) SwitchSession(page);
+    QueueFiles(std::move(files), true);
+    return 0;
+}
+
+void CMainDlg::QueueFiles(std::vector<std::wstring> paths, bool handed) {
     // A second drop before the add run joins it rather than replacing its
     // files, and posts no second run that would find nothing.
     m_pending.insert(m_pending.end(), paths.begin(), paths.end());
+    m_pendingHanded = m_pendingHanded || handed;
     if (m_addPosted) return;
     m_addPosted = true;
     PostMessage(WM_ADD_FILES);
@@ -81,11 +114,21 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     m_addPosted = false;
     std::vector<std::wstring> paths;
     paths.swap(m_pending);
+    const bool handed = m_pendingHanded;
+    m_pendingHanded = false;
+    m_addRunning = true;
+    AddPaths(std::move(paths), handed);
+    m_addRunning = false;
+    if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+    return 0;
+}
+
+void CMainDlg::AddPaths(std::vector<std::wstring> paths, bool handed) {
     FileAdapter* list = List();
     if (paths.empty() || !list) {
         ShowNotice(Tr(L"提示"), Tr(L"没有可以添加的文件！"), Tr(L"确定"));
         UpdateEmptyButton();
-        return 0;
+        return;
     }
 
     AnalyFileRequest request;
@@ -94,6 +137,7 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     request.listedPaths = list->ListedPaths();
     request.listMutex = &list->ListMutex();
     request.needSourceDir = m_settings.needsourcedir;
+    request.tellOtherPage = handed;
     if (m_seams.list.analysis.openMedia) request.services = m_seams.list.analysis;
     SDlgAnalyFile dlg(std::move(request));
     const INT_PTR result = dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());
@@ -119,7 +163,6 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     if (list->GetItemCount() > 0) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
     UpdateOutputDirText();
     UpdateEmptyButton();
-    return 0;
 }
 
 void CMainDlg::ShowNotice(const std::wstring& title, const std::wstring& line,
