@@ -512,7 +512,7 @@ TEST_F(ProgramOnX11, FilesFromOutsidePickThePageOfTheirKind) {
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
 
-// Hand-overs never lose files: two 0.1 s apart (the second comes while the
+// Hand-overs never lose files: two 0.1 s apart (the second may come while the
 // first one's add dialog is open), one while the report of files turned
 // away is open (the report stays until the user closes it, then the file
 // comes in), and ten in a row. Every later copy ends with 0.
