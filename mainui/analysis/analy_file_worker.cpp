@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/intake/page_choice.h"
 #include "mainui/analysis/analy_texts.h"
 #include "mainui/analysis/row_thumbnail.h"
 
@@ -21,7 +22,8 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
             SetRowThumbnail(row, picture);
         };
     }
-    intake.onTaken = [this](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
+    intake.onTaken = [this, session = request.sessionType, tellOtherPage = request.tellOtherPage](
+                         size_t, const std::wstring& path, const IntakeOutcome& outcome) {
         switch (outcome.verdict) {
             case IntakeVerdict::Usable:
             case IntakeVerdict::Dropped:  // a cache conversion failed or was stopped: no message
@@ -30,7 +32,12 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
                 m_errors.push_back(MissingText(path));
                 return;
             case IntakeVerdict::WrongType:
-                m_errors.push_back(RejectedTypeText(path));
+                if (const int32_t other = OtherPageTaking(session, path);
+                    other != 0 && tellOtherPage) {
+                    m_errors.push_back(OtherPageText(other, path));
+                } else {
+                    m_errors.push_back(RejectedTypeText(path));
+                }
                 return;
             case IntakeVerdict::Duplicate:
                 m_errors.push_back(DuplicateText(path));

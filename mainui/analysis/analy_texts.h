@@ -5,6 +5,7 @@
 // Tr is safe on the worker thread).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/intake/intake_worker.h"  // AnalyFilePercent, AnalyPercent
@@ -16,6 +17,9 @@ std::wstring AnalyCounterText(size_t index, size_t count);
 
 // Each reason is followed by a line break and the path.
 std::wstring RejectedTypeText(const std::wstring& path);
+// A file of `page`'s kind that came from outside the window while another
+// page showed: what to do with it.
+std::wstring OtherPageText(int32_t page, const std::wstring& path);
 std::wstring DuplicateText(const std::wstring& path);
 std::wstring MissingText(const std::wstring& path);
 // Why an analysed row cannot be compressed: the analysis's own reason (not
