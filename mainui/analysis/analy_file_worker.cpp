@@ -138,6 +138,9 @@ void AnalyFileWorker::Take(size_t index) {
         case IntakeVerdict::Missing:
             m_result.errors.push_back(MissingText(path));
             return;
+        case IntakeVerdict::TooLong:
+            m_result.errors.push_back(TooLongText(path));
+            return;
         case IntakeVerdict::WrongType:
             m_result.errors.push_back(RejectedTypeText(path));
             return;

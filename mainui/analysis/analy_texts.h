@@ -24,6 +24,7 @@ int AnalyPercent(int filePercent, int processed, size_t count);
 std::wstring RejectedTypeText(const std::wstring& path);
 std::wstring DuplicateText(const std::wstring& path);
 std::wstring MissingText(const std::wstring& path);
+std::wstring TooLongText(const std::wstring& path);
 // Why an analysed row cannot be compressed: the analysis's own reason (not
 // readable, not media, damaged, no video, no usable rate).
 std::wstring UnusableReason(const ItemFileList& row);
