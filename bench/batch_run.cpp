@@ -245,6 +245,9 @@ bool ReportTurnedAway(const std::wstring& path, const IntakeOutcome& outcome) {
         case IntakeVerdict::Missing:
             reason = EscapeReportText(Tr(L"文件或文件夹不存在"));
             break;
+        case IntakeVerdict::TooLong:
+            reason = EscapeReportText(Tr(L"文件名过长"));
+            break;
         case IntakeVerdict::WrongType:
             reason = "type";
             break;

@@ -31,6 +31,9 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
             case IntakeVerdict::Missing:
                 m_errors.push_back(MissingText(path));
                 return;
+            case IntakeVerdict::TooLong:
+                m_errors.push_back(TooLongText(path));
+                return;
             case IntakeVerdict::WrongType:
                 if (const int32_t other = OtherPageTaking(session, path);
                     other != 0 && tellOtherPage) {

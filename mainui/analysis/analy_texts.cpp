@@ -24,6 +24,10 @@ std::wstring MissingText(const std::wstring& path) {
     return Tr(L"文件不存在") + L"\n" + path;
 }
 
+std::wstring TooLongText(const std::wstring& path) {
+    return Tr(L"文件名过长") + L"\n" + path;
+}
+
 std::wstring DuplicateText(const std::wstring& path) {
     return Tr(L"已存在重复文件\n") + path;
 }

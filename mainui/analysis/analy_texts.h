@@ -22,6 +22,7 @@ std::wstring RejectedTypeText(const std::wstring& path);
 std::wstring OtherPageText(int32_t page, const std::wstring& path);
 std::wstring DuplicateText(const std::wstring& path);
 std::wstring MissingText(const std::wstring& path);
+std::wstring TooLongText(const std::wstring& path);
 // Why an analysed row cannot be compressed: the analysis's own reason (not
 // readable, not media, damaged, no video, no usable rate).
 std::wstring UnusableReason(const ItemFileList& row);
