@@ -457,7 +457,7 @@ int main(int argc, char** argv) {
     const auto analysisStart = std::chrono::steady_clock::now();
     // The window's intake: several paths analysed at once, taken in order.
     IntakeRequest intake;
-    intake.paths = CollectFiles(options, OutputWalkRule(settings), skipped);
+    intake.paths = CollectFiles(options, OutputWalkRule::Current(), skipped);
     intake.rules = std::move(rules);
     intake.onTaken = [&skipped](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
         if (ReportTurnedAway(path, outcome)) ++skipped;

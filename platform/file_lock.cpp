@@ -8,6 +8,14 @@
 namespace platform {
 
 FileLock::Result FileLock::TryLock(const std::string& path, int* error) {
+    return Take(path, LOCK_EX | LOCK_NB, error);
+}
+
+FileLock::Result FileLock::Lock(const std::string& path, int* error) {
+    return Take(path, LOCK_EX, error);
+}
+
+FileLock::Result FileLock::Take(const std::string& path, int operation, int* error) {
     Unlock();
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     int failure = 0;
@@ -17,7 +25,7 @@ FileLock::Result FileLock::TryLock(const std::string& path, int* error) {
     } else {
         int locked;
         do {
-            locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+            locked = ::flock(fd.Get(), operation);
         } while (locked != 0 && errno == EINTR);
         if (locked == 0) {
             m_fd = std::move(fd);

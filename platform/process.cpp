@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +174,8 @@ struct ChildPlan {
     char* const* envp = nullptr;
     int streams[3] = {kKeepStream, kKeepStream, kKeepStream};
     bool endWithParent = true;
+    bool limitAddressSpace = false;
+    rlimit addressSpace{};
     pid_t parent = 0;
     int maxFd = 1024;
     volatile int error = 0;  // set by a child that could not exec
@@ -193,6 +196,9 @@ struct ChildPlan {
         if (::getppid() != plan.parent) {
             FailChild(plan, ESRCH);
         }
+    }
+    if (plan.limitAddressSpace && ::setrlimit(RLIMIT_AS, &plan.addressSpace) != 0) {
+        FailChild(plan, errno);
     }
     for (int target = 0; target < 3; ++target) {
         const int source = plan.streams[target];
@@ -311,6 +317,17 @@ int SpawnProcess(const SpawnRequest& request, HANDLE* process) {
     plan.candidates = Candidates(request.program);
     plan.endWithParent = request.endWithParent;
     plan.parent = ::getpid();
+    if (request.addressSpaceLimit != 0) {
+        if (::getrlimit(RLIMIT_AS, &plan.addressSpace) != 0) {
+            return errno;
+        }
+        // The soft limit only, within the hard one: no privilege needed.
+        // RLIM_INFINITY is the largest value.
+        if (plan.addressSpace.rlim_cur > request.addressSpaceLimit) {
+            plan.addressSpace.rlim_cur = static_cast<rlim_t>(request.addressSpaceLimit);
+        }
+        plan.limitAddressSpace = true;
+    }
     if (const long limit = ::sysconf(_SC_OPEN_MAX); limit > 0 && limit < 65536) {
         plan.maxFd = static_cast<int>(limit);
     }

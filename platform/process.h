@@ -6,6 +6,7 @@
 // handle (kernel_handle.h): it is signalled when the child has ended, and closing it leaves the
 // child running.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct SpawnRequest {
     // so start such children from threads that outlive them. False only for
     // programs meant to outlive us (the updater, the crash uploader).
     bool endWithParent = true;
+    // The child's address-space limit (RLIMIT_AS) in bytes, set between fork
+    // and exec so it holds from the child's first instruction; 0 keeps ours.
+    // It only ever lowers the limit the child would inherit.
+    uint64_t addressSpaceLimit = 0;
 };
 
 // 0 with the new process handle in `process`, or the errno of the failure:

@@ -16,6 +16,7 @@
 #include "app/startup/startup_pipe.h"
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
+#include "base/system/window_helpers.h"
 #include "kit/app/application.h"
 #include "kit/qt/display_probe.h"
 #include "kit/qt/qt_backend.h"
@@ -30,6 +31,7 @@
 #include "program/program_ui.h"
 #include "program/stop_signals.h"
 #include "program/web_engine_run.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
 #include "webengine/node_loader.h"
 
 namespace {
@@ -43,6 +45,14 @@ constexpr uint32_t kRaiseTimeoutMs = 3000;
 
 void LogLine(const std::wstring& text) {
     LogProgramLine(text);
+}
+
+// What a later copy's start raises: the main window, and over it a dialog
+// open there, which keeps the keys the user was giving it.
+void RaiseMainWindow(kit::HWND mainWnd) {
+    ShareCode::RaiseWindow(mainWnd);
+    const kit::CMgrDlgRecall& dialogs = kit::CMgrDlgRecall::Instance();
+    if (!dialogs.IsEmpty()) ShareCode::RaiseWindow(dialogs.GetOwnerWindow());
 }
 
 }  // namespace
@@ -70,13 +80,20 @@ int RunProgram(int argc, char** argv) {
     const std::vector<std::wstring> files = CommandLineFiles(
         std::vector<std::string>(argv, argv + argc), fs::current_path(cwdError).string());
 
-    // A later copy hands over to the first one (with its files) and ends.
+    // A later copy hands over to the first one (with its files) and ends,
+    // with 0 only when that copy took them.
     ShareCode::CSingleExe guard(kInstanceName, kProgramHostClass, kProductTitle);
     guard.SetTimeout(kRaiseTimeoutMs);
+    guard.SetActivate(false);
     guard.SetFilesToHandOver(files);
-    std::unique_ptr<kit::SSingleInstanceRaise> raise = kit::InstallSingleInstanceRaise(guard);
+    auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, &RaiseMainWindow);
     if (!guard.Check()) {
-        LogLine(L"another copy is running; it was asked to show its window");
+        if (!guard.ActivateFirstInstance()) {
+            LogProgramError(files.empty() ? L"another copy is running and did not answer"
+                                          : L"another copy is running and did not take the files");
+            return 1;
+        }
+        LogLine(L"another copy is running; it took the request");
         return 0;
     }
 
@@ -130,11 +147,12 @@ int RunProgram(int argc, char** argv) {
                 ui.SetWindowIcon();
                 webengine::RunPendingWebEngineStart();
             });
-            // Files from the command line, now or from a later copy, come in
-            // as if dropped on the window.
-            raise->SetFilesFn(
-                [&mainDlg](std::vector<std::wstring> handed) { mainDlg.OnDropFiles(handed); });
-            if (!files.empty()) mainDlg.OnDropFiles(files);
+            // Files from the command line, now or from a later copy, pick
+            // their page and wait for the window to be free.
+            raise->SetFilesFn([&mainDlg](std::vector<std::wstring> handed) {
+                mainDlg.OpenFiles(std::move(handed));
+            });
+            if (!files.empty()) mainDlg.OpenFiles(files);
             const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);

@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb libx11-dev libxcb-cursor0 libxcb-damage0-dev openbox picom dbus-daemon dbus-bin libarchive-dev
   desktop-file-utils appstream
+  locales
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "app/gif/gif_timeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -58,10 +59,19 @@ bool ReadExtension(FILE* file, int64_t* delayCs) {
     return length == 0 || SkipSubBlocks(file);
 }
 
-// An image after its separator: descriptor, local table, LZW data.
-bool SkipImage(FILE* file) {
+int64_t Le16(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8);
+}
+
+// An image after its separator: descriptor, local table, LZW data. The
+// canvas grows with the descriptor even when the data is cut.
+bool SkipImage(FILE* file, GifTimeline* timeline) {
     unsigned char descriptor[kImageDescriptorBytes];
     if (std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor) return false;
+    timeline->canvasWidth =
+        std::max(timeline->canvasWidth, Le16(descriptor) + Le16(descriptor + 4));
+    timeline->canvasHeight =
+        std::max(timeline->canvasHeight, Le16(descriptor + 2) + Le16(descriptor + 6));
     if (!SkipTable(file, descriptor[8])) return false;
     return std::fgetc(file) != EOF && SkipSubBlocks(file);
 }
@@ -79,6 +89,8 @@ GifTimeline ReadGifTimeline(const std::string& utf8Path) {
         return timeline;
     }
     timeline.gif = true;
+    timeline.canvasWidth = Le16(screen + 6);
+    timeline.canvasHeight = Le16(screen + 8);
     // The delay of the next image, from the graphic control block before it.
     int64_t pendingDelay = 0;
     for (;;) {
@@ -90,7 +102,7 @@ GifTimeline ReadGifTimeline(const std::string& utf8Path) {
                 break;
             }
         } else if (introducer == kImageSeparator) {
-            if (!SkipImage(file.get())) {
+            if (!SkipImage(file.get(), &timeline)) {
                 timeline.cut = true;
                 break;
             }

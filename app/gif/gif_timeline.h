@@ -20,6 +20,10 @@ struct GifTimeline {
     // The file ended before its trailer, inside a block or between blocks;
     // a GIF neither complete nor cut is damaged (an unknown block).
     bool cut = false;
+    // The picture the optimiser works on: the logical screen, grown to the
+    // right and bottom edges of the images read, which may reach past it.
+    int64_t canvasWidth = 0;
+    int64_t canvasHeight = 0;
 };
 
 // Walks the blocks of the GIF at the UTF-8 path without decoding; the walk

@@ -81,6 +81,7 @@ public:
         request.stdInput = platform::INVALID_HANDLE_VALUE;
         request.stdOutput = output != nullptr ? output : platform::INVALID_HANDLE_VALUE;
         request.stdError = childErrors.Get();
+        request.addressSpaceLimit = kGifsicleAddressSpace;
         platform::HANDLE process = nullptr;
         if (const int error = platform::SpawnProcess(request, &process); error != 0) {
             return error;

@@ -25,19 +25,22 @@ constexpr int kGifStopGraceMs = 300;
 // The estimate's total; it stays below kGifEstimateCeiling of it until the end.
 constexpr uint64_t kGifProgressTotal = 1000;
 constexpr uint64_t kGifEstimateCeiling = 950;
+// The optimiser's address-space limit, a backstop behind the picture bound
+// of the job: a ten-image GIF of 100 megapixels, resized, stays below it.
+constexpr uint64_t kGifsicleAddressSpace = uint64_t{4} << 30;
 
 // Runs the optimiser with `args` ("gifsicle" first, at most kGifsicleMaxArgs
-// entries; the first entry is the child's argv[0]). With a context and a
-// callback: a report right after the start and every kGifProgressTickMs, done
-// out of kGifProgressTotal; a stop answer ends the child (SIGTERM, then
-// SIGKILL after kGifStopGraceMs) and gives 1; after a clean run, one last
-// report (1, 1). Returns 0 when the optimiser exited with status 0, 1 for
-// every failure (program missing, bad arguments, optimiser error, signal,
-// stop, a failed write of `outputFile`). `expectedSeconds` paces the
-// estimate (<= 0: one second). With an `outputFile`, gifsicle's standard
-// output is written into that file (created or emptied first), so the
-// arguments should send the result there ("-o -"). Never ends the calling
-// process; the child is always collected.
+// entries; the first entry is the child's argv[0]) within
+// kGifsicleAddressSpace. With a context and a callback: a report right after
+// the start and every kGifProgressTickMs, done out of kGifProgressTotal; a
+// stop answer ends the child (SIGTERM, then SIGKILL after kGifStopGraceMs)
+// and gives 1; after a clean run, one last report (1, 1). Returns 0 when the
+// optimiser exited with status 0, 1 for every failure (program missing, bad
+// arguments, optimiser error, signal, stop, a failed write of `outputFile`).
+// `expectedSeconds` paces the estimate (<= 0: one second). With an
+// `outputFile`, gifsicle's standard output is written into that file
+// (created or emptied first), so the arguments should send the result there
+// ("-o -"). Never ends the calling process; the child is always collected.
 int GifsicleMain(void* ctx, GifProgressFn cb, const std::vector<std::string>& args,
                  double expectedSeconds = 0, const std::string& outputFile = {});
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cwctype>
 #include <utility>
 
@@ -17,9 +18,10 @@ std::wstring Lowered(std::wstring text) {
     return text;
 }
 
-bool Exists(const std::wstring& path) {
+// 0 when the path exists, else why not (errno).
+int ExistenceError(const std::wstring& path) {
     struct stat info {};
-    return ::stat(platform::WideToUtf8(path).c_str(), &info) == 0;
+    return ::stat(platform::WideToUtf8(path).c_str(), &info) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -35,7 +37,14 @@ FileIntake::FileIntake(IntakeRules rules)
 
 std::optional<IntakeVerdict> FileIntake::Screen(const std::wstring& path) const {
     // Readers of made-up paths turn the source check off.
-    if (m_rules.services.checkSource && !Exists(path)) return IntakeVerdict::Missing;
+    if (m_rules.services.checkSource) {
+        // Such a path still comes in from a command line or a hand-over.
+        if (const int error = ExistenceError(path); error == ENAMETOOLONG) {
+            return IntakeVerdict::TooLong;
+        } else if (error != 0) {
+            return IntakeVerdict::Missing;
+        }
+    }
     if (!SessionTakesType(m_rules.sessionType, path)) return IntakeVerdict::WrongType;
     if (m_taken.count(path) != 0) return IntakeVerdict::Duplicate;
     return std::nullopt;

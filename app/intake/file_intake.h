@@ -31,6 +31,7 @@
 enum class IntakeVerdict {
     Usable,     // a row to list
     Missing,    // no such file or folder
+    TooLong,    // a name or path longer than the file system allows
     WrongType,  // not a type of the session
     Duplicate,  // listed already, or taken earlier in this intake
     Unusable,   // analysed: not a media file the program can compress

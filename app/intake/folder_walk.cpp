@@ -111,7 +111,7 @@ void FolderWalk::Walk(const std::string& folder, const FolderId& id) {
                 break;
             case Kind::File:
                 // A work file is a job's output still being written.
-                if (!IsWorkFileName(name)) Found(entry);
+                if (!IsWorkFileName(name) && !m_rule.SkipsFile(entry)) Found(entry);
                 break;
             case Kind::Kernel:
                 break;
@@ -141,7 +141,6 @@ void FolderWalk::Add(const std::wstring& path) {
             m_files.push_back(path);
             return;
     }
-    if (m_rule.SkipsStart(fs::path(target))) return;
     m_seen.clear();
     Walk(target, id);
 }

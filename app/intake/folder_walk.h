@@ -7,7 +7,7 @@
 // reached twice (a link back up the tree, two links to one folder) is
 // walked once, at its first place, so every walk ends. Only regular files
 // are taken: broken links, pipes, sockets and devices are left out, as are
-// the program's own output folders (OutputWalkRule), the work files of
+// the program's own outputs (OutputWalkRule), the work files of
 // running jobs and whatever lies on a kernel pseudo file system
 // (kernel_file_systems.h), reached directly or through a link. A folder
 // that cannot be read is kept with its reason. A path that is no folder is

@@ -24,6 +24,8 @@ std::wstring TurnedAwayReason(const IntakeOutcome& outcome) {
             break;
         case IntakeVerdict::Missing:
             return Tr(L"文件不存在");
+        case IntakeVerdict::TooLong:
+            return Tr(L"文件名过长");
         case IntakeVerdict::WrongType:
             return WithoutLineBreak(Tr(L"格式有误\n"));
         case IntakeVerdict::Duplicate:

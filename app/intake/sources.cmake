@@ -6,4 +6,5 @@ list(APPEND FH_APPCORE_SOURCES
   intake/intake_worker.cpp
   intake/kernel_file_systems.cpp
   intake/name_order.cpp
+  intake/page_choice.cpp
 )

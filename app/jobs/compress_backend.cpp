@@ -2,7 +2,10 @@
 
 #include <malloc.h>
 
+#include <utility>
+
 #include "app/gif/gif_compress.h"
+#include "app/jobs/coder_closer.h"
 #include "app/jobs/job_memory.h"
 #include "app/jobs/media_compress.h"
 
@@ -10,7 +13,10 @@ namespace {
 
 class EngineCompressBackend final : public ICompressBackend {
 public:
-    EngineCompressBackend() { jobmemory::UseIdleSetting(); }
+    explicit EngineCompressBackend(CoderCloser closeCoders)
+        : closeCoders_(closeCoders ? std::move(closeCoders) : CoderCloser(CloseOffThread)) {
+        jobmemory::UseIdleSetting();
+    }
 
     int CompressVideo(const ItemFileList& row, const std::wstring& output,
                       const CompressParam& settings, IProgressHandler& progress,
@@ -22,6 +28,9 @@ public:
             result = compress.Compress(row, output, settings);
             if (result != 0) {
                 errorText = compress.GetErrorText();
+            }
+            if (std::unique_ptr<MCOpenCoders> open = compress.TakeOpenCoders()) {
+                closeCoders_(std::move(open));
             }
         }
         // The job's engine objects are gone; the free pages that the arenas
@@ -41,10 +50,13 @@ public:
         source.frameCount = facts.frameCount;
         return TryGifCompress(&progress, source, output, settings, &result);
     }
+
+private:
+    CoderCloser closeCoders_;
 };
 
 }  // namespace
 
-std::shared_ptr<ICompressBackend> MakeCompressBackend() {
-    return std::make_shared<EngineCompressBackend>();
+std::shared_ptr<ICompressBackend> MakeCompressBackend(CoderCloser closeCoders) {
+    return std::make_shared<EngineCompressBackend>(std::move(closeCoders));
 }

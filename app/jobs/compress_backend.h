@@ -4,6 +4,7 @@
 // optimiser for GIF. The manager hands one backend to all its jobs; tests
 // replace it.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,5 +29,9 @@ public:
                                 int& result) = 0;
 };
 
-// The engine and the installed GIF optimiser.
-std::shared_ptr<ICompressBackend> MakeCompressBackend();
+// Takes the open decoders and encoders of a stopped video run.
+using CoderCloser = std::function<void(std::unique_ptr<MCOpenCoders>)>;
+
+// The engine and the installed GIF optimiser. A stopped video run returns
+// at once and leaves its coders to `closeCoders` (null: CloseOffThread).
+std::shared_ptr<ICompressBackend> MakeCompressBackend(CoderCloser closeCoders = nullptr);

@@ -3,6 +3,7 @@
 #include "app/gif/gif_timeline.h"
 #include "app/jobs/coverage_check.h"
 #include "app/jobs/failure_reason.h"
+#include "app/lang/tr.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
 
@@ -29,6 +30,11 @@ MCCoverage CoverageOf(int64_t outputCs, int64_t sourceCs) {
 }
 
 }  // namespace
+
+std::wstring GifSourceRefusal(const GifTimeline& source) {
+    if (source.canvasWidth * source.canvasHeight <= kGifMaxPixels) return {};
+    return FailureTextOf(Tr(L"画面太大：GIF 最多只能有 1 亿像素"));
+}
 
 std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs) {
     return FallsShort(outputCs, sourceCs) ? SourceEndsEarlyText(CoverageOf(outputCs, sourceCs))

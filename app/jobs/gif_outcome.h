@@ -4,9 +4,22 @@
 // words. The optimiser merges identical neighbouring images, so a result is
 // measured by its display time, never by its number of images.
 
+#include <cstdint>
 #include <string>
 
 #include "app/gif/gifsicle_runner.h"
+
+struct GifTimeline;
+
+// The largest picture the optimiser is given, in pixels. Its memory grows
+// with the picture (about 20 bytes a pixel when resizing), so a few bytes
+// that claim a huge screen or image must not reach it.
+constexpr int64_t kGifMaxPixels = 100'000'000;
+
+// "" when the optimiser may take the source; else the row's error text: the
+// picture (the screen and every image, also where one reaches past the
+// screen) is larger than kGifMaxPixels.
+std::wstring GifSourceRefusal(const GifTimeline& source);
 
 // "" when the output may take the real name; else the row's error text,
 // the same as a video job's for the same reason: the disk's words for a

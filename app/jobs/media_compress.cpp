@@ -107,6 +107,10 @@ std::wstring MediaCompress::GetErrorText() const {
     return FailureReasonText(ReasonOfEngineError(error));
 }
 
+std::unique_ptr<MCOpenCoders> MediaCompress::TakeOpenCoders() {
+    return runner_ ? runner_->TakeOpenCoders() : nullptr;
+}
+
 bool MediaCompress::OnReadProgress(const std::wstring& path, int64_t done, int64_t total) {
     const bool stop = inner_ != nullptr && inner_->OnReadProgress(path, done, total);
     if (stop && runner_) {

@@ -32,6 +32,9 @@ public:
     // The engine's described failure as a plain reason, "" when it gave no
     // place or message; the engine's own text goes to the log.
     std::wstring GetErrorText() const;
+    // A stopped conversion's decoders and encoders, still open; null after
+    // any other.
+    std::unique_ptr<MCOpenCoders> TakeOpenCoders();
 
     bool OnReadProgress(const std::wstring& path, int64_t done, int64_t total) override;
     bool OnProgress(const std::wstring& path, int64_t done, int64_t total) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/gif/gif_timeline.h"
 #include "app/gif/gifsicle_runner.h"
 #include "app/jobs/failure_reason.h"
 #include "app/jobs/gif_outcome.h"
@@ -201,13 +202,20 @@ bool MissonConvert::Encode(ItemFileList& row, const std::wstring& workPath) {
         // Started at once: every optimiser run is a process of its own, and
         // the pool already bounds how many jobs run together. A backend that
         // did not run has not compressed the row either.
+        const std::wstring source = row.Text(ItemFileList::SourcePath);
+        const std::wstring refusal =
+            GifSourceRefusal(ReadGifTimeline(platform::WideToUtf8(source)));
+        if (!refusal.empty()) {
+            Fail(row, refusal);
+            return false;
+        }
         int result = 0;
         const bool ran = backend_->TryCompressGif(row, workPath, settings_, *this, result);
         if (cancel_) {
             return false;
         }
-        const std::wstring failure = GifRunFailure(ran, result, TakeGifsicleReport(),
-                                                   row.Text(ItemFileList::SourcePath), workPath);
+        const std::wstring failure =
+            GifRunFailure(ran, result, TakeGifsicleReport(), source, workPath);
         if (!failure.empty()) {
             Fail(row, failure);
             return false;

@@ -1,5 +1,6 @@
 list(APPEND FH_APPCORE_SOURCES
   jobs/batch_result.cpp
+  jobs/coder_closer.cpp
   jobs/compress_backend.cpp
   jobs/coverage_check.cpp
   jobs/engine_log.cpp

@@ -67,6 +67,10 @@ std::wstring GetCacheDirPath() {
     return GetAppDataDir() + L"cache/";
 }
 
+std::wstring GetOutputRecordPath() {
+    return GetAppDataDir() + L"outputs.list";
+}
+
 std::wstring GetDesktopDir() {
     return WithoutTrailingSlash(ShareCode::CSysSpecialFolder::GetDesktopDir());
 }

@@ -19,6 +19,8 @@ std::wstring GetConfigIniPath();
 std::wstring GetTempDirPath();
 // GetAppDataDir() + "cache/": work copies of download-cache files.
 std::wstring GetCacheDirPath();
+// GetAppDataDir() + "outputs.list": the outputs written (output_record.h).
+std::wstring GetOutputRecordPath();
 
 // The desktop folder (XDG), no trailing "/".
 std::wstring GetDesktopDir();

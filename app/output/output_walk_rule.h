@@ -1,38 +1,32 @@
 #pragma once
 
-// Which folders a walk for new sources leaves out: the program's own output
-// folders. Those are the product-named folders met on the way (outputs next
-// to their sources) and the folder the settings write outputs into, wherever
-// the walk meets it (the walked folder itself included). Without it every
-// walk of a folder that holds the outputs would take them as sources again.
-
-#include <sys/types.h>
+// What a walk for new sources leaves out: the program's own outputs. Those
+// are the files of the record of written outputs (output_record.h), wherever
+// they lie, and the product-named folders met on the way. A folder is never
+// left out for being the output folder: users add the folder their outputs
+// go into (or one holding it) for the sources in it, and the record tells
+// the outputs there from the sources.
 
 #include <filesystem>
-#include <optional>
 #include <utility>
 
-#include "app/settings/out_param_manager.h"
+#include "app/output/output_record.h"
 
 class OutputWalkRule {
 public:
     // Product-named folders only.
     OutputWalkRule() = default;
-    // Also the output folder of `settings` as it is now, unless outputs go
-    // next to their sources (then their folders are the product-named ones,
-    // or the sources' own).
-    explicit OutputWalkRule(const OutParamManager& settings);
+    // Also the files of `written`.
+    explicit OutputWalkRule(OutputRecord written) : m_written(std::move(written)) {}
+    // The program's rule: the record of the data folder as it is now.
+    static OutputWalkRule Current() { return OutputWalkRule(LoadWrittenOutputs()); }
 
-    // The folder the walk started from: skipped only when it is the output
-    // folder (a product-named folder chosen by hand is walked).
-    bool SkipsStart(const std::filesystem::path& folder) const;
-    // A folder met inside the walk.
+    // A folder met inside the walk (the folder the walk starts from is
+    // always walked: a product-named folder chosen by hand is).
     bool SkipsFolder(const std::filesystem::path& folder) const;
+    // A file met inside the walk (links followed).
+    bool SkipsFile(const std::filesystem::path& file) const;
 
 private:
-    bool IsOutputFolder(const std::filesystem::path& folder) const;
-
-    // The output folder's identity: links and spellings of its path lead to
-    // the same folder.
-    std::optional<std::pair<dev_t, ino_t>> m_output;
+    OutputRecord m_written;
 };

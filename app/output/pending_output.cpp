@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/output/output_record.h"
 #include "app/output/path_pieces.h"
 #include "base/text/text_format.h"
 #include "platform/utf.h"
@@ -218,6 +219,11 @@ int PendingOutput::Commit() {
         }
         finalPath_ = JoinPath(dir_, candidate);
         workPath_.clear();
+        // A later walk of this folder must not take the output for a source.
+        struct stat written {};
+        if (::fstat(lock_.Get(), &written) == 0) {
+            RememberWrittenOutput(written);
+        }
         lock_.Reset();
         return 0;
     }

@@ -36,7 +36,8 @@ public:
     const std::wstring& WorkPath() const { return workPath_; }
 
     // Moves a non-empty work file into place with NewFileMode (the work
-    // file is 0600 until then). Should a file have taken the
+    // file is 0600 until then) and adds it to the record of written
+    // outputs (output_record.h). Should a file have taken the
     // reserved name meanwhile, the next free name is used (FinalPath tells
     // which). Returns 0, ENODATA for an empty work file, or the errno of the
     // failure; the work file is removed whenever this fails.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -43,6 +44,18 @@ void StateMachine::ReleasePipeline() {
     if (packet) av_packet_unref(packet.get());
     avsubtitle_free(&subtitle);
     states.clear();
+}
+
+std::unique_ptr<MCOpenCoders> StateMachine::TakeCoders() {
+    videoConverter.reset();
+    audioConverter.reset();
+    std::vector<std::unique_ptr<MCDeCoderBase>> takenDecoders;
+    std::vector<std::unique_ptr<MCEnCoderBase>> takenEncoders;
+    for (int kind = 0; kind < kMCStreamKinds; ++kind) {
+        if (decoders[kind]) takenDecoders.push_back(std::move(decoders[kind]));
+        if (encoders[kind]) takenEncoders.push_back(std::move(encoders[kind]));
+    }
+    return std::make_unique<MCOpenCoders>(std::move(takenDecoders), std::move(takenEncoders));
 }
 
 void StateMachine::Reset() {

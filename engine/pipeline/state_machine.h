@@ -27,6 +27,7 @@ extern "C" {
 #include "engine/mc_error.h"
 #include "engine/pipeline/convert_states.h"
 #include "engine/pipeline/machine_hook.h"
+#include "engine/pipeline/open_coders.h"
 #include "engine/pipeline/state_base.h"
 #include "engine/pipeline/state_ids.h"
 #include "engine/video/image_convert.h"
@@ -55,6 +56,9 @@ public:
     // pass. Keeps the parameters, paths, error, bytesRead and inputSize; the
     // hook installs itself again.
     void Reset();
+    // Hands over the decoders and encoders of a finished run, still open; the
+    // converters built on them are released first.
+    std::unique_ptr<MCOpenCoders> TakeCoders();
 
     // Replaces the state with the same id (a null state is ignored).
     void InstallState(std::unique_ptr<StateBase> state);

@@ -47,6 +47,7 @@ MCTaskRunner::~MCTaskRunner() {
 
 void MCTaskRunner::Reset() {
     coverage_ = MCCoverage{};
+    openCoders_.reset();
     machine.reset();  // before the hook it points to
     hook.reset();
     ClearProgress();
@@ -175,11 +176,13 @@ void MCTaskRunner::RemoveOutput() {
 
 int MCTaskRunner::Finish(const std::string& src, std::FILE* log) {
     MCError& error = machine->error;
+    const bool stopped = !runFlag && !machine->ReachedEnd();
     // A run cut short by Stop has no trailer: it must not read as a success.
-    if (error.code == 0 && !runFlag && !machine->ReachedEnd()) {
-        SetMCError(&error, AVERROR_EXIT, "MCTaskRunner::Stop");
-    }
+    if (error.code == 0 && stopped) SetMCError(&error, AVERROR_EXIT, "MCTaskRunner::Stop");
     if (error.code != 0 && machine->outputCreated) RemoveOutput();
+    // Nothing more is asked of them: closing them would only wait for
+    // pictures nobody takes.
+    if (stopped) openCoders_ = machine->TakeCoders();
     if (error.message.empty()) {
         ReportProgress(platform::Utf8ToWide(src), 100, 100);
     } else if (log != nullptr) {

@@ -5,17 +5,21 @@
 // and returns the machine's error code (0 for success). Progress reaches the
 // listener through the throttle of MCBaseCodec; a listener stops a run with
 // Stop, and the run then returns AVERROR_EXIT. A run that fails or is stopped
-// after it created the destination file removes that file.
+// after it created the destination file removes that file. A stopped run
+// leaves its decoders and encoders open for the caller to close where the
+// wait does no harm (TakeOpenCoders).
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/convert_param.h"
 #include "engine/mc_error.h"
 #include "engine/pipeline/base_codec.h"
 #include "engine/pipeline/coverage.h"
+#include "engine/pipeline/open_coders.h"
 #include "engine/pipeline/segment_name.h"
 #include "engine/pipeline/state_base.h"
 
@@ -68,6 +72,10 @@ public:
     // How much of its source the last Convert got through; all unknown
     // before one and after other operations.
     MCCoverage GetCoverage() const { return coverage_; }
+    // The decoders and encoders of the last operation when it was stopped,
+    // still open; null after any other run and once taken. Coders not taken
+    // are closed by the next operation or the runner's destruction.
+    std::unique_ptr<MCOpenCoders> TakeOpenCoders() { return std::move(openCoders_); }
     // Drops the machine and the hook, forgets both progress ratios and sets
     // runFlag. Every operation starts with this; the listener stays.
     void Reset();
@@ -95,4 +103,5 @@ private:
     std::unique_ptr<IStateMachineHook> hook;
     std::unique_ptr<StateMachine> machine;  // kept after a run for GetLastError
     MCCoverage coverage_;
+    std::unique_ptr<MCOpenCoders> openCoders_;
 };

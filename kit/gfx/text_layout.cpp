@@ -42,43 +42,81 @@ std::wstring_view TrimBlanksRight(std::wstring_view s) {
     return s;
 }
 
-// The longest head of `text` that fits `width` with "..." after it.
-std::wstring HeadWithEllipsis(std::wstring_view text, int width, const TextMeasure& measure) {
-    size_t keep = 0;
-    for (size_t n = text.size(); n > 0; --n) {
-        std::wstring candidate(TrimBlanksRight(text.substr(0, n)));
-        candidate += kEllipsis;
-        if (measure(candidate) <= width) {
-            keep = n;
+// The largest count in [0, limit] that `fits`, which holds up to some count
+// and not after it (0 is taken to fit). Counts are tried upwards from small
+// ones, doubling the step, then halved between the last that fit and the
+// first that did not: a few measures, none much longer than the answer, so
+// a text of any length costs about what its visible part does.
+template <typename Fits>
+size_t LargestFitting(size_t limit, const Fits& fits) {
+    size_t good = 0;
+    size_t bad = limit + 1;
+    for (size_t step = 16; good < limit; step *= 2) {
+        const size_t probe = std::min(limit, good + step);
+        if (!fits(probe)) {
+            bad = probe;
             break;
         }
+        good = probe;
     }
-    std::wstring result(TrimBlanksRight(text.substr(0, keep)));
-    result += kEllipsis;
-    return result;
+    while (bad - good > 1) {
+        const size_t middle = good + (bad - good) / 2;
+        if (fits(middle)) {
+            good = middle;
+        } else {
+            bad = middle;
+        }
+    }
+    return good;
+}
+
+// Whether the whole of `text` fits `width`, found without measuring more of
+// it than the width can show.
+bool Fits(std::wstring_view text, int width, const TextMeasure& measure) {
+    const size_t fit =
+        LargestFitting(text.size(), [&](size_t n) { return measure(text.substr(0, n)) <= width; });
+    return fit == text.size();
+}
+
+// The longest head of `text` that fits `width` with "..." after it.
+std::wstring HeadWithEllipsis(std::wstring_view text, int width, const TextMeasure& measure) {
+    const auto candidate = [&](size_t n) {
+        std::wstring shown(TrimBlanksRight(text.substr(0, n)));
+        shown += kEllipsis;
+        return shown;
+    };
+    return candidate(
+        LargestFitting(text.size(), [&](size_t n) { return measure(candidate(n)) <= width; }));
+}
+
+// A head, "..." and a tail of about the same length that fit `width`.
+std::wstring HeadAndTail(std::wstring_view text, int width, const TextMeasure& measure) {
+    const auto candidate = [&](size_t kept) {
+        std::wstring shown(text.substr(0, kept - kept / 2));
+        shown += kEllipsis;
+        shown += text.substr(text.size() - kept / 2);
+        return shown;
+    };
+    return candidate(LargestFitting(
+        text.size(), [&](size_t kept) { return measure(candidate(kept)) <= width; }));
 }
 
 std::wstring EllipsizePath(std::wstring_view text, int width, const TextMeasure& measure) {
     const size_t sep = text.find_last_of(L"/\\");
-    if (sep == std::wstring_view::npos || sep == 0) return EllipsizeEnd(text, width, measure);
+    const std::wstring dots(kEllipsis);
+    // A last part too wide to keep whole loses its middle instead.
+    if (sep == std::wstring_view::npos || sep == 0 ||
+        !Fits(text.substr(sep), width - measure(dots), measure)) {
+        return HeadAndTail(text, width, measure);
+    }
     const std::wstring_view tail = text.substr(sep);
-    if (measure(std::wstring(kEllipsis) + std::wstring(tail)) > width) {
-        return EllipsizeEnd(text, width, measure);
-    }
-    size_t keep = 0;
-    for (size_t n = sep; n > 0; --n) {
-        std::wstring candidate(text.substr(0, n));
-        candidate += kEllipsis;
-        candidate += tail;
-        if (measure(candidate) <= width) {
-            keep = n;
-            break;
-        }
-    }
-    std::wstring result(text.substr(0, keep));
-    result += kEllipsis;
-    result += tail;
-    return result;
+    const auto candidate = [&](size_t n) {
+        std::wstring shown(text.substr(0, n));
+        shown += kEllipsis;
+        shown += tail;
+        return shown;
+    };
+    return candidate(LargestFitting(sep, [&](size_t n) { return measure(candidate(n)) <= width; }));
 }
 
 void WrapParagraph(std::wstring_view para, int width, const TextMeasure& measure,
@@ -90,22 +128,21 @@ void WrapParagraph(std::wstring_view para, int width, const TextMeasure& measure
     size_t start = 0;
     const size_t n = para.size();
     while (start < n) {
-        size_t i = start;
-        size_t lastBreak = std::wstring_view::npos;
-        while (i < n) {
-            // At least one character per line, however narrow the room.
-            if (i > start && measure(para.substr(start, i + 1 - start)) > width) break;
-            ++i;
-            if (i < n && CanBreakBetween(para[i - 1], para[i])) lastBreak = i;
-        }
+        const size_t fit = LargestFitting(
+            n - start, [&](size_t count) { return measure(para.substr(start, count)) <= width; });
+        // At least one character per line, however narrow the room.
+        const size_t i = start + std::max<size_t>(fit, 1);
         if (i >= n) {
             out.emplace_back(TrimBlanksRight(para.substr(start)));
             break;
         }
+        size_t lastBreak = std::wstring_view::npos;
+        for (size_t j = start + 1; j <= i; ++j) {
+            if (CanBreakBetween(para[j - 1], para[j])) lastBreak = j;
+        }
         // A blank that overflows still ends the line where it is.
         if (IsBlank(para[i])) lastBreak = i;
-        const size_t end =
-            (lastBreak != std::wstring_view::npos && lastBreak > start) ? lastBreak : i;
+        const size_t end = lastBreak != std::wstring_view::npos ? lastBreak : i;
         out.emplace_back(TrimBlanksRight(para.substr(start, end - start)));
         start = end;
         while (start < n && IsBlank(para[start])) ++start;
@@ -115,8 +152,13 @@ void WrapParagraph(std::wstring_view para, int width, const TextMeasure& measure
 }  // namespace
 
 std::wstring EllipsizeEnd(std::wstring_view text, int width, const TextMeasure& measure) {
-    if (measure(text) <= width) return std::wstring(text);
+    if (Fits(text, width, measure)) return std::wstring(text);
     return HeadWithEllipsis(text, width, measure);
+}
+
+std::wstring EllipsizeMiddle(std::wstring_view text, int width, const TextMeasure& measure) {
+    if (Fits(text, width, measure)) return std::wstring(text);
+    return HeadAndTail(text, width, measure);
 }
 
 STextLayout LayoutText(std::wstring_view text, const CRect& rect, UINT format,
@@ -165,9 +207,9 @@ STextLayout LayoutText(std::wstring_view text, const CRect& rect, UINT format,
             }
         }
         for (auto& line : lines) {
-            if (measure(line) <= width) continue;
+            if (Fits(line, width, measure)) continue;
             line = (format & DT_PATH_ELLIPSIS) ? EllipsizePath(line, width, measure)
-                                               : EllipsizeEnd(line, width, measure);
+                                               : HeadWithEllipsis(line, width, measure);
         }
     }
 

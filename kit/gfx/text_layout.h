@@ -12,11 +12,15 @@
 //   DT_END_ELLIPSIS, DT_WORD_ELLIPSIS   a line wider than the rectangle ends
 //                   in "..."; when more lines than fit, the last one that fits
 //                   ends in "..."
-//   DT_PATH_ELLIPSIS  "..." in the middle, keeping the last path part
+//   DT_PATH_ELLIPSIS  "..." in the middle, keeping the last path part; a
+//                   last part too wide for that keeps its head and its tail
 //   DT_CALCRECT     nothing is drawn; the rectangle becomes the text's bounds
 //   DT_NOCLIP       drawing is not clipped to the rectangle
 // '&' is always shown as it is (no mnemonic prefixes). Ellipses and breaks
-// step by code points.
+// step by code points. A text of any length costs about what its visible
+// part does: the shortened forms and the line breaks are found with a few
+// measures of pieces near the width, never by measuring the whole text
+// again and again.
 
 #include <functional>
 #include <string>
@@ -50,5 +54,9 @@ STextLayout LayoutText(std::wstring_view text, const CRect& rect, UINT format,
 // The longest head of `text` that fits `width` with "..." after it, plus
 // "..."; the text itself when it fits.
 std::wstring EllipsizeEnd(std::wstring_view text, int width, const TextMeasure& measure);
+
+// A head, "..." and a tail of about the same length that fit `width`; the
+// text itself when it fits.
+std::wstring EllipsizeMiddle(std::wstring_view text, int width, const TextMeasure& measure);
 
 }  // namespace kit

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "kit/core/geometry.h"
 #include "kit/host/shost_wnd.h"
@@ -23,6 +24,7 @@
 #include "kit/qt/compositing.h"
 #include "kit/qt/input_translate.h"
 #include "kit/qt/qt_platform.h"
+#include "kit/qt/screen_dpi.h"
 #include "kit/qt/svc/qt_drop.h"
 #include "kit/qt/taskbar_hint.h"
 
@@ -163,6 +165,31 @@ void QtHostWidget::TellOwnedOfPaint(const QRect& rect) {
             owned->OwnerPainted(rect);
         }
     }
+}
+
+QtHostWidget* QtHostWidget::EnabledOwnedWindow() const {
+    QtHostWidget* found = nullptr;
+    int foundDepth = 0;
+    std::vector<std::pair<const QtHostWidget*, int>> owners{{this, 0}};
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    while (!owners.empty()) {
+        const auto [owner, depth] = owners.back();
+        owners.pop_back();
+        for (QWidget* window : windows) {
+            auto* owned = dynamic_cast<QtHostWidget*>(window);
+            if (!owned || owned == this || owned->m_owner != owner || !owned->isVisible()) {
+                continue;
+            }
+            if (!owned->isEnabled()) {
+                // A mask: what it waits for lies further down.
+                owners.emplace_back(owned, depth + 1);
+            } else if (!owned->m_flags.noActivate && (!found || depth + 1 > foundDepth)) {
+                found = owned;
+                foundDepth = depth + 1;
+            }
+        }
+    }
+    return found;
 }
 
 void QtHostWidget::OwnerPainted(const QRect& rect) {
@@ -397,7 +424,7 @@ void QtHostWidget::WatchScreen() {
     }
     m_watchingScreen = true;
     if (const QScreen* current = window->screen()) {
-        m_dpi = qRound(current->logicalDotsPerInch());
+        m_dpi = KitDpi(*current);
     }
     connect(window, &QWindow::screenChanged, this, [this](QScreen*) { CheckDpi(); });
 }
@@ -408,7 +435,7 @@ void QtHostWidget::CheckDpi() {
     if (!current) {
         return;
     }
-    const int dpi = qRound(current->logicalDotsPerInch());
+    const int dpi = KitDpi(*current);
     if (dpi == m_dpi) {
         return;
     }
@@ -846,6 +873,16 @@ void QtHostWidget::changeEvent(QEvent* event) {
     }
     switch (event->type()) {
         case QEvent::ActivationChange:
+            if (isActiveWindow() && !isEnabled()) {
+                // As on Windows: a click on a disabled window (a dialog's mask
+                // or its owner) activates the window it waits for, which so
+                // keeps the keyboard.
+                if (QtHostWidget* owned = EnabledOwnedWindow()) {
+                    owned->raise();
+                    owned->activateWindow();
+                    break;
+                }
+            }
             SendMessage(m_hwnd, WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
             // An activated window takes the keyboard, as on Windows.
             if (m_hwnd && isActiveWindow() && focusPolicy() != Qt::NoFocus && !hasFocus()) {

@@ -48,6 +48,11 @@ public:
     // off the taskbar, and a see-through one (a dialog's mask) shows its
     // owner's own rendering under it where the screen does not blend.
     void SetOwnerHost(QtHostWidget* owner);
+    // The shown, enabled window that takes activation and that this one
+    // owns, directly or through disabled ones (a dialog owned by its mask,
+    // owned by the dialog's owner); the one furthest down such a chain.
+    // Null when there is none.
+    QtHostWidget* EnabledOwnedWindow() const;
 
     void SetPaintHandler(PaintHandler handler);
     // Marks part of the client area for painting (null: all of it).

@@ -13,6 +13,7 @@
 #include "kit/core/ui_thread.h"
 #include "kit/msg/native_window.h"
 #include "kit/qt/fonts.h"
+#include "kit/qt/screen_dpi.h"
 #include "kit/qt/svc/qt_services.h"
 
 namespace kit::qt {
@@ -25,8 +26,9 @@ QtBackend* g_current = nullptr;
 
 void QtBackend::PrepareEnvironment() {
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    // A fixed factor would scale even with the automatic scaling off.
-    unsetenv("QT_SCALE_FACTOR");
+    // A fixed factor would scale even with the automatic scaling off: the
+    // user's global one becomes the kit's (kit/qt/screen_dpi.h).
+    TakeScaleFactorFromEnvironment();
     unsetenv("QT_SCREEN_SCALE_FACTORS");
     // No Qt::AA_ShareOpenGLContexts here: with it Qt makes its global OpenGL
     // context (and loads the GL driver) while the application object is

@@ -25,8 +25,9 @@ class QtPlatformServices;
 class QtBackend {
 public:
     // Turns Qt's own high-DPI scaling off (the kit scales by its own steps),
-    // so that one kit pixel is one device pixel. Has no effect once the
-    // application object exists.
+    // so that one kit pixel is one device pixel; a QT_SCALE_FACTOR goes to
+    // the kit's DPI instead of Qt's (kit/qt/screen_dpi.h). Has no effect
+    // once the application object exists.
     static void PrepareEnvironment();
     // Makes Qt's global OpenGL share context, which the web engine draws
     // through, if there is none: call it after the application object

@@ -6,6 +6,7 @@
 
 #include "kit/msg/native_window.h"
 #include "kit/qt/host_registry.h"
+#include "kit/qt/screen_dpi.h"
 
 namespace kit::qt {
 
@@ -69,7 +70,7 @@ ScreenInfo QtScreenService::InfoOf(const QScreen& screen) {
     info.name = screen.name().toStdWString();
     info.rect = RectOf(screen.geometry());
     info.workArea = RectOf(screen.availableGeometry());
-    info.dpi = qRound(screen.logicalDotsPerInch());
+    info.dpi = KitDpi(screen);
     info.primary = &screen == QGuiApplication::primaryScreen();
     return info;
 }

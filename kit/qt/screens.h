@@ -1,7 +1,8 @@
 #pragma once
 
 // The screens as Qt reports them (with Qt's own high-DPI scaling off, so
-// pixels are device pixels and the DPI is the screen's logical DPI), and the
+// pixels are device pixels and the DPI is the screen's logical DPI times the
+// user's scale factor, kit/qt/screen_dpi.h), and the
 // messages Windows sends when they change: WM_DISPLAYCHANGE to every host
 // window when a screen comes, goes or changes size, WM_DPICHANGED to the
 // hosts whose screen's DPI changed.

@@ -62,6 +62,7 @@ UINT SwndStyle::GetTextAlign() const {
     }
     if (m_wordBreak) format |= DT_WORDBREAK;
     if (m_dotted) format |= DT_END_ELLIPSIS;
+    if (m_pathEllipsis) format |= DT_PATH_ELLIPSIS;
     return format;
 }
 
@@ -75,6 +76,7 @@ void SwndStyle::SetTextAlign(UINT format) {
     m_multiLines = (format & DT_SINGLELINE) == 0;
     m_wordBreak = (format & DT_WORDBREAK) != 0;
     m_dotted = (format & DT_END_ELLIPSIS) != 0;
+    m_pathEllipsis = (format & DT_PATH_ELLIPSIS) != 0;
 }
 
 HRESULT SwndStyle::OnAttrPadding(const std::wstring& value, BOOL) {

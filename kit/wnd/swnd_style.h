@@ -70,6 +70,7 @@ public:
             ATTR_ENUM_VALUE(L"bottom", VAlign::bottom)
         ATTR_ENUM_END(m_valign)
         ATTR_BOOL(L"dotted", m_dotted, TRUE)
+        ATTR_BOOL(L"pathEllipsis", m_pathEllipsis, TRUE)
         ATTR_BOOL(L"multiLines", m_multiLines, TRUE)
         ATTR_BOOL(L"wordBreak", m_wordBreak, TRUE)
         ATTR_CUSTOM(L"padding", OnAttrPadding)
@@ -97,6 +98,7 @@ private:
     Align m_align = Align::center;
     VAlign m_valign = VAlign::middle;
     bool m_dotted = false;
+    bool m_pathEllipsis = false;  // "..." in the middle (DT_PATH_ELLIPSIS)
     bool m_multiLines = false;
     bool m_wordBreak = false;
     SLayoutRect m_padding;

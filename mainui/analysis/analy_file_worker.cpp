@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/intake/page_choice.h"
 #include "mainui/analysis/analy_texts.h"
 #include "mainui/analysis/row_thumbnail.h"
 
@@ -21,9 +22,15 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
             SetRowThumbnail(row, picture);
         };
     }
-    intake.onTaken = [this](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
+    intake.onTaken = [this, session = request.sessionType, tellOtherPage = request.tellOtherPage](
+                         size_t, const std::wstring& path, const IntakeOutcome& outcome) {
         // A cache conversion that failed or was stopped gives no message.
         if (outcome.verdict == IntakeVerdict::Usable || outcome.verdict == IntakeVerdict::Dropped) {
+            return;
+        }
+        if (const int32_t other = OtherPageTaking(session, path);
+            outcome.verdict == IntakeVerdict::WrongType && other != 0 && tellOtherPage) {
+            m_errors.push_back(OtherPageText(other, path));
             return;
         }
         m_errors.push_back(RejectedPathText(outcome, path));

@@ -38,6 +38,9 @@ struct AnalyFileRequest {
     std::mutex* listMutex = nullptr;
     bool needSourceDir = false;
     AnalyServices services = AnalyServices::Engine();
+    // The paths came from outside the window (the command line, a later
+    // copy): a file another page takes is told to go there.
+    bool tellOtherPage = false;
     // The thumbnail of a usable row from its probed path; empty: none.
     // Called on several threads at once.
     std::function<kit::SAutoRefPtr<kit::IBitmap>(const std::wstring& probedPath)> makeThumbnail;

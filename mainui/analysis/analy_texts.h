@@ -5,6 +5,7 @@
 // Tr is safe on the worker thread).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/intake/file_intake.h"
@@ -17,3 +18,6 @@ std::wstring AnalyCounterText(size_t index, size_t count);
 // Why the intake turned `path` away (app/intake/intake_texts.h), a line
 // break and the path.
 std::wstring RejectedPathText(const IntakeOutcome& outcome, const std::wstring& path);
+// A file of `page`'s kind that came from outside the window while another
+// page showed: what to do with it.
+std::wstring OtherPageText(int32_t page, const std::wstring& path);

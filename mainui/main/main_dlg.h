@@ -22,6 +22,7 @@
 // emptied then too. UI thread only.
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,9 @@ class SDlgTipChina;
 }  // namespace kit
 
 // Messages of the main window.
-inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;  // wParam: the choice to return to
-inline constexpr kit::UINT WM_ADD_FILES = 1036;        // the pending paths are to be added
+inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;    // wParam: the choice to return to
+inline constexpr kit::UINT WM_ADD_FILES = 1036;          // the pending paths are to be added
+inline constexpr kit::UINT WM_TAKE_HANDED_FILES = 1037;  // files from outside may be taken now
 
 // The rows' refresh while the list has rows.
 inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
@@ -132,6 +134,13 @@ public:
     // IFileDropHandler: files and folders dropped on "tab_main" (ignored
     // while a dialog is open over the window).
     void OnDropFiles(const std::vector<std::wstring>& paths) override;
+    // Files and folders from outside the window: the command line or a
+    // later copy of the program. Each batch waits, in order, until no
+    // dialog is open and no add run is under way; then it picks its page
+    // (PageForHandedFiles, switching as the tabs would) and is added as a
+    // drop on that page would be, files of the other page's kind told where
+    // they belong.
+    void OpenFiles(std::vector<std::wstring> paths);
 
     // clang-format off
     EVENT_MAP_BEGIN()
@@ -164,12 +173,14 @@ public:
     BEGIN_MSG_MAP_EX(CMainDlg)
         MSG_WM_INITDIALOG(OnInitDialog)
         MSG_WM_DESTROY(OnDestroy)
+        MSG_WM_ENABLE(OnEnable)
         MSG_WM_CLOSE(RequestClose)
         MSG_WM_SIZE(OnSize)
         MSG_WM_TIMER(OnTimer)
         MSG_WM_COMMAND(OnCommand)
         MESSAGE_HANDLER_EX(WM_PICK_OUTPUT_DIR, OnPickOutputDir)
         MESSAGE_HANDLER_EX(WM_ADD_FILES, OnAddFiles)
+        MESSAGE_HANDLER_EX(WM_TAKE_HANDED_FILES, OnTakeHandedFiles)
         MESSAGE_HANDLER_EX(WM_BATCH_FINISHED, OnBatchFinished)
         MESSAGE_HANDLER_EX(WM_UPDATE_START_BUTTON, OnUpdateStartButton)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
@@ -195,16 +206,24 @@ private:
     // paths and posts WM_ADD_FILES.
     void OnBtnAddFile();
     void OnBtnAddFolder();
-    void QueueFiles(std::vector<std::wstring> paths);
+    // `handed`: the paths came through OpenFiles.
+    void QueueFiles(std::vector<std::wstring> paths, bool handed = false);
+    // The last dialog has gone: waiting files may be taken.
+    void OnEnable(kit::BOOL enabled);
+    // Takes the first waiting batch of OpenFiles when the window is free.
+    kit::LRESULT OnTakeHandedFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
     // Walks the pending paths (folders here, not in the drop, so the walk's
     // question comes from the window's loop), runs the add dialog on their
     // files, lists the new rows with their settings and shows what was
     // turned away.
     kit::LRESULT OnAddFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    // The add run of OnAddFiles; `errors`: what was turned away before it.
+    void AddPaths(std::vector<std::wstring> paths, std::vector<std::wstring> errors, bool handed);
     // The add dialog on walked files: the usable rows listed, the paths
-    // turned away appended to `errors`.
+    // turned away appended to `errors`; `handed` tells the files of the
+    // other page's kind where they belong.
     void AddWalkedFiles(std::vector<std::wstring> files, FileAdapter& list,
-                        std::vector<std::wstring>& errors);
+                        std::vector<std::wstring>& errors, bool handed);
     void ShowNotice(const std::wstring& title, const std::wstring& line,
                     const std::wstring& okText);
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
@@ -295,12 +314,15 @@ private:
     kit::SMCListViewEx* m_listView = nullptr;
     kit::SAutoRefPtr<CDropTarget> m_dropTarget;
     std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
-    // Folders an "Add Folder" walk could not read, "reason\npath", for the
-    // report of the add run.
+    // Folders a walk could not read, "reason\npath", for the report of the
+    // add run.
     std::vector<std::wstring> m_pendingRefused;
-    bool m_addPosted = false;    // WM_ADD_FILES is on its way
-    std::wstring m_gifLastText;  // the GIF size text last accepted
-    int m_outputDirChoice = 0;   // the output folder choice before "Customize"
+    bool m_addPosted = false;                        // WM_ADD_FILES is on its way
+    bool m_addRunning = false;                       // OnAddFiles and its dialogs run
+    bool m_pendingHanded = false;                    // the pending paths came through OpenFiles
+    std::deque<std::vector<std::wstring>> m_handed;  // OpenFiles batches waiting
+    std::wstring m_gifLastText;                      // the GIF size text last accepted
+    int m_outputDirChoice = 0;                       // the output folder choice before "Customize"
     bool m_updateAccepted = false;
     kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open
     std::optional<BatchResult> m_reportAfterTip;         // the report held until it closed

@@ -1,12 +1,15 @@
 // File intake of the main window: drops on the pages, "Add Files" and "Add
 // Folder" fill the pending paths; WM_ADD_FILES runs the add dialog on them
-// and lists the new rows with their settings.
+// and lists the new rows with their settings. Files from outside the window
+// (OpenFiles) wait in batches until the window is free, then pick their
+// page and fill the pending paths too.
 
 #include <functional>
 #include <utility>
 
 #include "app/formats/supported_formats.h"
 #include "app/intake/folder_walk.h"
+#include "app/intake/page_choice.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
 #include "app/rows/row_estimate.h"
@@ -28,10 +31,10 @@ namespace {
 // could not be read. A walk past kWalkQuestionFiles asks the user through
 // the list's tip seam; false when the answer is Cancel: then nothing of this
 // add is taken, as a user who called it off expects.
-bool WalkPaths(const std::vector<std::wstring>& paths, const OutParamManager& settings,
+bool WalkPaths(const std::vector<std::wstring>& paths,
                const std::function<int(const TipRequest&)>& askTip,
                std::vector<std::wstring>& files, std::vector<std::wstring>& refused) {
-    const OutputWalkRule rule(settings);
+    const OutputWalkRule rule = OutputWalkRule::Current();
     FolderWalk walk(rule, [&askTip](size_t) {
         const TipRequest question{
             Tr(L"提示"),
@@ -85,7 +88,7 @@ void CMainDlg::OnBtnAddFolder() {
     if (folders.empty()) return;
     std::vector<std::wstring> files;
     std::vector<std::wstring> refused;
-    if (!WalkPaths(folders, m_settings, m_seams.list.askTip, files, refused)) return;
+    if (!WalkPaths(folders, m_seams.list.askTip, files, refused)) return;
     if (files.empty() && refused.empty()) {
         ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
         return;
@@ -95,10 +98,46 @@ void CMainDlg::OnBtnAddFolder() {
     QueueFiles(std::move(files));
 }
 
-void CMainDlg::QueueFiles(std::vector<std::wstring> paths) {
+void CMainDlg::OpenFiles(std::vector<std::wstring> paths) {
+    m_handed.push_back(std::move(paths));
+    PostMessage(WM_TAKE_HANDED_FILES);
+}
+
+void CMainDlg::OnEnable(BOOL enabled) {
+    if (enabled && !m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+    SetMsgHandled(FALSE);
+}
+
+LRESULT CMainDlg::OnTakeHandedFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    // Taken under a dialog or beside an add run, the files would nest in it
+    // or be lost with it: they wait for the window to be free.
+    if (m_handed.empty() || m_addPosted || m_addRunning || !CMgrDlgRecall::Instance().IsEmpty()) {
+        return 0;
+    }
+    std::vector<std::wstring> paths = std::move(m_handed.front());
+    m_handed.pop_front();
+    // Walked here to pick the page by the files the folders hold; the add
+    // run walks the files again, which leaves them as they are.
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> refused;
+    if (!WalkPaths(paths, m_seams.list.askTip, files, refused)) {
+        if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+        return 0;
+    }
+    const int32_t page = PageForHandedFiles(files, m_settings.sessiontype);
+    // The tabs' own way: a notice while jobs run, a question when the list
+    // has rows; kept on this page, the files are told where they belong.
+    if (page != m_settings.sessiontype) SwitchSession(page);
+    m_pendingRefused.insert(m_pendingRefused.end(), refused.begin(), refused.end());
+    QueueFiles(std::move(files), true);
+    return 0;
+}
+
+void CMainDlg::QueueFiles(std::vector<std::wstring> paths, bool handed) {
     // A second drop before the add run joins it rather than replacing its
     // files, and posts no second run that would find nothing.
     m_pending.insert(m_pending.end(), paths.begin(), paths.end());
+    m_pendingHanded = m_pendingHanded || handed;
     if (m_addPosted) return;
     m_addPosted = true;
     PostMessage(WM_ADD_FILES);
@@ -110,18 +149,29 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     paths.swap(m_pending);
     std::vector<std::wstring> errors;
     errors.swap(m_pendingRefused);
+    const bool handed = m_pendingHanded;
+    m_pendingHanded = false;
+    m_addRunning = true;
+    AddPaths(std::move(paths), std::move(errors), handed);
+    m_addRunning = false;
+    if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+    return 0;
+}
+
+void CMainDlg::AddPaths(std::vector<std::wstring> paths, std::vector<std::wstring> errors,
+                        bool handed) {
     FileAdapter* list = List();
     std::vector<std::wstring> files;
-    if (list && !WalkPaths(paths, m_settings, m_seams.list.askTip, files, errors)) {
+    if (list && !WalkPaths(paths, m_seams.list.askTip, files, errors)) {
         UpdateEmptyButton();
-        return 0;
+        return;
     }
     if ((files.empty() && errors.empty()) || !list) {
         ShowNotice(Tr(L"提示"), Tr(L"没有可以添加的文件！"), Tr(L"确定"));
         UpdateEmptyButton();
-        return 0;
+        return;
     }
-    if (!files.empty()) AddWalkedFiles(std::move(files), *list, errors);
+    if (!files.empty()) AddWalkedFiles(std::move(files), *list, errors, handed);
     if (!errors.empty()) {
         auto* bottom = dynamic_cast<mainui::SPartBottom*>(m_bottomHandler.get());
         SDlgFilterResult rejected(errors, false, 0, 0, [bottom] {
@@ -133,17 +183,17 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     if (list->GetItemCount() > 0) SetTimer(TIMER_LIST_REFRESH, kListRefreshMs);
     UpdateOutputDirText();
     UpdateEmptyButton();
-    return 0;
 }
 
 void CMainDlg::AddWalkedFiles(std::vector<std::wstring> files, FileAdapter& list,
-                              std::vector<std::wstring>& errors) {
+                              std::vector<std::wstring>& errors, bool handed) {
     AnalyFileRequest request;
     request.paths = std::move(files);
     request.sessionType = m_settings.sessiontype;
     request.listedPaths = list.ListedPaths();
     request.listMutex = &list.ListMutex();
     request.needSourceDir = m_settings.needsourcedir;
+    request.tellOtherPage = handed;
     if (m_seams.list.analysis.openMedia) request.services = m_seams.list.analysis;
     SDlgAnalyFile dlg(std::move(request));
     const INT_PTR result = dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow());

@@ -9,6 +9,8 @@ BOOL SDlgAllSuccess::OnInitDialog(HWND, LPARAM) {
         // The English caption needs the wider button.
         button->SetAttribute(L"size", L"182,32", FALSE);
         button->SetAttribute(L"skin", L"btn_tooutdir_en", FALSE);
+        // The dialog's one action: the keyboard is on it from the start.
+        button->SetFocus();
     }
     OnBaseInitDialog();
     return TRUE;

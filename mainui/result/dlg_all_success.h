@@ -8,7 +8,8 @@
 //       ... the caller opens the output folder
 //   }
 //
-// Results: 1 "btn_tooutdir" ("Go to the output folder"), 8 the caption's
+// Results: 1 "btn_tooutdir" ("Go to the output folder"; it has the focus,
+// so Space presses it, and Enter does as the dialog's OK), 8 the caption's
 // "btn_close" (id 8, Esc) and "btn_outset_close", 2 WM_CLOSE. No taskbar
 // button. UI thread only.
 

@@ -24,6 +24,15 @@ int HeightAttr(SXmlNode xmlTemplate, const wchar_t* name, int fallback) {
     return digits == 0 ? fallback : value;
 }
 
+// A path of any length is shown at once: beyond a few hundred characters its
+// middle gives way, so the edit and the tip never lay out the whole of a
+// path no file system takes.
+std::wstring ShownPath(const std::wstring& path) {
+    constexpr size_t kKept = 150;  // at each end
+    if (path.size() <= 2 * kKept + 3) return path;
+    return path.substr(0, kKept) + L"..." + path.substr(path.size() - kKept);
+}
+
 }  // namespace
 
 void LVAdapterFilterData::InitByTemplate(SXmlNode xmlTemplate) {
@@ -60,8 +69,9 @@ void LVAdapterFilterData::BindItemView(int position, SWindow* pItem, SXmlNode xm
         header->SetWindowText(Tr(row.text));
     }
     if (SWindow* path = pItem->FindChildByName(L"edit_txt")) {
-        path->SetWindowText(row.text);
-        path->SetToolTipText(row.text);
+        const std::wstring shown = ShownPath(row.text);
+        path->SetWindowText(shown);
+        path->SetToolTipText(shown);
         // The beginning of a long path stays in view.
         if (auto* edit = dynamic_cast<SRichEdit*>(path)) edit->SetSel(0, 0);
     }

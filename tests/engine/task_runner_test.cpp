@@ -208,6 +208,70 @@ TEST(MCTaskRunner, StopFromAnotherThreadEndsTheRun) {
     stopper.join();
 }
 
+// Coders that say when they are closed.
+class ProbeDecoder final : public MCDeCoderBase {
+public:
+    explicit ProbeDecoder(int* closed) : closed_(closed) {}
+    ~ProbeDecoder() override { ++*closed_; }
+
+private:
+    int* closed_;
+};
+
+class ProbeEncoder final : public MCEnCoderBase {
+public:
+    explicit ProbeEncoder(int* closed) : closed_(closed) {}
+    ~ProbeEncoder() override { ++*closed_; }
+
+private:
+    int* closed_;
+};
+
+// Closing an encoder waits for the frames its threads hold, seconds at a slow
+// preset: a stopped run returns without it and leaves its coders to the
+// caller; any other run, or coders nobody took, the runner closes itself.
+TEST(MCTaskRunner, AStoppedRunReturnsWithItsCodersStillOpen) {
+    struct Case {
+        const char* name;
+        bool stop;
+        bool take;
+    };
+    for (const Case& c : {Case{"stopped, taken", true, true}, Case{"stopped, left", true, false},
+                          Case{"finished", false, true}}) {
+        SCOPED_TRACE(c.name);
+        int closed = 0;
+        int packets = 0;
+        MCTaskRunner runner(
+            Script({{kStateInit,
+                     [&closed](StateMachine& m) {
+                         m.decoders[AVMEDIA_TYPE_VIDEO] = std::make_unique<ProbeDecoder>(&closed);
+                         m.encoders[AVMEDIA_TYPE_VIDEO] = std::make_unique<ProbeEncoder>(&closed);
+                         m.encoders[AVMEDIA_TYPE_AUDIO] = std::make_unique<ProbeEncoder>(&closed);
+                         return StepOutcome{0, kStateDeMux};
+                     }},
+                    {kStateDeMux,
+                     [&packets](StateMachine&) {
+                         return StepOutcome{0, ++packets < 10 ? kStateDeMux : kStateFlush};
+                     }},
+                    {kStateFlush, [](StateMachine&) {
+                         return StepOutcome{0, kStateEnd};
+                     }}}));
+        Listener listener;
+        runner.SetListener(&listener);
+        listener.stopRequested = [&] { return c.stop && packets >= 3; };
+
+        EXPECT_EQ(runner.Convert("in.mp4", "out.mp4", EveryPacketReported()),
+                  c.stop ? AVERROR_EXIT : 0);
+        EXPECT_EQ(closed, 0) << "closed before the run returned";
+        std::unique_ptr<MCOpenCoders> open = c.take ? runner.TakeOpenCoders() : nullptr;
+        EXPECT_EQ(open != nullptr, c.stop && c.take);
+        runner.Reset();
+        EXPECT_EQ(closed, open ? 0 : 3);
+        open.reset();
+        EXPECT_EQ(closed, 3);
+    }
+}
+
 TEST(MCTaskRunner, ErrorStateWithNothingRecordedFails) {
     MCTaskRunner runner(Script({{kStateInit,
                                  [](StateMachine&) {

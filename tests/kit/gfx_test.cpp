@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                    CRect(0, 0, 105, 18),
                    kSingle | DT_PATH_ELLIPSIS,
                    {{L"/ho.../clip.mp4", 0, 0}}},
+        LayoutCase{"a last part too wide to keep loses its middle",
+                   L"/tmp/abcdefghijklmnop",
+                   CRect(0, 0, 70, 18),
+                   kSingle | DT_PATH_ELLIPSIS,
+                   {{L"/tmp...nop", 0, 0}}},
         LayoutCase{"lines of their own",
                    L"one\ntwo\r\n",
                    CRect(0, 0, 100, 100),
@@ -159,6 +164,48 @@ TEST(TextLayout, CalcRectGivesTheBounds) {
     for (const Case& c : kCases) {
         const STextLayout layout = LayoutText(c.text, c.rect, c.format, &Measure, 18);
         EXPECT_EQ(layout.bounds, c.bounds) << platform::WideToUtf8(c.text);
+    }
+}
+
+TEST(TextLayout, MiddleEllipsisKeepsHeadAndTail) {
+    EXPECT_EQ(EllipsizeMiddle(L"abcdefghij", 49, &Measure), L"ab...ij");
+    EXPECT_EQ(EllipsizeMiddle(L"abcdefg", 49, &Measure), L"abcdefg");
+    EXPECT_EQ(EllipsizeMiddle(L"abcdefg", 10, &Measure), L"...");
+}
+
+// A path far longer than any screen costs about what its visible part does:
+// every form is found with a few measures near the width, so the characters
+// measured stay a small multiple of the text's length however it is shown
+// (measuring every shorter head in turn is quadratic: billions here).
+TEST(TextLayout, AHugeTextIsShortenedAndWrappedWithFewMeasures) {
+    const std::wstring name(100000, L'a');
+    const std::wstring path = L"/tmp/" + name + L"/clip.mp4";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        UINT format;
+        std::wstring first;  // the first line shown
+    };
+    const Case kCases[] = {
+        {"end ellipsis", name, kSingle | DT_END_ELLIPSIS, L"aaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
+        {"path ellipsis, the file name kept", path, kSingle | DT_PATH_ELLIPSIS,
+         L"/tmp/aaaaaaaaaaaaa.../clip.mp4"},
+        {"path ellipsis, a last part too wide", L"/tmp/" + name + L"z", kSingle | DT_PATH_ELLIPSIS,
+         L"/tmp/aaaaaaaaa...aaaaaaaaaaaaz"},
+        {"word break", path, DT_WORDBREAK, L"/tmp/aaaaaaaaaaaaaaaaaaaaaaaaa"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        size_t measured = 0;
+        const TextMeasure counting = [&](std::wstring_view s) {
+            measured += s.size();
+            return Measure(s);
+        };
+        const STextLayout layout =
+            LayoutText(c.text, CRect(0, 0, 210, 1 << 30), c.format, counting, 18);
+        ASSERT_FALSE(layout.lines.empty());
+        EXPECT_EQ(layout.lines.front().text, c.first);
+        EXPECT_LE(measured, 16 * c.text.size());
     }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -210,6 +212,33 @@ TEST(SpawnArgv0, ReachesTheChildAsGiven) {
         ASSERT_TRUE(platform::GetProcessEnd(run.process, &end));
         EXPECT_EQ(end.how, ProcessEnd::How::Exited);
         EXPECT_EQ(end.value, 0);
+    }
+}
+
+// The limit holds in the child from its start and lowers only the soft
+// limit; without one the child has ours.
+TEST(SpawnAddressSpaceLimit, ReachesTheChild) {
+    rlimit ours{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &ours), 0);
+    const auto kilobytes = [](rlim_t value) {
+        return value == RLIM_INFINITY ? std::string("unlimited") : std::to_string(value / 1024);
+    };
+    const uint64_t oneGiB = uint64_t{1} << 30;
+    struct Case {
+        uint64_t limit;
+        std::string soft;
+    };
+    const Case cases[] = {
+        {0, kilobytes(ours.rlim_cur)},
+        {oneGiB, kilobytes(std::min<rlim_t>(ours.rlim_cur, oneGiB))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        platform::SpawnRequest request = Shell("ulimit -S -v; ulimit -H -v");
+        request.addressSpaceLimit = c.limit;
+        ChildRun run(request);
+        ASSERT_EQ(run.spawnError, 0);
+        EXPECT_EQ(run.output, c.soft + "\n" + kilobytes(ours.rlim_max) + "\n");
     }
 }
 

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +43,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -408,28 +411,220 @@ TEST_F(ProgramOnX11, FilesOnTheCommandLineAreAddedAndASecondStartHandsItsFilesOv
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
 
+// What program_state_driver tells of its window: "page N", a "row PATH"
+// per listed file, a "report TEXT" per row of an open report.
+class StateFile {
+public:
+    explicit StateFile(std::string path) : m_path(std::move(path)) {}
+    const std::string& Path() const { return m_path; }
+    // Whether the text comes to be `expected` within 60 s, the rows in any
+    // order (copies started together reach the window in any order);
+    // `seen` holds the last text read.
+    bool Reaches(const std::string& expected, std::string& seen) const {
+        return fhtest::PollUntil(
+            [&] {
+                seen = ReadFile(m_path);
+                return RowsSorted(seen) == RowsSorted(expected);
+            },
+            std::chrono::seconds(60));
+    }
+    // Whether the text stays `expected` (rows in any order) for 2 s.
+    bool Stays(const std::string& expected) const {
+        return !fhtest::PollUntil(
+            [&] { return RowsSorted(ReadFile(m_path)) != RowsSorted(expected); },
+            std::chrono::seconds(2));
+    }
+
+private:
+    static std::string RowsSorted(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        const auto isRow = [](const std::string& line) { return line.rfind("row ", 0) == 0; };
+        const auto first = std::find_if(lines.begin(), lines.end(), isRow);
+        std::sort(first, std::find_if_not(first, lines.end(), isRow));
+        std::string sorted;
+        for (const std::string& line : lines) sorted += line + "\n";
+        return sorted;
+    }
+
+    std::string m_path;
+};
+
+// A later copy of the real program started with `files`; its exit code.
+std::optional<int> HandOver(const std::vector<std::string>& env,
+                            const std::vector<std::string>& files) {
+    std::vector<std::string> args{FH_PROGRAM_PATH};
+    args.insert(args.end(), files.begin(), files.end());
+    fhtest::ChildProcess second(args, {.env = env});
+    return second.WaitExit(std::chrono::seconds(30));
+}
+
+// "Open With" after a GIF session (the page is remembered): the videos on
+// the command line pick the Video page and are listed, nothing reported.
+// Then a later copy hands over a video and a GIF: the page shown takes the
+// video, the report tells what to do with the GIF. A GIF alone asks to
+// clear the list for the GIF page, and is listed there.
+TEST_F(ProgramOnX11, FilesFromOutsidePickThePageOfTheirKind) {
+    const std::string folder = home.File("data") + "/FHVideoCompressor";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/config.ini") << "[PUBLIC]\nsessiontype=2\n";
+    for (const char* name : {"a.mp4", "b.mp4", "d.mp4"})
+        std::filesystem::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), home.File(name));
+    std::filesystem::copy_file(fhtest::MediaPath("animated.gif"), home.File("c.gif"));
+    const StateFile state(home.File("state"));
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program(
+        {FH_STATE_DRIVER_PATH, state.Path(), home.File("a.mp4"), home.File("b.mp4")},
+        {.env = env, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    const std::string rowA = "row " + home.File("a.mp4") + "\n";
+    const std::string rowB = "row " + home.File("b.mp4") + "\n";
+    const std::string rowD = "row " + home.File("d.mp4") + "\n";
+    std::string seen;
+    EXPECT_TRUE(state.Reaches("page 1\n" + rowA + rowB, seen)) << seen << ReadFile(log);
+
+    EXPECT_EQ(HandOver(env, {home.File("c.gif"), home.File("d.mp4")}), 0);
+    EXPECT_TRUE(state.Reaches("page 1\n" + rowA + rowB + rowD +
+                                  "report A GIF: add it on the GIF page\nreport " +
+                                  home.File("c.gif") + "\n",
+                              seen))
+        << seen << ReadFile(log);
+    const Window report = WaitForWindow("Tips", std::chrono::seconds(15));
+    ASSERT_NE(report, 0u);
+    SendKey(display, report, XK_Return);
+    EXPECT_TRUE(state.Reaches("page 1\n" + rowA + rowB + rowD, seen)) << seen;
+
+    // The question may be mapped before it takes keys: answered until the
+    // page has changed.
+    EXPECT_EQ(HandOver(env, {home.File("c.gif")}), 0);
+    EXPECT_TRUE(fhtest::PollUntil(
+        [&] {
+            if (const Window question = fhtest::FindWindow(display, "Tips"))
+                SendKey(display, question, XK_Return);
+            return ReadFile(state.Path()).rfind("page 2\n", 0) == 0;
+        },
+        std::chrono::seconds(30)))
+        << ReadFile(state.Path());
+    EXPECT_TRUE(state.Reaches("page 2\nrow " + home.File("c.gif") + "\n", seen)) << seen;
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+}
+
+// Hand-overs never lose files: two 0.1 s apart (the second may come while the
+// first one's add dialog is open), one while the report of files turned
+// away is open (the report stays until the user closes it, then the file
+// comes in), and ten in a row. Every later copy ends with 0.
+TEST_F(ProgramOnX11, EveryHandOverLandsAndLeavesOpenDialogsOpen) {
+    std::vector<std::string> clips;
+    for (int i = 0; i < 13; ++i) {
+        clips.push_back(home.File("clip" + std::to_string(10 + i) + ".mp4"));
+        std::filesystem::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), clips.back());
+    }
+    std::ofstream(home.File("broken.mp4")) << "not a video";
+    // The desktop of the user who saw files lost: a window manager alone.
+    if (const std::string missing = fhtest::XDesktop::Missing(fhtest::XDesktop::Compositor::none);
+        !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), fhtest::XDesktop::Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    const StateFile state(home.File("state"));
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program({FH_STATE_DRIVER_PATH, state.Path()},
+                                 {.env = env, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    std::string seen;
+    ASSERT_TRUE(state.Reaches("page 1\n", seen)) << seen;
+    const auto rows = [&](size_t count) {
+        std::string text = "page 1\n";
+        for (size_t i = 0; i < count; ++i) text += "row " + clips[i] + "\n";
+        return text;
+    };
+
+    fhtest::ChildProcess first({FH_PROGRAM_PATH, clips[0]}, {.env = env});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the gap the user left
+    fhtest::ChildProcess second({FH_PROGRAM_PATH, clips[1]}, {.env = env});
+    EXPECT_EQ(first.WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(state.Reaches(rows(2), seen)) << seen << ReadFile(log);
+
+    EXPECT_EQ(HandOver(env, {home.File("broken.mp4")}), 0);
+    const std::string reported = rows(2) + "report Not a media file that can be read\nreport " +
+                                 home.File("broken.mp4") + "\n";
+    ASSERT_TRUE(state.Reaches(reported, seen)) << seen << ReadFile(log);
+    const Window report = WaitForWindow("Tips", std::chrono::seconds(15));
+    ASSERT_NE(report, 0u);
+    EXPECT_EQ(HandOver(env, {clips[2]}), 0);
+    // Still the report alone, over a list without the file, a while later.
+    EXPECT_TRUE(state.Stays(reported)) << ReadFile(state.Path());
+    EXPECT_EQ(fhtest::FindWindow(display, "Tips"), report) << "the report was closed";
+    // In front, with the keys: Enter closes it.
+    EXPECT_EQ(LongsProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW"),
+              std::vector<long>{static_cast<long>(report)})
+        << "the report lost the keys to the main window";
+    SendKey(display, report, XK_Return);
+    EXPECT_TRUE(state.Reaches(rows(3), seen)) << seen << ReadFile(log);
+
+    std::vector<std::unique_ptr<fhtest::ChildProcess>> copies;
+    for (size_t i = 3; i < clips.size(); ++i)
+        copies.push_back(std::make_unique<fhtest::ChildProcess>(
+            std::vector<std::string>{FH_PROGRAM_PATH, clips[i]},
+            fhtest::ChildProcess::Options{.env = env}));
+    for (const auto& copy : copies) EXPECT_EQ(copy->WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(state.Reaches(rows(clips.size()), seen)) << seen << ReadFile(log);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+}
+
+// A later copy whose files no running window takes (the lock is held, no
+// one answers) says so and ends with an error.
+TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
+    const std::string lockPath = home.File("run") + "/FHVideoCompressor.lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    std::ofstream(home.File("a.mp4")) << "x";
+    const std::string errors = home.File("errors");
+    fhtest::ChildProcess second({FH_PROGRAM_PATH, home.File("a.mp4")},
+                                {.env = env, .errorFile = errors});
+    const std::optional<int> exitCode = second.WaitExit(std::chrono::seconds(30));
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_NE(*exitCode, 0);
+    EXPECT_NE(ReadFile(errors).find("did not take the files"), std::string::npos)
+        << ReadFile(errors);
+    close(lock);
+}
+
 // What the window manager is told of the main window: a normal application
 // window with the logo at every icon size, a minimum size of its layout's
 // at its scale, and a place inside the screen, also when the screen is too
-// small for the scaled layout (192 DPI on 1920 x 1080: 200 %).
+// small for the scaled layout (192 DPI on 1920 x 1080: 200 %). The user's
+// QT_SCALE_FACTOR of 2 scales it as 192 DPI does, and only once.
 TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize) {
     struct Case {
         const char* screen;
         int dpi;
+        const char* scaleFactor;
         int screenWidth;
         int screenHeight;
         int minWidth;
         int minHeight;
     };
     const Case cases[] = {
-        {"1280x800x24", 0, 1280, 800, 870, 610},
-        {"1920x1080x24", 192, 1920, 1080, 1740, 1080},
+        {"1280x800x24", 0, nullptr, 1280, 800, 870, 610},
+        {"1920x1080x24", 192, nullptr, 1920, 1080, 1740, 1080},
+        {"1920x1080x24", 0, "2", 1920, 1080, 1740, 1080},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.screen);
-        if (c.dpi) RestartServer(c.screen, c.dpi);
+        SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.dpi) + " DPI, factor " +
+                     (c.scaleFactor ? c.scaleFactor : "none"));
+        if (c.dpi || c.scaleFactor) RestartServer(c.screen, c.dpi);
         ASSERT_NE(display, nullptr);
-        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+        std::vector<std::string> programEnv = env;
+        if (c.scaleFactor) programEnv.push_back(std::string("QT_SCALE_FACTOR=") + c.scaleFactor);
+        fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = programEnv});
         ASSERT_TRUE(program.Started());
         const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
         ASSERT_NE(main, 0u) << "the main window did not appear";
@@ -743,6 +938,158 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     EXPECT_FALSE(program.WaitExit(std::chrono::milliseconds(500)).has_value())
         << "Esc on the exit question ended the program";
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+}
+
+// The top-level window (a child of the root) that holds the keyboard focus,
+// or 0.
+Window FocusedTopLevel(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window root = DefaultRootWindow(display);
+    while (focus != 0 && focus != PointerRoot && focus != root) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return focus;
+        focus = parent;
+    }
+    return 0;
+}
+
+// Whether `window` is `top` or lies inside it.
+bool IsInside(Display* display, Window window, Window top) {
+    const Window root = DefaultRootWindow(display);
+    while (window != 0 && window != root) {
+        if (window == top) return true;
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        window = parent;
+    }
+    return false;
+}
+
+// A click on the dimmed veil over the main window: the window manager
+// gives the veil the focus, and the program hands it on to the dialog, so
+// that the keyboard (sent where the focus is) still reaches the dialog and
+// Esc closes it.
+TEST_F(ProgramOnX11, AClickOnTheMaskLeavesTheKeyboardInTheDialog) {
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    fhtest::ChildProcess program({FH_PROGRAM_PATH}, {.env = env});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+
+    SendCloseRequest(display, main);
+    const Window question = WaitForWindow("Tips", std::chrono::seconds(15));
+    ASSERT_NE(question, 0u) << "the exit question did not appear";
+    const Window mask = WaitForWindow("mask", std::chrono::seconds(15));
+    ASSERT_NE(mask, 0u) << "no mask over the main window";
+    ASSERT_FALSE(DrawnPicture(display, question).empty()) << "the dialog was not drawn";
+    const auto dialogHasFocus = [&] {
+        const Window top = FocusedTopLevel(display);
+        return top != 0 && IsInside(display, question, top);
+    };
+    ASSERT_TRUE(fhtest::PollUntil(dialogHasFocus, std::chrono::seconds(15)))
+        << "the dialog never had the keyboard";
+
+    // What the window manager does with a click on the veil: the focus goes
+    // to it (done once the server has answered).
+    XSetInputFocus(display, mask, RevertToParent, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(fhtest::PollUntil(dialogHasFocus, std::chrono::seconds(10)))
+        << "the keyboard stayed with the veil";
+
+    // Esc where the keyboard is now.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    ASSERT_NE(focus, 0u);
+    SendKey(display, focus, XK_Escape);
+    EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
+                                  std::chrono::seconds(15)))
+        << "Esc did not reach the dialog";
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
+}
+
+// A batch whose every job succeeded ends with "Export Successful", whose
+// one button has the keyboard: Tab shows the ring around it, Space opens
+// the output folder in the desktop's file manager (here a stand-in for
+// xdg-open that notes what it was asked to open) and closes the dialog.
+TEST_F(ProgramOnX11, ExportSuccessfulButtonTakesTheKeyboard) {
+    using Compositor = fhtest::XDesktop::Compositor;
+    if (const std::string missing = fhtest::XDesktop::Missing(Compositor::none); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+    const fhtest::XDesktop desktop(display, ServerName(), Compositor::none);
+    ASSERT_EQ(desktop.Problem(), "");
+    const std::string source = home.File("clip.mp4");
+    const std::string make =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+        "-c:v mpeg4 -q:v 5 '" +
+        source + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string opened = home.File("opened");
+    std::filesystem::create_directories(home.File("bin"));
+    const std::string launcher = home.File("bin/xdg-open");
+    std::ofstream(launcher) << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    std::vector<std::string> programEnv = env;
+    const char* path = std::getenv("PATH");
+    programEnv.push_back("PATH=" + home.File("bin") + ":" + (path ? path : "/usr/bin:/bin"));
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program({FH_JOB_DRIVER_PATH, source},
+                                 {.env = programEnv, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    const Window done = WaitForWindow("Export Successful", std::chrono::seconds(120));
+    ASSERT_NE(done, 0u) << "the batch did not end in success\n" << ReadFile(log);
+    const std::vector<unsigned long> before = DrawnPicture(display, done);
+    ASSERT_FALSE(before.empty()) << "the dialog was not drawn";
+
+    // The window may take keys a moment after it is mapped: Tab until the
+    // ring shows, in the program's blue.
+    std::vector<unsigned long> after;
+    std::vector<size_t> ring;
+    ASSERT_TRUE(fhtest::PollUntil(
+        [&] {
+            SendKey(display, done, XK_Tab);
+            return fhtest::PollUntil(
+                [&] {
+                    after = WindowPicture(display, done);
+                    ring = Changed(before, after);
+                    return ring.size() >= 40;
+                },
+                std::chrono::seconds(2));
+        },
+        std::chrono::seconds(15)))
+        << "Tab drew no focus";
+    const size_t blue = static_cast<size_t>(std::count_if(
+        ring.begin(), ring.end(), [&](size_t i) { return Near(after[i], kBlue, 60); }));
+    EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
+
+    SendKey(display, done, XK_space);
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Export Successful") == 0; },
+                          std::chrono::seconds(15)))
+        << "Space did not press the button";
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return !ReadFile(opened).empty(); }, std::chrono::seconds(15)))
+        << "no folder was opened\n"
+        << ReadFile(log);
+    EXPECT_EQ(ReadFile(opened).rfind("file:///", 0), 0u) << ReadFile(opened);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
 
 // The windows of the window manager's client list whose state lacks

@@ -24,7 +24,10 @@
 #include "platform/utf.h"
 #include "tests/mainui/filelist/filelist_states.h"
 #include "tests/ui_gallery/scene.h"
+#include "tests/uiext/tip/tip_gallery.h"
 #include "uiext/list/smc_list_view_ex.h"
+#include "uiext/tooltip/mgr_tooltip.h"
+#include "uiext/tooltip/tooltip_cmn.h"
 
 namespace uigallery {
 
@@ -190,6 +193,25 @@ std::unique_ptr<kit::SHostWnd> MakeMainRing(const wchar_t* before, int row = -1)
     return host;
 }
 
+// The rows' scene with the pointer resting on row 0's `button`: its tip.
+SceneWindows MakeMainRowTip(const wchar_t* button) {
+    SceneWindows windows;
+    auto host = MakeMainWithRows(kSessionVideo);
+    auto* list = host ? host->FindChildByName2<kit::SMCListViewEx>(L"lv_convert") : nullptr;
+    kit::SItemPanel* row = list ? list->GetItemPanel(0) : nullptr;
+    kit::SWindow* target = row ? row->FindChildByName(button) : nullptr;
+    if (!target) return windows;
+    const kit::CPoint at = target->GetWindowRect().CenterPoint();
+    kit::SwndToolTipInfo tip;
+    if (!target->UpdateToolTip(at, tip) || !tipgallery::ShowTooltip(*host, at, tip.strTip)) {
+        return windows;
+    }
+    auto* manager = dynamic_cast<kit::SMgrTooltip*>(host->GetToolTip());
+    windows.popups = {manager->GetCommonTip()->GetHwnd()};
+    windows.host = std::move(host);
+    return windows;
+}
+
 }  // namespace
 
 void AddMainScenes(SceneList& scenes) {
@@ -204,6 +226,11 @@ void AddMainScenes(SceneList& scenes) {
     scenes.Add("main", "ring-compress-all", [] { return MakeMainRing(L"btn_video_outputdir"); });
     scenes.Add("main", "ring-add-files", [] { return MakeMainRing(L"tag_gif"); });
     scenes.Add("main", "ring-row", [] { return MakeMainRing(L"btn_empty", 2); });
+    // The tips of a row's settings and remove buttons.
+    scenes.AddLayered("main", "tip-row-settings",
+                      [](int) { return MakeMainRowTip(L"btn_compressset"); });
+    scenes.AddLayered("main", "tip-row-remove",
+                      [](int) { return MakeMainRowTip(L"btn_lvremove"); });
 }
 
 }  // namespace uigallery

@@ -1,6 +1,6 @@
-// The result dialogs: every job succeeded; files rejected while adding
-// (several reasons, more rows than fit); a batch with failures and
-// successes.
+// The result dialogs: every job succeeded (also with the ring after Tab);
+// files rejected while adding (several reasons, more rows than fit); a
+// batch with failures and successes.
 
 #include "tests/mainui/result/result_gallery.h"
 #include "tests/ui_gallery/scene.h"
@@ -9,6 +9,15 @@ namespace uigallery {
 
 void AddResultScenes(SceneList& scenes) {
     scenes.Add("allsuccess", "normal", [] { return resultgallery::OpenAllSuccess(); });
+    // After Tab: the ring around the button that has the keyboard.
+    scenes.Add("allsuccess", "keyboard", [] {
+        auto dlg = resultgallery::OpenAllSuccess();
+        if (dlg) {
+            dlg->SendMessage(kit::WM_KEYDOWN, kit::VK_TAB);
+            dlg->SendMessage(kit::WM_KEYUP, kit::VK_TAB);
+        }
+        return dlg;
+    });
     scenes.Add("filterresult", "added", [] {
         return resultgallery::OpenFilterResult(resultgallery::RejectedWhileAdding(), false, 0, 0);
     });

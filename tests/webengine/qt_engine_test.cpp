@@ -68,12 +68,24 @@ public:
     }
     void TearDown() override {
         webengine::WkeShutdown();
+        // The cookies a program that ends right after the engine would leave.
+        if (const char* copy = std::getenv(kCopyVariable)) {
+            std::error_code error;
+            std::filesystem::create_directories(copy, error);
+            if (!error) {
+                std::filesystem::copy_file(profile + "/Cookies", std::string(copy) + "/Cookies",
+                                           error);
+            }
+            EXPECT_FALSE(error) << error.message();
+        }
         if (!root.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(root, ignored);
         }
     }
     static constexpr char kProfileVariable[] = "FH_WEB_TEST_PROFILE";
+    // Where a step's run copies its cookie store once the engine has ended.
+    static constexpr char kCopyVariable[] = "FH_WEB_TEST_PROFILE_COPY";
     std::string root;
     std::string profile;
     bool started = false;
@@ -666,11 +678,15 @@ const bool kLoadStepRegistered = [] {
     return true;
 }();
 
-// Runs LoadStep in a run of its own with the profile folder; true when it passed.
-bool RunLoadStep(const std::string& url) {
+// Runs LoadStep in a run of its own on `profile`; with `copyAtEnd`, the run
+// copies the cookie store into that folder as it stands when the engine has
+// ended. True when the run passed.
+bool RunLoadStep(const std::string& url, const std::string& profile,
+                 const std::string& copyAtEnd = {}) {
     const pid_t child = fork();
     if (child == 0) {
-        setenv(ProfileFolder::kProfileVariable, g_profile->profile.c_str(), 1);
+        setenv(ProfileFolder::kProfileVariable, profile.c_str(), 1);
+        if (!copyAtEnd.empty()) setenv(ProfileFolder::kCopyVariable, copyAtEnd.c_str(), 1);
         setenv(kUrlVariable, url.c_str(), 1);
         execl("/proc/self/exe", "webengine_qt_test", "--gtest_filter=RealEngine.LoadStep", nullptr);
         _exit(127);
@@ -687,12 +703,13 @@ TEST_F(RealEngine, CookiesOutliveTheProgram) {
             reply.headers.push_back({"Set-Cookie", "sid=abc; Max-Age=3600; Path=/"});
         return reply;
     });
-    // Two runs of the program on one profile folder; this run's engine
-    // keeps away from it meanwhile.
-    const std::string profile = g_profile->profile;
-    g_profile->profile = profile + "-runs";
-    ASSERT_TRUE(RunLoadStep(server.Url("/set")));
-    ASSERT_TRUE(RunLoadStep(server.Url("/check")));
+    // Two runs of the program on one profile, away from this run's: the
+    // second on what the first left the moment its engine had ended (the
+    // cookie store writes late, on Chromium's own threads).
+    const std::string runs = g_profile->profile + "-runs";
+    const std::string atEnd = g_profile->profile + "-at-end";
+    ASSERT_TRUE(RunLoadStep(server.Url("/set"), runs, atEnd));
+    ASSERT_TRUE(RunLoadStep(server.Url("/check"), atEnd));
 
     std::string cookie = "none";
     for (const auto& request : server.Requests()) {
@@ -701,12 +718,11 @@ TEST_F(RealEngine, CookiesOutliveTheProgram) {
     EXPECT_NE(cookie.find("sid=abc"), std::string::npos) << cookie;
 
     struct stat info {};
-    ASSERT_EQ(stat(g_profile->profile.c_str(), &info), 0);
+    ASSERT_EQ(stat(runs.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // Cookies and local storage in stores of their own.
-    EXPECT_TRUE(std::filesystem::is_regular_file(g_profile->profile + "/Cookies"));
-    EXPECT_TRUE(std::filesystem::is_directory(g_profile->profile + "/Local Storage"));
-    g_profile->profile = profile;
+    EXPECT_TRUE(std::filesystem::is_regular_file(runs + "/Cookies"));
+    EXPECT_TRUE(std::filesystem::is_directory(runs + "/Local Storage"));
 }
 
 }  // namespace

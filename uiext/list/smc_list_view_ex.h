@@ -29,7 +29,9 @@
 // goes to the row's panel. With "wantTab" the list takes every key and
 // offers it to the current row's panel first. Esc, and a Return nobody
 // took, are left to the host window. While the list has the focus, the
-// focus ring marks the current row.
+// focus ring marks the current row; reached by the keyboard (Tab), the list
+// brings its current row into view, or makes the first row current when
+// none is.
 //
 // Attributes: "headerHeight" (30 dp), "dividerSkin", "dividerSize",
 // "wantTab", "canSwapItem" (1), "colorSwapLine" (opaque black),
@@ -169,6 +171,7 @@ protected:
     void OnSize(UINT type, CSize size) override;
     void OnScaleChanged(int scale) override;
     void OnDestroy() override;
+    void OnSetFocus(SWND oldFocus) override;
     void OnKillFocus(SWND newFocus) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
     void OnMouseLeave() override;

@@ -219,6 +219,21 @@ void SMCListViewEx::OnTimer(UINT_PTR id) {
     if (m_scrollUp) OnScroll(TRUE, SB_LINEUP, 0);
 }
 
+void SMCListViewEx::OnSetFocus(SWND oldFocus) {
+    SPanel::OnSetFocus(oldFocus);
+    // Only by the keyboard: a press gives the focus with a row of its own,
+    // or starts a box on empty space that must not select anything first.
+    const ISwndContainer* container = GetContainer();
+    if (!container || !container->IsFocusCueShown() || !GetAdapter() ||
+        GetAdapter()->GetItemCount() <= 0) {
+        return;
+    }
+    SAutoRefPtr<SMCListViewEx> keep(this);
+    // The ring lands on a row the user can see.
+    if (GetSel() < 0) SetSel(0, TRUE);
+    if (GetSel() >= 0) EnsureVisible(GetSel());
+}
+
 void SMCListViewEx::OnKillFocus(SWND newFocus) {
     SPanel::OnKillFocus(newFocus);
     m_buttonDown = false;

@@ -6,12 +6,19 @@
 #include <QFile>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <chrono>
+#include <cstdio>
 
 #include "webengine/qt/qt_web_view.h"
+#include "webengine/qt/store_close_wait.h"
 
 namespace webengine::qt {
 
 namespace {
+
+// The cookie store writes its last changes as it closes, well within this
+// even on a loaded machine; past it the engine's end goes on without them.
+constexpr std::chrono::seconds kCookieStoreCloseLimit{5};
 
 // Makes every missing folder of `path`; the last one, new or not, private.
 bool MakePrivateFolder(const std::string& path) {
@@ -47,7 +54,19 @@ std::unique_ptr<QtWebEngine> QtWebEngine::Create(const std::string& profileFolde
     return engine;
 }
 
-QtWebEngine::~QtWebEngine() = default;
+QtWebEngine::~QtWebEngine() {
+    if (!m_profile) return;
+    // Chromium keeps new cookies in memory and writes them as the store
+    // closes, on its own threads, some time after the profile goes; a
+    // program that ends first would lose the user's sign-in.
+    StoreCloseWait cookiesWritten(
+        QFile::encodeName(m_profile->persistentStoragePath() + QStringLiteral("/Cookies"))
+            .toStdString());
+    m_profile.reset();
+    if (!cookiesWritten.Wait(kCookieStoreCloseLimit)) {
+        std::fprintf(stderr, "web engine: the cookie store was not closed in time\n");
+    }
+}
 
 std::unique_ptr<IWebView> QtWebEngine::CreateView(IWebViewClient* client) {
     if (!client) return nullptr;

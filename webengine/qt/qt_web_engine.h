@@ -2,7 +2,8 @@
 
 // The engine on Qt WebEngine: one persistent profile in a private folder
 // (cookies and local storage in stores of their own, kept across runs),
-// and views that are native child widgets of the kit's host windows.
+// and views that are native child widgets of the kit's host windows. Its
+// end (after every view is gone) returns once the cookie store is written.
 
 #include <QString>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,42 @@ GifBytes& GifBytes::Image(int localBits) {
     }
     // minimum code size 2; clear, pixel 0, end; block terminator
     m_bytes.append("\x02\x02\x44\x01\x00", 5);
+    return *this;
+}
+
+GifBytes& GifBytes::ImageIn(const Box& box, int64_t pixels) {
+    m_bytes += '\x2C';
+    Word(box.left);
+    Word(box.top);
+    Word(box.width);
+    Word(box.height);
+    m_bytes += '\0';
+    if (pixels < 0) pixels = int64_t{box.width} * box.height;
+    // Minimum code size 2 and a clear code before every pixel: the decoder's
+    // table never grows, so every code takes 3 bits.
+    constexpr uint32_t kClear = 4;
+    constexpr uint32_t kEnd = 5;
+    std::string data;
+    uint32_t bits = 0;
+    int held = 0;
+    const auto put = [&](uint32_t code) {
+        bits |= code << held;
+        held += 3;
+        for (; held >= 8; held -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+    };
+    for (int64_t i = 0; i < pixels; ++i) {
+        put(kClear);
+        put(0);
+    }
+    put(kEnd);
+    if (held > 0) data += static_cast<char>(bits & 0xFF);
+    m_bytes += '\x02';
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - at);
+        m_bytes += static_cast<char>(length);
+        m_bytes.append(data, at, length);
+    }
+    m_bytes += '\0';
     return *this;
 }
 

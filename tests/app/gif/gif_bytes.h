@@ -18,6 +18,16 @@ public:
     GifBytes& ColourTable(int bits);
     // An image; localBits < 0: no local colour table.
     GifBytes& Image(int localBits);
+    // Where an image lies on the logical screen.
+    struct Box {
+        int left = 0;
+        int top = 0;
+        int width = 1;
+        int height = 1;
+    };
+    // An image of colour 0 in `box`, without a local table, whose data holds
+    // `pixels` of its pixels (-1: all), so fewer make a stream that ends early.
+    GifBytes& ImageIn(const Box& box, int64_t pixels = -1);
     GifBytes& Comment(const std::string& text);
     // A graphic control block with the delay of the next image.
     GifBytes& GraphicControl(int delayCs = 10);

@@ -1,9 +1,11 @@
 #include "app/gif/gif_compress.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -320,6 +322,21 @@ TEST(GifsicleMain, RefusesUnusableCommandLines) {
     EXPECT_EQ(GifsicleMain(nullptr, nullptr, tooMany), 1);
     EXPECT_EQ(GifsicleMain(nullptr, nullptr, {"gifsicle", std::string("/a\0b", 4)}), 1);
     EXPECT_EQ(GifsicleMain(nullptr, nullptr, {"gifsicle", "--no-such-option"}), 1);
+}
+
+// The optimiser runs within its address-space limit: a huge allocation
+// fails in the child instead of taking the desktop's memory.
+TEST_F(GifCompressTest, OptimiserRunsWithinItsAddressSpace) {
+    const std::string fake = dir.File("limit-telling gifsicle");
+    giftest::WriteFile(fake, "#!/bin/sh\nulimit -S -v\n");
+    ::chmod(fake.c_str(), 0755);
+    SetGifsiclePath(fake);
+    const std::string out = Reserve("limit.txt");
+    ASSERT_EQ(GifsicleMain(nullptr, nullptr, {"gifsicle"}, 0, out), 0);
+    rlimit ours{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &ours), 0);
+    const uint64_t expected = std::min<uint64_t>(ours.rlim_cur, kGifsicleAddressSpace);
+    EXPECT_EQ(giftest::ReadFile(out), std::to_string(expected / 1024) + "\n");
 }
 
 TEST(GifProgressThunk, PassesTheTextAndTheStopAnswer) {

@@ -49,4 +49,39 @@ TEST(GifTimeline, SumsTheDelaysAndTellsACutFile) {
     }
 }
 
+// The canvas is the screen grown to the far edges of the images, each side
+// on its own; an image descriptor counts even when its data is cut.
+TEST(GifTimeline, CanvasReachesTheImagesFarEdges) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int64_t width;
+        int64_t height;
+    };
+    const Case cases[] = {
+        {"images inside the screen",
+         GifBytes(0, 64, 48).ImageIn({0, 0, 64, 48}, 1).ImageIn({8, 8, 2, 2}).Trailer().bytes(), 64,
+         48},
+        {"an image a little past the screen",
+         GifBytes(0, 4, 4).ImageIn({2, 3, 4, 4}).Trailer().bytes(), 6, 7},
+        {"two images, each past one side",
+         GifBytes(0).ImageIn({0, 0, 10, 2}).ImageIn({0, 0, 2, 10}).Trailer().bytes(), 10, 10},
+        {"a huge screen", GifBytes(0, 20000, 20000).ImageIn({}).Trailer().bytes(), 20000, 20000},
+        // Header and screen (13 bytes), the image's separator and descriptor.
+        {"a huge image cut after its descriptor",
+         GifBytes(0).ImageIn({0, 0, 20000, 20000}, 1).bytes().substr(0, 13 + 10), 20000, 20000},
+        {"a tiny image far out", GifBytes(0).ImageIn({15000, 15000, 1, 1}).Trailer().bytes(), 15001,
+         15001},
+    };
+    fhtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        giftest::WriteFile(dir.File("a.gif"), c.bytes);
+        const GifTimeline read = ReadGifTimeline(dir.File("a.gif"));
+        EXPECT_TRUE(read.gif);
+        EXPECT_EQ(read.canvasWidth, c.width);
+        EXPECT_EQ(read.canvasHeight, c.height);
+    }
+}
+
 }  // namespace

@@ -26,6 +26,12 @@ TEST(FileIntakeTest, EachPathGetsItsVerdictInOrder) {
     std::ofstream(dir.File("notes.mp4")) << "not a video";
     std::ofstream(dir.File("notes.txt")) << "text";
     const auto W = [&](const std::string& name) { return platform::Utf8ToWide(dir.File(name)); };
+    // Longer than any file system takes: a name over 255 bytes, a path
+    // over 4096.
+    const std::string longName(300, 'n');
+    std::string longPath;
+    for (int i = 0; i < 25; ++i) longPath += std::string(200, 'd') + "/";
+    longPath += "clip.mp4";
 
     struct Case {
         std::string name;
@@ -38,6 +44,9 @@ TEST(FileIntakeTest, EachPathGetsItsVerdictInOrder) {
         {"listed.mp4", kSessionVideo, IntakeVerdict::Duplicate},
         {"gone.mp4", kSessionVideo, IntakeVerdict::Missing},
         {"gone", kSessionVideo, IntakeVerdict::Missing},  // missing before its type
+        {longName + ".mp4", kSessionVideo, IntakeVerdict::TooLong},
+        {longName, kSessionGif, IntakeVerdict::TooLong},
+        {longPath, kSessionVideo, IntakeVerdict::TooLong},
         {"notes.txt", kSessionVideo, IntakeVerdict::WrongType},
         {"cat.gif", kSessionVideo, IntakeVerdict::WrongType},
         {"notes.mp4", kSessionVideo, IntakeVerdict::Unusable},

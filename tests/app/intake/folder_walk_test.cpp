@@ -140,44 +140,66 @@ void WriteOutputs(const std::vector<std::wstring>& sources, const OutParamManage
     }
 }
 
-// Where the output folder lies inside the walked folder (or is it), every run
-// takes the same sources, however many outputs earlier runs left there.
-TEST_F(FolderWalkTest, TheOutputFolderInsideTheWalkedOneIsLeftOut) {
+// Wherever the outputs go (into the walked folder itself, a sub-folder of
+// it, next to the sources), every run takes the same sources and none of the
+// outputs earlier runs left, though the walk starts afresh each time.
+TEST_F(FolderWalkTest, EveryRunTakesTheSourcesAndNeverThePreviousOutputs) {
+    // Commits write the record of outputs into the data folder: the test's own.
+    ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
     struct Case {
         const char* label;
         std::string output;  // under the walked folder "D"; empty: next to the sources
         bool productFolder;
-        std::vector<std::string> sources;  // what every walk of "D" takes
     };
     const Case cases[] = {
-        {"a folder inside", "D/converted", false, {"D/a.mp4", "D/sub/b.mp4"}},
-        {"the walked folder itself", "D", false, {}},
-        {"a sub-folder below", "D/sub", false, {"D/a.mp4"}},
-        {"the product folder of the walked folder", "D", true, {"D/a.mp4", "D/sub/b.mp4"}},
-        {"the product folders next to the sources", "", true, {"D/a.mp4", "D/sub/b.mp4"}},
+        {"the walked folder itself", "D", false},
+        {"a folder inside", "D/converted", false},
+        {"a sub-folder holding a source", "D/sub", false},
+        {"the product folder of the walked folder", "D", true},
+        {"next to the sources", "", false},
+        {"the product folders next to the sources", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(dir.File("D"));
         Touch("D/a.mp4");
         Touch("D/sub/b.mp4");
+        // Named as an output would be, but the user's own.
+        Touch("D/a(1).mp4");
         OutParamManager settings;
         settings.needsourcedir = c.output.empty();
         settings.createdir = c.productFolder;
         if (!c.output.empty()) {
             fs::create_directories(dir.File(c.output));
-            // Another spelling of the same folder is the same folder.
             settings.output = W(c.output) + L"/./";
         }
-        std::vector<std::wstring> expected;
-        for (const std::string& source : c.sources) expected.push_back(W(source));
+        // A file manager's order: the dot before the bracket.
+        const std::vector<std::wstring> sources = {W("D/a.mp4"), W("D/a(1).mp4"), W("D/sub/b.mp4")};
         for (int run = 1; run <= 3; ++run) {
             SCOPED_TRACE(run);
-            const std::vector<std::wstring> found = Walked(W("D"), OutputWalkRule(settings));
-            EXPECT_EQ(found, expected);
+            const std::vector<std::wstring> found = Walked(W("D"), OutputWalkRule::Current());
+            EXPECT_EQ(found, sources);
             WriteOutputs(found, settings);
         }
+        size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.File("D"))) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, 3u + 9u) << "three sources and three runs of their outputs";
     }
+}
+
+// An output the user has since edited is a source again.
+TEST_F(FolderWalkTest, AnEditedOutputIsASourceAgain) {
+    ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    Touch("D/a.mp4");
+    OutParamManager settings;
+    settings.needsourcedir = true;
+    WriteOutputs({W("D/a.mp4")}, settings);
+    EXPECT_EQ(Walked(W("D"), OutputWalkRule::Current()), std::vector<std::wstring>{W("D/a.mp4")});
+    std::ofstream(dir.File("D/a(1).mp4"), std::ios::app) << "edited";
+    EXPECT_EQ(Walked(W("D"), OutputWalkRule::Current()),
+              (std::vector<std::wstring>{W("D/a.mp4"), W("D/a(1).mp4")}));
 }
 
 }  // namespace

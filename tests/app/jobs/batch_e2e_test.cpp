@@ -421,6 +421,38 @@ TEST_F(BatchE2eTest, StoppedAndFailingRows) {
     EXPECT_TRUE(fs::is_empty(productDir_));
 }
 
+// Closing the coders waits for the frames their threads hold, seconds for a
+// slow preset at 4K: a stopped run returns without that, its work file gone,
+// and hands them over still open; a finished run hands nothing over.
+TEST_F(BatchE2eTest, AStoppedRunLeavesClosingItsCodersToTheCloser) {
+    struct StopAtFirstWrite final : IProgressHandler {
+        bool OnReadProgress(const std::wstring&, int64_t, int64_t) override { return false; }
+        bool OnProgress(const std::wstring&, int64_t, int64_t) override { return stop; }
+        void OnMergeStep(int, int) override {}
+        bool stop = false;
+    };
+    AddFiles({Copy("row_160x120_30fps.mp4", "clip.mp4")}, kSessionVideo);
+    ASSERT_EQ(rows_.size(), 1u);
+    const ItemFileList& row = *rows_.front();
+    std::vector<std::unique_ptr<MCOpenCoders>> handed;
+    const auto backend = MakeCompressBackend(
+        [&handed](std::unique_ptr<MCOpenCoders> coders) { handed.push_back(std::move(coders)); });
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "finished");
+        const std::string work = dir_.File(stop ? "stopped.mp4" : "finished.mp4");
+        StopAtFirstWrite progress;
+        progress.stop = stop;
+        std::wstring errorText;
+        const int result = backend->CompressVideo(row, Utf8ToWide(work),
+                                                  MakeRowParam(settings_.param, row.GetFacts()),
+                                                  progress, errorText);
+        EXPECT_EQ(result, stop ? AVERROR_EXIT : 0);
+        EXPECT_EQ(fs::exists(work), !stop);
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_NE(handed.front(), nullptr);
+    }
+}
+
 }  // namespace
 
 namespace {

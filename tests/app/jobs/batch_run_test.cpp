@@ -185,20 +185,22 @@ std::vector<std::string> ReportedSources(const std::string& report) {
     return sources;
 }
 
-// With the output folder inside the walked folder (or being it) each run
-// takes the same sources, never the outputs of the runs before.
+// Wherever the outputs go (into the walked folder itself, a folder inside
+// it, next to the sources), each run takes the same sources, never the
+// outputs of the runs before.
 TEST(BatchRunWalkTest, RepeatedRunsNeverTakeTheirOwnOutputs) {
     jobtest::UseTemporaryDataHome();
     struct Case {
         const char* label;
         std::vector<std::string> outputOptions;  // "D" stands for the walked folder
-        std::vector<std::string> sources;
     };
     const Case cases[] = {
-        {"a folder inside", {"--out", "D/converted", "--subdir", "0"}, {"D/a.mp4", "D/s/b.mp4"}},
-        {"the walked folder itself", {"--out", "D", "--subdir", "0"}, {}},
-        {"the product folder inside", {"--out", "D", "--subdir", "1"}, {"D/a.mp4", "D/s/b.mp4"}},
-        {"next to the sources", {"--next-to-source", "--subdir", "1"}, {"D/a.mp4", "D/s/b.mp4"}},
+        {"the walked folder itself", {"--out", "D", "--subdir", "0"}},
+        {"a folder inside", {"--out", "D/converted", "--subdir", "0"}},
+        {"a sub-folder holding a source", {"--out", "D/s", "--subdir", "0"}},
+        {"the product folder inside", {"--out", "D", "--subdir", "1"}},
+        {"next to the sources", {"--next-to-source", "--subdir", "0"}},
+        {"product folders next to the sources", {"--next-to-source", "--subdir", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -213,14 +215,18 @@ TEST(BatchRunWalkTest, RepeatedRunsNeverTakeTheirOwnOutputs) {
                                                           : option);
         }
         arguments.push_back(walked.string());
-        std::vector<std::string> expected;
-        for (const std::string& source : c.sources) expected.push_back(dir.File(source));
+        const std::vector<std::string> expected = {dir.File("D/a.mp4"), dir.File("D/s/b.mp4")};
         const fs::path log = dir.path() / "log.txt";
         for (int run = 1; run <= 3; ++run) {
             SCOPED_TRACE(run);
-            RunBatchRun(arguments, log);
+            EXPECT_EQ(RunBatchRun(arguments, log), 0) << jobtest::ReadFile(log.string() + ".err");
             EXPECT_EQ(ReportedSources(jobtest::ReadFile(log.string())), expected);
         }
+        size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(walked)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, 2u + 6u) << "two sources and three runs of their outputs";
     }
 }
 
@@ -275,14 +281,19 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     struct Case {
         int signal;
         bool stopsCleanly;
+        const char* cmode;
     };
-    for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGKILL, false}}) {
-        SCOPED_TRACE(strsignal(c.signal));
-        const fs::path out = dir_.path() / ("out" + std::to_string(c.signal));
+    // At the slowest mode the stopped encoders are still closing when the
+    // driver exits.
+    for (const Case& c : {Case{SIGTERM, true, "0"}, Case{SIGINT, true, "0"},
+                          Case{SIGTERM, true, "2"}, Case{SIGKILL, false, "0"}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " cmode " + c.cmode);
+        const fs::path out = dir_.path() / ("out" + std::to_string(c.signal) + "-" + c.cmode);
         fs::create_directories(out);
         const fs::path log = dir_.path() / "log.txt";
-        const pid_t pid = SpawnBatchRun(
-            {"--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()}, log);
+        const pid_t pid = SpawnBatchRun({"--out", out.string(), "--subdir", "0", "--jobs", "2",
+                                         "--cmode", c.cmode, in_.string()},
+                                        log);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForWork(out));
         ASSERT_EQ(kill(pid, c.signal), 0);
@@ -303,7 +314,7 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
 
     // The next run in the folder of the killed one takes the real name and
     // clears what the killed run left.
-    const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL));
+    const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL) + "-0");
     const fs::path shortIn = dir_.path() / "short";
     fs::create_directories(shortIn);
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), shortIn / "a.mp4");

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,6 +155,49 @@ TEST_F(GifResultsTest, ACutGifFails) {
         EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
         EXPECT_NE(line.find("The source ends early"), std::string::npos) << line;
         EXPECT_FALSE(fs::exists(out / source.filename()));
+    }
+}
+
+// A few bytes that claim a huge picture fail at once with a plain reason
+// and leave no file: a huge screen is turned away by the analysis already,
+// a huge image or one far out by the job. An image a little past its screen,
+// common in real GIFs, still compresses.
+TEST_F(GifResultsTest, PicturesBeyondTheBoundFailBeforeTheOptimiser) {
+    using giftest::GifBytes;
+    const fs::path in = dir_.path() / "in";
+    const fs::path out = dir_.path() / "out";
+    fs::create_directories(in);
+    const std::string tooLarge =
+        "state=12 .*Error Message: The picture is too large: a GIF can have at most 100 million "
+        "pixels";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string line;  // a pattern of the row's line
+    };
+    const Case cases[] = {
+        {"screen.gif", GifBytes(0x80, 20000, 20000).ColourTable(0).ImageIn({}).Trailer().bytes(),
+         "skipped \\(The file is damaged or incomplete\\)"},
+        {"image.gif",
+         GifBytes(0x80).ColourTable(0).ImageIn({0, 0, 20000, 20000}, 1).Trailer().bytes(),
+         tooLarge},
+        {"far.gif", GifBytes(0x80).ColourTable(0).ImageIn({15000, 15000, 1, 1}).Trailer().bytes(),
+         tooLarge},
+        {"past.gif", GifBytes(0x80, 6, 6).ColourTable(0).ImageIn({2, 2, 6, 6}).Trailer().bytes(),
+         "state=4 "},
+    };
+    std::vector<fs::path> sources;
+    for (const Case& c : cases) {
+        sources.push_back(in / c.name);
+        jobtest::WriteFile(sources.back().string(), c.bytes);
+    }
+    const BatchOutcome run = RunGifBatch(out, sources, dir_.path());
+    EXPECT_EQ(run.exitCode, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = LineOf(run.out, in / c.name);
+        EXPECT_TRUE(std::regex_search(line, std::regex(c.line))) << line;
+        EXPECT_EQ(fs::exists(out / c.name), c.line == "state=4 ");
     }
 }
 

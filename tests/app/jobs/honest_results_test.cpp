@@ -144,6 +144,7 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
 // FFmpeg measures an AVI without its index (the index is at its end) by the
 // packets it finds; the main header keeps the length the writer announced,
 // so a cut AVI fails with the right totals and a whole one still succeeds.
+// The file says it was cut, so it fails however little of it is missing.
 TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
     const fs::path in = dir_.path() / "in";
     const fs::path out = dir_.path() / "out";
@@ -153,7 +154,7 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
        "-c:v mpeg4 -c:a mp2 '" +
        whole.string() + "'");
     ASSERT_FALSE(HasFatalFailure());
-    const int percents[] = {10, 50, 80};
+    const int percents[] = {10, 50, 80, 92, 95};
     std::vector<std::string> arguments = {"--out", out.string(), "--subdir", "0", whole.string()};
     for (const int percent : percents) {
         const fs::path cut = in / ("cut" + std::to_string(percent) + ".avi");
@@ -176,9 +177,9 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
         EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
         std::smatch read;
         ASSERT_TRUE(std::regex_search(line, read, shortfall)) << line;
-        EXPECT_LT(std::stod(read[1]), 6.0 * 0.9) << line;
+        EXPECT_LT(std::stod(read[1]), 6.0) << line;
     }
-    EXPECT_EQ(failed, 3) << run.out << run.err;
+    EXPECT_EQ(failed, 5) << run.out << run.err;
     EXPECT_EQ(FilesUnder(out).size(), 1u);
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../gif/gif_bytes.h"
 #include "app/gif/gifsicle_runner.h"
 #include "app/jobs/failure_reason.h"
 #include "app/rows/file_analy_queue.h"
@@ -33,7 +34,9 @@ using jobtest::ScriptedBackend;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kPatience = 60s;
+// Scripted jobs end within milliseconds: a wait that is not over by then
+// fails on its own, long before the suite's time-out.
+constexpr std::chrono::milliseconds kPatience = 10s;
 
 // Holds an analysis inside its media reader until opened; the reader then
 // finds a video of a known rate, or nothing.
@@ -102,6 +105,14 @@ protected:
     }
 
     std::string OutFile(const std::string& name) const { return (out_ / name).string(); }
+
+    // Waits for the manager to turn idle; true only when the last end woke
+    // the wait: one that runs out finds the manager idle too, untold.
+    bool WaitIdleWoken() {
+        const auto start = std::chrono::steady_clock::now();
+        const bool idle = manager_->WaitIdle(kPatience);
+        return idle && std::chrono::steady_clock::now() - start < kPatience;
+    }
 
     fhtest::TempDir dir_;
     fs::path out_ = dir_.path() / "out";
@@ -273,7 +284,7 @@ TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs) {
     EXPECT_TRUE(manager_->IsIdle());
     EXPECT_FALSE(manager_->WaitIdle(0ms)) << "its worker has yet to reach it";
     manager_->SetMaxRunning(2);
-    ASSERT_TRUE(manager_->WaitIdle(kPatience));
+    ASSERT_TRUE(WaitIdleWoken());
 
     // The worker's end must not post for a forgotten job; a later batch still works.
     ItemFileList* next = AddRow("next.mp4");
@@ -355,7 +366,7 @@ TEST_F(MissionManagerTest, EveryWayAJobEndsIsReportedOnce) {
             EXPECT_FALSE(manager_->Stop(row));
             backend_->Hold(false);
         }
-        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        ASSERT_TRUE(WaitIdleWoken());
 
         const std::wstring source = row->Text(ItemFileList::SourcePath);
         const std::vector<JobEnd> ends = owner_.Ends();
@@ -402,7 +413,7 @@ TEST_F(MissionManagerTest, AJobWaitsForItsRowsAnalysis) {
         EXPECT_EQ(backend_->Starts(), startsBefore);
         gate.Open();
         analysis.join();
-        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        ASSERT_TRUE(WaitIdleWoken());
         EXPECT_EQ(row->State(), c.state);
         EXPECT_EQ(backend_->Starts(), startsBefore + (c.output ? 1 : 0));
         if (c.output) {
@@ -430,7 +441,7 @@ TEST_F(MissionManagerTest, AJobWaitingForTheAnalysisEndsAtAStopOrRemoval) {
         } else {
             EXPECT_TRUE(manager_->Stop(row.get()));
         }
-        ASSERT_TRUE(manager_->WaitIdle(kPatience));
+        ASSERT_TRUE(WaitIdleWoken());
         const std::vector<JobEnd> ends = owner_.Ends();
         // A forgotten job ends unreported.
         ASSERT_EQ(ends.size(), endsBefore + (remove ? 0 : 1));
@@ -550,6 +561,44 @@ TEST_F(MissionManagerTest, OutputFailuresGiveTheSystemsReason) {
         ASSERT_TRUE(owner_.WaitForPosts(++posts));
         const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
         EXPECT_EQ(text, std::wstring(L"错误信息：") + c.reason) << platform::WideToUtf8(text);
+    }
+}
+
+// A GIF whose screen or images claim more pixels than the bound fails before
+// the compressor is asked; an image a little past its screen still goes.
+TEST_F(MissionManagerTest, GifPicturesBeyondTheBoundNeverReachTheCompressor) {
+    using giftest::GifBytes;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"huge screen", GifBytes(0, 20000, 20000).ImageIn({}).Trailer().bytes(), true},
+        {"huge image", GifBytes(0).ImageIn({0, 0, 20000, 20000}, 1).Trailer().bytes(), true},
+        {"image far out", GifBytes(0).ImageIn({15000, 15000, 1, 1}).Trailer().bytes(), true},
+        {"image a little past", GifBytes(0, 4, 4).ImageIn({2, 2, 4, 4}).Trailer().bytes(), false},
+    };
+    settings_.session = kSessionGif;
+    size_t posts = 0;
+    int starts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.File(std::string(c.name) + ".gif");
+        jobtest::WriteFile(path, c.bytes);
+        rows_.push_back(jobtest::MakeUsableRow(path));
+        ItemFileList* row = rows_.back().get();
+        manager_->Start(row, settings_);
+        ASSERT_TRUE(owner_.WaitForPosts(++posts));
+        const std::wstring text = owner_.ErrorOf(row->Text(ItemFileList::SourcePath));
+        if (c.refused) {
+            EXPECT_EQ(text, L"错误信息：画面太大：GIF 最多只能有 1 亿像素");
+            EXPECT_EQ(row->State(), ItemFileList::ROW_DONE | ItemFileList::ROW_FAILED);
+        } else {
+            EXPECT_EQ(text, L"");
+            ++starts;
+        }
+        EXPECT_EQ(backend_->Starts(), starts);
     }
 }
 

@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "app/output/output_record.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
 
@@ -61,6 +63,10 @@ std::set<std::string> Names(const fs::path& dir) {
 
 class PendingOutputTest : public ::testing::Test {
 protected:
+    // A commit adds to the record of written outputs: the test's own.
+    void SetUp() override { ::setenv("XDG_DATA_HOME", home.path().c_str(), 1); }
+
+    fhtest::TempDir home;
     fhtest::TempDir temp;
     std::wstring dir = Wide(temp.path());
 };
@@ -116,6 +122,15 @@ TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne) {
     EXPECT_EQ(output.FinalPath(), dir + L"/b(1).gif");
     EXPECT_EQ(ReadFile(temp.path() / "b.gif"), "someone else's");
     EXPECT_EQ(ReadFile(temp.path() / "b(1).gif"), "ours");
+    // The output is recorded as the file it became, the other file not at all.
+    const OutputRecord written = LoadWrittenOutputs();
+    struct stat ours {};
+    struct stat theirs {};
+    ASSERT_EQ(::stat((temp.path() / "b(1).gif").c_str(), &ours), 0);
+    ASSERT_EQ(::stat((temp.path() / "b.gif").c_str(), &theirs), 0);
+    EXPECT_TRUE(written.Holds(ours));
+    EXPECT_FALSE(written.Holds(theirs));
+    EXPECT_EQ(written.Entries().size(), 1u);
 }
 
 // Whoever may write the output folder can swap the work file's name for a

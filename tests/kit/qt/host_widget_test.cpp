@@ -348,6 +348,39 @@ TEST_F(HostWidgetTest, PopupThatTakesNoActivationLeavesTheActiveWindowActive) {
     EXPECT_EQ(popup.wnd->Count(WM_ACTIVATE), 0);
 }
 
+// As on Windows, a disabled window keeps no activation it gets (a click on
+// a dialog's mask, or on the owner under it): the enabled window it waits
+// for takes it, and with it the keyboard.
+TEST_F(HostWidgetTest, ActivatingADisabledWindowActivatesTheWindowItWaitsFor) {
+    Host& elsewhere = ShownHost({500, 0, 600, 100}, L"elsewhere");
+    Host& main = ShownHost({0, 0, 400, 300}, L"main");
+    Host& mask = MakeHost({0, 0, 400, 300}, L"mask", WS_POPUP, WS_EX_LAYERED, main.hwnd());
+    Host& dialog = MakeHost({100, 100, 300, 200}, L"dialog", WS_POPUP, 0, mask.hwnd());
+    mask.widget->ShowCommand(SW_SHOWNOACTIVATE);
+    dialog.widget->ShowCommand(SW_SHOW);
+    main.widget->setEnabled(false);
+    mask.widget->setEnabled(false);
+    ProcessPending();
+    for (Host* clicked : {&mask, &main}) {
+        SCOPED_TRACE(clicked == &mask ? "the mask" : "the owner");
+        elsewhere.widget->activateWindow();
+        ASSERT_TRUE(ProcessUntil([&] { return elsewhere.widget->isActiveWindow(); }));
+        clicked->wnd->got.clear();
+        dialog.wnd->got.clear();
+        clicked->widget->activateWindow();
+        EXPECT_TRUE(ProcessUntil([&] { return dialog.widget->isActiveWindow(); }));
+        EXPECT_TRUE(dialog.widget->hasFocus());
+        EXPECT_EQ(dialog.wnd->Count(WM_SETFOCUS), 1);
+        EXPECT_EQ(clicked->wnd->Count(WM_SETFOCUS), 0);
+    }
+    // An enabled window keeps what it gets.
+    main.widget->setEnabled(true);
+    main.widget->activateWindow();
+    EXPECT_TRUE(ProcessUntil([&] { return main.widget->isActiveWindow(); }));
+    ProcessPending();
+    EXPECT_TRUE(main.widget->isActiveWindow());
+}
+
 // The back buffer: the kit paints what was marked, into cleared pixels, and
 // a resize keeps the old picture until the kit paints again.
 TEST_F(HostWidgetTest, BackBufferPaintsWhatWasMarked) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/qt/screen_dpi.h"
 #include "platform/host_windows.h"
 #include "tests/kit/qt/host_fixture.h"
 
@@ -122,6 +123,37 @@ TEST_F(ScreensTest, InjectedScreensAnswerWorkAreas) {
         EXPECT_EQ(screen.dpi, 120);
     }
     EXPECT_EQ(GetScreenService(), &kit::qt::QtBackend::Current()->Screens());
+}
+
+// A user's QT_SCALE_FACTOR multiplies every screen's DPI for the kit, as Qt
+// multiplies it with a screen's own factor: 2 on these screens is what 192
+// and 288 DPI are.
+TEST_F(ScreensTest, UsersScaleFactorMultipliesTheDpiOfEveryScreen) {
+    struct Restore {
+        ~Restore() { kit::qt::SetUserScaleFactor(1.0); }
+    } restore;
+    kit::qt::SetUserScaleFactor(2.0);
+    const std::vector<ScreenInfo> screens = Screens().GetScreens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].dpi, 192);
+    EXPECT_EQ(screens[1].dpi, 288);
+
+    Host& host = ShownHost({100, 100, 300, 200});
+    EXPECT_EQ(host.widget->Dpi(), 192);
+    platform::GetHostWindows()->MoveWindow(host.hwnd(), 1500, 100, 200, 100, true);
+    ProcessPending();
+    ASSERT_EQ(host.wnd->Count(WM_DPICHANGED), 1);
+    EXPECT_EQ(host.wnd->Between(WM_DPICHANGED, WM_DPICHANGED).front().wParam, MAKEWPARAM(288, 288));
+}
+
+TEST(ScaleFactorText, PositiveNumbersCountAndAnythingElseIsOne) {
+    const std::pair<const char*, double> cases[] = {
+        {"2", 2.0},  {"1.5", 1.5}, {"0.75", 0.75}, {nullptr, 1.0}, {"", 1.0},    {"0", 1.0},
+        {"-2", 1.0}, {"2x", 1.0},  {"x", 1.0},     {"inf", 1.0},   {"nan", 1.0},
+    };
+    for (const auto& [text, factor] : cases) {
+        EXPECT_EQ(kit::qt::ParseScaleFactor(text), factor) << (text ? text : "(unset)");
+    }
 }
 
 }  // namespace

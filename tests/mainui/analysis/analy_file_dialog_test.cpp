@@ -260,6 +260,45 @@ TEST_F(AnalysisDialog, GifSessionTakesGifInAnyCase) {
     }
 }
 
+// Files from outside the window (the command line, a later copy) that the
+// other page takes are told where they belong; a file neither page takes
+// keeps the plain reason, as do drops and pickers.
+TEST_F(AnalysisDialog, FilesFromOutsideAreToldWhichPageTakesThem) {
+    const std::wstring gif = Medium("animated.gif", "anim.gif");
+    const std::wstring clip = Medium("row_160x120_30fps.mp4", "clip.mp4");
+    const std::wstring notes = Stub("notes.txt");
+    struct Case {
+        int32_t session;
+        bool fromOutside;
+        std::wstring row;
+        std::vector<std::wstring> errors;
+    };
+    const Case cases[] = {
+        {1,
+         true,
+         clip,
+         {L"A GIF: add it on the GIF page\n" + gif, L"Invalid file format\n" + notes}},
+        {2,
+         true,
+         gif,
+         {L"A video: add it on the Video page\n" + clip, L"Invalid file format\n" + notes}},
+        {1, false, clip, {L"Invalid file format\n" + gif, L"Invalid file format\n" + notes}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.session) + (c.fromOutside ? " from outside" : " dropped"));
+        AnalyFileRequest request;
+        request.paths = {gif, clip, notes};
+        request.sessionType = c.session;
+        request.tellOtherPage = c.fromOutside;
+        SDlgAnalyFile dlg(std::move(request));
+        EXPECT_EQ(Run(dlg), 1);
+        EXPECT_EQ(dlg.GetErrors(), c.errors);
+        const std::vector<ItemFileList::Ptr> rows = dlg.TakeRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->Text(ItemFileList::SourcePath), c.row);
+    }
+}
+
 // Cancel, by either button or Esc, while a download cache is converted:
 // that file ends without a message, the rest are dropped (the path after
 // it may have been read meanwhile), the dialog still ends with 1 and keeps

@@ -19,10 +19,12 @@
 
 #include "app/intake/folder_walk.h"
 #include "app/jobs/row_report.h"
+#include "app/output/path_pieces.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/list/sitem_panel.h"
 #include "kit/qt/host_widget.h"
+#include "mainui/analysis/dlg_analy_file.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
@@ -127,6 +129,78 @@ protected:
     }
 
     CPoint PageCentre(CMainDlg& main) { return CentreOf(main.FindChildByName(L"tab_main")); }
+
+    // What the dialogs of files from outside showed while `Answering` ran.
+    struct Answered {
+        std::vector<TipSeen> tips;          // questions and notices
+        std::vector<FilterRow> turnedAway;  // the reports' rows, one after another
+        bool ranDuringAnalysis = false;
+    };
+
+    // Runs `act`, then the event loop until `done` holds (of what was seen
+    // so far) and no dialog is open, playing the user on the way: a tip is answered with `yes`, a
+    // report of files turned away is read and closed, the add dialog ends
+    // by itself (`duringAnalysis` runs while the first one is open).
+    Answered Answering(const std::function<void()>& act,
+                       const std::function<bool(const Answered&)>& done, bool yes = true,
+                       const std::function<void()>& duringAnalysis = {}) {
+        Answered seen;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            const HWND owner = CMgrDlgRecall::Instance().GetOwnerWindow();
+            SHostWnd* dialog = SHostWnd::FromHwnd(owner);
+            if (!dialog) return;
+            if (dynamic_cast<SDlgAnalyFile*>(dialog)) {
+                if (duringAnalysis && !seen.ranDuringAnalysis) {
+                    seen.ranDuringAnalysis = true;
+                    duringAnalysis();
+                }
+                return;
+            }
+            if (auto* report = dynamic_cast<SDlgFilterResult*>(dialog)) {
+                const std::vector<FilterRow>& rows = report->GetAdapter().GetRows();
+                seen.turnedAway.insert(seen.turnedAway.end(), rows.begin(), rows.end());
+                Click(owner, CentreOf(report->FindChildByName(L"btn_ok")));
+                return;
+            }
+            SWindow* lines = dialog->FindChildByName(L"wnd_tip");
+            if (!lines) return;
+            TipSeen& tip = seen.tips.emplace_back();
+            std::function<void(SWindow*)> collect = [&](SWindow* w) {
+                for (; w; w = w->GetNextSibling()) {
+                    if (!w->GetWindowText().empty()) tip.lines.push_back(w->GetWindowText());
+                    collect(w->GetFirstChild());
+                }
+            };
+            collect(lines->GetFirstChild());
+            Click(owner, CentreOf(dialog->FindChildByName(yes ? L"btn_ok" : L"btn_no")));
+        });
+        answer.start();
+        act();
+        EXPECT_TRUE(
+            ProcessUntil([&] { return done(seen) && CMgrDlgRecall::Instance().IsEmpty(); }, 10000));
+        answer.stop();
+        ProcessPending();
+        return seen;
+    }
+
+    // The file names of every listed row (the view has panels only for the
+    // rows it shows), sorted.
+    std::vector<std::wstring> ListedNames(CMainDlg& main) {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < main.List()->GetItemCount(); ++i) {
+            names.push_back(GetPathFileName(main.List()->Row(i)->Text(ItemFileList::SourcePath)));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::wstring> Wide(const std::vector<std::string>& paths) {
+        std::vector<std::wstring> wide;
+        for (const std::string& path : paths) wide.push_back(platform::Utf8ToWide(path));
+        return wide;
+    }
 };
 
 TEST_F(IntakeWindowTest, ADroppedTreeBecomesRowsWithTheirEstimates) {
@@ -329,6 +403,59 @@ TEST_F(IntakeWindowTest, AWalkOfTooManyFilesAsksAndCancelAddsNothing) {
     EXPECT_EQ(main->List()->GetItemCount(), 0);
 }
 
+// A folder the outputs went into (the folder itself, or next to its
+// sources), added again after batch_run's runs, brings its sources and none
+// of the outputs, on either page.
+TEST_F(IntakeWindowTest, AFolderAddedAgainBringsItsSourcesNotTheOutputs) {
+    setenv("FH_BATCH_RUN", FH_BATCH_RUN_PATH, 1);
+    struct Case {
+        const char* label;
+        int session;
+        const char* medium;
+        std::vector<std::string> options;  // "D" stands for the added folder
+    };
+    const Case cases[] = {
+        {"video into the folder", kSessionVideo, "row_160x120_30fps.mp4", {"--out", "D"}},
+        {"video next to the sources", kSessionVideo, "row_160x120_30fps.mp4", {"--next-to-source"}},
+        {"gif into the folder", kSessionGif, "animated.gif", {"--session", "gif", "--out", "D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = home.File(std::string("added-") + std::to_string(&c - cases));
+        const std::string ext = fs::path(c.medium).extension().string();
+        fs::create_directories(folder / "sub");
+        fs::copy_file(fhtest::MediaPath(c.medium), folder / ("a" + ext));
+        fs::copy_file(fhtest::MediaPath(c.medium), folder / "sub" / ("b" + ext));
+        std::vector<std::string> arguments;
+        for (const std::string& option : c.options) {
+            arguments.push_back(option == "D" ? folder.string() : option);
+        }
+        arguments.insert(arguments.end(), {"--subdir", "0", folder.string()});
+        const fs::path log = home.File("batch_run.txt");
+        for (int run = 1; run <= 2; ++run) {
+            ASSERT_EQ(jobtest::RunBatchRun(arguments, log), 0)
+                << jobtest::ReadFile(log.string() + ".err");
+        }
+
+        auto main = OpenMain(
+            [&](OutParamManager& s) {
+                s.sessiontype = c.session;
+                s.output = platform::Utf8ToWide(folder.string());
+                s.createdir = false;
+                s.needsourcedir = c.options.front() == "--next-to-source";
+            },
+            {});
+        if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
+        ProcessPending();
+        pickers.Answer({platform::Utf8ToWide(folder.string())});
+        ClickNamed(*main, L"btn_addFolder");
+        const std::optional<TipSeen> tip = RunAdd();
+        EXPECT_FALSE(tip.has_value()) << "a folder full of sources is no empty folder";
+        EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{platform::Utf8ToWide("a" + ext),
+                                                              platform::Utf8ToWide("b" + ext)}));
+    }
+}
+
 TEST_F(IntakeWindowTest, OnlyDropsOnThePagesComeIn) {
     AddMedium(home.File("drop/a.mp4"));
     auto main = Open();
@@ -445,6 +572,115 @@ TEST_F(IntakeWindowTest, ADropWhileADialogIsOpenIsIgnored) {
     EXPECT_FALSE(outcome.timedOut);
     ProcessPending();
     EXPECT_EQ(main->List()->GetItemCount(), 0);
+}
+
+// Files from the command line or a later copy pick the page of their kind
+// (the page shown was remembered from the last run) and come in as a drop
+// there would, with nothing to report.
+TEST_F(IntakeWindowTest, FilesFromOutsidePickThePageOfTheirKind) {
+    AddMedium(home.File("in/a.mp4"));
+    AddMedium(home.File("in/b.mp4"));
+    AddMedium(home.File("in/c.gif"), true);
+    struct Case {
+        int32_t shown;
+        std::vector<std::string> files;
+        int32_t page;
+        std::vector<std::wstring> rows;
+    };
+    const Case cases[] = {
+        {kSessionGif,
+         {home.File("in/a.mp4"), home.File("in/b.mp4")},
+         kSessionVideo,
+         {L"a.mp4", L"b.mp4"}},
+        {kSessionVideo, {home.File("in/c.gif")}, kSessionGif, {L"c.gif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page == kSessionVideo ? "videos" : "a GIF");
+        auto main = Open(c.shown);
+        const Answered seen = Answering([&] { main->OpenFiles(Wide(c.files)); },
+                                        [&](const Answered&) { return RowNames(*main) == c.rows; });
+        EXPECT_EQ(main->Settings().sessiontype, c.page);
+        EXPECT_TRUE(main->FindChildByName(c.page == kSessionVideo ? L"tag_video" : L"tag_gif")
+                        ->IsChecked());
+        EXPECT_TRUE(seen.tips.empty());
+        EXPECT_TRUE(seen.turnedAway.empty());
+    }
+}
+
+// Videos and a GIF together: the page shown takes its kind, the GIF is
+// listed as turned away with what to do; a file neither page reads keeps
+// the plain reason. A GIF alone while videos are listed asks before the
+// list is cleared; kept, the GIF is told where it belongs.
+TEST_F(IntakeWindowTest, FilesFromOutsideOfTheOtherKindAreToldWhereTheyBelong) {
+    AddMedium(home.File("in/a.mp4"));
+    AddMedium(home.File("in/c.gif"), true);
+    std::ofstream(home.File("in/notes.txt")) << "text";
+    const std::wstring gif = platform::Utf8ToWide(home.File("in/c.gif"));
+    const std::wstring notes = platform::Utf8ToWide(home.File("in/notes.txt"));
+    auto main = Open(kSessionVideo);
+
+    Answered seen = Answering(
+        [&] {
+            main->OpenFiles(
+                Wide({home.File("in/a.mp4"), home.File("in/c.gif"), home.File("in/notes.txt")}));
+        },
+        [&](const Answered&) { return RowNames(*main) == std::vector<std::wstring>{L"a.mp4"}; });
+    EXPECT_EQ(main->Settings().sessiontype, kSessionVideo);
+    EXPECT_EQ(seen.turnedAway, (std::vector<FilterRow>{{true, L"A GIF: add it on the GIF page"},
+                                                       {false, gif},
+                                                       {true, L"Invalid file format"},
+                                                       {false, notes}}));
+
+    seen = Answering([&] { main->OpenFiles({gif}); },
+                     [](const Answered& now) { return !now.turnedAway.empty(); }, false);
+    ASSERT_EQ(seen.tips.size(), 1u);
+    EXPECT_EQ(
+        seen.tips[0].lines,
+        std::vector<std::wstring>{
+            L"Are you sure you want to clear\nthe current list and switch to GIF Compressor?"});
+    EXPECT_EQ(main->Settings().sessiontype, kSessionVideo);
+    EXPECT_EQ(RowNames(*main), std::vector<std::wstring>{L"a.mp4"});
+    EXPECT_EQ(seen.turnedAway,
+              (std::vector<FilterRow>{{true, L"A GIF: add it on the GIF page"}, {false, gif}}));
+}
+
+// Files handed over while a dialog is open wait, in order, and leave the
+// dialog open; under the add dialog of an earlier hand-over too. All land.
+TEST_F(IntakeWindowTest, FilesFromOutsideWaitForOpenDialogsAndAllLand) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back(L"clip" + std::to_wstring(i) + L".mp4");
+        AddMedium(home.File("in/" + platform::WideToUtf8(names.back())));
+    }
+    const auto path = [&](int i) { return home.File("in/" + platform::WideToUtf8(names[i])); };
+    auto main = Open();
+
+    bool stillOpen = false;
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            SDlgTipChina question(L"Tips", L"OK", L"Cancel");
+            question.AddLine(L"?");
+            return static_cast<int>(question.DoModal(main->GetHwnd()));
+        },
+        [&] {
+            const HWND tip = CMgrDlgRecall::Instance().GetOwnerWindow();
+            for (int i = 0; i < 9; ++i) main->OpenFiles(Wide({path(i)}));
+            ProcessPending();
+            stillOpen = CMgrDlgRecall::Instance().GetOwnerWindow() == tip &&
+                        CMgrDlgRecall::Instance().GetCount() == 1;
+            EXPECT_EQ(main->List()->GetItemCount(), 0);
+            Click(tip, CentreOf(SHostWnd::FromHwnd(tip)->FindChildByName(L"btn_ok")));
+        });
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(stillOpen) << "a hand-over closed the dialog the user had open";
+
+    const Answered seen =
+        Answering([] {}, [&](const Answered&) { return ListedNames(*main) == names; }, true,
+                  [&] { main->OpenFiles(Wide({path(9)})); });
+    EXPECT_EQ(ListedNames(*main), names);
+    EXPECT_TRUE(seen.ranDuringAnalysis);
+    EXPECT_TRUE(seen.tips.empty());
+    EXPECT_TRUE(seen.turnedAway.empty());
 }
 
 }  // namespace

@@ -191,6 +191,43 @@ TEST_F(MainKeyboardTest, TheListsKeysWorkItsCurrentRow) {
     EXPECT_EQ(shell.calls.back().target, platform::Utf8ToWide(home.File("out/c.mp4")));
 }
 
+// Tab into the list lands on a row the user sees: the current one, brought
+// into view, or the first when none is current.
+TEST_F(MainKeyboardTest, TabIntoTheListLandsOnTheCurrentRowOrTheFirst) {
+    auto main = Open();
+    AddRows(*main, {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"});
+    SMCListViewEx* view = ListView(*main);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* what;
+        int current;  // -1: none
+        int expected;
+    };
+    const Case cases[] = {
+        {"none current", -1, 0},
+        {"the last, scrolled out of view", 5, 5},
+        {"the second", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TabTo(*main, L"btn_allset"));
+        view->SetSel(c.current);
+        view->EnsureVisible(c.current == 5 ? 0 : 5);
+        ProcessPending();
+        if (c.current == 5) {
+            ASSERT_EQ(view->GetItemPanel(5), nullptr) << "row 5 is in view";
+        }
+        ASSERT_TRUE(TabTo(*main, L"lv_convert"));
+        ProcessPending();
+        EXPECT_EQ(view->GetSel(), c.expected);
+        const SItemPanel* panel = view->GetItemPanel(c.expected);
+        ASSERT_NE(panel, nullptr) << "the row is out of view";
+        EXPECT_EQ(panel->GetWindowRect() & view->GetListRect(), panel->GetWindowRect())
+            << "the row is not wholly in view";
+        EXPECT_EQ(FocusRingRect(*view), panel->GetWindowRect()) << "the ring on the row";
+    }
+}
+
 TEST_F(MainKeyboardTest, AWholeSessionNeedsNoPointer) {
     AddMedium(home.File("clips/a.mp4"));
     AddMedium(home.File("clips/b.mp4"));

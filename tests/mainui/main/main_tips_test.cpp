@@ -1,7 +1,7 @@
 // Tips of the main window's icon buttons as a pointer resting on them
 // shows them, through the host's real hit test on the offscreen platform:
-// the caption's window buttons, the settings gear, a row's start button
-// and a failed row's error mark with its reason.
+// the caption's window buttons, the settings gear, a row's start,
+// settings and remove buttons and a failed row's error mark with its reason.
 
 #include <memory>
 #include <string>
@@ -64,6 +64,8 @@ TEST_F(MainTipsTest, IconButtonsShowTheirTipsAndAFailedRowItsReason) {
         {"settings gear", InPage(*main, L"btn_allset"), L"Settings"},
         {"output folder", InPage(*main, L"btn_video_outputdir"), L"Output Folder"},
         {"row's start", inRow(0, L"btn_videostatus"), L"Start"},
+        {"row's settings", inRow(0, L"btn_compressset"), L"Compression Settings"},
+        {"row's removal", inRow(0, L"btn_lvremove"), L"Remove"},
         {"failed row's restart", inRow(1, L"btn_videostatus"), L"Restart"},
         {"failed row's reason", inRow(1, L"btn_errortip"),
          L"Error Message: Insufficient disk space."},

@@ -106,14 +106,20 @@ TEST_F(FilterAdapter, HeightsFromTheTemplateScaleWithTheRow) {
 
 // A reason row shows its reason, translated when the pack knows it; a path
 // row shows the path from its start, with the path as its tip; a row under
-// the mouse is built from "itemtext2".
+// the mouse is built from "itemtext2". A path longer than any file system
+// takes loses its middle.
 TEST_F(FilterAdapter, BoundRowsShowTheirText) {
     SXmlDoc doc;
     ASSERT_TRUE(doc.LoadString(kTemplate));
     const SXmlNode tpl = doc.RootElement();
     const std::wstring longPath = L"/home/ana/Videos/" + std::wstring(200, L'x') + L".txt";
-    auto adapter = MakeAdapter(
-        {{true, L"错误信息：主动暂停"}, {true, L"Invalid file format"}, {false, longPath}});
+    const std::wstring hugePath = L"/home/ana/" + std::wstring(100000, L'y') + L"/clip.mp4";
+    const std::wstring hugeShown =
+        hugePath.substr(0, 150) + L"..." + std::wstring(141, L'y') + L"/clip.mp4";
+    auto adapter = MakeAdapter({{true, L"错误信息：主动暂停"},
+                                {true, L"Invalid file format"},
+                                {false, longPath},
+                                {false, hugePath}});
     adapter->InitByTemplate(tpl);
 
     auto reason = SAutoRefPtr<SWindow>::Adopt(new SWindow());
@@ -124,16 +130,22 @@ TEST_F(FilterAdapter, BoundRowsShowTheirText) {
     adapter->BindItemView(1, reason, tpl);
     EXPECT_EQ(reason->FindChildByName(L"text_header")->GetWindowText(), L"Invalid file format");
 
-    for (const bool hover : {false, true}) {
-        SCOPED_TRACE(hover ? "hovered" : "plain");
+    struct Case {
+        bool hover;
+        int row;
+        std::wstring shown;
+    };
+    const Case cases[] = {{false, 2, longPath}, {true, 2, longPath}, {false, 3, hugeShown}};
+    for (const auto& [hover, index, shown] : cases) {
+        SCOPED_TRACE(std::string(hover ? "hovered " : "plain ") + std::to_string(index));
         auto path = SAutoRefPtr<SWindow>::Adopt(new SWindow());
         if (hover) path->ModifyState(WndState_Hover, 0);
-        adapter->BindItemView(2, path, tpl);
+        adapter->BindItemView(index, path, tpl);
         auto* edit = dynamic_cast<SRichEdit*>(path->FindChildByName(L"edit_txt"));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(path->FindChildByName(L"text_header"), nullptr);
-        EXPECT_EQ(edit->GetWindowText(), longPath);
-        EXPECT_EQ(edit->GetToolTipText(), longPath);
+        EXPECT_EQ(edit->GetWindowText(), shown);
+        EXPECT_EQ(edit->GetToolTipText(), shown);
         EXPECT_EQ(edit->GetStyle().GetTextColor(0),
                   hover ? RGBOPAQUE(0x7A, 0x85, 0x92) : RGBOPAQUE(0x99, 0xA6, 0xB6));
         LONG start = -1, end = -1;

@@ -247,6 +247,8 @@ TEST_F(ResultDialogs, AllSuccessOffersTheOutputFolder) {
     }
     const std::pair<std::function<void(SHostWnd&)>, int> ways[] = {
         {[](SHostWnd& d) { ClickOn(d, L"btn_tooutdir"); }, 1},
+        {[](SHostWnd& d) { KeyClick(d.GetHwnd(), Qt::Key_Return); }, 1},
+        {[](SHostWnd& d) { KeyClick(d.GetHwnd(), Qt::Key_Space); }, 1},
         {[](SHostWnd& d) { ClickOn(d, L"btn_close"); }, 8},
         {[](SHostWnd& d) { KeyClick(d.GetHwnd(), Qt::Key_Escape); }, 8},
     };
@@ -255,6 +257,29 @@ TEST_F(ResultDialogs, AllSuccessOffersTheOutputFolder) {
         SDlgAllSuccess dlg;
         EXPECT_EQ(RunDialog(dlg, [&](SDlgBase& d) { act(d); }), code);
     }
+}
+
+// The button has the keyboard from the start; Tab, with nothing else to
+// reach, leaves it there and shows the ring around it.
+TEST_F(ResultDialogs, AllSuccessButtonHasTheFocusAndTabShowsItsRing) {
+    SDlgAllSuccess dlg;
+    bool focusedAtOpen = false;
+    bool focusedAfterTab = false;
+    bool ring = false;
+    EXPECT_EQ(RunDialog(dlg,
+                        [&](SDlgBase& d) {
+                            const SWindow* button = d.FindChildByName(L"btn_tooutdir");
+                            ASSERT_NE(button, nullptr);
+                            focusedAtOpen = d.GetFocus() == button->GetSwnd();
+                            KeyClick(d.GetHwnd(), Qt::Key_Tab);
+                            focusedAfterTab = d.GetFocus() == button->GetSwnd();
+                            ring = d.IsFocusCueShown();
+                            KeyClick(d.GetHwnd(), Qt::Key_Space);
+                        }),
+              1);
+    EXPECT_TRUE(focusedAtOpen);
+    EXPECT_TRUE(focusedAfterTab);
+    EXPECT_TRUE(ring);
 }
 
 }  // namespace
