@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
             IntakeWorker worker(std::move(request), nullptr);
             worker.Join();
             const size_t rows = worker.TakeRows().size();
-            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+            const std::chrono::duration<double> wall =
+                std::chrono::steady_clock::now() - wallBefore;
             const Usage after = ProcessUsage();
             std::printf("threads=%zu run=%d rows=%zu wall=%.3f cpu=%.3f faults=%ld\n", threads, run,
                         rows, wall.count(), after.cpu - before.cpu, after.faults - before.faults);
