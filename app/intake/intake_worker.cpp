@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/jobs/job_memory.h"
+
 namespace {
 
 size_t AnalysingThreads(size_t asked, size_t paths) {
@@ -31,6 +33,11 @@ IntakeWorker::IntakeWorker(IntakeRequest request, std::function<void()> onFinish
       m_onFinished(std::move(onFinished)),
       m_intake(m_request.rules),
       m_outcomes(m_request.paths.size()) {
+    // Left to its own heuristics, the allocator maps, trims and faults in
+    // again the codec contexts every probe opens, on each analysing thread's
+    // fresh arena; with the page faults and TLB flushes of several threads
+    // that costs more than the threads gain.
+    jobmemory::UseIdleSetting();
     const size_t threads = AnalysingThreads(m_request.threads, m_request.paths.size());
     for (size_t i = 0; i < threads; ++i) {
         m_analyses.push_back(std::make_unique<FileAnalyQueue>());

@@ -8,7 +8,9 @@
 // thread completes the next one, so the counter, the order of the rows and
 // the check against the paths listed and those taken before are those of
 // one path after another. It builds results only: the rows stay out of any
-// list until the caller commits them.
+// list until the caller commits them. The threads probe under the
+// allocator's between-jobs setting (app/jobs/job_memory.h), which the worker
+// takes when no job runs.
 //
 //   IntakeRequest request{paths, rules};
 //   request.onTaken = [](size_t, const std::wstring& path, const IntakeOutcome& out) { ... };
