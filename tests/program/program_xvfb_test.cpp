@@ -869,6 +869,33 @@ std::vector<size_t> Changed(const std::vector<unsigned long>& a,
     return changed;
 }
 
+// Sends Tab to `window` until a focus ring shows against `before` (the
+// window may take keys a moment after it is mapped): the ring's pixels, the
+// picture with it in `after`; empty when none showed. Half of the ring or
+// more must be in the program's blue.
+std::vector<size_t> TabUntilRing(Display* display, Window window,
+                                 const std::vector<unsigned long>& before,
+                                 std::vector<unsigned long>& after) {
+    std::vector<size_t> ring;
+    const bool shown = fhtest::PollUntil(
+        [&] {
+            SendKey(display, window, XK_Tab);
+            return fhtest::PollUntil(
+                [&] {
+                    after = WindowPicture(display, window);
+                    ring = Changed(before, after);
+                    return ring.size() >= 40;
+                },
+                std::chrono::seconds(2));
+        },
+        std::chrono::seconds(15));
+    if (!shown) return {};
+    const size_t blue = static_cast<size_t>(std::count_if(
+        ring.begin(), ring.end(), [&](size_t i) { return Near(after[i], kBlue, 60); }));
+    EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
+    return ring;
+}
+
 // With a window manager and no compositor, as many desktops run: a dialog
 // takes the keyboard. Tab draws the focus ring in the program's blue and
 // moves it on; Esc closes the dialog and leaves the program running.
@@ -898,26 +925,10 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
     const std::vector<unsigned long> before = DrawnPicture(display, question);
     ASSERT_FALSE(before.empty()) << "the dialog was not drawn";
 
-    // A ring in the program's blue after the first Tab; the window may take
-    // keys a moment after it is mapped, so Tab is sent until it shows.
+    // A ring in the program's blue after the first Tab.
     std::vector<unsigned long> first;
-    std::vector<size_t> ring;
-    ASSERT_TRUE(fhtest::PollUntil(
-        [&] {
-            SendKey(display, question, XK_Tab);
-            return fhtest::PollUntil(
-                [&] {
-                    first = WindowPicture(display, question);
-                    ring = Changed(before, first);
-                    return ring.size() >= 40;
-                },
-                std::chrono::seconds(2));
-        },
-        std::chrono::seconds(15)))
-        << "Tab drew no focus";
-    const size_t blue = static_cast<size_t>(std::count_if(
-        ring.begin(), ring.end(), [&](size_t i) { return Near(first[i], kBlue, 60); }));
-    EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
+    const std::vector<size_t> ring = TabUntilRing(display, question, before, first);
+    ASSERT_FALSE(ring.empty()) << "Tab drew no focus";
 
     // The next Tab moves the ring to another control.
     SendKey(display, question, XK_Tab);
@@ -1058,26 +1069,8 @@ TEST_F(ProgramOnX11, ExportSuccessfulButtonTakesTheKeyboard) {
     const std::vector<unsigned long> before = DrawnPicture(display, done);
     ASSERT_FALSE(before.empty()) << "the dialog was not drawn";
 
-    // The window may take keys a moment after it is mapped: Tab until the
-    // ring shows, in the program's blue.
     std::vector<unsigned long> after;
-    std::vector<size_t> ring;
-    ASSERT_TRUE(fhtest::PollUntil(
-        [&] {
-            SendKey(display, done, XK_Tab);
-            return fhtest::PollUntil(
-                [&] {
-                    after = WindowPicture(display, done);
-                    ring = Changed(before, after);
-                    return ring.size() >= 40;
-                },
-                std::chrono::seconds(2));
-        },
-        std::chrono::seconds(15)))
-        << "Tab drew no focus";
-    const size_t blue = static_cast<size_t>(std::count_if(
-        ring.begin(), ring.end(), [&](size_t i) { return Near(after[i], kBlue, 60); }));
-    EXPECT_GE(blue * 2, ring.size()) << "the focus is not drawn in the program's blue";
+    ASSERT_FALSE(TabUntilRing(display, done, before, after).empty()) << "Tab drew no focus";
 
     SendKey(display, done, XK_space);
     EXPECT_TRUE(
