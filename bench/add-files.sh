@@ -22,15 +22,12 @@ batch_run=$build/bench/batch_run
 for tool in "$window" "$batch_run"; do
   [ -x "$tool" ] || { echo "missing $tool: build the add_window_run and batch_run targets" >&2; exit 1; }
 done
+# shellcheck source=bench/common.sh
+. "$root/bench/common.sh"
 mkdir -p "$work/home"
 
 src=$work/small_320x240_1s.mp4
-if [ ! -f "$src" ]; then
-  ffmpeg -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" \
-    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$src"
-fi
+small_clip "$src"
 
 echo "machine: $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for n in $counts; do

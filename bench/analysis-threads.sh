@@ -26,12 +26,7 @@ tool=$build/bench/intake_threads
 
 mkdir -p "$work/home"
 src=$work/small_320x240_1s.mp4
-if [ ! -f "$src" ]; then
-  ffmpeg -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" \
-    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$src"
-fi
+small_clip "$src"
 in=$work/in_$count
 if [ "$(find "$in" -name '*.mp4' 2>/dev/null | wc -l)" -ne "$count" ]; then
   rm -rf "$in"

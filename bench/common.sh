@@ -16,6 +16,15 @@ median() { # column file
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# A one-second 320x240 clip with sound, made once.
+small_clip() { # path
+  [ -f "$1" ] && return 0
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$1"
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # CPU use of a run: CPU time / (cores x wall time).
