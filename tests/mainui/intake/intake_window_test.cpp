@@ -65,6 +65,24 @@ protected:
         return RunAdd();
     }
 
+    // Runs `act`, answering the report of files turned away with OK
+    // whenever it is open: the rows it showed first.
+    std::vector<FilterRow> ReportAnsweredWithOk(const std::function<void()>& act) {
+        std::vector<FilterRow> shown;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<SDlgFilterResult*>(
+                SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
+            if (!dialog || !shown.empty()) return;
+            shown = dialog->GetAdapter().GetRows();
+            Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
+        });
+        answer.start();
+        act();
+        return shown;
+    }
+
     // The drag and the drop only.
     void SendDrop(CMainDlg& main, const std::vector<std::string>& paths, CPoint at) {
         QMimeData mime;
@@ -228,19 +246,8 @@ TEST_F(IntakeWindowTest, FilesTurnedAwayAreListedAndTheRestAdded) {
     std::ofstream(home.File("mixed/notes.txt")) << "text";
     // The add dialog ends by itself; the rejections' dialog is answered
     // with OK whenever it is open.
-    std::vector<FilterRow> shown;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = dynamic_cast<SDlgFilterResult*>(
-            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
-        if (!dialog || !shown.empty()) return;
-        shown = dialog->GetAdapter().GetRows();
-        Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
-    });
-    answer.start();
-    Drop(*main, {home.File("mixed")}, PageCentre(*main));
-    answer.stop();
+    const std::vector<FilterRow> shown =
+        ReportAnsweredWithOk([&] { Drop(*main, {home.File("mixed")}, PageCentre(*main)); });
 
     const std::wstring txt = platform::Utf8ToWide(home.File("mixed/notes.txt"));
     EXPECT_EQ(shown, (std::vector<FilterRow>{{true, L"Invalid file format"}, {false, txt}}));
@@ -357,22 +364,10 @@ TEST_F(IntakeWindowTest, FoldersThatCannotBeReadAreReportedAndKernelFilesStayOut
         fs::permissions(at, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
     }
     fs::permissions(home.File("tree/locked"), fs::perms::none);
-    std::vector<FilterRow> shown;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = dynamic_cast<SDlgFilterResult*>(
-            SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow()));
-        if (!dialog || !shown.empty()) return;
-        shown = dialog->GetAdapter().GetRows();
-        Click(dialog->GetHwnd(), CentreOf(dialog->FindChildByName(L"btn_ok")));
-    });
-    answer.start();
-    {
+    const std::vector<FilterRow> shown = ReportAnsweredWithOk([&] {
         const fhtest::AsNobody nobody;  // the walk runs on this thread
         Drop(*main, {home.File("tree")}, PageCentre(*main));
-    }
-    answer.stop();
+    });
     fs::permissions(home.File("tree/locked"), fs::perms::owner_all);
 
     EXPECT_EQ(shown, (std::vector<FilterRow>{
