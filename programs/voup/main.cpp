@@ -356,7 +356,11 @@ int Updater::Run() {
     }
     const fs::path folder = fs::path(m_dataFolder) / "update";
     fs::create_directories(folder, error);
-    fs::permissions(folder, fs::perms::owner_all, error);
+    // Private when it is our folder; a link in its place is not followed:
+    // its target is not ours to change.
+    if (fs::symlink_status(folder, error).type() == fs::file_type::directory) {
+        fs::permissions(folder, fs::perms::owner_all, error);
+    }
     const std::string package = (folder / voup::PackageFileName(manifest->url)).string();
     m_window.Open(manifest->version, manifest->size);
     if (const int failed = Download(*manifest, package); failed >= 0) return failed;

@@ -1,16 +1,20 @@
 #include "programs/voup/update_package.h"
 
+#include <fcntl.h>
 #include <json/json.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <memory>
 
 #include "base/text/base64.h"
 #include "platform/safe_json.h"
+#include "platform/unique_fd.h"
 
 namespace voup {
 
@@ -39,25 +43,37 @@ std::string Hex(const unsigned char* bytes, size_t size) {
     return out;
 }
 
-// SHA-256 of the file and its size; false when it cannot be read.
-bool HashFile(const std::string& path, std::array<unsigned char, 32>& digest, uint64_t& size) {
-    std::ifstream file(path, std::ios::binary);
+// SHA-256 of the file and its size, read no further than one byte past
+// `maxSize`; false when it is not a regular file or cannot be read.
+bool HashFile(const std::string& path, uint64_t maxSize, std::array<unsigned char, 32>& digest,
+              uint64_t& size) {
+    // O_NONBLOCK and O_NOFOLLOW: whatever took the package's place (a FIFO,
+    // a link to a device) is refused, never waited on or read for ever.
+    const platform::UniqueFd file(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context(EVP_MD_CTX_new());
-    if (!file || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         return false;
     }
     size = 0;
     std::array<char, 64 * 1024> buffer;
-    while (file) {
-        file.read(buffer.data(), buffer.size());
-        const std::streamsize got = file.gcount();
-        if (got > 0) {
-            EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got));
-            size += static_cast<uint64_t>(got);
+    while (size <= maxSize) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-    }
-    if (file.bad()) {
-        return false;
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got));
+        size += static_cast<uint64_t>(got);
     }
     unsigned int length = 0;
     return EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1 && length == 32;
@@ -148,7 +164,7 @@ std::string VerifyManifest(const UpdateManifest& manifest, const std::string& pu
 std::string VerifyPackage(const std::string& path, const UpdateManifest& manifest) {
     std::array<unsigned char, 32> digest{};
     uint64_t size = 0;
-    if (!HashFile(path, digest, size)) {
+    if (!HashFile(path, manifest.size, digest, size)) {
         return "the package cannot be read";
     }
     if (size != manifest.size) {

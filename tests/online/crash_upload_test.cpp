@@ -16,12 +16,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "extlibs/crash_catcher/dump_catch.h"
+#include "online/service_config.h"
 #include "online/service_test_server.h"
+#include "support/child_process.h"
+#include "support/hostile_file.h"
+#include "support/poll_until.h"
 #include "support/test_media.h"
 
 extern char** environ;
@@ -322,6 +327,71 @@ TEST(CrashUpload, ACrashFolderThatIsALinkIsRefusedWholeAndItsFilesKept) {
     }
     ::unsetenv("XDG_CACHE_HOME");
 }
+
+// What the uploader reads, each replaced by something hostile: a file named
+// as a report, the crash folder itself, the program folder's service.json.
+// It ends in time, sends the real report beside it and leaves the rest as
+// it is.
+class HostileCrashFiles : public ::testing::TestWithParam<fhtest::HostileKind> {
+protected:
+    // The uploader's exit code, when it ended within the bound.
+    std::optional<int> Upload(const std::vector<std::string>& arguments,
+                              const std::string& serviceBase) {
+        fhtest::ChildProcess uploader(
+            arguments,
+            {.env = {serviceBase.empty() ? std::string(kServiceBaseVariable)
+                                         : std::string(kServiceBaseVariable) + "=" + serviceBase}});
+        return uploader.Started() ? uploader.WaitExit(fhtest::Scaled(60s)) : std::nullopt;
+    }
+};
+
+TEST_P(HostileCrashFiles, TheUploaderEndsInTimeAndLeavesThemAlone) {
+    const fhtest::Hostile kind = GetParam().kind;
+    {
+        SCOPED_TRACE("a file named as a report, beside a real one");
+        CrashFolder crash;
+        const fs::path hostile = crash.path() / "crash-8-1.txt";
+        ASSERT_TRUE(fhtest::MakeHostile(hostile, kind));
+        WriteReport(crash.path() / "crash-9-1.txt", "real");
+        ServiceTestServer server;
+        server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+        EXPECT_EQ(Upload({FH_CRASH_UPLOADER, "--pending", crash.path().string()}, server.Base()),
+                  1);
+        EXPECT_EQ(Upload({FH_CRASH_UPLOADER, hostile.string()}, server.Base()), 1);
+        const auto posts = server.RequestsTo(kEndpoint);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].Param("uid"), "real");
+        EXPECT_TRUE(fs::symlink_status(hostile).type() != fs::file_type::not_found);
+    }
+    {
+        SCOPED_TRACE("the crash folder itself");
+        fhtest::TempDir cache;
+        ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        const fs::path folder = cache.path() / "dravesk";
+        ASSERT_TRUE(fhtest::MakeHostile(folder, kind));
+        ServiceTestServer server;
+        server.On("POST", kEndpoint, ScriptedReply{200, "ok", "text/plain"});
+        // An empty folder is the crash folder as it should be: nothing to send.
+        EXPECT_EQ(Upload({FH_CRASH_UPLOADER, "--pending", folder.string()}, server.Base()),
+                  kind == fhtest::Hostile::kFolder ? 0 : 1);
+        EXPECT_TRUE(server.RequestsTo(kEndpoint).empty());
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+    {
+        SCOPED_TRACE("the program folder's service.json");
+        CrashFolder crash;
+        WriteReport(crash.path() / "crash-9-1.txt", "real");
+        fhtest::TempDir program;
+        const fs::path uploader = program.path() / "FHCrashReport";
+        fs::copy_file(FH_CRASH_UPLOADER, uploader);
+        ASSERT_TRUE(fhtest::MakeHostile(program.path() / "service.json", kind));
+        EXPECT_EQ(Upload({uploader.string(), "--pending", crash.path().string()}, ""), 2);
+        EXPECT_TRUE(fs::exists(crash.path() / "crash-9-1.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileCrashFiles, ::testing::ValuesIn(fhtest::kHostileKinds),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CrashUpload, TheReplyReachesTheTerminalOnlyAsAShortPrintableSummary) {
     CrashFolder dir;

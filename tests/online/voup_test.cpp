@@ -25,6 +25,8 @@
 #include "base/text/base64.h"
 #include "online/service_test_server.h"
 #include "support/child_process.h"
+#include "support/hostile_file.h"
+#include "support/poll_until.h"
 #include "support/test_media.h"
 
 extern char** environ;
@@ -538,6 +540,78 @@ TEST_F(UpdaterFixture, TheShippedUpdaterIgnoresTestSwitches) {
     m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
     // The payload is no archive: it gets as far as the unpacking.
     EXPECT_EQ(Run(Args(EndedPid()), {"FH_VOUP_DEADLINE_MS=1"}), 4);
+    EXPECT_EQ(TakeOutcome(), "outcome=refused");
+    EXPECT_TRUE(StartedAgain());
+}
+
+// What the updater reads and writes in the program folder and the user's data
+// folder, each replaced by something hostile: it still ends in time with a
+// plain outcome, starts the program again and changes nothing of the
+// program folder or of what a link names.
+class HostileUpdaterFiles : public UpdaterFixture,
+                            public ::testing::WithParamInterface<fhtest::HostileKind> {};
+
+TEST_P(HostileUpdaterFiles, TheUpdaterEndsInTimeAndStartsTheProgram) {
+    // The payload is no archive: a run that reads everything ends refused.
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
+    // A folder is what the package folder should be, and rename() cannot
+    // replace one.
+    const bool folder = GetParam().kind == fhtest::Hostile::kFolder;
+    const struct {
+        const char* name;
+        fs::path path;
+        int exit;
+        const char* outcome;  // nullptr: none can be left
+    } cases[] = {
+        {"the program folder's service.json", AppFolder() / "service.json", 4,
+         "outcome=no-update-key"},
+        {"the result file", DataFolder() / "update-result", 4,
+         folder ? nullptr : "outcome=refused"},
+        {"the package folder", UpdateFolder(), folder ? 4 : 3,
+         folder ? "outcome=refused" : "outcome=not-downloaded"},
+        {"the package", UpdateFolder() / "fh-268.tar.gz", folder ? 3 : 4,
+         folder ? "outcome=not-downloaded" : "outcome=refused"},
+    };
+    const std::string service = fhtest::ReadText((AppFolder() / "service.json").string());
+    const auto zeroMode = fs::status("/dev/zero").permissions();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::error_code error;
+        fs::remove_all(DataFolder(), error);
+        fs::remove(entry.path, error);
+        ASSERT_TRUE(fhtest::MakeHostile(entry.path, GetParam().kind));
+        fhtest::ChildProcess updater(
+            Args(EndedPid()),
+            {.env = {"XDG_DATA_HOME=" + DataHome(), "FH_VOUP_START_WINDOW_MS=300", "DISPLAY"}});
+        ASSERT_TRUE(updater.Started());
+        EXPECT_EQ(updater.WaitExit(fhtest::Scaled(60s)), entry.exit);
+        EXPECT_TRUE(StartedAgain());
+        if (entry.outcome != nullptr) {
+            EXPECT_EQ(TakeOutcome(), entry.outcome);
+        }
+        fs::remove_all(entry.path, error);
+        std::ofstream(AppFolder() / "service.json") << service;
+        EXPECT_EQ(Snapshot(), m_before);
+        EXPECT_EQ(fs::status("/dev/zero").permissions(), zeroMode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileUpdaterFiles, ::testing::ValuesIn(fhtest::kHostileKinds),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ~/.local/share/FHVideoCompressor/update -> ~/Videos: the package may go
+// there, but the folder it names keeps its mode.
+TEST_F(UpdaterFixture, APackageFolderThatIsALinkKeepsItsTargetsMode) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
+    const fs::path videos = m_dir.path() / "Videos";
+    fs::create_directories(videos);
+    fs::permissions(videos, static_cast<fs::perms>(0755));
+    fs::create_directories(DataFolder());
+    fs::create_symlink(videos, UpdateFolder());
+    EXPECT_EQ(Run(Args(EndedPid())), 4);
+    EXPECT_EQ(fs::status(videos).permissions(), static_cast<fs::perms>(0755));
     EXPECT_EQ(TakeOutcome(), "outcome=refused");
     EXPECT_TRUE(StartedAgain());
 }

@@ -2,10 +2,11 @@
 // replaced by something hostile at once (a FIFO, a link to /dev/zero, a
 // folder, 64 MB of garbage): the program still reaches its window and runs a
 // job, batch_run still finishes one, both with the defaults, within seconds.
+// The updater's and the crash uploader's own files are tested beside them
+// (tests/online/voup_test.cpp, crash_upload_test.cpp).
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/hostile_file.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/test_media.h"
@@ -30,16 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-enum class Hostile { kFifo, kDevZero, kFolder, kGarbage };
-
-struct HostileCase {
-    const char* name;
-    Hostile kind;
-};
-
-void PrintTo(const HostileCase& c, std::ostream* out) {
-    *out << c.name;
-}
+using fhtest::HostileKind;
 
 // Every file of the user's folders that a start and a job read.
 const char* const kUserFiles[] = {
@@ -48,39 +41,11 @@ const char* const kUserFiles[] = {
     "data/FHVideoCompressor/account.json",
     "data/FHVideoCompressor/service-config.json",
     "data/FHVideoCompressor/update-result",
+    // Left-over crash reports go to the uploader at every start.
+    "cache/dravesk/crash-8-1.txt",
 };
 
-constexpr size_t kGarbageBytes = 64u << 20;
-
-void MakeHostile(const fs::path& path, Hostile kind) {
-    fs::create_directories(path.parent_path());
-    switch (kind) {
-        case Hostile::kFifo:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
-            break;
-        case Hostile::kDevZero:
-            fs::create_symlink("/dev/zero", path);
-            break;
-        case Hostile::kFolder:
-            fs::create_directories(path);
-            break;
-        case Hostile::kGarbage: {
-            std::string block(1 << 20, '\0');
-            unsigned state = 12345;
-            std::ofstream out(path, std::ios::binary);
-            for (size_t done = 0; done < kGarbageBytes; done += block.size()) {
-                for (char& c : block) {
-                    state = state * 1103515245u + 12345u;
-                    c = static_cast<char>(state >> 16);
-                }
-                out.write(block.data(), static_cast<std::streamsize>(block.size()));
-            }
-            break;
-        }
-    }
-}
-
-class HostileUserFiles : public ::testing::TestWithParam<HostileCase> {
+class HostileUserFiles : public ::testing::TestWithParam<HostileKind> {
 protected:
     void SetUp() override {
         const fs::path home = m_home.path();
@@ -88,7 +53,7 @@ protected:
         fs::permissions(home / "run", fs::perms::owner_all);
         fs::create_directories(Out());
         for (const char* file : kUserFiles) {
-            ASSERT_NO_FATAL_FAILURE(MakeHostile(home / file, GetParam().kind));
+            ASSERT_TRUE(fhtest::MakeHostile(home / file, GetParam().kind)) << file;
         }
         m_source = (home / "clip.mp4").string();
         const std::string make =
@@ -157,11 +122,7 @@ TEST_P(HostileUserFiles, BatchRunFinishesAJob) {
     EXPECT_EQ(results, 1u) << errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, HostileUserFiles,
-                         ::testing::Values(HostileCase{"fifo", Hostile::kFifo},
-                                           HostileCase{"link_to_dev_zero", Hostile::kDevZero},
-                                           HostileCase{"folder", Hostile::kFolder},
-                                           HostileCase{"garbage_64mb", Hostile::kGarbage}),
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileUserFiles, ::testing::ValuesIn(fhtest::kHostileKinds),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
