@@ -50,7 +50,9 @@ public:
     // with their count; false stops the walk. Empty: never asked.
     using GoOn = std::function<bool(size_t found)>;
 
+    // The walk keeps a reference to `rule`: it must outlive the walk.
     explicit FolderWalk(const OutputWalkRule& rule, GoOn goOn = {});
+    FolderWalk(OutputWalkRule&&, GoOn = {}) = delete;
     ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;

@@ -282,7 +282,7 @@ protected:
     Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
         Window window = 0;
         fhtest::PollUntil([&] { return (window = fhtest::FindWindow(display, title)) != 0; },
-                          limit);
+                          fhtest::Scaled(limit));
         return window;
     }
 

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <chrono>
 #include <functional>
 
 #include "kit/combo/sdropdown_wnd.h"
@@ -20,6 +24,31 @@ namespace tryout {
 
 using kittest::qt::Click;
 
+namespace {
+
+// A person clicks a window once it is on the screen. Until the window system
+// has shown it, a window resized after it was made can still be told its
+// first size for a moment (its first configure arrives late on X), and a
+// click placed by that layout misses.
+std::string WaitUntilShown(kit::HWND hwnd) {
+    QWidget* widget = kittest::qt::HostWidget(hwnd);
+    QWindow* window = widget ? widget->windowHandle() : nullptr;
+    if (!window) return "the window is not on the screen";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!window->isExposed()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return "the window did not appear on the screen within 10 s";
+        }
+        // A plain Qt loop: the kit's loops and the journey's steps stay as they are.
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return {};
+}
+
+}  // namespace
+
 kit::SHostWnd* FrontDialog(const kit::SHostWnd& main) {
     kit::SHostWnd* front = kit::SHostWnd::FromHwnd(kit::CMgrDlgRecall::Instance().GetOwnerWindow());
     return front && front != &main ? front : nullptr;
@@ -33,6 +62,7 @@ std::string ClickWindow(kit::SHostWnd& host, const kit::SWindow* window, const s
     if (!window) return "there is no " + what;
     if (!window->IsVisible(kit::TRUE)) return what + " is hidden";
     if (window->IsDisabled(kit::TRUE)) return what + " is disabled";
+    if (std::string problem = WaitUntilShown(host.GetHwnd()); !problem.empty()) return problem;
     Click(host.GetHwnd(), window->GetWindowRect().CenterPoint());
     return {};
 }
@@ -54,6 +84,9 @@ std::string PickComboItem(kit::SHostWnd& host, kit::SComboBoxEx& combo, int inde
     if (std::string problem = ClickWindow(host, &combo, name); !problem.empty()) return problem;
     kit::SDropDownWnd* dropDown = combo.GetDropDownWnd();
     if (!dropDown) return "the drop-down of " + name + " did not open";
+    if (std::string problem = WaitUntilShown(dropDown->GetHwnd()); !problem.empty()) {
+        return "the drop-down of " + name + ": " + problem;
+    }
     // The choice reaches the window once the drop-down has closed.
     Click(dropDown->GetHwnd(), combo.GetListBox()->GetItemRect(index).CenterPoint());
     return {};
@@ -62,6 +95,9 @@ std::string PickComboItem(kit::SHostWnd& host, kit::SComboBoxEx& combo, int inde
 std::string PickMenuCommand(kit::UINT id) {
     const std::vector<kit::HWND> levels = kit::GetOpenMenuWindows();
     if (levels.empty()) return "no menu is open";
+    if (std::string problem = WaitUntilShown(levels.front()); !problem.empty()) {
+        return "the menu: " + problem;
+    }
     kit::SMenuExView* view = kit::GetMenuView(levels.front());
     kit::SMenuEx* menu = view ? view->GetMenu() : nullptr;
     if (!menu) return "the open menu shows nothing";
@@ -75,6 +111,7 @@ std::string PickMenuCommand(kit::UINT id) {
 }
 
 std::string ClickSliderValue(kit::SHostWnd& host, kit::SSliderBar& slider, int value) {
+    if (std::string problem = WaitUntilShown(host.GetHwnd()); !problem.empty()) return problem;
     const kit::CRect rail = slider.GetRailRect();
     const int y = rail.CenterPoint().y;
     for (int x = rail.left; x <= rail.right; ++x) {
@@ -91,6 +128,7 @@ std::string ClickSliderValue(kit::SHostWnd& host, kit::SSliderBar& slider, int v
 std::string DropFiles(kit::SHostWnd& host, const std::vector<std::string>& paths, kit::CPoint at) {
     QWidget* widget = kittest::qt::HostWidget(host.GetHwnd());
     if (!widget) return "the window has no place to drop on";
+    if (std::string problem = WaitUntilShown(host.GetHwnd()); !problem.empty()) return problem;
     QMimeData mime;
     QList<QUrl> urls;
     for (const std::string& path : paths) {

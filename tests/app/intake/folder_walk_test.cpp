@@ -225,7 +225,8 @@ TEST_F(FolderWalkTest, NeverEntersKernelFileSystems) {
     // A link to a link into proc.
     fs::create_directory_symlink(dir.File("videos/link1"), dir.File("videos/zz"));
 
-    FolderWalk walk{OutputWalkRule()};
+    const OutputWalkRule rule;
+    FolderWalk walk(rule);
     walk.Add(W("videos"));
     walk.Add(L"/proc");
     walk.Add(L"/proc/self/status");
@@ -247,7 +248,8 @@ TEST_F(FolderWalkTest, FoldersThatCannotBeReadAreNamedWithTheirReason) {
     fs::permissions(dir.File("tree/listonly"),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    FolderWalk walk{OutputWalkRule()};
+    const OutputWalkRule rule;
+    FolderWalk walk(rule);
     {
         const AsNobody nobody;
         walk.Add(W("tree"));
@@ -301,7 +303,8 @@ TEST_F(FolderWalkTest, AsksOnceWhenTheFilesFoundPassTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<size_t> asked;
-        FolderWalk walk(OutputWalkRule(), [&](size_t found) {
+        const OutputWalkRule rule;
+        FolderWalk walk(rule, [&](size_t found) {
             asked.push_back(found);
             return c.answer;
         });
