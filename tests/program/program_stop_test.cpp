@@ -133,7 +133,8 @@ TEST_P(ProgramStop, EndsWithinTwoSecondsAsACloseDoes) {
             break;
     }
     program.Signal(c.signal);
-    const std::optional<int> status = program.WaitStatus(2s);
+    // Two seconds in the shipped build; a sanitized one stretches it.
+    const std::optional<int> status = program.WaitStatus(fhtest::Scaled(2s));
     ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal);
