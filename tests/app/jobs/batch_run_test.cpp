@@ -303,7 +303,8 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 1);
             const std::string printed = jobtest::ReadFile(log.string());
-            EXPECT_NE(printed.find("cancelled=2"), std::string::npos) << printed;
+            EXPECT_NE(printed.find("cancelled=2"), std::string::npos)
+                << printed << jobtest::ReadFile(log.string() + ".err");
             EXPECT_TRUE(fs::is_empty(out));
         }
         for (const auto& entry : fs::directory_iterator(out)) {
