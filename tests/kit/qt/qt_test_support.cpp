@@ -17,6 +17,7 @@
 #include "kit/msg/message_loop.h"
 #include "kit/qt/host_widget.h"
 #include "kit/qt/qt_backend.h"
+#include "support/poll_until.h"
 
 // Window-system entry points Qt exports for its test library.
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
@@ -271,13 +272,14 @@ bool ProcessUntil(const std::function<bool()>& done, int timeoutMs) {
     if (done()) {
         return true;
     }
+    const qint64 limitMs = fhtest::Scaled(std::chrono::milliseconds(timeoutMs)).count();
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
     QTimer look;
     look.setInterval(2);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() >= timeoutMs) {
+        if (done() || clock.elapsed() >= limitMs) {
             loop.quit();
         }
     });
@@ -293,10 +295,10 @@ void ProcessPending() {
 
 ModalWatchdog::ModalWatchdog(int timeoutMs)
     : m_base(kit::SMessageLoop::GetCurrent()),
-      m_timeoutMs(timeoutMs),
+      m_timeoutMs(static_cast<int>(fhtest::Scaled(std::chrono::milliseconds(timeoutMs)).count())),
       m_timer(std::make_unique<QTimer>()) {
     m_timer->setSingleShot(false);
-    m_timer->setInterval(timeoutMs);
+    m_timer->setInterval(m_timeoutMs);
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] { Tick(); });
     m_timer->start();
 }

@@ -68,7 +68,8 @@ void Type(kit::HWND host, const std::wstring& text);
 // Text committed by an input method (the host must have input methods on).
 void CommitText(kit::HWND host, const std::wstring& text, const std::wstring& preedit = {});
 
-// Runs the event loop until `done` holds; false when `timeoutMs` passed first.
+// Runs the event loop until `done` holds; false when `timeoutMs` (stretched by
+// FH_TEST_TIME_SCALE, as every bound below) passed first.
 bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Handles what is pending now, released windows included.
 void ProcessPending();
