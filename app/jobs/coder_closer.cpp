@@ -1,7 +1,5 @@
 #include "app/jobs/coder_closer.h"
 
-#include <malloc.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -32,7 +30,7 @@ void Close(std::unique_ptr<MCOpenCoders> coders) {
         coders.reset();
     }
     // As after a job: the freed pages go back to the system.
-    malloc_trim(0);
+    jobmemory::ReturnFreePages();
 }
 
 }  // namespace

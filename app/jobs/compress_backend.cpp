@@ -1,7 +1,5 @@
 #include "app/jobs/compress_backend.h"
 
-#include <malloc.h>
-
 #include <utility>
 
 #include "app/gif/gif_compress.h"
@@ -35,7 +33,7 @@ public:
         }
         // The job's engine objects are gone; the free pages that the arenas
         // still hold between smaller blocks go back to the system.
-        malloc_trim(0);
+        jobmemory::ReturnFreePages();
         return result;
     }
 

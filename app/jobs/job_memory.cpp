@@ -20,6 +20,9 @@ constexpr int kIdleMappingBytes = 1024 * 1024;
 // An arena keeps this much at its top between files.
 constexpr int kIdleTrimBytes = 4 * 1024 * 1024;
 
+// Every call into glibc's allocator settings goes under it: where a
+// sanitizer's allocator stands in for glibc's, the first such call sets up
+// glibc's arenas, which is not safe from two threads at once.
 std::mutex g_mutex;
 int g_running = 0;
 bool g_idleWanted = false;
@@ -37,6 +40,11 @@ void UseIdleSetting() {
     if (g_running == 0) {
         Apply(kIdleMappingBytes, kIdleTrimBytes);
     }
+}
+
+void ReturnFreePages() {
+    std::lock_guard lock(g_mutex);
+    malloc_trim(0);
 }
 
 JobScope::JobScope() {

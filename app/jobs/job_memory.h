@@ -16,6 +16,10 @@ namespace jobmemory {
 // knows it will run jobs; until then the allocator keeps its own heuristics.
 void UseIdleSetting();
 
+// Gives the free pages the arenas hold back to the system (after a job, after
+// a stopped job's coders closed).
+void ReturnFreePages();
+
 // Held by every running compression job: the first one takes the job
 // setting; the last one puts the between-jobs setting back.
 class JobScope {

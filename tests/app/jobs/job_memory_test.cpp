@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,6 +54,34 @@ TEST(JobMemory, JobSettingHoldsWhileAnyJobRuns) {
         while (static_cast<int>(running.size()) > step.jobs) running.pop_back();
         EXPECT_EQ(BlockIsMapped(), step.jobs > 0);
     }
+}
+
+// Jobs end together and stopped jobs' coders close on threads of their own:
+// the first calls into the allocator's settings come from several threads at
+// once. In a fresh process, where a sanitizer's allocator leaves glibc's
+// unset until then, unguarded they crash nearly every time.
+TEST(JobMemory, ManyThreadsReturnPagesAtOnceInAFreshProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> go = false;
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 8; ++i) {
+                threads.emplace_back([&go, i] {
+                    while (!go) {
+                    }
+                    if (i % 2 == 0) {
+                        jobmemory::ReturnFreePages();
+                    } else {
+                        const jobmemory::JobScope job;
+                    }
+                });
+            }
+            go = true;
+            for (std::thread& thread : threads) thread.join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
