@@ -57,31 +57,35 @@ TEST(JobMemory, JobSettingHoldsWhileAnyJobRuns) {
 }
 
 // Jobs end together and stopped jobs' coders close on threads of their own:
-// the first calls into the allocator's settings come from several threads at
-// once. In a fresh process, where a sanitizer's allocator leaves glibc's
-// unset until then, unguarded they crash nearly every time.
+// the first calls into the allocator come from several threads at once. In a
+// fresh process, where a sanitizer's allocator leaves glibc's unset until
+// then, unguarded they crash most times.
 TEST(JobMemory, ManyThreadsReturnPagesAtOnceInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::atomic<bool> go = false;
-            std::vector<std::thread> threads;
-            for (int i = 0; i < 8; ++i) {
-                threads.emplace_back([&go, i] {
-                    while (!go) {
-                    }
-                    if (i % 2 == 0) {
+    for (int run = 0; run < 5; ++run) {
+        EXPECT_EXIT(
+            {
+                constexpr int kThreads = 8;
+                std::atomic<int> ready = 0;
+                std::atomic<bool> go = false;
+                std::vector<std::thread> threads;
+                for (int i = 0; i < kThreads; ++i) {
+                    threads.emplace_back([&] {
+                        ++ready;
+                        while (!go) {
+                        }
                         jobmemory::ReturnFreePages();
-                    } else {
-                        const jobmemory::JobScope job;
-                    }
-                });
-            }
-            go = true;
-            for (std::thread& thread : threads) thread.join();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+                    });
+                }
+                while (ready < kThreads) {
+                }
+                go = true;
+                for (std::thread& thread : threads) thread.join();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "run " << run;
+    }
 }
 
 }  // namespace
