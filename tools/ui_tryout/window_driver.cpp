@@ -2,12 +2,9 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <chrono>
 #include <functional>
 
 #include "kit/combo/sdropdown_wnd.h"
@@ -34,15 +31,8 @@ std::string WaitUntilShown(kit::HWND hwnd) {
     QWidget* widget = kittest::qt::HostWidget(hwnd);
     QWindow* window = widget ? widget->windowHandle() : nullptr;
     if (!window) return "the window is not on the screen";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!window->isExposed()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return "the window did not appear on the screen within 10 s";
-        }
-        // A plain Qt loop: the kit's loops and the journey's steps stay as they are.
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
+    if (!kittest::qt::ProcessUntil([window] { return window->isExposed(); }, 10000)) {
+        return "the window did not appear on the screen within 10 s";
     }
     return {};
 }
