@@ -286,6 +286,18 @@ protected:
         return window;
     }
 
+    // Sends `key` to the window named `title` until it has gone: a dialog may
+    // be mapped before it takes keys. False when it is still there at `limit`.
+    bool AnswerUntilGone(const std::string& title, KeySym key, std::chrono::seconds limit) {
+        return fhtest::PollUntil(
+            [&] {
+                const Window window = fhtest::FindWindow(display, title);
+                if (window != 0) SendKey(display, window, key);
+                return window == 0;
+            },
+            fhtest::Scaled(limit));
+    }
+
     // Asks the main window to close and confirms the exit question; the
     // program's exit code.
     std::optional<int> CloseThroughTheExitQuestion(fhtest::ChildProcess& program, Window main) {
@@ -384,20 +396,10 @@ TEST_F(ProgramOnX11, FilesOnTheCommandLineAreAddedAndASecondStartHandsItsFilesOv
     ASSERT_TRUE(program.Started());
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
     ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
-    // Dismissed (Esc) until it has gone: it may be mapped before it takes keys.
-    const auto dismissReport = [&] {
-        return fhtest::PollUntil(
-            [&] {
-                const Window report = fhtest::FindWindow(display, "Tips");
-                if (report != 0) SendKey(display, report, XK_Escape);
-                return report == 0;
-            },
-            std::chrono::seconds(15));
-    };
     ASSERT_NE(WaitForWindow("Tips", std::chrono::seconds(30)), 0u)
         << "the command line's file was not added\n"
         << ReadFile(log);
-    ASSERT_TRUE(dismissReport());
+    ASSERT_TRUE(AnswerUntilGone("Tips", XK_Escape, std::chrono::seconds(15)));
 
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(home.File("elsewhere"));
@@ -407,7 +409,7 @@ TEST_F(ProgramOnX11, FilesOnTheCommandLineAreAddedAndASecondStartHandsItsFilesOv
     EXPECT_NE(WaitForWindow("Tips", std::chrono::seconds(30)), 0u)
         << "the second start's file did not reach the running window\n"
         << ReadFile(log);
-    EXPECT_TRUE(dismissReport());
+    EXPECT_TRUE(AnswerUntilGone("Tips", XK_Escape, std::chrono::seconds(15)));
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
 
@@ -492,9 +494,8 @@ TEST_F(ProgramOnX11, FilesFromOutsidePickThePageOfTheirKind) {
                                   home.File("c.gif") + "\n",
                               seen))
         << seen << ReadFile(log);
-    const Window report = WaitForWindow("Tips", std::chrono::seconds(15));
-    ASSERT_NE(report, 0u);
-    SendKey(display, report, XK_Return);
+    ASSERT_NE(WaitForWindow("Tips", std::chrono::seconds(15)), 0u);
+    EXPECT_TRUE(AnswerUntilGone("Tips", XK_Return, std::chrono::seconds(15)));
     EXPECT_TRUE(state.Reaches("page 1\n" + rowA + rowB + rowD, seen)) << seen;
 
     // The question may be mapped before it takes keys: answered until the
