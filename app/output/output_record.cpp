@@ -1,22 +1,36 @@
 #include "app/output/output_record.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <string_view>
+#include <tuple>
 
 #include "app/output/app_folders.h"
 #include "base/files/atomic_file.h"
 #include "platform/file_lock.h"
-#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
 
 namespace {
 
-// One entry a line: "<device> <inode> <size> <seconds> <nanoseconds>".
-// Longer than any line a full record holds.
+// An entry a line: "<size> <seconds> <nanoseconds> <digest>". Records written
+// before held "<device> <inode> <size> <seconds> <nanoseconds>".
+// Longer than any line of either kind.
 constexpr size_t kMaxLineBytes = 128;
-constexpr size_t kMaxRecordBytes = OutputRecord::kCap * kMaxLineBytes;
+// The newest kCap entries always fit in what is read.
+constexpr size_t kMaxReadBytes = OutputRecord::kCap * kMaxLineBytes;
+// Past this the record is rewritten with its newest kCap entries: about half
+// as many lines again as the cap, so a rewrite comes once in thousands of
+// outputs.
+constexpr off_t kCompactBytes = static_cast<off_t>(OutputRecord::kCap) * 100;
+
+constexpr size_t kEndBytes = 64 * 1024;
+constexpr size_t kDigestHexDigits = 32;
 
 template <typename Number>
 bool ReadField(std::string_view& line, Number& value) {
@@ -28,21 +42,102 @@ bool ReadField(std::string_view& line, Number& value) {
     return true;
 }
 
-bool ParseLine(std::string_view line, OutputId& id) {
-    return ReadField(line, id.device) && ReadField(line, id.inode) && ReadField(line, id.size) &&
-           ReadField(line, id.mtimeSeconds) && ReadField(line, id.mtimeNanoseconds) && line.empty();
+bool ReadDigest(std::string_view hex, ShareCode::Md5Digest& digest) {
+    if (hex.size() != kDigestHexDigits) return false;
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const char* first = hex.data() + 2 * i;
+        const auto [next, error] = std::from_chars(first, first + 2, digest[i], 16);
+        if (error != std::errc() || next != first + 2) return false;
+    }
+    return true;
 }
 
-OutputRecord Parse(std::string_view bytes) {
-    OutputRecord record;
-    while (!bytes.empty()) {
-        const size_t end = bytes.find('\n');
-        const std::string_view line = bytes.substr(0, end);
-        OutputId id;
-        if (ParseLine(line, id)) record.Add(id);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+std::string Line(const OutputId& id) {
+    return std::to_string(id.size) + ' ' + std::to_string(id.mtimeSeconds) + ' ' +
+           std::to_string(id.mtimeNanoseconds) + ' ' + ShareCode::Md5ToHex(id.ends, true) + '\n';
+}
+
+// A file system that keeps whole seconds only gives 0 nanoseconds.
+bool SameTime(const OutputId& a, const OutputId& b) {
+    return a.mtimeSeconds == b.mtimeSeconds && (a.mtimeNanoseconds == b.mtimeNanoseconds ||
+                                                a.mtimeNanoseconds == 0 || b.mtimeNanoseconds == 0);
+}
+
+auto SizeAndSeconds(const OutputId& id) {
+    return std::tie(id.size, id.mtimeSeconds);
+}
+
+bool ReadAt(int fd, char* buffer, size_t length, off_t offset) {
+    while (length > 0) {
+        const ssize_t got = ::pread(fd, buffer, length, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        buffer += got;
+        length -= static_cast<size_t>(got);
+        offset += got;
     }
-    return record;
+    return true;
+}
+
+// The newest part of the record open at `fd`, whole lines only.
+bool ReadNewest(int fd, std::string& bytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const size_t size = static_cast<size_t>(info.st_size);
+    const size_t length = std::min(size, kMaxReadBytes);
+    bytes.resize(length);
+    if (!ReadAt(fd, bytes.data(), length, static_cast<off_t>(size - length))) return false;
+    if (length < size) {
+        const size_t end = bytes.find('\n');
+        bytes.erase(0, end == std::string::npos ? bytes.size() : end + 1);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(wrote));
+    }
+    return true;
+}
+
+// Frees the record's place of whatever is not a regular file: a link, a
+// FIFO or a device goes as a name (what it points to is untouched); an
+// empty folder goes, a full one is renamed aside with all it holds.
+void ClearPlace(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    if (::rmdir(path.c_str()) == 0) return;
+    for (int i = 0; i < 100; ++i) {
+        const std::string aside = path + ".aside" + (i == 0 ? "" : std::to_string(i));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 ||
+            errno != EEXIST) {
+            return;
+        }
+    }
+}
+
+platform::UniqueFd OpenForAppend(const std::string& path) {
+    ClearPlace(path);
+    platform::UniqueFd fd(
+        ::open(path.c_str(),
+               O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return fd;
+}
+
+// Whether the record ends where a new line can start.
+bool EndsALine(int fd, off_t size) {
+    char last = '\n';
+    return size == 0 || (ReadAt(fd, &last, 1, size - 1) && last == '\n');
 }
 
 std::string RecordPath() {
@@ -51,63 +146,143 @@ std::string RecordPath() {
 
 }  // namespace
 
-OutputId OutputId::Of(const struct stat& info) {
-    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-            static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
-            static_cast<int64_t>(info.st_mtim.tv_nsec)};
+std::optional<OutputId> OutputId::Read(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return {};
+    const size_t size = static_cast<size_t>(info.st_size);
+    const size_t head = std::min(size, kEndBytes);
+    const size_t tailStart = std::max(head, size > kEndBytes ? size - kEndBytes : 0);
+    std::string bytes(head + (size - tailStart), '\0');
+    if (!ReadAt(fd, bytes.data(), head, 0) ||
+        !ReadAt(fd, bytes.data() + head, size - tailStart, static_cast<off_t>(tailStart))) {
+        return {};
+    }
+    OutputId id;
+    id.size = static_cast<int64_t>(info.st_size);
+    id.mtimeSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    ShareCode::Md5Buffer(bytes.data(), bytes.size(), id.ends);
+    return id;
+}
+
+bool OutputRecord::ParseLine(std::string_view line, OutputRecord& into) {
+    std::string_view rest = line;
+    OutputId id;
+    if (ReadField(rest, id.size) && ReadField(rest, id.mtimeSeconds) &&
+        ReadField(rest, id.mtimeNanoseconds) && ReadDigest(rest, id.ends)) {
+        into.m_ids.push_back(id);
+        return true;
+    }
+    rest = line;
+    DeviceId old;
+    if (ReadField(rest, old.device) && ReadField(rest, old.inode) && ReadField(rest, old.size) &&
+        ReadField(rest, old.mtimeSeconds) && ReadField(rest, old.mtimeNanoseconds) &&
+        rest.empty()) {
+        into.m_deviceIds.push_back(old);
+        return true;
+    }
+    return false;
+}
+
+OutputRecord OutputRecord::Parse(std::string_view bytes, std::vector<std::string_view>* kept) {
+    OutputRecord record;
+    // Newest first, until the cap.
+    while (!bytes.empty() && record.Size() < kCap) {
+        if (bytes.back() == '\n') bytes.remove_suffix(1);
+        const size_t start = bytes.rfind('\n');
+        const size_t from = start == std::string_view::npos ? 0 : start + 1;
+        const std::string_view line = bytes.substr(from);
+        if (line.size() <= kMaxLineBytes && ParseLine(line, record) && kept) {
+            kept->push_back(line);
+        }
+        bytes.remove_suffix(line.size());
+    }
+    std::sort(record.m_ids.begin(), record.m_ids.end(), [](const OutputId& a, const OutputId& b) {
+        return SizeAndSeconds(a) < SizeAndSeconds(b);
+    });
+    std::sort(record.m_deviceIds.begin(), record.m_deviceIds.end());
+    return record;
 }
 
 OutputRecord OutputRecord::Load(const std::string& path) {
+    // O_NONBLOCK: a FIFO in the record's place must not hold the walk.
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     std::string bytes;
-    if (platform::ReadRegularFile(path, kMaxRecordBytes, bytes) != 0) return {};
+    if (!fd.Valid() || !ReadNewest(fd.Get(), bytes)) return {};
     return Parse(bytes);
 }
 
-bool OutputRecord::Holds(const struct stat& info) const {
-    return m_index.count(OutputId::Of(info)) != 0;
+bool OutputRecord::Holds(const OutputId& id) const {
+    const auto [first, last] = std::equal_range(
+        m_ids.begin(), m_ids.end(), id,
+        [](const OutputId& a, const OutputId& b) { return SizeAndSeconds(a) < SizeAndSeconds(b); });
+    return std::any_of(first, last, [&id](const OutputId& entry) {
+        return SameTime(entry, id) && entry.ends == id.ends;
+    });
 }
 
-void OutputRecord::Add(const OutputId& id) {
-    if (!m_index.insert(id).second) return;
-    m_entries.push_back(id);
-    if (m_entries.size() > kCap) {
-        const size_t dropped = m_entries.size() - kCap;
-        for (size_t i = 0; i < dropped; ++i) m_index.erase(m_entries[i]);
-        m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<ptrdiff_t>(dropped));
+bool OutputRecord::HoldsByDevice(const struct stat& info) const {
+    const DeviceId old{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                       static_cast<int64_t>(info.st_size),
+                       static_cast<int64_t>(info.st_mtim.tv_sec),
+                       static_cast<int64_t>(info.st_mtim.tv_nsec)};
+    return std::binary_search(m_deviceIds.begin(), m_deviceIds.end(), old);
+}
+
+bool OutputRecord::HoldsFile(const std::string& path, const struct stat& info) const {
+    if (!S_ISREG(info.st_mode)) return false;
+    if (HoldsByDevice(info)) return true;
+    OutputId probe;
+    probe.size = static_cast<int64_t>(info.st_size);
+    probe.mtimeSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    probe.mtimeNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    const auto [first, last] = std::equal_range(
+        m_ids.begin(), m_ids.end(), probe,
+        [](const OutputId& a, const OutputId& b) { return SizeAndSeconds(a) < SizeAndSeconds(b); });
+    if (std::none_of(first, last,
+                     [&probe](const OutputId& entry) { return SameTime(entry, probe); })) {
+        return false;
     }
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.Valid()) return false;
+    const std::optional<OutputId> id = OutputId::Read(fd.Get());
+    return id && Holds(*id);
 }
 
-std::string OutputRecord::Serialized() const {
-    std::string text;
-    text.reserve(m_entries.size() * 48);
-    for (const OutputId& id : m_entries) {
-        text += std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' +
-                std::to_string(id.size) + ' ' + std::to_string(id.mtimeSeconds) + ' ' +
-                std::to_string(id.mtimeNanoseconds) + '\n';
-    }
-    return text;
-}
-
-bool RememberOutput(const std::string& path, const struct stat& info) {
-    // Without the lock (a link or a folder in its place) the merge still
-    // re-reads first: only a racing writer's entry can be lost.
+bool RememberOutput(const std::string& path, const OutputId& id) {
+    // Without the lock (something else in its place) the line is still
+    // appended whole: only a rewrite racing another writer can lose an entry.
     platform::FileLock lock;
     lock.Lock(path + ".lock");
-    OutputRecord record = OutputRecord::Load(path);
-    record.Add(OutputId::Of(info));
-    // The atomic replacement writes through a link to its target: whatever
-    // is not the record itself goes first.
-    struct stat current {};
-    if (::lstat(path.c_str(), &current) == 0 && !S_ISREG(current.st_mode)) {
-        ::unlink(path.c_str());
+    const platform::UniqueFd fd = OpenForAppend(path);
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return false;
+    std::string line = Line(id);
+    // A line a crash cut off must not swallow this one.
+    if (!EndsALine(fd.Get(), info.st_size)) line.insert(0, 1, '\n');
+    if (!WriteAll(fd.Get(), line)) return false;
+    if (info.st_size + static_cast<off_t>(line.size()) <= kCompactBytes) return true;
+
+    // Past the cap: the newest entries replace the record. The line is in
+    // either way.
+    std::string bytes;
+    std::vector<std::string_view> kept;
+    if (!ReadNewest(fd.Get(), bytes)) return true;
+    OutputRecord::Parse(bytes, &kept);
+    std::string newest;
+    newest.reserve(bytes.size());
+    for (auto entry = kept.rbegin(); entry != kept.rend(); ++entry) {
+        newest.append(*entry);
+        newest += '\n';
     }
-    return ShareCode::ReplaceFileAtomically(path, record.Serialized());
+    ShareCode::ReplaceFileAtomically(path, newest);
+    return true;
 }
 
 OutputRecord LoadWrittenOutputs() {
     return OutputRecord::Load(RecordPath());
 }
 
-bool RememberWrittenOutput(const struct stat& info) {
-    return RememberOutput(RecordPath(), info);
+bool RememberWrittenOutput(const OutputId& id) {
+    return RememberOutput(RecordPath(), id);
 }

@@ -12,5 +12,5 @@ bool OutputWalkRule::SkipsFolder(const std::filesystem::path& folder) const {
 bool OutputWalkRule::SkipsFile(const std::filesystem::path& file) const {
     if (m_written.Empty()) return false;
     struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 && m_written.Holds(info);
+    return ::stat(file.c_str(), &info) == 0 && m_written.HoldsFile(file.string(), info);
 }

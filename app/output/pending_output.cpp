@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "app/output/output_record.h"
 #include "app/output/path_pieces.h"
@@ -220,9 +221,8 @@ int PendingOutput::Commit() {
         finalPath_ = JoinPath(dir_, candidate);
         workPath_.clear();
         // A later walk of this folder must not take the output for a source.
-        struct stat written {};
-        if (::fstat(lock_.Get(), &written) == 0) {
-            RememberWrittenOutput(written);
+        if (const std::optional<OutputId> written = OutputId::Read(lock_.Get())) {
+            RememberWrittenOutput(*written);
         }
         lock_.Reset();
         return 0;

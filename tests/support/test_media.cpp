@@ -20,9 +20,10 @@ std::string MediaPath(const std::string& name) {
     return path.string();
 }
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
     std::random_device rd;
-    std::filesystem::path base = std::filesystem::temp_directory_path();
     for (;;) {
         path_ = base / ("fhtest-" + std::to_string(rd()));
         if (std::filesystem::create_directory(path_)) break;

@@ -13,6 +13,8 @@ std::string MediaPath(const std::string& name);
 class TempDir {
 public:
     TempDir();
+    // A folder made in `base`, on whatever disk that is.
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

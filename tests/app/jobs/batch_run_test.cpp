@@ -230,6 +230,49 @@ TEST(BatchRunWalkTest, RepeatedRunsNeverTakeTheirOwnOutputs) {
     }
 }
 
+// The outputs of a run stay outputs when their disk comes back under another
+// device with its files numbered afresh (a copy on another file system that
+// keeps the times stands in for it), and whatever takes the record's place
+// never switches the record off.
+TEST(BatchRunWalkTest, OutputsStayKnownOnADiskThatCameBackAndPastAFolderInTheRecordsPlace) {
+    jobtest::UseTemporaryDataHome();
+    const fs::path recordPath =
+        fs::path(std::getenv("XDG_DATA_HOME")) / "FHVideoCompressor" / "outputs.list";
+    const fhtest::TempDir otherDisk("/dev/shm");
+    fhtest::TempDir dir;
+    const fs::path walked = dir.path() / "D";
+    fs::create_directories(walked / "s");
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), walked / "a.mp4");
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), walked / "s" / "b.mp4");
+    const fs::path log = dir.path() / "log.txt";
+    const auto run = [&log](const fs::path& folder) {
+        EXPECT_EQ(RunBatchRun({"--out", folder.string(), "--subdir", "0", folder.string()}, log), 0)
+            << jobtest::ReadFile(log.string() + ".err");
+        return ReportedSources(jobtest::ReadFile(log.string()));
+    };
+    EXPECT_EQ(run(walked), (std::vector<std::string>{dir.File("D/a.mp4"), dir.File("D/s/b.mp4")}));
+
+    const fs::path cameBack = otherDisk.path() / "D";
+    ASSERT_EQ(std::system(("cp -a '" + walked.string() + "' '" + cameBack.string() + "'").c_str()),
+              0);
+    ASSERT_NE(fs::status(cameBack).type(), fs::file_type::not_found);
+    const std::vector<std::string> sources = {(cameBack / "a.mp4").string(),
+                                              (cameBack / "s/b.mp4").string()};
+    EXPECT_EQ(run(cameBack), sources);
+
+    const fs::path fresh = dir.path() / "E";
+    fs::create_directories(fresh / "s");
+    fs::copy_file(walked / "a.mp4", fresh / "a.mp4");
+    fs::copy_file(walked / "s" / "b.mp4", fresh / "s" / "b.mp4");
+    fs::remove_all(recordPath);
+    fs::create_directory(recordPath);
+    for (int again = 1; again <= 3; ++again) {
+        SCOPED_TRACE(again);
+        EXPECT_EQ(run(fresh),
+                  (std::vector<std::string>{dir.File("E/a.mp4"), dir.File("E/s/b.mp4")}));
+    }
+}
+
 // A folder with a link into the kernel's files takes its own clip only; a
 // walk past the window's question tells its count and goes on.
 TEST(BatchRunWalkTest, StaysOnTheUsersFilesAndTellsTheCountOfALargeWalk) {

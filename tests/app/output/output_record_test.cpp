@@ -1,6 +1,6 @@
-// The record of written outputs: an output is known by its identity, not its
-// name; the record stays bounded, survives whatever sits in its place, and
-// merges the entries of writers that run at once.
+// The record of written outputs: an output is known by what it holds, not by
+// its name or its disk's numbers; the record stays bounded, survives whatever
+// sits in its place, and keeps the entries of writers that run at once.
 
 #include "app/output/output_record.h"
 
@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/text/md5.h"
 #include "support/test_media.h"
 
 namespace {
@@ -32,15 +35,51 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A made-up file identity, one per number.
-struct stat Made(uint64_t number) {
-    struct stat info {};
-    info.st_dev = 7;
-    info.st_ino = number;
-    info.st_size = static_cast<off_t>(number * 3);
-    info.st_mtim.tv_sec = 1700000000;
-    info.st_mtim.tv_nsec = static_cast<long>(number % 1000000000);
-    return info;
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+OutputId IdOf(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    const std::optional<OutputId> id = OutputId::Read(fd);
+    ::close(fd);
+    EXPECT_TRUE(id.has_value()) << path;
+    return id.value_or(OutputId{});
+}
+
+bool Held(const std::string& record, const fs::path& file) {
+    return OutputRecord::Load(record).HoldsFile(file.string(), StatOf(file));
+}
+
+void SetTimes(const fs::path& path, timespec modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The same bytes and modification time under another name: what a disk that
+// came back under another device, with its inodes numbered afresh, shows.
+void CopyKeepingTime(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    SetTimes(to, StatOf(from).st_mtim);
+}
+
+// A made-up identity, one per number.
+OutputId Made(uint64_t number) {
+    OutputId id;
+    id.size = static_cast<int64_t>(number * 3);
+    id.mtimeSeconds = 1700000000;
+    id.mtimeNanoseconds = static_cast<int64_t>(number % 1000000000);
+    ShareCode::Md5Buffer(&number, sizeof number, id.ends);
+    return id;
+}
+
+// Bytes that differ all along, so that a change anywhere changes them.
+std::string Bytes(size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return bytes;
 }
 
 class OutputRecordTest : public ::testing::Test {
@@ -49,14 +88,12 @@ protected:
     std::string record = dir.File("outputs.list");
 };
 
-// A file stays an output while it is the file that was written; edited,
-// touched or replaced under its name, it is a source again.
-TEST_F(OutputRecordTest, KnowsAnOutputByItsIdentityNotItsName) {
+// A file stays an output while it holds what was written; edited, touched
+// or replaced under its name, it is a source again, and a file of the same
+// name elsewhere never was one.
+TEST_F(OutputRecordTest, KnowsAnOutputByWhatItHoldsNotItsName) {
     const fs::path output = dir.path() / "clip(1).mp4";
-    WriteFile(output, "output bytes");
-    ASSERT_TRUE(RememberOutput(record, StatOf(output)));
-    EXPECT_TRUE(OutputRecord::Load(record).Holds(StatOf(output)));
-
+    const std::string written = Bytes(300 * 1024, 'a');
     const struct {
         const char* label;
         void (*change)(const fs::path& file);
@@ -64,89 +101,162 @@ TEST_F(OutputRecordTest, KnowsAnOutputByItsIdentityNotItsName) {
         {"grown", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "more"; }},
         {"touched",
          [](const fs::path& file) {
-             const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 5}};
-             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+             SetTimes(file, {1600000000, 5});
          }},
-        {"replaced by a file of the same size",
+        {"its start rewritten, size and time kept",
          [](const fs::path& file) {
-             const fs::path other = file.string() + ".new";
-             WriteFile(other, "output bytes");
              const struct stat before = StatOf(file);
-             const timespec times[2] = {before.st_atim, before.st_mtim};
-             ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
-             fs::rename(other, file);
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "edit";
+             SetTimes(file, before.st_mtim);
+         }},
+        {"its end rewritten, size and time kept",
+         [](const fs::path& file) {
+             const struct stat before = StatOf(file);
+             std::fstream edit(file, std::ios::in | std::ios::out | std::ios::binary);
+             edit.seekp(before.st_size - 10);
+             edit << "edit";
+             edit.close();
+             SetTimes(file, before.st_mtim);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        WriteFile(output, "output bytes");
-        ASSERT_TRUE(RememberOutput(record, StatOf(output)));
+        WriteFile(output, written);
+        ASSERT_TRUE(RememberOutput(record, IdOf(output)));
+        ASSERT_TRUE(Held(record, output));
         c.change(output);
-        EXPECT_FALSE(OutputRecord::Load(record).Holds(StatOf(output)));
+        EXPECT_FALSE(Held(record, output));
     }
-    // Another file of the same name elsewhere is no output either.
     fs::create_directory(dir.path() / "elsewhere");
-    WriteFile(dir.path() / "elsewhere/clip(1).mp4", "output bytes");
-    EXPECT_FALSE(OutputRecord::Load(record).Holds(StatOf(dir.path() / "elsewhere/clip(1).mp4")));
+    WriteFile(dir.path() / "elsewhere/clip(1).mp4", Bytes(300 * 1024, 'b'));
+    EXPECT_FALSE(Held(record, dir.path() / "elsewhere/clip(1).mp4"));
 }
 
-// Beyond the cap the oldest entries go, in the record on disk too.
+// An output stays known when its disk comes back under another device with
+// other inode numbers, and on a mount that keeps whole seconds only.
+TEST_F(OutputRecordTest, KnowsAnOutputOnADiskThatCameBack) {
+    const fhtest::TempDir other("/dev/shm");
+    const struct {
+        const char* label;
+        size_t size;
+    } sizes[] = {{"empty", 0}, {"small", 1000}, {"one end long", 64 * 1024}, {"large", 1 << 20}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.label);
+        const fs::path output = dir.path() / (std::string(s.label) + ".mp4");
+        WriteFile(output, Bytes(s.size, 'c'));
+        SetTimes(output, {1700000123, 456789000});
+        ASSERT_TRUE(RememberOutput(record, IdOf(output)));
+
+        const fs::path sameDisk = dir.path() / "copy.mp4";
+        CopyKeepingTime(output, sameDisk);
+        ASSERT_NE(StatOf(sameDisk).st_ino, StatOf(output).st_ino);
+        EXPECT_TRUE(Held(record, sameDisk));
+
+        const fs::path otherDisk = other.path() / "copy.mp4";
+        CopyKeepingTime(output, otherDisk);
+        ASSERT_NE(StatOf(otherDisk).st_dev, StatOf(output).st_dev);
+        EXPECT_TRUE(Held(record, otherDisk));
+
+        SetTimes(otherDisk, {1700000123, 0});
+        EXPECT_TRUE(Held(record, otherDisk)) << "whole seconds";
+        SetTimes(otherDisk, {1700000123, 456789001});
+        EXPECT_FALSE(Held(record, otherDisk)) << "another moment of the same second";
+    }
+}
+
+// Records written before identities carried a digest still know their
+// outputs, until those age out.
+TEST_F(OutputRecordTest, ReadsTheEntriesOfEarlierRecords) {
+    const fs::path output = dir.path() / "old.mp4";
+    WriteFile(output, "written by an earlier version");
+    const struct stat info = StatOf(output);
+    WriteFile(record, std::to_string(info.st_dev) + ' ' + std::to_string(info.st_ino) + ' ' +
+                          std::to_string(info.st_size) + ' ' + std::to_string(info.st_mtim.tv_sec) +
+                          ' ' + std::to_string(info.st_mtim.tv_nsec) + '\n');
+    EXPECT_TRUE(Held(record, output));
+    ASSERT_TRUE(RememberOutput(record, Made(1)));
+    const OutputRecord loaded = OutputRecord::Load(record);
+    EXPECT_TRUE(loaded.HoldsFile(output.string(), StatOf(output)));
+    EXPECT_TRUE(loaded.Holds(Made(1)));
+    std::ofstream(output, std::ios::app) << "!";
+    EXPECT_FALSE(Held(record, output));
+}
+
+// Past the cap the oldest entries go, on disk too, and the file stays
+// bounded however many outputs were written.
 TEST_F(OutputRecordTest, KeepsTheNewestEntriesUpToItsCap) {
-    OutputRecord full;
-    for (uint64_t i = 1; i <= OutputRecord::kCap; ++i) full.Add(OutputId::Of(Made(i)));
-    WriteFile(record, full.Serialized());
-    ASSERT_TRUE(RememberOutput(record, Made(OutputRecord::kCap + 1)));
-    ASSERT_TRUE(RememberOutput(record, Made(OutputRecord::kCap + 2)));
-    ASSERT_TRUE(RememberOutput(record, Made(5)));  // known already: no new entry
+    constexpr uint64_t kWritten = OutputRecord::kCap * 5 / 2;
+    for (uint64_t i = 1; i <= kWritten; ++i) ASSERT_TRUE(RememberOutput(record, Made(i)));
 
     const OutputRecord loaded = OutputRecord::Load(record);
-    EXPECT_EQ(loaded.Entries().size(), OutputRecord::kCap);
-    EXPECT_FALSE(loaded.Holds(Made(1)));
-    EXPECT_FALSE(loaded.Holds(Made(2)));
-    for (const uint64_t kept : {uint64_t{3}, uint64_t{5}, OutputRecord::kCap + 2}) {
+    EXPECT_EQ(loaded.Size(), OutputRecord::kCap);
+    for (const uint64_t gone : {uint64_t{1}, kWritten - OutputRecord::kCap}) {
+        EXPECT_FALSE(loaded.Holds(Made(gone))) << gone;
+    }
+    for (const uint64_t kept : {kWritten - OutputRecord::kCap + 1, kWritten}) {
         EXPECT_TRUE(loaded.Holds(Made(kept))) << kept;
     }
+    const std::string kept = ReadFile(record);
+    EXPECT_LE(std::count(kept.begin(), kept.end(), '\n'), 2 * OutputRecord::kCap)
+        << "rewritten with its newest entries";
+}
+
+// A crash that cut the record in the middle of a line loses that line only.
+TEST_F(OutputRecordTest, ALineCutByACrashLosesThatLineOnly) {
+    ASSERT_TRUE(RememberOutput(record, Made(1)));
+    ASSERT_TRUE(RememberOutput(record, Made(2)));
+    const std::string whole = ReadFile(record);
+    WriteFile(record, whole.substr(0, whole.size() - 7));
+    ASSERT_TRUE(RememberOutput(record, Made(3)));
+
+    const OutputRecord loaded = OutputRecord::Load(record);
+    EXPECT_TRUE(loaded.Holds(Made(1)));
+    EXPECT_FALSE(loaded.Holds(Made(2)));
+    EXPECT_TRUE(loaded.Holds(Made(3)));
+    EXPECT_EQ(loaded.Size(), 2u);
 }
 
 // Whatever takes the record's place reads as an empty record without
-// blocking, and the next output replaces it with a proper record; what a
+// blocking and never switches the record off: the next output moves it out
+// of the way (a folder with all it holds) and starts a proper record; what a
 // link there points to is never written.
-TEST_F(OutputRecordTest, AnythingButARecordInItsPlaceReadsEmptyAndIsReplaced) {
+TEST_F(OutputRecordTest, AnythingButARecordInItsPlaceReadsEmptyAndMakesWay) {
     const std::string target = dir.File("target.txt");
     const struct {
         const char* label;
         void (*make)(const std::string& record, const std::string& target);
-        bool writable;
     } cases[] = {
-        {"a FIFO",
-         [](const std::string& path, const std::string&) {
-             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         },
-         true},
+        {"a FIFO", [](const std::string& path,
+                      const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
         {"a link to a FIFO",
          [](const std::string& path, const std::string& file) {
              ASSERT_EQ(::mkfifo((file + ".fifo").c_str(), 0600), 0);
              fs::create_symlink(file + ".fifo", path);
-         },
-         true},
+         }},
         {"a link to a file of the user",
          [](const std::string& path, const std::string& file) {
              WriteFile(file, "the user's notes\n");
              fs::create_symlink(file, path);
-         },
-         true},
+         }},
+        {"a dangling link",
+         [](const std::string& path, const std::string& file) {
+             fs::create_symlink(file + ".gone", path);
+         }},
         {"garbage",
          [](const std::string& path, const std::string&) {
              WriteFile(path, "\x00\xff 12 x\n\n1 2\n-\n9 9 9 9 9 9\n"s);
-         },
-         true},
+         }},
         {"a file larger than any record",
          [](const std::string& path, const std::string&) {
              WriteFile(path, std::string(2 * 1024 * 1024, '1'));
-         },
-         true},
-        {"a folder",
-         [](const std::string& path, const std::string&) { fs::create_directory(path); }, false},
+         }},
+        {"an empty folder",
+         [](const std::string& path, const std::string&) { fs::create_directory(path); }},
+        {"a folder holding a file",
+         [](const std::string& path, const std::string&) {
+             fs::create_directory(path);
+             WriteFile(path + "/kept.txt", "kept");
+         }},
     };
     // Read only: a device is never put in the record's place to be written.
     const std::string device = dir.File("device");
@@ -157,34 +267,52 @@ TEST_F(OutputRecordTest, AnythingButARecordInItsPlaceReadsEmptyAndIsReplaced) {
         fs::remove_all(record);
         c.make(record, target);
         EXPECT_TRUE(OutputRecord::Load(record).Empty());
-        EXPECT_EQ(RememberOutput(record, Made(42)), c.writable);
-        if (c.writable) {
+        for (uint64_t run = 1; run <= 3; ++run) {
+            ASSERT_TRUE(RememberOutput(record, Made(run)));
             const OutputRecord loaded = OutputRecord::Load(record);
-            EXPECT_EQ(loaded.Entries().size(), 1u);
-            EXPECT_TRUE(loaded.Holds(Made(42)));
+            EXPECT_EQ(loaded.Size(), run);
+            EXPECT_TRUE(loaded.Holds(Made(run)));
         }
     }
     EXPECT_TRUE(fs::is_fifo(target + ".fifo"));
-    std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's notes\n");
+    EXPECT_EQ(ReadFile(target), "the user's notes\n");
+    EXPECT_EQ(ReadFile(record + ".aside/kept.txt"), "kept");
 }
 
-// The window and batch_run may write at once: every entry of every writer
-// is kept.
+// The window and batch_run may write at once, also while the record is
+// rewritten past its cap: every entry of every writer is kept.
 TEST_F(OutputRecordTest, WritersAtOnceLoseNoEntry) {
+    // Until the record was rewritten once, then up to just before the next
+    // rewrite, which the writers below then cause.
+    uint64_t before = 0;
+    for (uintmax_t largest = 0;;) {
+        ASSERT_TRUE(RememberOutput(record, Made(++before)));
+        const uintmax_t size = fs::file_size(record);
+        if (size < largest) {
+            while (fs::file_size(record) + 4096 < largest) {
+                ASSERT_TRUE(RememberOutput(record, Made(++before)));
+            }
+            break;
+        }
+        largest = size;
+    }
     constexpr int kWriters = 6;
-    constexpr int kEach = 15;
+    constexpr int kEach = 40;
+    const auto number = [before](int writer, int i) {
+        return before + static_cast<uint64_t>(writer * 1000 + i + 1);
+    };
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
-        writers.emplace_back([this, w] {
-            for (int i = 0; i < kEach; ++i) {
-                EXPECT_TRUE(RememberOutput(record, Made(static_cast<uint64_t>(w * 100 + i + 1))));
-            }
+        writers.emplace_back([this, w, number] {
+            for (int i = 0; i < kEach; ++i) EXPECT_TRUE(RememberOutput(record, Made(number(w, i))));
         });
     }
     for (std::thread& writer : writers) writer.join();
     const OutputRecord loaded = OutputRecord::Load(record);
-    EXPECT_EQ(loaded.Entries().size(), static_cast<size_t>(kWriters * kEach));
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(loaded.Holds(Made(number(w, i)))) << w << ' ' << i;
+    }
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne) {
     struct stat theirs {};
     ASSERT_EQ(::stat((temp.path() / "b(1).gif").c_str(), &ours), 0);
     ASSERT_EQ(::stat((temp.path() / "b.gif").c_str(), &theirs), 0);
-    EXPECT_TRUE(written.Holds(ours));
-    EXPECT_FALSE(written.Holds(theirs));
-    EXPECT_EQ(written.Entries().size(), 1u);
+    EXPECT_TRUE(written.HoldsFile((temp.path() / "b(1).gif").string(), ours));
+    EXPECT_FALSE(written.HoldsFile((temp.path() / "b.gif").string(), theirs));
+    EXPECT_EQ(written.Size(), 1u);
 }
 
 // Whoever may write the output folder can swap the work file's name for a
