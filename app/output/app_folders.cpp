@@ -1,18 +1,25 @@
 #include "app/output/app_folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/output/path_pieces.h"
 #include "base/files/path_helpers.h"
+#include "base/system/debug_sink.h"
 #include "base/system/system_folders.h"
 #include "base/text/code_pages.h"
 #include "base/text/text_format.h"
+#include "platform/unique_fd.h"
 
 namespace fs = std::filesystem;
 
@@ -100,17 +107,32 @@ bool IsProductOutputDirName(const std::wstring& name) {
 }
 
 int DeleteFolderFiles(const std::wstring& folder) {
-    const fs::path native = NativePath(folder);
-    std::error_code ec;
-    if (!fs::is_directory(native, ec)) {
-        fs::create_directory(native, ec);
-    }
-    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entryEc;
-        // Links are removed themselves, never followed.
-        if (it->symlink_status(entryEc).type() != fs::file_type::directory) {
-            fs::remove(it->path(), entryEc);
+    // Without its trailing "/", which would make a link in its place resolve.
+    const std::string path = ShareCode::WideToUtf8(WithoutTrailingSlash(folder));
+    ::mkdir(path.c_str(), 0700);  // an existing folder is fine
+    // A link here (a cache moved to another disk, say) names the user's
+    // files: only a folder of the program's own is emptied.
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) {
+        const int error = errno;
+        if (error != ENOENT) {
+            const char* why = error == ELOOP || error == ENOTDIR ? "not a folder of its own"
+                                                                 : std::strerror(error);
+            ShareCode::DebugOutput(L"DeleteFolderFiles: " + ShareCode::Utf8ToWide(path) +
+                                   L" left as it is: " + ShareCode::Utf8ToWide(why) + L"\n");
         }
+        return 1;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd.Get()), &::closedir);
+    if (!entries) return 1;
+    fd.Release();  // the stream closes it
+    while (const dirent* entry = ::readdir(entries.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        // Relative to the folder opened above, whatever its path names by
+        // now. Without AT_REMOVEDIR a sub-folder stays; a link goes itself.
+        ::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
     }
     return 1;
 }

@@ -36,6 +36,9 @@ std::wstring GetProductOutputDir(const std::wstring& base, bool create);
 bool IsProductOutputDirName(const std::wstring& name);
 
 // Creates the folder (trailing "/" expected) when it is missing, one level,
-// then deletes every file directly inside it; sub-folders and their contents
-// stay. Files that cannot be deleted are skipped. Always 1.
+// private (mode 0700), then deletes every file and link directly inside it;
+// sub-folders and their contents stay, and so does what a link names. A
+// link, a file or anything else but a folder in its place is left as it
+// is, with a line in the debug log: it may name the user's files. Files
+// that cannot be deleted are skipped. Always 1.
 int DeleteFolderFiles(const std::wstring& folder);

@@ -22,7 +22,9 @@ extern "C" {
 #include "app/output/pending_output.h"
 #include "job_test_support.h"
 #include "support/poll_until.h"
+#include "support/program_log.h"
 #include "support/test_media.h"
+#include "tests/base/scoped_env.h"
 
 namespace {
 
@@ -293,6 +295,57 @@ TEST(BatchRunWalkTest, StaysOnTheUsersFilesAndTellsTheCountOfALargeWalk) {
     EXPECT_NE(errors.find("batch_run: 10001 files found in the folders (more than 10000)\n"),
               std::string::npos);
     EXPECT_EQ(errors.find("/proc"), std::string::npos);
+}
+
+// The data folder's "cache" at the end of a run: a link in its place (the
+// cache moved to another disk) stays with everything it names; the
+// program's own folder loses the work copies a killed run left there.
+TEST(BatchRunWorkFolderTest, TheEndOfARunRemovesOnlyTheProgramsOwnFiles) {
+    struct Case {
+        const char* what;
+        const char* linkTarget;  // under the user's home; null: a real folder
+    };
+    for (const Case& c : {Case{"a link to a folder of the user's", "Videos"},
+                          Case{"a link to a user's file", "Videos/holiday.mp4"},
+                          Case{"the program's own folder", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        fhtest::TempDir home;
+        const fhtest::ScopedEnv homeEnv("HOME", home.path().string());
+        const fhtest::ScopedEnv dataEnv("XDG_DATA_HOME", home.File("data"));
+        const fhtest::ScopedEnv configEnv("XDG_CONFIG_HOME", home.File("config"));
+        const fs::path videos = home.path() / "Videos";
+        fs::create_directories(videos);
+        jobtest::WriteFile((videos / "holiday.mp4").string(), "clip");
+        jobtest::WriteFile((videos / "notes.txt").string(), "notes");
+        const fs::path cache = home.path() / "data/FHVideoCompressor/cache";
+        fs::create_directories(cache.parent_path());
+        if (c.linkTarget != nullptr) {
+            fs::create_symlink(home.path() / c.linkTarget, cache);
+        } else {
+            fs::create_directory(cache);
+            jobtest::WriteFile((cache / "temp.analy").string(), "work copy");
+            jobtest::WriteFile((cache / "temp(1).analy").string(), "work copy");
+        }
+
+        const fs::path log = home.path() / "log.txt";
+        ASSERT_EQ(RunBatchRun({"--session", "gif", "--out", home.File("out"),
+                               fhtest::MediaPath("animated.gif")},
+                              log),
+                  0)
+            << jobtest::ReadFile(log.string() + ".err");
+
+        EXPECT_EQ(jobtest::ReadFile((videos / "holiday.mp4").string()), "clip");
+        EXPECT_EQ(jobtest::ReadFile((videos / "notes.txt").string()), "notes");
+        if (c.linkTarget != nullptr) {
+            EXPECT_EQ(fs::read_symlink(cache), home.path() / c.linkTarget);
+            EXPECT_NE(fhtest::ProgramLogText(home.File("data"))
+                          .find("DeleteFolderFiles: " + cache.string() + " left as it is"),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(cache)));
+            EXPECT_TRUE(fs::is_empty(cache));
+        }
+    }
 }
 
 class BatchRunTest : public ::testing::Test {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "base/system/debug_sink.h"
 #include "base/text/code_pages.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
@@ -22,6 +24,24 @@ std::wstring Wide(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The debug lines written while it lives.
+class LogCapture final : public ShareCode::IDebugSink {
+public:
+    LogCapture() : previous_(ShareCode::SetDebugSink(this)) {}
+    ~LogCapture() override { ShareCode::SetDebugSink(previous_); }
+    void Write(std::wstring_view text) override { text_ += text; }
+    const std::wstring& Text() const { return text_; }
+
+private:
+    ShareCode::IDebugSink* previous_;
+    std::wstring text_;
+};
 
 // A home of our own, so nothing lands in the real one.
 class AppFoldersTest : public ::testing::Test {
@@ -106,10 +126,45 @@ TEST(DeleteFolderFilesTest, DeletesFilesButKeepsFoldersAndLinkTargets) {
     EXPECT_TRUE(fs::exists(temp.path() / "outside.txt"));
 }
 
+// Users move a program's cache to another disk with a link: what stands in
+// the folder's place and what it names stay as they are.
+TEST(DeleteFolderFilesTest, ALinkInItsPlaceIsLeftAsItIsWithOneLogLine) {
+    struct Case {
+        const char* what;
+        const char* target;  // under the user's home
+    };
+    for (const Case& c : {Case{"a link to a folder of the user's", "Videos"},
+                          Case{"a link to a user's file", "Videos/holiday.mp4"}}) {
+        SCOPED_TRACE(c.what);
+        fhtest::TempDir temp;
+        const fs::path videos = temp.path() / "home/Videos";
+        fs::create_directories(videos / "trip");
+        WriteFile(videos / "holiday.mp4", "clip");
+        WriteFile(videos / "notes.txt", "notes");
+        const fs::path place = temp.path() / "cache";
+        fs::create_symlink(temp.path() / "home" / c.target, place);
+
+        LogCapture log;
+        EXPECT_EQ(DeleteFolderFiles(Wide(place) + L"/"), 1);
+
+        EXPECT_EQ(ReadFile(videos / "holiday.mp4"), "clip");
+        EXPECT_EQ(ReadFile(videos / "notes.txt"), "notes");
+        EXPECT_TRUE(fs::is_directory(videos / "trip"));
+        EXPECT_EQ(fs::read_symlink(place), temp.path() / "home" / c.target);
+        EXPECT_EQ(log.Text(), L"DeleteFolderFiles: " + Wide(place) +
+                                  L" left as it is: not a folder of its own\n");
+    }
+}
+
 TEST(DeleteFolderFilesTest, MissingFolderIsCreated) {
     fhtest::TempDir temp;
+    LogCapture log;
     EXPECT_EQ(DeleteFolderFiles(Wide(temp.path() / "cache") + L"/"), 1);
     EXPECT_TRUE(fs::is_directory(temp.path() / "cache"));
+    struct stat info {};
+    ASSERT_EQ(::stat((temp.path() / "cache").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(log.Text(), L"");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/formats/output_formats.h"
 #include "app/output/app_folders.h"
@@ -27,6 +29,11 @@ using namespace kittest::qt;
 int CurrentPage(CMainDlg& main) {
     auto* tabs = main.FindChildByName2<STabCtrl>(L"tab_info");
     return tabs ? tabs->GetCurSel() : -1;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class MainWindowTest : public MainWindowFixture {};
@@ -446,6 +453,58 @@ TEST_F(MainWindowTest, EverySettingIsThereAgainAtTheNextStart) {
     ClickNamed(*main, L"tag_video");
     EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cmb_outformat"))->GetCurSel(), 0);
     EXPECT_EQ(static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"))->GetCurSel(), 1);
+}
+
+// Closing the window empties the work folders of the program's own files
+// only: a link in their place (moved to another disk) stays with everything
+// it names.
+TEST_F(MainWindowTest, ClosingRemovesOnlyTheProgramsOwnWorkFiles) {
+    namespace fs = std::filesystem;
+    // Without the trailing "/": the places themselves.
+    const fs::path temp = fs::path(platform::WideToUtf8(GetTempDirPath())).parent_path();
+    const fs::path cache = fs::path(platform::WideToUtf8(GetCacheDirPath())).parent_path();
+    const fs::path videos = home.path() / "Videos";
+    const fs::path documents = home.path() / "Documents";
+    struct Case {
+        const char* what;
+        const char* tempTarget;  // under the user's home; null: a real folder
+        const char* cacheTarget;
+    };
+    for (const Case& c :
+         {Case{"links to folders of the user's", "Documents", "Videos"},
+          Case{"links to files of the user's", "Documents/thesis.odt", "Videos/holiday.mp4"},
+          Case{"the program's own folders", nullptr, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(videos);
+        fs::create_directories(documents);
+        std::ofstream(videos / "holiday.mp4") << "clip";
+        std::ofstream(videos / "notes.txt") << "notes";
+        std::ofstream(documents / "thesis.odt") << "thesis";
+        const auto put = [&](const fs::path& place, const char* target, const char* own) {
+            fs::remove_all(place);  // a link goes itself
+            if (target != nullptr) {
+                fs::create_symlink(home.path() / target, place);
+            } else {
+                fs::create_directory(place);
+                std::ofstream(place / own) << "x";
+            }
+        };
+        put(temp, c.tempTarget, "1.png");
+        put(cache, c.cacheTarget, "temp.analy");
+
+        OpenMain().reset();
+
+        EXPECT_EQ(ReadText(videos / "holiday.mp4"), "clip");
+        EXPECT_EQ(ReadText(videos / "notes.txt"), "notes");
+        EXPECT_EQ(ReadText(documents / "thesis.odt"), "thesis");
+        if (c.tempTarget != nullptr) {
+            EXPECT_EQ(fs::read_symlink(temp), home.path() / c.tempTarget);
+            EXPECT_EQ(fs::read_symlink(cache), home.path() / c.cacheTarget);
+        } else {
+            EXPECT_TRUE(fs::is_empty(temp));
+            EXPECT_TRUE(fs::is_empty(cache));
+        }
+    }
 }
 
 // The window may go before its object (a closed display, a test): the
