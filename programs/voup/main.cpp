@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -356,12 +357,17 @@ int Updater::Run() {
     }
     const fs::path folder = fs::path(m_dataFolder) / "update";
     fs::create_directories(folder, error);
-    // Private when it is our folder; a link in its place is not followed:
-    // its target is not ours to change.
-    if (fs::symlink_status(folder, error).type() == fs::file_type::directory) {
-        fs::permissions(folder, fs::perms::owner_all, error);
+    const std::string name = voup::PackageFileName(manifest->url);
+    // Private when it is our folder, where a package an earlier updater left
+    // goes first. A link in its place is not followed: its target is not
+    // ours to change, nor a file in it that happens to have the name.
+    const platform::UniqueFd own(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (own.Valid()) {
+        ::fchmod(own.Get(), 0700);
+        if (!name.empty()) ::unlinkat(own.Get(), name.c_str(), 0);
     }
-    const std::string package = (folder / voup::PackageFileName(manifest->url)).string();
+    const std::string package = (folder / name).string();
     m_window.Open(manifest->version, manifest->size);
     if (const int failed = Download(*manifest, package); failed >= 0) return failed;
     m_window.Installing();

@@ -89,7 +89,8 @@ long DownloadDeadlineMs(uint64_t size) {
 DownloadOutcome DownloadPackage(const std::string& url, const std::string& path, uint64_t maxSize,
                                 const std::string& caFile, const DownloadLimits& limits,
                                 const std::atomic<bool>* cancel, const DownloadProgress& progress) {
-    ::unlink(path.c_str());
+    // Never over what is already there (O_EXCL takes no link either): through
+    // a link in the folder's place it may be the user's.
     platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.Valid()) {
         const int error = errno;

@@ -36,9 +36,10 @@ struct DownloadOutcome {
 using DownloadProgress = std::function<void(uint64_t done)>;
 
 // Downloads `url` (http or https; redirects keep to https when `url` is
-// https) into `path`, which is replaced. Anything but Downloaded removes
-// `path`. `caFile` empty: the system's certificates. `cancel`, when set,
-// ends the transfer within a fraction of a second.
+// https) into `path`, made anew: whatever is already there (a file, a link)
+// is left as it is and the download fails. Anything but Downloaded removes
+// the file it made. `caFile` empty: the system's certificates. `cancel`,
+// when set, ends the transfer within a fraction of a second.
 DownloadOutcome DownloadPackage(const std::string& url, const std::string& path, uint64_t maxSize,
                                 const std::string& caFile, const DownloadLimits& limits,
                                 const std::atomic<bool>* cancel = nullptr,

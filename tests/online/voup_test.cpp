@@ -616,4 +616,21 @@ TEST_F(UpdaterFixture, APackageFolderThatIsALinkKeepsItsTargetsMode) {
     EXPECT_TRUE(StartedAgain());
 }
 
+// There a file of the user's that has the package's name is neither
+// replaced nor removed: nothing is downloaded.
+TEST_F(UpdaterFixture, APackageFolderThatIsALinkLosesNoFileOfTheUsers) {
+    m_server.On("GET", kManifestPath, ScriptedReply{200, ManifestFor(m_payload)});
+    m_server.On("GET", kPackagePath, ScriptedReply{200, m_payload, "application/octet-stream"});
+    const fs::path videos = m_dir.path() / "Videos";
+    fs::create_directories(videos);
+    std::ofstream(videos / "fh-268.tar.gz") << "the user's";
+    fs::create_directories(DataFolder());
+    fs::create_symlink(videos, UpdateFolder());
+    EXPECT_EQ(Run(Args(EndedPid())), 3);
+    EXPECT_EQ(fhtest::ReadText((videos / "fh-268.tar.gz").string()), "the user's");
+    EXPECT_EQ(TakeOutcome(), "outcome=not-downloaded");
+    EXPECT_TRUE(StartedAgain());
+    EXPECT_EQ(Snapshot(), m_before);
+}
+
 }  // namespace

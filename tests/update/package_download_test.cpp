@@ -53,10 +53,30 @@ TEST(PackageDownload, AWholePackageArrivesWithOrWithoutItsLength) {
         });
         fhtest::TempDir dir;
         const std::string path = dir.File("package.tar.gz");
-        std::ofstream(path) << "an earlier attempt";
         EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, package.size()), Kind::Downloaded);
         EXPECT_EQ(Read(path), package);
     }
+}
+
+// The package folder may be a link to the user's files: a file or link
+// already under the name is not the download's to replace.
+TEST(PackageDownload, WhatIsAlreadyThereIsLeftAsItIs) {
+    fhtest::LoopbackHttpServer server([](const fhtest::HttpRequest&) {
+        fhtest::HttpReply reply;
+        reply.body = "package";
+        return reply;
+    });
+    fhtest::TempDir dir;
+    const std::string users = dir.File("holiday.mp4");
+    std::ofstream(users) << "the user's";
+    const std::string link = dir.File("linked.tar.gz");
+    fs::create_symlink(users, link);
+    for (const std::string& path : {users, link}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Download(server.Url("/p.tar.gz"), path, 7), Kind::Failed);
+        EXPECT_EQ(Read(users), "the user's");
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST(PackageDownload, WhatRunsPastTheSizeStallsOrFailsIsGivenUpAndRemoved) {
