@@ -94,16 +94,6 @@ bool ReadNewest(int fd, std::string& bytes) {
     return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(wrote));
-    }
-    return true;
-}
-
 // Frees the record's place of whatever is not a regular file: a link, a
 // FIFO or a device goes as a name (what it points to is untouched); an
 // empty folder goes, a full one is renamed aside with all it holds.
@@ -260,7 +250,7 @@ bool RememberOutput(const std::string& path, const OutputId& id) {
     std::string line = Line(id);
     // A line a crash cut off must not swallow this one.
     if (!EndsALine(fd.Get(), info.st_size)) line.insert(0, 1, '\n');
-    if (!WriteAll(fd.Get(), line)) return false;
+    if (!platform::WriteAll(fd.Get(), line.data(), line.size(), nullptr)) return false;
     if (info.st_size + static_cast<off_t>(line.size()) <= kCompactBytes) return true;
 
     // Past the cap: the newest entries replace the record. The line is in
