@@ -7,17 +7,16 @@
 #include <tuple>
 #include <utility>
 
+#include "app/intake/intake_texts.h"
 #include "app/intake/kernel_file_systems.h"
 #include "app/intake/name_order.h"
-#include "app/lang/tr.h"
-#include "app/output/failure_texts.h"
 #include "app/output/pending_output.h"
 #include "platform/utf.h"
 
 namespace fs = std::filesystem;
 
 std::wstring RefusedFolder::Reason() const {
-    return Tr(L"无法读取文件夹") + SystemReason(error);
+    return FolderUnreadableReason(error);
 }
 
 bool FolderWalk::FolderId::operator<(const FolderId& other) const {

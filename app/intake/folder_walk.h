@@ -40,7 +40,8 @@ struct RefusedFolder {
     std::wstring path;
     int error = 0;
 
-    // "The folder cannot be read: " and the error, translated.
+    // The intake's verdict on it (intake_texts.h): "The folder cannot be
+    // read: " and the error, translated.
     std::wstring Reason() const;
 };
 

@@ -1,10 +1,12 @@
 #include "app/intake/intake_texts.h"
 
+#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
+#include "app/settings/out_param_manager.h"
 
 namespace {
 
-// The pack's entries for these end with the line break the add dialog puts
+// The pack's entries for some end with the line break the add dialog puts
 // before the path.
 std::wstring WithoutLineBreak(std::wstring text) {
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
@@ -22,10 +24,11 @@ std::wstring TurnedAwayReason(const IntakeOutcome& outcome) {
     switch (outcome.verdict) {
         case IntakeVerdict::Usable:
             break;
+        // A row's analysis or a job words these reasons the same.
         case IntakeVerdict::Missing:
-            return Tr(L"文件不存在");
+            return ReasonWords(FailureReason::FileMissing);
         case IntakeVerdict::TooLong:
-            return Tr(L"文件名过长");
+            return ReasonWords(FailureReason::NameTooLong);
         case IntakeVerdict::WrongType:
             return WithoutLineBreak(Tr(L"格式有误\n"));
         case IntakeVerdict::Duplicate:
@@ -35,4 +38,13 @@ std::wstring TurnedAwayReason(const IntakeOutcome& outcome) {
             return AnalysisReason(outcome);
     }
     return {};
+}
+
+std::wstring OtherPageReason(int32_t page) {
+    if (page == kSessionGif) return WithoutLineBreak(Tr(L"GIF文件：请在GIF压缩页面添加\n"));
+    return WithoutLineBreak(Tr(L"视频文件：请在视频压缩页面添加\n"));
+}
+
+std::wstring FolderUnreadableReason(int error) {
+    return Tr(L"无法读取文件夹") + SystemReason(error);
 }

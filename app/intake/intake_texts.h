@@ -3,6 +3,7 @@
 // Why the intake turned a path away, in the user's words (translated): one
 // text per verdict, the same in the add dialog's report and in batch_run.
 
+#include <cstdint>
 #include <string>
 
 #include "app/intake/file_intake.h"
@@ -11,3 +12,9 @@
 // analysed row gives its analysis's own reason (not readable, not media,
 // empty, damaged, no video, no usable rate, a cache not converted).
 std::wstring TurnedAwayReason(const IntakeOutcome& outcome);
+
+// A file of `page`'s kind offered to the other page: where to add it.
+std::wstring OtherPageReason(int32_t page);
+
+// "The folder cannot be read: " and the words for the walk's errno.
+std::wstring FolderUnreadableReason(int error);

@@ -1,9 +1,9 @@
 #include "app/jobs/failure_reason.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "app/jobs/coverage_check.h"
 #include "app/lang/tr.h"
 #include "base/system/debug_sink.h"
 #include "base/text/text_format.h"
@@ -110,10 +110,34 @@ std::wstring ReasonSource(FailureReason reason) {
             return L"源文件在添加后已更改";
         case FailureReason::NotAFile:
             return L"不是普通文件";
+        case FailureReason::FileMissing:
+            return L"文件不存在";
+        case FailureReason::EmptyFile:
+            return L"文件为空";
+        case FailureReason::NotMedia:
+            return L"不是可识别的媒体文件";
+        case FailureReason::CacheNotConverted:
+            return L"缓存文件转换失败";
+        case FailureReason::NoVideoStream:
+            return L"文件中没有视频流";
+        case FailureReason::NoBitRate:
+            return L"无法确定视频码率";
+        case FailureReason::PictureTooLarge:
+            return L"画面太大：GIF 最多只能有 1 亿像素";
         case FailureReason::Other:
             break;
     }
     return L"压缩失败";
+}
+
+// Seconds with at most one decimal, never rounded up: 5.73 -> "5.7",
+// 12.0 -> "12", 0.04 -> "0".
+std::wstring SecondsText(int64_t microseconds) {
+    const int64_t tenths = std::max<int64_t>(microseconds, 0) / 100000;
+    if (tenths % 10 == 0)
+        return ShareCode::StringFormat(L"%lld", static_cast<long long>(tenths / 10));
+    return ShareCode::StringFormat(L"%lld.%lld", static_cast<long long>(tenths / 10),
+                                   static_cast<long long>(tenths % 10));
 }
 
 // For the log, which is kept in English.
@@ -153,6 +177,20 @@ std::string ReasonName(FailureReason reason) {
             return "source changed";
         case FailureReason::NotAFile:
             return "not a regular file";
+        case FailureReason::FileMissing:
+            return "file missing";
+        case FailureReason::EmptyFile:
+            return "file empty";
+        case FailureReason::NotMedia:
+            return "not media";
+        case FailureReason::CacheNotConverted:
+            return "cache not converted";
+        case FailureReason::NoVideoStream:
+            return "no video stream";
+        case FailureReason::NoBitRate:
+            return "no bit rate";
+        case FailureReason::PictureTooLarge:
+            return "picture too large";
         case FailureReason::Other:
             break;
     }
@@ -188,6 +226,14 @@ std::wstring SystemErrorText(int error) {
     return platform::Utf8ToWide(text != nullptr ? text : "");
 }
 
+std::wstring SystemReason(int error) {
+    return L": " + SystemErrorText(error);
+}
+
+std::wstring FileUnreadableWords(int error) {
+    return Tr(L"无法读取文件") + SystemReason(error);
+}
+
 std::wstring OutputFailureText(OutputStep step, int error) {
     // A work file that stayed empty: the source gave nothing to write.
     if (step == OutputStep::Save && error == ENODATA) {
@@ -196,7 +242,13 @@ std::wstring OutputFailureText(OutputStep step, int error) {
     const FailureReason reason = ReasonOfErrno(error);
     if (reason != FailureReason::Other) return FailureReasonText(reason);
     const wchar_t* label = step == OutputStep::Reserve ? L"无法创建输出文件" : L"无法保存输出文件";
-    return Tr(kPrefix) + Tr(label) + L": " + SystemErrorText(error);
+    return Tr(kPrefix) + Tr(label) + SystemReason(error);
+}
+
+std::wstring SourceEndsEarlyText(const MCCoverage& coverage) {
+    return ShareCode::StringFormat(Tr(L"源文件提前结束：只读取到 %s 秒，共 %s 秒"),
+                                   SecondsText(coverage.writtenUs).c_str(),
+                                   SecondsText(coverage.announcedUs).c_str());
 }
 
 std::wstring SourceEndsEarlyFailure(const MCCoverage& coverage) {

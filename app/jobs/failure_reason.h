@@ -1,8 +1,8 @@
 #pragma once
 
 // Why a job failed, in the user's words: the one home of the failure texts
-// for the encoder, the output's reservation and rename, the start checks and
-// the GIF optimiser. The engine's and the system's own texts name codes,
+// for the encoder, the output's reservation and rename, the start checks, the
+// GIF optimiser and a row's analysis. The engine's and the system's own texts name codes,
 // classes and functions; the user reads one of a few plain reasons, each in
 // one text with one prefix wherever it is met, and the detail goes to the
 // program's log.
@@ -31,6 +31,13 @@ enum class FailureReason {
     SourceMoved,    // the source was moved or deleted after it was added
     SourceChanged,  // the source changed after it was added
     NotAFile,       // the source is no longer a regular file
+    FileMissing,    // the file added does not exist
+    EmptyFile,
+    NotMedia,           // not a media file the reader knows
+    CacheNotConverted,  // a download cache could not be converted to be read
+    NoVideoStream,
+    NoBitRate,        // the video's bit rate cannot be found
+    PictureTooLarge,  // a GIF larger than the optimiser is given
 };
 
 // The reason for an errno value (a positive number); Other when none fits.
@@ -55,6 +62,13 @@ std::wstring FailureTextOf(const std::wstring& words);
 // The words for an errno: the reason's words, else the system's own text.
 std::wstring SystemErrorText(int error);
 
+// ": " and the words for an errno, to follow a label.
+std::wstring SystemReason(int error);
+
+// A file the analysis may not open: "The file cannot be read: " and the
+// words for the errno.
+std::wstring FileUnreadableWords(int error);
+
 // The output could not be reserved (`Reserve`) or could not take its name
 // (`Save`): the reason's text when the errno has one (an empty work file is
 // an output that holds nothing), else the step's label with the system's
@@ -62,7 +76,11 @@ std::wstring SystemErrorText(int error);
 enum class OutputStep { Reserve, Save };
 std::wstring OutputFailureText(OutputStep step, int error);
 
-// A cut source with how much of it could be read.
+// "The source ends early: 5.7 of 12 s could be read" (translated): the
+// seconds written and the seconds the source announces.
+std::wstring SourceEndsEarlyText(const MCCoverage& coverage);
+
+// The same with the prefix of a failure.
 std::wstring SourceEndsEarlyFailure(const MCCoverage& coverage);
 
 // The optimiser's failure with its own last words, when it gave any.

@@ -1,9 +1,7 @@
 #include "app/jobs/gif_outcome.h"
 
 #include "app/gif/gif_timeline.h"
-#include "app/jobs/coverage_check.h"
 #include "app/jobs/failure_reason.h"
-#include "app/lang/tr.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
 
@@ -33,7 +31,7 @@ MCCoverage CoverageOf(int64_t outputCs, int64_t sourceCs) {
 
 std::wstring GifSourceRefusal(const GifTimeline& source) {
     if (source.canvasWidth * source.canvasHeight <= kGifMaxPixels) return {};
-    return FailureTextOf(Tr(L"画面太大：GIF 最多只能有 1 亿像素"));
+    return FailureReasonText(FailureReason::PictureTooLarge);
 }
 
 std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs) {

@@ -2,7 +2,6 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/batch_result.cpp
   jobs/coder_closer.cpp
   jobs/compress_backend.cpp
-  jobs/coverage_check.cpp
   jobs/engine_log.cpp
   jobs/gif_outcome.cpp
   jobs/failure_reason.cpp

@@ -1,6 +1,5 @@
 list(APPEND FH_APPCORE_SOURCES
   output/app_folders.cpp
-  output/failure_texts.cpp
   output/output_record.cpp
   output/output_walk_rule.cpp
   output/path_pieces.cpp

@@ -10,8 +10,6 @@
 
 #include "app/formats/supported_formats.h"
 #include "app/jobs/failure_reason.h"
-#include "app/lang/tr.h"
-#include "app/output/failure_texts.h"
 #include "app/output/path_pieces.h"
 #include "app/output/size_text.h"
 #include "base/text/text_format.h"
@@ -43,19 +41,19 @@ std::wstring RefusalText(ItemAnalyzer::Refusal refusal, int error) {
     using Refusal = ItemAnalyzer::Refusal;
     switch (refusal) {
         case Refusal::Missing:
-            return Tr(L"文件不存在");
+            return ReasonWords(FailureReason::FileMissing);
         case Refusal::NotAFile:
-            return Tr(L"不是普通文件");
+            return ReasonWords(FailureReason::NotAFile);
         case Refusal::Empty:
-            return Tr(L"文件为空");
+            return ReasonWords(FailureReason::EmptyFile);
         case Refusal::Unreadable:
-            return Tr(L"无法读取文件") + SystemReason(error);
+            return FileUnreadableWords(error);
         case Refusal::NotMedia:
-            return Tr(L"不是可识别的媒体文件");
+            return ReasonWords(FailureReason::NotMedia);
         case Refusal::Damaged:
-            return Tr(L"文件已损坏或不完整");
+            return ReasonWords(FailureReason::Unreadable);
         case Refusal::NotConverted:
-            return Tr(L"缓存文件转换失败");
+            return ReasonWords(FailureReason::CacheNotConverted);
         case Refusal::None:
             break;
     }
@@ -194,11 +192,10 @@ int32_t ItemFileList::JudgeResult(int code, bool isGif) const {
 std::wstring ItemFileList::SkipReason(int code) const {
     if (code != ItemAnalyzer::ANALY_OK) {
         const std::wstring text = RefusalText(analyzer_.LastRefusal(), analyzer_.LastErrno());
-        return text.empty() ? Tr(L"不是可识别的媒体文件") : text;
+        return text.empty() ? ReasonWords(FailureReason::NotMedia) : text;
     }
     const std::lock_guard<std::mutex> lock(dataMutex_);
-    if (!facts_.hasVideo) return Tr(L"文件中没有视频流");
-    return Tr(L"无法确定视频码率");
+    return ReasonWords(facts_.hasVideo ? FailureReason::NoBitRate : FailureReason::NoVideoStream);
 }
 
 void ItemFileList::Release() {

@@ -1,8 +1,6 @@
 #include "mainui/analysis/analy_texts.h"
 
 #include "app/intake/intake_texts.h"
-#include "app/lang/tr.h"
-#include "app/settings/out_param_manager.h"
 
 std::wstring AnalyCounterText(size_t index, size_t count) {
     const std::wstring total = std::to_wstring(count);
@@ -16,6 +14,5 @@ std::wstring RejectedPathText(const IntakeOutcome& outcome, const std::wstring& 
 }
 
 std::wstring OtherPageText(int32_t page, const std::wstring& path) {
-    if (page == kSessionGif) return Tr(L"GIF文件：请在GIF压缩页面添加\n") + path;
-    return Tr(L"视频文件：请在视频压缩页面添加\n") + path;
+    return OtherPageReason(page) + L"\n" + path;
 }

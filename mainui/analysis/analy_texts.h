@@ -19,5 +19,6 @@ std::wstring AnalyCounterText(size_t index, size_t count);
 // break and the path.
 std::wstring RejectedPathText(const IntakeOutcome& outcome, const std::wstring& path);
 // A file of `page`'s kind that came from outside the window while another
-// page showed: what to do with it.
+// page showed: where to add it (app/intake/intake_texts.h), a line break
+// and the path.
 std::wstring OtherPageText(int32_t page, const std::wstring& path);

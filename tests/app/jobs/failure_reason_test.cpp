@@ -4,6 +4,7 @@
 #include "app/jobs/failure_reason.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +19,10 @@ extern "C" {
 
 #include "../gif/gif_bytes.h"
 #include "app/batch/start_checks.h"
+#include "app/intake/intake_texts.h"
 #include "app/jobs/gif_outcome.h"
 #include "app/jobs/media_compress.h"
+#include "app/rows/file_analy_queue.h"
 #include "base/system/debug_sink.h"
 #include "engine/error_table.h"
 #include "engine/mc_error.h"
@@ -107,6 +110,19 @@ std::wstring AtGifWrite(int error) {
     return GifRunFailure(true, 1, report, L"/nowhere/a.gif", L"/nowhere/out.gif");
 }
 
+// A row's analysis of `path`, as the row shows why it is unusable.
+std::wstring AtAnalysis(const std::string& path) {
+    const ItemFileList::Ptr row = ItemFileList::Create(platform::Utf8ToWide(path), nullptr, false);
+    FileAnalyQueue().AnalyzeNow(row.get());
+    return row->ErrorText();
+}
+
+// The intake's verdict on a path it turns away before any analysis: the add
+// dialog and batch_run give the words alone, here after a row's prefix.
+std::wstring AtIntake(IntakeVerdict verdict) {
+    return FailureTextOf(TurnedAwayReason(IntakeOutcome{verdict, nullptr}));
+}
+
 // The optimiser read `source` with a read error of its own, or ran through.
 std::wstring AtGifRead(const std::string& source, bool readError) {
     GifsicleReport report;
@@ -137,6 +153,12 @@ TEST(FailureReason, EachReasonReadsTheSameWhereverItIsMet) {
     // A loop extension that says its data is a byte shorter than it is.
     const std::string badLoop = gif(
         "badloop.gif", OneImageGif(std::string("\x21\xFF\x0BNETSCAPE2.0\x02\x01\x00\x00\x00", 19)));
+    // An MP4's first box, and none of its index or pictures.
+    const std::string headOnly = dir.File("head_only.mp4");
+    jobtest::WriteFile(headOnly,
+                       std::string("\0\0\0\x18", 4) + "ftypisom" + std::string(1000, 'Z'));
+    const std::string pipe = dir.File("pipe.mp4");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Reason {
         const char* what;
         std::wstring text;                 // the one text, untranslated
@@ -156,13 +178,23 @@ TEST(FailureReason, EachReasonReadsTheSameWhereverItIsMet) {
          L"错误信息：文件或文件夹不存在",
          {AtEncoder(AVERROR(ENOENT)), OutputFailureText(OutputStep::Reserve, ENOENT),
           OutputFailureText(OutputStep::Save, ENOTDIR), AtGifWrite(ENOENT)}},
+        {"file missing",
+         L"错误信息：文件不存在",
+         {AtAnalysis(dir.File("gone.mp4")), AtIntake(IntakeVerdict::Missing)}},
+        {"name too long",
+         L"错误信息：文件名过长",
+         {AtEncoder(AVERROR(ENAMETOOLONG)), OutputFailureText(OutputStep::Reserve, ENAMETOOLONG),
+          AtIntake(IntakeVerdict::TooLong)}},
+        {"not a regular file",
+         L"错误信息：不是普通文件",
+         {AtAnalysis(pipe), AtAnalysis(dir.path().string())}},
         {"empty",
          L"错误信息：" + platform::Utf8ToWide(kMCNoDataMessage),
          {AtEncoder(AVERROR_EOF, kMCNoDataMessage), OutputFailureText(OutputStep::Save, ENODATA)}},
         {"damaged",
          L"错误信息：文件已损坏或不完整",
          {AtEncoder(AVERROR_INVALIDDATA), AtGifRead(stray, true), AtGifRead(stray, false),
-          AtGifRead(badLoop, true)}},
+          AtGifRead(badLoop, true), AtAnalysis(headOnly)}},
         {"cut", L"错误信息：源文件提前结束", {AtGifRead(cut, true), AtGifRead(cut, false)}},
     };
     for (const Reason& reason : reasons) {

@@ -3,6 +3,8 @@
 // scripted pickers of kit/svc), analysed by the add dialog and listed as
 // rows of "lv_convert" with their settings.
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -289,12 +291,17 @@ TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
     fs::copy_file(clip, home.File("elsewhere/d.mp4"));
     std::ofstream(tree / "notes.txt") << "text";
     std::ofstream(tree / "empty.mp4").flush();  // analysed, and found unusable
+    // Analysed and found damaged: a clip's first bytes without its pictures.
+    std::ofstream(tree / "head.mp4") << jobtest::ReadFile(clip).substr(0, 64);
     fs::create_symlink(tree / "b.mp4", tree / "link.mp4");
     fs::create_directory_symlink(home.File("elsewhere"), tree / "linkdir");
     fs::create_directory_symlink(tree, tree / "sub" / "up");  // a cycle
-    // The tree, one of its files again (a duplicate), and a path that is not there.
+    // A pipe is walked past in a folder, and refused when given itself.
+    ASSERT_EQ(::mkfifo(home.File("pipe.mp4").c_str(), 0600), 0);
+    // The tree, one of its files again (a duplicate), a path that is not
+    // there, and the pipe.
     const std::vector<std::string> given = {tree.string(), (tree / "b.mp4").string(),
-                                            home.File("gone.mp4")};
+                                            home.File("gone.mp4"), home.File("pipe.mp4")};
 
     auto main = OpenMain(
         [&](OutParamManager& s) {
@@ -348,7 +355,7 @@ TEST_F(IntakeWindowTest, TheWindowAndBatchRunTakeTheSameRowsInTheSameOrder) {
         }
     }
     EXPECT_EQ(windowReasons, SkippedReasons(jobtest::ReadFile(log.string() + ".err")));
-    EXPECT_EQ(windowReasons.size(), 4u) << "type, duplicate, unusable, missing";
+    EXPECT_EQ(windowReasons.size(), 6u) << "type, duplicate, empty, damaged, missing, pipe";
 }
 
 // A folder that cannot be read is named in the report of the files turned

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/intake/intake_texts.h"
 #include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
+#include "app/settings/out_param_manager.h"
 #include "base/text/string_helpers.h"
 #include "kit/app/application.h"
 #include "platform/utf.h"
@@ -79,7 +81,7 @@ bool HasCjk(const std::wstring& text) {
 TEST(ProgramTranslationTest, EveryFailureReasonReadsInEnglishWithOnePrefix) {
     const ProgramTranslation translation(&FhResources());
     ASSERT_TRUE(translation.Loaded());
-    for (int i = 0; i <= static_cast<int>(FailureReason::NotAFile); ++i) {
+    for (int i = 0; i <= static_cast<int>(FailureReason::PictureTooLarge); ++i) {
         const std::wstring text = FailureReasonText(static_cast<FailureReason>(i));
         SCOPED_TRACE(platform::WideToUtf8(text));
         EXPECT_FALSE(HasCjk(text));
@@ -89,9 +91,14 @@ TEST(ProgramTranslationTest, EveryFailureReasonReadsInEnglishWithOnePrefix) {
     EXPECT_EQ(FailureReasonText(FailureReason::DiskFull),
               L"Error Message: Insufficient disk space.");
     EXPECT_EQ(FailureReasonText(FailureReason::GifFailed), L"Error Message: Gif compress error.");
-    for (const IntakeVerdict verdict :
-         {IntakeVerdict::Missing, IntakeVerdict::WrongType, IntakeVerdict::Duplicate}) {
-        const std::wstring text = TurnedAwayReason(IntakeOutcome{verdict, nullptr});
+    std::vector<std::wstring> verdicts = {FolderUnreadableReason(EACCES),
+                                          OtherPageReason(kSessionVideo),
+                                          OtherPageReason(kSessionGif)};
+    for (const IntakeVerdict verdict : {IntakeVerdict::Missing, IntakeVerdict::TooLong,
+                                        IntakeVerdict::WrongType, IntakeVerdict::Duplicate}) {
+        verdicts.push_back(TurnedAwayReason(IntakeOutcome{verdict, nullptr}));
+    }
+    for (const std::wstring& text : verdicts) {
         SCOPED_TRACE(platform::WideToUtf8(text));
         EXPECT_FALSE(text.empty());
         EXPECT_FALSE(HasCjk(text));
