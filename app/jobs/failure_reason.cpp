@@ -130,14 +130,35 @@ std::wstring ReasonSource(FailureReason reason) {
     return L"压缩失败";
 }
 
-// Seconds with at most one decimal, never rounded up: 5.73 -> "5.7",
-// 12.0 -> "12", 0.04 -> "0".
-std::wstring SecondsText(int64_t microseconds) {
-    const int64_t tenths = std::max<int64_t>(microseconds, 0) / 100000;
-    if (tenths % 10 == 0)
-        return ShareCode::StringFormat(L"%lld", static_cast<long long>(tenths / 10));
-    return ShareCode::StringFormat(L"%lld.%lld", static_cast<long long>(tenths / 10),
-                                   static_cast<long long>(tenths % 10));
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+constexpr int kMostDecimals = 6;  // the lengths are counted in microseconds
+
+int64_t PowerOfTen(int exponent) {
+    int64_t power = 1;
+    for (int i = 0; i < exponent; ++i) power *= 10;
+    return power;
+}
+
+// `microseconds` in steps of `decimals` places, never rounded up.
+int64_t Steps(int64_t microseconds, int decimals) {
+    return std::max<int64_t>(microseconds, 0) / PowerOfTen(kMostDecimals - decimals);
+}
+
+// One decimal, or the fewest that tell the two lengths apart: "3.9 of 4.0",
+// "4.09 of 4.04". Equal lengths read alike whatever the decimals.
+int DecimalsApart(int64_t first, int64_t second) {
+    for (int decimals = 1; decimals <= kMostDecimals; ++decimals) {
+        if (Steps(first, decimals) != Steps(second, decimals)) return decimals;
+    }
+    return 1;
+}
+
+std::wstring SecondsText(int64_t microseconds, int decimals) {
+    const int64_t steps = Steps(microseconds, decimals);
+    const int64_t perSecond = kMicrosecondsPerSecond / PowerOfTen(kMostDecimals - decimals);
+    std::wstring fraction = std::to_wstring(steps % perSecond);
+    fraction.insert(0, static_cast<size_t>(decimals) - fraction.size(), L'0');
+    return std::to_wstring(steps / perSecond) + L"." + fraction;
 }
 
 // For the log, which is kept in English.
@@ -246,9 +267,10 @@ std::wstring OutputFailureText(OutputStep step, int error) {
 }
 
 std::wstring SourceEndsEarlyText(const MCCoverage& coverage) {
+    const int decimals = DecimalsApart(coverage.writtenUs, coverage.announcedUs);
     return ShareCode::StringFormat(Tr(L"源文件提前结束：只读取到 %s 秒，共 %s 秒"),
-                                   SecondsText(coverage.writtenUs).c_str(),
-                                   SecondsText(coverage.announcedUs).c_str());
+                                   SecondsText(coverage.writtenUs, decimals).c_str(),
+                                   SecondsText(coverage.announcedUs, decimals).c_str());
 }
 
 std::wstring SourceEndsEarlyFailure(const MCCoverage& coverage) {

@@ -76,8 +76,9 @@ std::wstring FileUnreadableWords(int error);
 enum class OutputStep { Reserve, Save };
 std::wstring OutputFailureText(OutputStep step, int error);
 
-// "The source ends early: 5.7 of 12 s could be read" (translated): the
-// seconds written and the seconds the source announces.
+// "The source ends early: 5.7 of 12.0 s could be read" (translated): the
+// seconds written and the seconds the source announces, never rounded up,
+// with one decimal or as many as it takes for the two to read apart.
 std::wstring SourceEndsEarlyText(const MCCoverage& coverage);
 
 // The same with the prefix of a failure.

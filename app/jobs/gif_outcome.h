@@ -30,7 +30,7 @@ std::wstring GifSourceRefusal(const GifTimeline& source);
 std::wstring GifRunFailure(bool ran, int result, const GifsicleReport& report,
                            const std::wstring& source, const std::wstring& output);
 
-// "The source ends early: 1.5 of 3 s could be read" (translated) when
+// "The source ends early: 1.5 of 3.0 s could be read" (translated) when
 // `outputCs` falls clearly short of `sourceCs` (hundredths of a second);
 // empty otherwise and when the source shows no time at all.
 std::wstring GifTimeShortText(int64_t outputCs, int64_t sourceCs);

@@ -206,6 +206,40 @@ TEST(FailureReason, EachReasonReadsTheSameWhereverItIsMet) {
     }
 }
 
+// The two lengths of a cut source never read alike: one decimal each, more
+// where one leaves them alike; never rounded up, so no more is claimed read
+// than was.
+TEST(FailureReason, ACutSourcesLengthsNeverReadAlike) {
+    struct Case {
+        const char* what;
+        int64_t writtenUs;
+        int64_t announcedUs;
+        const wchar_t* written;
+        const wchar_t* announced;
+    };
+    const Case cases[] = {
+        {"four seconds cut at 99.6 %", 3'984'000, 4'000'000, L"3.9", L"4.0"},
+        {"a cut AVI as measured: more written than its header says", 4'090'000, 4'040'000, L"4.09",
+         L"4.04"},
+        {"whole seconds", 5'000'000, 6'000'000, L"5.0", L"6.0"},
+        {"written unknown", -1, 12'000'000, L"0.0", L"12.0"},
+        {"an hour", 3'599'960'000, 3'600'000'000, L"3599.9", L"3600.0"},
+        {"an hour, apart in the hundredths", 3'599'950'000, 3'599'990'000, L"3599.95", L"3599.99"},
+        {"apart in the last microsecond", 1'234'567, 1'234'568, L"1.234567", L"1.234568"},
+        {"the same length", 4'000'000, 4'000'000, L"4.0", L"4.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MCCoverage coverage;
+        coverage.writtenUs = c.writtenUs;
+        coverage.announcedUs = c.announcedUs;
+        EXPECT_EQ(platform::WideToUtf8(SourceEndsEarlyText(coverage)),
+                  platform::WideToUtf8(std::wstring(L"源文件提前结束：只读取到 ") + c.written +
+                                       L" 秒，共 " + c.announced + L" 秒"));
+        EXPECT_EQ(SourceEndsEarlyFailure(coverage), L"错误信息：" + SourceEndsEarlyText(coverage));
+    }
+}
+
 // A real conversion of a file that is no video: the row's text is the plain
 // reason, the log has where the engine stopped.
 TEST(FailureReason, TheEnginesDetailGoesToTheLog) {

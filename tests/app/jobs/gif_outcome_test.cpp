@@ -46,9 +46,9 @@ TEST(GifTimeShortText, SaysShortBelowNineTenthsOfTheSource) {
         const wchar_t* text;  // "" when not short
     };
     const Case cases[] = {
-        {150, 300, L"源文件提前结束：只读取到 1.5 秒，共 3 秒"},
-        {0, 300, L"源文件提前结束：只读取到 0 秒，共 3 秒"},
-        {269, 300, L"源文件提前结束：只读取到 2.6 秒，共 3 秒"},
+        {150, 300, L"源文件提前结束：只读取到 1.5 秒，共 3.0 秒"},
+        {0, 300, L"源文件提前结束：只读取到 0.0 秒，共 3.0 秒"},
+        {269, 300, L"源文件提前结束：只读取到 2.6 秒，共 3.0 秒"},
         {270, 300, L""},
         {300, 300, L""},
         {500, 300, L""},
@@ -80,7 +80,7 @@ TEST(GifRunFailure, JudgesACleanRunByTrailerAndDisplayTime) {
         {"whole source, whole result", gif(3, true), gif(3, true), L""},
         {"no trailer, whole result", gif(3, false), gif(3, true), kEndsEarly},
         {"whole source, short result", gif(3, true), gif(1, true),
-         kEndsEarly + L"：只读取到 1 秒，共 3 秒"},
+         kEndsEarly + L"：只读取到 1.0 秒，共 3.0 秒"},
     };
     fhtest::TempDir dir;
     for (const Case& c : cases) {

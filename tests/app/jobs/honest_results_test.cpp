@@ -110,7 +110,7 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
     const BatchOutcome run = RunBatch(arguments, dir_.path());
     EXPECT_EQ(run.exitCode, 1);
 
-    const std::regex shortfall("The source ends early: ([0-9.]+) of 12 s could be read");
+    const std::regex shortfall("The source ends early: ([0-9.]+) of 12\\.0 s could be read");
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string line;
@@ -164,7 +164,7 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
     const BatchOutcome run = RunBatch(arguments, dir_.path());
     EXPECT_EQ(run.exitCode, 1);
 
-    const std::regex shortfall("The source ends early: ([0-9.]+) of 6 s could be read");
+    const std::regex shortfall("The source ends early: ([0-9.]+) of 6\\.0 s could be read");
     std::istringstream lines(run.out);
     int failed = 0;
     for (std::string line; std::getline(lines, line);) {
