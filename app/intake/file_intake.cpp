@@ -68,32 +68,3 @@ IntakeVerdict FileIntake::Settle(const ItemFileList& row) {
             return IntakeVerdict::Dropped;
     }
 }
-
-IntakeOutcome FileIntake::Take(const std::wstring& path, FileAnalyQueue& analysis) {
-    IntakeOutcome outcome;
-    if (const std::optional<IntakeVerdict> early = Screen(path)) {
-        outcome.verdict = *early;
-        return outcome;
-    }
-    outcome.row = MakeRow(path);
-    analysis.AnalyzeNow(outcome.row.get());
-    outcome.verdict = Settle(*outcome.row);
-    return outcome;
-}
-
-std::vector<ItemFileList::Ptr> TakeFiles(
-    const std::vector<std::wstring>& paths, IntakeRules rules,
-    const std::function<void(const std::wstring& path, const IntakeOutcome& outcome)>& turnedAway) {
-    std::vector<ItemFileList::Ptr> rows;
-    FileIntake intake(std::move(rules));
-    FileAnalyQueue analysis;
-    for (const std::wstring& path : paths) {
-        IntakeOutcome outcome = intake.Take(path, analysis);
-        if (outcome.verdict == IntakeVerdict::Usable) {
-            rows.push_back(std::move(outcome.row));
-        } else if (turnedAway) {
-            turnedAway(path, outcome);
-        }
-    }
-    return rows;
-}

@@ -7,23 +7,16 @@
 // is taken when usable. Results are settled in the order the paths came,
 // so a path given twice is taken at its first place.
 //
-//   FileIntake intake(rules);
-//   FileAnalyQueue analysis;
-//   for (path : paths) { IntakeOutcome out = intake.Take(path, analysis); ... }
-//
-// Callers that analyse on several threads split Take into Screen, MakeRow
-// (then the analysis) and Settle, and call Screen and Settle one at a time
-// (the object has no lock of its own).
+// A path goes through Screen, MakeRow (then the analysis, on any thread)
+// and Settle; Screen and Settle are called one at a time (the object has no
+// lock of its own).
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "app/rows/file_analy_queue.h"
 #include "app/rows/item_analyzer.h"
 #include "app/rows/item_file_list.h"
 
@@ -71,16 +64,7 @@ public:
     // taken, so a later copy of it is a duplicate.
     IntakeVerdict Settle(const ItemFileList& row);
 
-    // Screen, MakeRow, the analysis on this thread, and Settle.
-    IntakeOutcome Take(const std::wstring& path, FileAnalyQueue& analysis);
-
 private:
     IntakeRules m_rules;
     std::set<std::wstring> m_taken;  // listed, or taken in this intake
 };
-
-// Takes `paths` one after another on this thread: the usable rows in path
-// order. `turnedAway` hears of every other path with its outcome.
-std::vector<ItemFileList::Ptr> TakeFiles(
-    const std::vector<std::wstring>& paths, IntakeRules rules,
-    const std::function<void(const std::wstring& path, const IntakeOutcome& outcome)>& turnedAway);

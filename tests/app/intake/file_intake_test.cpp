@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/rows/file_analy_queue.h"
 #include "app/settings/out_param_manager.h"
 #include "platform/utf.h"
 #include "tests/support/test_media.h"
@@ -17,6 +19,19 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// One path through the intake, analysed on this thread.
+IntakeOutcome Take(FileIntake& intake, const std::wstring& path, FileAnalyQueue& analysis) {
+    IntakeOutcome outcome;
+    if (const std::optional<IntakeVerdict> early = intake.Screen(path)) {
+        outcome.verdict = *early;
+        return outcome;
+    }
+    outcome.row = intake.MakeRow(path);
+    analysis.AnalyzeNow(outcome.row.get());
+    outcome.verdict = intake.Settle(*outcome.row);
+    return outcome;
+}
 
 TEST(FileIntakeTest, EachPathGetsItsVerdictInOrder) {
     fhtest::TempDir dir;
@@ -63,7 +78,7 @@ TEST(FileIntakeTest, EachPathGetsItsVerdictInOrder) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " in session " + std::to_string(c.session));
-        const IntakeOutcome outcome = intakes.at(c.session).Take(W(c.name), analysis);
+        const IntakeOutcome outcome = Take(intakes.at(c.session), W(c.name), analysis);
         EXPECT_EQ(outcome.verdict, c.verdict);
         const bool analysed =
             c.verdict == IntakeVerdict::Usable || c.verdict == IntakeVerdict::Unusable;
