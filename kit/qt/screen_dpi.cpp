@@ -35,10 +35,6 @@ void TakeScaleFactorFromEnvironment() {
     unsetenv("QT_SCALE_FACTOR");
 }
 
-double UserScaleFactor() {
-    return g_factor;
-}
-
 void SetUserScaleFactor(double factor) {
     g_factor = factor > 0.0 ? factor : 1.0;
 }

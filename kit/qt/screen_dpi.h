@@ -18,8 +18,8 @@ double ParseScaleFactor(const char* text);
 // Reads QT_SCALE_FACTOR into the user's factor and removes it from the
 // environment. Before the QApplication exists.
 void TakeScaleFactorFromEnvironment();
-// The user's factor (1 unless set); setting it changes no window by itself.
-double UserScaleFactor();
+// Sets the user's factor (1 for anything not positive); changes no window
+// by itself.
 void SetUserScaleFactor(double factor);
 
 // The screen's logical DPI times the user's factor, rounded.
