@@ -275,7 +275,10 @@ TEST_F(FolderWalkTest, AsksOnceWhenTheFilesFoundPassTheLimit) {
     const fs::path many = dir.File("many");
     fs::create_directories(many / "sub");
     for (size_t i = 0; i < kWalkQuestionFiles; ++i) {
-        std::ofstream(many / ("f" + std::to_string(i) + ".txt"));
+        // A named number: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal + a temporary string.
+        const std::string number = std::to_string(i);
+        std::ofstream(many / ("f" + number + ".txt"));
     }
     std::ofstream(many / "sub" / "g1.txt");
     std::ofstream(many / "sub" / "g2.txt");

@@ -285,7 +285,10 @@ TEST(BatchRunWalkTest, StaysOnTheUsersFilesAndTellsTheCountOfALargeWalk) {
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), walked / "a.mp4");
     fs::create_directory_symlink("/proc", walked / "system");
     for (size_t i = 0; i < kWalkQuestionFiles; ++i) {
-        std::ofstream(walked / "many" / ("f" + std::to_string(i) + ".txt"));
+        // A named number: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal + a temporary string.
+        const std::string number = std::to_string(i);
+        std::ofstream(walked / "many" / ("f" + number + ".txt"));
     }
     const fs::path log = dir.path() / "log.txt";
     EXPECT_EQ(RunBatchRun({"--analyse-only", walked.string()}, log), 1);
