@@ -40,8 +40,9 @@ namespace fs = std::filesystem;
 
 constexpr wchar_t kInstanceName[] = L"FHVideoCompressor";
 constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
-// A single-instance request waits this long for the first copy.
-constexpr uint32_t kRaiseTimeoutMs = 3000;
+// A later copy waits this long for the first copy to take its files: a cold
+// start of the first copy may take seconds.
+constexpr uint32_t kRaiseTimeoutMs = 10000;
 
 void LogLine(const std::wstring& text) {
     LogProgramLine(text);
@@ -53,6 +54,31 @@ void RaiseMainWindow(kit::HWND mainWnd) {
     ShareCode::RaiseWindow(mainWnd);
     const kit::CMgrDlgRecall& dialogs = kit::CMgrDlgRecall::Instance();
     if (!dialogs.IsEmpty()) ShareCode::RaiseWindow(dialogs.GetOwnerWindow());
+}
+
+// A later copy's whole run: its files handed to the first copy; 0 only when
+// that copy took every one. Failures are one short line, never a path.
+int HandOverToFirstCopy(ShareCode::CSingleExe& guard, bool withFiles) {
+    guard.ActivateFirstInstance();
+    using Reply = ShareCode::CSingleExe::Reply;
+    if (guard.LastReply() == Reply::Starting) {
+        LogProgramError(L"another copy is still starting and did not open its window within " +
+                        std::to_wstring(kRaiseTimeoutMs / 1000) + L" s");
+        return 1;
+    }
+    if (guard.LastReply() != Reply::Raised) {
+        LogProgramError(withFiles ? L"another copy is running and did not take the files"
+                                  : L"another copy is running and did not answer");
+        return 1;
+    }
+    if (const size_t leftOut = guard.FilesLeftOut(); leftOut > 0) {
+        LogProgramError(leftOut == 1 ? L"1 file not handed over: its path is too long"
+                                     : std::to_wstring(leftOut) +
+                                           L" files not handed over: their paths are too long");
+        return 1;
+    }
+    LogLine(L"another copy is running; it took the request");
+    return 0;
 }
 
 }  // namespace
@@ -80,22 +106,14 @@ int RunProgram(int argc, char** argv) {
     const std::vector<std::wstring> files = CommandLineFiles(
         std::vector<std::string>(argv, argv + argc), fs::current_path(cwdError).string());
 
-    // A later copy hands over to the first one (with its files) and ends,
-    // with 0 only when that copy took them.
+    // A later copy hands over to the first one (with its files), waiting
+    // while that one starts, and ends.
     ShareCode::CSingleExe guard(kInstanceName, kProgramHostClass, kProductTitle);
     guard.SetTimeout(kRaiseTimeoutMs);
     guard.SetActivate(false);
     guard.SetFilesToHandOver(files);
     auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, &RaiseMainWindow);
-    if (!guard.Check()) {
-        if (!guard.ActivateFirstInstance()) {
-            LogProgramError(files.empty() ? L"another copy is running and did not answer"
-                                          : L"another copy is running and did not take the files");
-            return 1;
-        }
-        LogLine(L"another copy is running; it took the request");
-        return 0;
-    }
+    if (!guard.Check()) return HandOverToFirstCopy(guard, !files.empty());
 
     EnsureAppDataDir();
     // Told once: the file goes as it is read.

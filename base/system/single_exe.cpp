@@ -24,6 +24,8 @@ constexpr size_t kOpenRequestBytes = 32 * 1024;
 constexpr size_t kMaxRequestBytes = kOpenRequestBytes + 16 * 1024;
 constexpr char kRaised[] = "1";
 constexpr char kNotRaised[] = "0";
+// No window yet: a later copy asks again.
+constexpr char kStarting[] = "2";
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 // How long the first copy may take to answer once it has the request.
 constexpr uint32_t kAnswerTimeoutMs = 2000;
@@ -216,26 +218,39 @@ bool CSingleExe::Check() {
                 Log(L"a later copy asked to raise the main window; no handler yet");
                 return kNotRaised;
             }
-            return (open ? openFiles(std::move(files)) : handler()) ? kRaised : kNotRaised;
+            switch (open ? openFiles(std::move(files)) : handler()) {
+                case Reply::Raised:
+                    return kRaised;
+                case Reply::Starting:
+                    if (!slot->toldStarting.exchange(true)) {
+                        Log(L"a later copy waits for the main window");
+                    }
+                    return kStarting;
+                case Reply::NotRaised:
+                    break;
+            }
+            return kNotRaised;
         },
         kMaxRequestBytes);
     return true;
 }
 
 bool CSingleExe::ActivateFirstInstance() {
-    if (m_filesToHandOver.empty()) {
-        return Ask(kActivateRequest);
-    }
+    // One time-out for all the requests: only the first may find the first
+    // copy starting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    m_filesLeftOut = 0;
     std::string request = kOpenRequest;
-    for (size_t i = 0; i < m_filesToHandOver.size(); ++i) {
-        const std::string word = EncodePath(m_filesToHandOver[i]);
+    for (const std::wstring& file : m_filesToHandOver) {
+        const std::string word = EncodePath(file);
         if (word.size() + 1 > kOpenRequestBytes) {
-            Log(L"a path too long to hand over: " + m_filesToHandOver[i]);
+            ++m_filesLeftOut;
             continue;
         }
         if (request.size() + 1 + word.size() > kOpenRequestBytes) {
             // A copy that did not take one part would not take the next.
-            if (!Ask(request)) {
+            m_lastReply = Ask(request, deadline);
+            if (m_lastReply != Reply::Raised) {
                 return false;
             }
             request = kOpenRequest;
@@ -243,28 +258,41 @@ bool CSingleExe::ActivateFirstInstance() {
         request += " " + word;
     }
     // At least one request, so that the window is raised even without files.
-    return request == kOpenRequest ? Ask(kActivateRequest) : Ask(request);
+    m_lastReply = Ask(request == kOpenRequest ? kActivateRequest : request, deadline);
+    return m_lastReply == Reply::Raised && m_filesLeftOut == 0;
 }
 
-bool CSingleExe::Ask(const std::string& request) {
+CSingleExe::Reply CSingleExe::Ask(const std::string& request,
+                                  std::chrono::steady_clock::time_point deadline) {
     const std::string socketPath = SocketPath();
     if (socketPath.empty()) {
-        return false;
+        return Reply::NotRaised;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const auto timeout = std::chrono::milliseconds(m_timeoutMs);
+    Reply reply = Reply::NotRaised;
     while (true) {
         // The first copy may still be starting: its socket comes right after
-        // its lock.
+        // its lock, its window seconds later.
         platform::UniqueFd connection = platform::ConnectLocalSocket(socketPath, nullptr);
         if (connection.Valid()) {
             std::string answer;
-            return platform::SendLine(connection.Get(), request) &&
-                   platform::ReceiveLine(connection.Get(), answer, kAnswerTimeoutMs) &&
-                   answer == kRaised;
+            // A request sent and not answered is not sent again: the first
+            // copy may still take it.
+            if (!platform::SendLine(connection.Get(), request) ||
+                !platform::ReceiveLine(connection.Get(), answer, kAnswerTimeoutMs)) {
+                return Reply::NotRaised;
+            }
+            if (answer == kRaised) {
+                return Reply::Raised;
+            }
+            if (answer != kStarting) {
+                return Reply::NotRaised;
+            }
+            reply = Reply::Starting;
+        } else {
+            reply = Reply::NotRaised;  // not listening (yet, or any more)
         }
-        if (std::chrono::steady_clock::now() - start >= timeout) {
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return reply;
         }
         std::this_thread::sleep_for(kRetryPause);
     }

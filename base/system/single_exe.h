@@ -5,8 +5,12 @@
 // frees it when that copy ends, however it ends) and listens on a local
 // socket of the same name. A later copy finds the lock taken, asks the first
 // copy there to raise its main window (handing over the files it was given
-// to open), and reports that it is not the first.
+// to open), and reports that it is not the first. A first copy still on its
+// way to its window answers "starting", and the later copy asks again until
+// the time-out.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,12 +27,19 @@ class CSingleExe {
 public:
     static constexpr uint32_t kDefaultTimeoutMs = 120000;
 
-    // Raises this copy's main window; true when it did. Called on the
-    // listener's own thread, so it should hand the work to the UI thread.
-    using ActivateHandler = std::function<bool()>;
-    // Takes files a later copy was given and raises the main window; true
-    // when it did. Called on the listener's own thread, like the above.
-    using OpenFilesHandler = std::function<bool(std::vector<std::wstring> files)>;
+    // What the first copy answers a request.
+    enum class Reply {
+        Raised,     // its window is raised, the files taken
+        Starting,   // it has no window yet: ask again
+        NotRaised,  // it cannot (its window has gone), or no copy answered
+    };
+
+    // Raises this copy's main window. Called on the listener's own thread,
+    // so it should hand the work to the UI thread.
+    using ActivateHandler = std::function<Reply()>;
+    // Takes files a later copy was given and raises the main window. Called
+    // on the listener's own thread, like the above.
+    using OpenFilesHandler = std::function<Reply(std::vector<std::wstring> files)>;
 
     // No I/O: fit for a process-wide object.
     CSingleExe();
@@ -77,10 +88,16 @@ public:
     }
 
     // Asks the first copy to raise its window, with the files to hand over
-    // (in requests of bounded size), trying every 100 ms until it answers
-    // or the time-out has passed (a time-out of 0 tries once). True when it
-    // says it did.
+    // (in requests of bounded size), trying every 100 ms until it listens
+    // and is no longer starting, or the time-out has passed (a time-out of
+    // 0 tries once). True when it took the request with every file; a path
+    // too long for a request is left out (FilesLeftOut).
     bool ActivateFirstInstance();
+    // How the last ActivateFirstInstance ended: Starting when the first copy
+    // was still starting at the time-out.
+    Reply LastReply() const { return m_lastReply; }
+    // How many files the last ActivateFirstInstance left out.
+    size_t FilesLeftOut() const { return m_filesLeftOut; }
 
     // The lock file and socket paths of the current name; empty without a
     // runtime folder or a name.
@@ -92,11 +109,12 @@ private:
         std::mutex mutex;
         ActivateHandler handler;
         OpenFilesHandler openFiles;
+        std::atomic<bool> toldStarting{false};  // logged once
     };
 
-    // Sends one request, retrying the connection until the time-out; true
-    // when the answer is "raised".
-    bool Ask(const std::string& request);
+    // Sends one request, again while the first copy is not listening or
+    // answers "starting", until `deadline`.
+    Reply Ask(const std::string& request, std::chrono::steady_clock::time_point deadline);
 
     std::wstring m_mutexName;
     std::wstring m_windowClass;
@@ -104,6 +122,8 @@ private:
     bool m_activate = true;
     uint32_t m_timeoutMs = kDefaultTimeoutMs;
     std::vector<std::wstring> m_filesToHandOver;
+    Reply m_lastReply = Reply::NotRaised;
+    size_t m_filesLeftOut = 0;
 
     platform::FileLock m_lock;
     std::string m_socketPath;  // while listening

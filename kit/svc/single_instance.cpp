@@ -17,22 +17,38 @@ constexpr platform::UINT kRaiseRequest = platform::WM_USER + 0x5A;
 // Takes the handed-over files first, then raises.
 constexpr platform::UINT kOpenRequest = platform::WM_USER + 0x5B;
 
+using Reply = ShareCode::CSingleExe::Reply;
+
+Reply Posted(bool posted) {
+    return posted ? Reply::Raised : Reply::NotRaised;
+}
+
 }  // namespace
 
 struct SSingleInstanceRaise::State {
     std::atomic<HWND> mainWnd{nullptr};
+    std::atomic<bool> hadWindow{false};  // set after mainWnd: past start-up
     HWND helper = nullptr;
     RaiseFn raise;
     FilesFn onFiles;  // UI thread
     std::mutex filesMutex;
     std::vector<std::wstring> files;  // handed over, not taken yet
+
+    // The main window to post to, or why there is none: starting before the
+    // first one is set, not raised once it has gone.
+    Reply Target(HWND& target) const {
+        const bool had = hadWindow.load();
+        target = mainWnd.load();
+        if (target && platform::IsWindow(target)) return Reply::Raised;
+        return had ? Reply::NotRaised : Reply::Starting;
+    }
 };
 
 SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND mainWnd,
                                            RaiseFn raise)
     : m_guard(guard), m_state(std::make_shared<State>()) {
     KIT_ASSERT_UI_THREAD();
-    m_state->mainWnd = mainWnd;
+    SetMainWindow(mainWnd);
     m_state->raise = raise ? std::move(raise) : [](HWND wnd) { ShareCode::RaiseWindow(wnd); };
     // The helper's procedure runs on this (the UI) thread; it holds the
     // state weakly so that a request still queued at the end finds nothing.
@@ -57,27 +73,27 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
         state->raise(target);
         return 0;
     });
-    m_guard.SetActivateHandler([weak = std::weak_ptr<State>(m_state)]() -> bool {
+    m_guard.SetActivateHandler([weak = std::weak_ptr<State>(m_state)]() -> Reply {
         const std::shared_ptr<State> state = weak.lock();
-        if (!state) return false;
-        const HWND target = state->mainWnd.load();
-        if (!target || !platform::IsWindow(target)) return false;
-        return platform::PostMessage(state->helper, kRaiseRequest,
-                                     reinterpret_cast<platform::WPARAM>(target), 0);
+        if (!state) return Reply::NotRaised;
+        HWND target = nullptr;
+        if (const Reply why = state->Target(target); why != Reply::Raised) return why;
+        return Posted(platform::PostMessage(state->helper, kRaiseRequest,
+                                            reinterpret_cast<platform::WPARAM>(target), 0));
     });
     m_guard.SetOpenFilesHandler(
-        [weak = std::weak_ptr<State>(m_state)](std::vector<std::wstring> files) -> bool {
+        [weak = std::weak_ptr<State>(m_state)](std::vector<std::wstring> files) -> Reply {
             const std::shared_ptr<State> state = weak.lock();
-            if (!state) return false;
-            const HWND target = state->mainWnd.load();
-            if (!target || !platform::IsWindow(target)) return false;
+            if (!state) return Reply::NotRaised;
+            HWND target = nullptr;
+            if (const Reply why = state->Target(target); why != Reply::Raised) return why;
             {
                 std::lock_guard lock(state->filesMutex);
                 state->files.insert(state->files.end(), std::make_move_iterator(files.begin()),
                                     std::make_move_iterator(files.end()));
             }
-            return platform::PostMessage(state->helper, kOpenRequest,
-                                         reinterpret_cast<platform::WPARAM>(target), 0);
+            return Posted(platform::PostMessage(state->helper, kOpenRequest,
+                                                reinterpret_cast<platform::WPARAM>(target), 0));
         });
 }
 
@@ -88,7 +104,10 @@ SSingleInstanceRaise::~SSingleInstanceRaise() {
 }
 
 void SSingleInstanceRaise::SetMainWindow(HWND mainWnd) {
+    // The window first: a request that sees hadWindow sees it too, so a
+    // null one after it means the window has gone.
     m_state->mainWnd = mainWnd;
+    if (mainWnd) m_state->hadWindow = true;
 }
 
 void SSingleInstanceRaise::SetFilesFn(FilesFn onFiles) {

@@ -6,8 +6,9 @@
 // posts the request to a hidden window of the UI thread, which restores and
 // raises the main window there (RaiseWindow of base/window_helpers.h). The
 // files a later copy hands over reach the files function there first. The
-// handler answers at once, true when a main window is set and alive, so
-// the listener never waits for the UI thread.
+// handler answers at once, so the listener never waits for the UI thread:
+// raised when a main window is set and alive, starting before the first one
+// is set, not raised once it has gone.
 //
 //   auto raise = kit::InstallSingleInstanceRaise(guard);   // before Check
 //   if (!guard.Check()) return 0;
@@ -41,7 +42,8 @@ public:
     SSingleInstanceRaise(const SSingleInstanceRaise&) = delete;
     SSingleInstanceRaise& operator=(const SSingleInstanceRaise&) = delete;
 
-    // The window to raise (null: none yet); any thread.
+    // The window to raise (null: none yet, or none any more once one was
+    // set); any thread.
     void SetMainWindow(HWND mainWnd);
     // Where handed-over files go (UI thread); without one they are dropped.
     void SetFilesFn(FilesFn onFiles);

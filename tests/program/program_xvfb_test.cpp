@@ -598,6 +598,102 @@ TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
     close(lock);
 }
 
+// A second start right after the first, while the first copy holds the lock
+// and is still on its way to its window, waits for that window and hands its
+// file over: the file is listed and the second start ends with 0. The first
+// copy's cold start is held at its hardware-encoder check (a stand-in helper
+// beside it that waits on a FIFO) until it has told the second to wait, or
+// the second has ended.
+TEST_F(ProgramOnX11, ASecondStartWhileTheFirstIsStartingHandsItsFileOver) {
+    const std::string clip = home.File("early.mp4");
+    std::filesystem::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), clip);
+    const std::string gate = home.File("gate");
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const std::filesystem::path slow = home.path() / "slow";
+    std::filesystem::create_directories(slow);
+    const std::filesystem::path driver = slow / "program_state_driver";
+    std::filesystem::copy_file(FH_STATE_DRIVER_PATH, driver);
+    std::ofstream(slow / "Tulmarin") << "#!/bin/sh\nread -r line < '" << gate << "'\nexit 2\n";
+    std::filesystem::permissions(slow / "Tulmarin", std::filesystem::perms::owner_all);
+    // The check runs only on a settings file that has no answer yet.
+    const std::string dataHome = home.File("data");
+    std::filesystem::create_directories(dataHome + "/FHVideoCompressor");
+    std::ofstream(dataHome + "/FHVideoCompressor/config.ini") << "[PUBLIC]\nsessiontype=1\n";
+
+    const StateFile state(home.File("state"));
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program({driver.string(), state.Path()}, {.env = env, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    // The socket comes right after the lock: from then on a start is a
+    // later copy.
+    const std::string socket = home.File("run") + "/FHVideoCompressor.sock";
+    ASSERT_TRUE(fhtest::PollUntil([&] { return access(socket.c_str(), F_OK) == 0; },
+                                  fhtest::Scaled(std::chrono::seconds(30))))
+        << ReadFile(log);
+    const std::string errors = home.File("errors");
+    fhtest::ChildProcess second({FH_PROGRAM_PATH, clip}, {.env = env, .errorFile = errors});
+    const std::string told = "a later copy waits for the main window";
+    EXPECT_TRUE(fhtest::PollUntil(
+        [&] {
+            return second.WaitExit(std::chrono::milliseconds(0)) ||
+                   (ReadFile(log) + fhtest::ProgramLogText(dataHome)).find(told) !=
+                       std::string::npos;
+        },
+        fhtest::Scaled(std::chrono::seconds(30))));
+    EXPECT_EQ(fhtest::FindWindow(display, "Fernhollow Video Compressor"), 0u)
+        << "the first copy had its window already";
+    // The check goes on once the helper reads the line.
+    EXPECT_TRUE(fhtest::PollUntil(
+        [&] {
+            const int fifo = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fifo < 0) return false;  // no reader yet
+            const bool written = write(fifo, "go\n", 3) == 3;
+            close(fifo);
+            return written;
+        },
+        fhtest::Scaled(std::chrono::seconds(30))));
+
+    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0) << ReadFile(errors);
+    std::string seen;
+    EXPECT_TRUE(state.Reaches("page 1\nrow " + clip + "\n", seen)) << seen << ReadFile(log);
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+}
+
+// A path too long to hand over is told in one short line, never printed
+// whole, and the start ends with an error; the other files still go.
+TEST_F(ProgramOnX11, APathTooLongToHandOverIsToldInOneShortLine) {
+    const std::string clip = home.File("clip.mp4");
+    std::filesystem::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), clip);
+    const std::string tooLong = home.File(std::string(40 * 1024, 'x') + ".mp4");
+    const StateFile state(home.File("state"));
+    const std::string log = home.File("program.log");
+    fhtest::ChildProcess program({FH_STATE_DRIVER_PATH, state.Path()},
+                                 {.env = env, .errorFile = log});
+    ASSERT_TRUE(program.Started());
+    const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
+    ASSERT_NE(main, 0u) << "the main window did not appear\n" << ReadFile(log);
+    std::string seen;
+    ASSERT_TRUE(state.Reaches("page 1\n", seen)) << seen;
+
+    const std::string errors = home.File("errors");
+    fhtest::ChildProcess second({FH_PROGRAM_PATH, tooLong, clip},
+                                {.env = env, .errorFile = errors});
+    const std::optional<int> exitCode = second.WaitExit(std::chrono::seconds(30));
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_NE(*exitCode, 0);
+    const std::string told = ReadFile(errors);
+    EXPECT_EQ(told.find(std::string(100, 'x')), std::string::npos) << "the path was printed";
+    const size_t at = told.find("path is too long");
+    ASSERT_NE(at, std::string::npos) << told.substr(0, 1000);
+    const size_t start = told.rfind('\n', at) == std::string::npos ? 0 : told.rfind('\n', at) + 1;
+    const std::string line = told.substr(start, told.find('\n', at) - start);
+    EXPECT_LT(line.size(), 100u) << line;
+    EXPECT_TRUE(state.Reaches("page 1\nrow " + clip + "\n", seen)) << seen << ReadFile(log);
+    EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
+}
+
 // What the window manager is told of the main window: a normal application
 // window with the logo at every icon size, a minimum size of its layout's
 // at its scale, and a place inside the screen, also when the screen is too

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         guard.SetActivateHandler([] {
             std::printf("activated\n");
             std::fflush(stdout);
-            return true;
+            return ShareCode::CSingleExe::Reply::Raised;
         });
         const bool first = guard.Check();
         std::printf(first ? "first\n" : "second\n");

@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "base/system/process_runner.h"
 #include "platform/utf.h"
+#include "support/poll_until.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
 
@@ -73,7 +77,7 @@ TEST_F(SingleExe, InOneProcessASecondGuardAsksTheFirstThroughItsSocket) {
     CSingleExe first(kMutex, L"Cls", L"Title");
     first.SetActivateHandler([&raised] {
         ++raised;
-        return true;
+        return CSingleExe::Reply::Raised;
     });
     ASSERT_TRUE(first.Check());
     ASSERT_TRUE(first.Check());  // a second check in the first copy closes and takes again
@@ -94,6 +98,63 @@ TEST_F(SingleExe, InOneProcessASecondGuardAsksTheFirstThroughItsSocket) {
 
     first.Close();
     EXPECT_TRUE(second.Check());
+}
+
+// A first copy still on its way to its window answers "starting": the later
+// copy asks again until it is taken, and past its time-out says it was still
+// starting.
+TEST_F(SingleExe, ALaterCopyWaitsForAFirstCopyThatIsStarting) {
+    std::atomic<int> asked{0};
+    std::atomic<bool> ready{false};
+    CSingleExe first(kMutex, L"Cls", L"Title");
+    first.SetActivateHandler([&] {
+        ++asked;
+        return ready ? CSingleExe::Reply::Raised : CSingleExe::Reply::Starting;
+    });
+    ASSERT_TRUE(first.Check());
+
+    CSingleExe second(kMutex, L"Cls", L"Title");
+    second.SetActivate(false);
+    EXPECT_FALSE(second.Check());
+    second.SetTimeout(200);
+    EXPECT_FALSE(second.ActivateFirstInstance());
+    EXPECT_EQ(second.LastReply(), CSingleExe::Reply::Starting);
+
+    // Ready once the later copy has heard "starting" twice: taken only when
+    // it asks again.
+    asked = 0;
+    second.SetTimeout(static_cast<uint32_t>(fhtest::Scaled(std::chrono::seconds(10)).count()));
+    std::thread later([&] {
+        EXPECT_TRUE(second.ActivateFirstInstance());
+        EXPECT_EQ(second.LastReply(), CSingleExe::Reply::Raised);
+    });
+    EXPECT_TRUE(
+        fhtest::PollUntil([&] { return asked >= 2; }, fhtest::Scaled(std::chrono::seconds(5))));
+    ready = true;
+    later.join();
+}
+
+// A path too long for a request is left out and counted, never sent; the
+// other files still go.
+TEST_F(SingleExe, APathTooLongToHandOverIsLeftOut) {
+    std::vector<std::wstring> received;
+    CSingleExe first(kMutex, L"Cls", L"Title");
+    first.SetOpenFilesHandler([&](std::vector<std::wstring> files) {
+        received.insert(received.end(), files.begin(), files.end());
+        return CSingleExe::Reply::Raised;
+    });
+    ASSERT_TRUE(first.Check());
+
+    const std::wstring tooLong = L"/v/" + std::wstring(40 * 1024, L'a') + L".mp4";
+    CSingleExe second(kMutex, L"Cls", L"Title");
+    second.SetActivate(false);
+    second.SetTimeout(3000);
+    second.SetFilesToHandOver({L"/v/a.mp4", tooLong, L"/v/b.mp4"});
+    EXPECT_FALSE(second.Check());
+    EXPECT_FALSE(second.ActivateFirstInstance()) << "not every file was taken";
+    EXPECT_EQ(second.LastReply(), CSingleExe::Reply::Raised);
+    EXPECT_EQ(second.FilesLeftOut(), 1u);
+    EXPECT_EQ(received, (std::vector<std::wstring>{L"/v/a.mp4", L"/v/b.mp4"}));
 }
 
 TEST_F(SingleExe, WithoutAListenerATimeOutOfZeroTriesOnce) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -184,12 +185,13 @@ TEST_F(SingleInstanceRaise, SecondCopyRaisesTheMainWindowOnTheUiThread) {
     });
     ASSERT_TRUE(first.Check());
 
-    // No main window yet: the later copy hears "not raised".
+    // No main window yet: the later copy hears "starting".
     {
         ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
         second.SetTimeout(0);
         EXPECT_FALSE(second.Check());
         EXPECT_FALSE(second.ActivateFirstInstance());
+        EXPECT_EQ(second.LastReply(), ShareCode::CSingleExe::Reply::Starting);
     }
     raise.SetMainWindow(mainWnd);
     {
@@ -204,14 +206,51 @@ TEST_F(SingleInstanceRaise, SecondCopyRaisesTheMainWindowOnTheUiThread) {
     EXPECT_EQ(raised[0], mainWnd);
     EXPECT_TRUE(onUiThread);
 
-    // A main window that has gone is not raised.
+    // A main window that has gone, or was taken back at the end, is not
+    // raised, and nobody is told to wait for it.
     platform::DestroyWindow(mainWnd);
-    {
+    for (const bool unset : {false, true}) {
+        if (unset) raise.SetMainWindow(nullptr);
         ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
         second.SetTimeout(0);
         EXPECT_FALSE(second.ActivateFirstInstance());
+        EXPECT_EQ(second.LastReply(), ShareCode::CSingleExe::Reply::NotRaised) << unset;
     }
     first.Close();
+}
+
+// A later copy that asks while the first copy has no main window yet waits
+// for it, and its files reach the window once there is one.
+TEST_F(SingleInstanceRaise, ALaterCopyWaitsForTheMainWindowAndHandsItsFilesOver) {
+    const HWND mainWnd = platform::CreateWindowHandle(
+        [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });
+    std::vector<std::wstring> received;
+    ShareCode::CSingleExe first(kMutex, L"MainCls", L"Title");
+    SSingleInstanceRaise raise(first, nullptr, [](HWND) {});
+    raise.SetFilesFn([&](std::vector<std::wstring> files) {
+        received.insert(received.end(), files.begin(), files.end());
+    });
+    ASSERT_TRUE(first.Check());
+
+    std::atomic<bool> answered{false};
+    std::atomic<bool> taken{false};
+    ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+    second.SetTimeout(10000);
+    second.SetFilesToHandOver({L"/v/early.mp4"});
+    std::thread later([&] {
+        taken = second.ActivateFirstInstance();
+        answered = true;
+    });
+    // Still waiting a while later, with nothing taken.
+    EXPECT_FALSE(kittest::RunUntil([&] { return answered.load(); }, 300));
+    EXPECT_TRUE(received.empty());
+    raise.SetMainWindow(mainWnd);
+    EXPECT_TRUE(kittest::RunUntil([&] { return answered && !received.empty(); }));
+    later.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(received, std::vector<std::wstring>{L"/v/early.mp4"});
+    first.Close();
+    platform::DestroyWindow(mainWnd);
 }
 
 // A later copy's files reach the running window on the UI thread before it
