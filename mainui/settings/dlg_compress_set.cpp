@@ -73,7 +73,12 @@ BOOL SDlgCompressSet::OnInitDialog(HWND, LPARAM) {
     } else if (m_param.cmode == 1) {
         radio = L"radio_blance";
     }
-    if (SWindow* checked = FindChildByName(radio)) checked->SetCheck(TRUE);
+    if (SWindow* checked = FindChildByName(radio)) {
+        checked->SetCheck(TRUE);
+        // The first control has the keys from the start: arrows choose the
+        // method, Enter stays the OK button's.
+        checked->SetFocus();
+    }
 
     if (m_batch != kBatchPage) {
         if (tab) tab->SetCurSel(0);

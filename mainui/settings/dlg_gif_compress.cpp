@@ -18,6 +18,9 @@ BOOL SDlgGifCompress::OnInitDialog(HWND, LPARAM) {
     m_starting = false;
     if (SWindow* checked = FindChildByName(GifLevelRadioOf(m_compresslevel))) {
         checked->SetCheck(TRUE);
+        // The first control has the keys from the start: arrows choose the
+        // level, Enter stays the OK button's.
+        checked->SetFocus();
     }
 
     m_edit = FindChildByName2<SRichEdit>(L"edit_gif");

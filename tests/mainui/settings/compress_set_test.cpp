@@ -229,31 +229,39 @@ TEST_F(CompressDialog, ApplyTakesTheRecommendation) {
     EXPECT_EQ(dlg.GetParam().compresslevel, 25);
 }
 
-// The keyboard alone: Tab to the method, an arrow to the next one, Tab to
-// the slider, an arrow one step down, Enter for OK.
+// The keyboard alone, in batch mode and for a row: the method has the keys
+// from the start, the first arrow picks the next one, Tab goes to the
+// slider, an arrow one step down, Enter for OK.
 TEST_F(CompressDialog, KeyboardAloneSetsMethodAndLevel) {
     CompressParam session;
     session.cmode = 0;
     session.compresslevel = 30;
-    SDlgCompressSet dlg(session, 1);
-    std::vector<std::wstring> focus;
-    const int result = RunCompress(dlg, [&] {
-        const HWND h = dlg.GetHwnd();
-        const auto focused = [&] {
-            const SWindow* w = SWindowMgr::GetWindow(dlg.GetFocus());
-            focus.push_back(w ? w->GetName() : L"");
-        };
-        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Tab, Qt::Key_Left}) {
-            KeyClick(h, key);
+    for (const int batch : {1, 0}) {
+        SCOPED_TRACE(batch);
+        SDlgCompressSet dlg =
+            batch ? SDlgCompressSet(session, 1)
+                  : SDlgCompressSet(session, settingsgallery::kRowSourceBps, 0,
+                                    settingsgallery::kRowAudioBps, settingsgallery::kRowDurationUs);
+        std::vector<std::wstring> focus;
+        const int result = RunCompress(dlg, [&] {
+            const HWND h = dlg.GetHwnd();
+            const auto focused = [&] {
+                const SWindow* w = SWindowMgr::GetWindow(dlg.GetFocus());
+                focus.push_back(w ? w->GetName() : L"");
+            };
             focused();
-        }
-        KeyClick(h, Qt::Key_Return);
-    });
-    EXPECT_EQ(focus, (std::vector<std::wstring>{L"radio_quick", L"radio_blance",
-                                                L"compresdlg_slider", L"compresdlg_slider"}));
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(dlg.GetParam().cmode, 1);
-    EXPECT_EQ(dlg.GetParam().compresslevel, 29);
+            for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Tab, Qt::Key_Left}) {
+                KeyClick(h, key);
+                focused();
+            }
+            KeyClick(h, Qt::Key_Return);
+        });
+        EXPECT_EQ(focus, (std::vector<std::wstring>{L"radio_quick", L"radio_blance",
+                                                    L"compresdlg_slider", L"compresdlg_slider"}));
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(dlg.GetParam().cmode, 1);
+        EXPECT_EQ(dlg.GetParam().compresslevel, 29);
+    }
 }
 
 // Batch mode: 408 high, no bit rate, the method and the level only, and
@@ -311,7 +319,6 @@ TEST_F(CompressDialog, MethodRadiosAndWaysOut) {
          }},
         {"Esc on the slider reached by Tab",
          [](SDlgCompressSet& d) {
-             KeyClick(d.GetHwnd(), Qt::Key_Tab);
              KeyClick(d.GetHwnd(), Qt::Key_Tab);
              EXPECT_TRUE(d.FindChildByName(L"compresdlg_slider")->IsFocused());
              KeyClick(d.GetHwnd(), Qt::Key_Escape);

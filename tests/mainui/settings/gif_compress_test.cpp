@@ -192,18 +192,22 @@ TEST_F(GifDialog, SpinButtonsStopAtTheLimits) {
     }
 }
 
-// The keyboard alone: Tab to the checked level, arrows to another one, Tab
-// through the size edit to OK, Space.
+// The keyboard alone: the checked level has the keys from the start, arrows
+// to another one, Tab through the size edit to OK, Space.
 TEST_F(GifDialog, KeyboardAloneSetsTheLevel) {
     SDlgGifCompress dlg(65, 30);
     std::vector<std::wstring> focus;
     const int result = RunGif(dlg, [&] {
         const HWND h = dlg.GetHwnd();
-        for (const Qt::Key key :
-             {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Right, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
-            KeyClick(h, key);
+        const auto focused = [&] {
             const SWindow* w = SWindowMgr::GetWindow(dlg.GetFocus());
             focus.push_back(w ? w->GetName() : L"");
+        };
+        focused();
+        for (const Qt::Key key :
+             {Qt::Key_Right, Qt::Key_Right, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
+            KeyClick(h, key);
+            focused();
         }
         KeyClick(h, Qt::Key_Space);
     });
@@ -228,9 +232,8 @@ TEST_F(GifDialog, EveryWayOutButOkEndsWithSeven) {
              ClickOn(d, L"edit_gif");
              KeyClick(d.GetHwnd(), Qt::Key_Escape);
          }},
-        {"Esc on the level radio reached by Tab",
+        {"Esc on the level radio, focused from the start",
          [](SDlgGifCompress& d) {
-             KeyClick(d.GetHwnd(), Qt::Key_Tab);
              EXPECT_TRUE(d.FindChildByName(L"set_middle")->IsFocused());
              KeyClick(d.GetHwnd(), Qt::Key_Escape);
          }},
