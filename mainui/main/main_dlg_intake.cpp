@@ -207,6 +207,9 @@ void CMainDlg::AddWalkedFiles(std::vector<std::wstring> files, FileAdapter& list
             params.push_back(MakeRowParam(session, row->GetFacts()));
         }
         list.AppendRows(std::move(rows), params);
+        // Files from outside come while the user looks elsewhere: the new
+        // current row is shown, however long the list.
+        if (handed && m_listView) m_listView->EnsureVisible(list.GetItemCount() - 1);
     }
     errors.insert(errors.end(), dlg.GetErrors().begin(), dlg.GetErrors().end());
 }

@@ -685,5 +685,32 @@ TEST_F(IntakeWindowTest, FilesFromOutsideWaitForOpenDialogsAndAllLand) {
     EXPECT_TRUE(seen.turnedAway.empty());
 }
 
+// A file from outside lands below the rows in view of a long list: the
+// list scrolls to show it whole.
+TEST_F(IntakeWindowTest, AFileFromOutsideBelowTheRowsInViewIsScrolledIntoView) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < 12; ++i) {
+        listed.push_back(home.File("in/row" + std::to_string(10 + i) + ".mp4"));
+        AddMedium(listed.back());
+    }
+    AddMedium(home.File("in/new.mp4"));
+    auto main = Open();
+    ListFiles(*main, listed);
+    auto* view = main->FindChildByName2<SMCListViewEx>(L"lv_convert");
+    ASSERT_NE(view, nullptr);
+    view->EnsureVisible(0);  // the user looks at the top
+    ProcessPending();
+    ASSERT_EQ(view->GetItemPanel(11), nullptr) << "every row fits: nothing to scroll";
+
+    Answering([&] { main->OpenFiles(Wide({home.File("in/new.mp4")})); },
+              [&](const Answered&) { return main->List()->GetItemCount() == 13; });
+    ASSERT_EQ(main->List()->GetItemCount(), 13);
+    EXPECT_EQ(GetPathFileName(main->List()->Row(12)->Text(ItemFileList::SourcePath)), L"new.mp4");
+    const SItemPanel* panel = view->GetItemPanel(12);
+    ASSERT_NE(panel, nullptr) << "the new row is out of view";
+    EXPECT_EQ(panel->GetWindowRect() & view->GetListRect(), panel->GetWindowRect())
+        << "the new row is not wholly in view";
+}
+
 }  // namespace
 }  // namespace mainuitest
