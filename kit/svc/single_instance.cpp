@@ -119,9 +119,4 @@ HWND SSingleInstanceRaise::GetMainWindow() const {
     return m_state->mainWnd.load();
 }
 
-std::unique_ptr<SSingleInstanceRaise> InstallSingleInstanceRaise(ShareCode::CSingleExe& guard,
-                                                                 HWND mainWnd) {
-    return std::make_unique<SSingleInstanceRaise>(guard, mainWnd);
-}
-
 }  // namespace kit

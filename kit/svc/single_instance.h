@@ -1,18 +1,23 @@
 #pragma once
 
 // The single-instance guard's raise request, carried to the UI thread.
-// When a later copy of the program starts, the guard (base/single_exe.h)
-// calls its handler on its own listener thread; the handler installed here
-// posts the request to a hidden window of the UI thread, which restores and
-// raises the main window there (RaiseWindow of base/window_helpers.h). The
-// files a later copy hands over reach the files function there first. The
-// handler answers at once, so the listener never waits for the UI thread:
-// raised when a main window is set and alive, starting before the first one
-// is set, not raised once it has gone.
+// When a later copy of the program starts, the guard
+// (base/system/single_exe.h) calls its handler on its own listener thread;
+// the handler installed here posts the request to a hidden window of the UI
+// thread, which restores and raises the main window there (the raise
+// function, RaiseWindow of base/system/window_helpers.h unless one is
+// given). The files a later copy hands over reach the files function there
+// first. The handler answers at once, so the listener never waits for the
+// UI thread: raised when a main window is set and alive, starting before
+// the first one is set, not raised once it has gone.
 //
-//   auto raise = kit::InstallSingleInstanceRaise(guard);   // before Check
-//   if (!guard.Check()) return 0;
+//   auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, raiseFn);
+//   if (!guard.Check()) return HandOver(guard);  // a later copy
 //   raise->SetMainWindow(mainDlg.GetHwnd());
+//   raise->SetFilesFn(openFiles);
+//   app.Run(mainDlg.GetHwnd());
+//   raise->SetMainWindow(nullptr);  // gone: later copies are told so
+//   raise->SetFilesFn({});
 
 #include <functional>
 #include <memory>
@@ -54,8 +59,5 @@ private:
     ShareCode::CSingleExe& m_guard;
     std::shared_ptr<State> m_state;
 };
-
-std::unique_ptr<SSingleInstanceRaise> InstallSingleInstanceRaise(ShareCode::CSingleExe& guard,
-                                                                 HWND mainWnd = nullptr);
 
 }  // namespace kit

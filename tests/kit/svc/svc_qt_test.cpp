@@ -433,7 +433,7 @@ TEST_F(QtHosts, SecondCopyRestoresAndRaisesTheMinimizedMainWindow) {
     ASSERT_TRUE(mainWnd.IsIconic());
 
     ShareCode::CSingleExe first(L"MUTEX_FH_KIT_SVC_QT", L"KitSvcTest", L"Host test");
-    const auto raise = InstallSingleInstanceRaise(first, mainWnd.GetHwnd());
+    const SSingleInstanceRaise raise(first, mainWnd.GetHwnd());
     ASSERT_TRUE(first.Check());
     ShareCode::CSingleExe second(L"MUTEX_FH_KIT_SVC_QT", L"KitSvcTest", L"Host test");
     second.SetTimeout(3000);
