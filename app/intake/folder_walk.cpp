@@ -23,8 +23,11 @@ bool FolderWalk::FolderId::operator<(const FolderId& other) const {
     return std::tie(device, inode) < std::tie(other.device, other.inode);
 }
 
-FolderWalk::FolderWalk(const OutputWalkRule& rule, GoOn goOn)
-    : m_rule(rule), m_goOn(std::move(goOn)), m_order(std::make_unique<NameOrder>()) {}
+FolderWalk::FolderWalk(const OutputWalkRule& rule, GoOn goOn, std::stop_token stop)
+    : m_rule(rule),
+      m_goOn(std::move(goOn)),
+      m_stop(std::move(stop)),
+      m_order(std::make_unique<NameOrder>()) {}
 
 FolderWalk::~FolderWalk() = default;
 
@@ -88,18 +91,25 @@ void FolderWalk::Found(const std::string& path) {
     m_stopped = !m_goOn(m_found);
 }
 
+bool FolderWalk::Ended() {
+    if (!m_stopped && m_stop.stop_requested()) m_stopped = true;
+    return m_stopped;
+}
+
 void FolderWalk::Walk(const std::string& folder, const FolderId& id) {
     if (!m_seen.insert(id).second) return;
     std::vector<std::string> names;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        // A folder of a million names takes long to list.
+        if (Ended()) return;
         names.push_back(it->path().filename().string());
     }
     int refusal = error.value();
     m_order->Sort(names);
     for (const std::string& name : names) {
-        if (m_stopped) return;
+        if (Ended()) return;
         const std::string entry = (fs::path(folder) / name).string();
         FolderId entryId{};
         int entryError = 0;
@@ -124,7 +134,7 @@ void FolderWalk::Walk(const std::string& folder, const FolderId& id) {
 }
 
 void FolderWalk::Add(const std::wstring& path) {
-    if (path.empty() || m_stopped) return;
+    if (path.empty() || Ended()) return;
     std::wstring trimmed = path;
     if (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
     const std::string target = platform::WideToUtf8(trimmed);

@@ -12,9 +12,11 @@
 // (kernel_file_systems.h), reached directly or through a link. A folder
 // that cannot be read is kept with its reason. A path that is no folder is
 // itself, existing or not: the intake (file_intake.h) says what is wrong
-// with it.
+// with it. A stop asked for through the walk's token ends it at the next
+// entry, as a no to its question does; the token may be stopped from any
+// thread.
 //
-//   FolderWalk walk(rule, [](size_t found) { return AskUser(found); });
+//   FolderWalk walk(rule, [](size_t found) { return AskUser(found); }, stop.get_token());
 //   for (path : paths) walk.Add(path);
 //   if (!walk.Stopped()) Take(walk.Files()), Report(walk.Refused());
 
@@ -25,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,8 @@ public:
     using GoOn = std::function<bool(size_t found)>;
 
     // The walk keeps a reference to `rule`: it must outlive the walk.
-    explicit FolderWalk(const OutputWalkRule& rule, GoOn goOn = {});
-    FolderWalk(OutputWalkRule&&, GoOn = {}) = delete;
+    explicit FolderWalk(const OutputWalkRule& rule, GoOn goOn = {}, std::stop_token stop = {});
+    FolderWalk(OutputWalkRule&&, GoOn = {}, std::stop_token = {}) = delete;
     ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
@@ -61,8 +64,8 @@ public:
     // Appends the files `path` stands for; nothing once stopped.
     void Add(const std::wstring& path);
 
-    // Whether the question was answered with no; the walk then ended where
-    // it was.
+    // Whether the question was answered with no, or the walk met a stop;
+    // it then ended where it was.
     bool Stopped() const { return m_stopped; }
     // The files found inside folders (the paths that are files not counted).
     size_t FoundInFolders() const { return m_found; }
@@ -85,9 +88,12 @@ private:
     bool OnKernelDevice(const std::string& path, dev_t device);
     void Walk(const std::string& folder, const FolderId& id);
     void Found(const std::string& path);
+    // Whether the walk is to end here: the question's no, or a stop.
+    bool Ended();
 
     const OutputWalkRule& m_rule;
     GoOn m_goOn;
+    std::stop_token m_stop;
     std::unique_ptr<NameOrder> m_order;
     std::map<dev_t, bool> m_kernelDevices;  // whether a device is a pseudo file system
     std::set<FolderId> m_seen;              // walked in this path's walk

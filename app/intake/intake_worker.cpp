@@ -43,6 +43,8 @@ IntakeWorker::IntakeWorker(IntakeRequest request, std::function<void()> onFinish
         m_analyses.push_back(std::make_unique<FileAnalyQueue>());
         m_analyses.back()->SetCallBack(this);
     }
+    // A stop already asked for cancels here, before the first path.
+    m_onStop.emplace(m_request.stop, CancelOnStop{this});
     m_thread = std::thread([this] { Run(); });
 }
 

@@ -10,7 +10,8 @@
 // one path after another. It builds results only: the rows stay out of any
 // list until the caller commits them. The threads probe under the
 // allocator's between-jobs setting (app/jobs/job_memory.h), which the worker
-// takes when no job runs.
+// takes when no job runs. A stop asked for through the request's token
+// cancels the worker as Cancel does.
 //
 //   IntakeRequest request{paths, rules};
 //   request.onTaken = [](size_t, const std::wstring& path, const IntakeOutcome& out) { ... };
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,9 @@ struct IntakeRequest {
     // one is taken after it. Empty: nothing.
     std::function<void(size_t index, const std::wstring& path, const IntakeOutcome& outcome)>
         onTaken;
+    // A stop here cancels the worker as Cancel does, from any thread but
+    // inside onTaken (which runs under the worker's lock); none: only Cancel.
+    std::stop_token stop;
     // Paths analysed at once; 0: one per core, at most kMaxThreads.
     size_t threads = 0;
     static constexpr size_t kMaxThreads = 8;
@@ -97,6 +102,11 @@ private:
         bool done = false;
     };
 
+    struct CancelOnStop {
+        IntakeWorker* worker;
+        void operator()() const { worker->Cancel(); }
+    };
+
     void Run();
     // One analysing thread: takes the next path until none is left.
     void Analyse(FileAnalyQueue& analysis);
@@ -121,5 +131,7 @@ private:
     std::atomic<int> m_processed{0};
     std::atomic<int> m_percent{0};
     std::atomic<bool> m_cancel{false};
+    // Made once the analyses exist; goes before them.
+    std::optional<std::stop_callback<CancelOnStop>> m_onStop;
     std::thread m_thread;  // last: starts once everything above exists
 };

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -270,7 +271,8 @@ TEST_F(FolderWalkTest, FoldersThatCannotBeReadAreNamedWithTheirReason) {
 }
 
 // Past kWalkQuestionFiles files found in folders the walk asks once; no
-// ends it where it is, yes walks on to the end.
+// ends it where it is, yes walks on to the end. A stop ends it at the next
+// entry, whatever the answer.
 TEST_F(FolderWalkTest, AsksOnceWhenTheFilesFoundPassTheLimit) {
     const fs::path many = dir.File("many");
     fs::create_directories(many / "sub");
@@ -289,6 +291,7 @@ TEST_F(FolderWalkTest, AsksOnceWhenTheFilesFoundPassTheLimit) {
         bool answer;
         std::vector<size_t> asked;  // the counts the question was asked with
         size_t files;
+        bool stopWhenAsked = false;  // a stop comes while the user answers
     };
     const Case cases[] = {
         {"no: the walk ends",
@@ -302,18 +305,29 @@ TEST_F(FolderWalkTest, AsksOnceWhenTheFilesFoundPassTheLimit) {
          {kWalkQuestionFiles + 1},
          kWalkQuestionFiles + 3},
         {"at the limit: no question", {"many/sub", "few"}, false, {}, 3},
+        {"yes, but a stop: the walk ends",
+         {"many", "few"},
+         true,
+         {kWalkQuestionFiles + 1},
+         kWalkQuestionFiles + 1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<size_t> asked;
         const OutputWalkRule rule;
-        FolderWalk walk(rule, [&](size_t found) {
-            asked.push_back(found);
-            return c.answer;
-        });
+        std::stop_source stop;
+        FolderWalk walk(
+            rule,
+            [&](size_t found) {
+                asked.push_back(found);
+                if (c.stopWhenAsked) stop.request_stop();
+                return c.answer;
+            },
+            stop.get_token());
         for (const std::string& path : c.paths) walk.Add(W(path));
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(walk.Stopped(), !c.asked.empty() && !c.answer);
+        EXPECT_EQ(walk.Stopped(), !c.asked.empty() && (!c.answer || c.stopWhenAsked));
         EXPECT_EQ(walk.Files().size(), c.files);
     }
 }
