@@ -14,7 +14,7 @@ JobSettings BatchControl::JobFor(const CompressParam& param) const {
     return MakeJobSettings(m_host.Settings(), param);
 }
 
-bool BatchControl::StartAll(const std::vector<BatchRow>& rows) {
+bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token stop) {
     if (rows.empty()) return false;
     // A copy: a recommended folder holds for this start only.
     OutParamManager store = m_host.Settings();
@@ -37,6 +37,8 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows) {
     }
 
     for (size_t i = 0; i < rows.size(); ++i) {
+        // The first jobs run while a long list is still being queued.
+        if (stop.stop_requested()) break;
         ItemFileList* row = rows[i].row;
         if (!ItemFileList::IsStartable(row->State())) continue;
         if (room[i]) {
@@ -52,13 +54,18 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows) {
 
 void BatchControl::CancelAll(const std::vector<BatchRow>& rows) {
     m_host.EnableStartButton(false);
-    for (const BatchRow& row : rows) m_missions.Stop(row.row);
+    std::vector<ItemFileList*> all;
+    all.reserve(rows.size());
+    for (const BatchRow& row : rows) all.push_back(row.row);
+    m_missions.StopAll(all);
 }
 
 void BatchControl::StopAll(const std::vector<BatchRow>& rows) {
+    std::vector<ItemFileList*> running;
     for (const BatchRow& row : rows) {
-        if (row.row->State() & ItemFileList::ROW_RUNNING) m_missions.Stop(row.row);
+        if (row.row->State() & ItemFileList::ROW_RUNNING) running.push_back(row.row);
     }
+    m_missions.StopAll(running);
 }
 
 bool BatchControl::StartOrStop(const BatchRow& target) {

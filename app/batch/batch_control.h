@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/batch/batch_host.h"
@@ -52,8 +53,9 @@ public:
     // The start button, idle: after the output-folder and room checks, starts
     // every startable row; a row without room (outputs next to their
     // sources) fails alone. False when nothing could start: no rows, the
-    // folder cannot be made, or the room tip was closed.
-    bool StartAll(const std::vector<BatchRow>& rows);
+    // folder cannot be made, or the room tip was closed. A stop asked for
+    // through `stop` (any thread) starts no further row.
+    bool StartAll(const std::vector<BatchRow>& rows, std::stop_token stop = {});
     // The start button while jobs run: disables it and stops every row.
     void CancelAll(const std::vector<BatchRow>& rows);
     // At close: stops the rows that run.

@@ -31,7 +31,7 @@ void HeadlessBatch::ReportJobResult(const BatchResult& record) {
 
 void HeadlessBatch::RequestStop() {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_stopRequested = true;
+    m_stop.request_stop();
     m_changed.notify_all();
 }
 
@@ -53,7 +53,7 @@ bool HeadlessBatch::Run(const std::vector<BatchRow>& rows,
     const bool timed = stopAfter.has_value();
     const auto deadline =
         std::chrono::steady_clock::now() + stopAfter.value_or(std::chrono::milliseconds(0));
-    if (!m_batch.StartAll(rows)) return false;
+    if (m_stop.stop_requested() || !m_batch.StartAll(rows, m_stop.get_token())) return false;
     bool stopped = false;
     for (;;) {
         TakeEnds(rows);
@@ -61,13 +61,13 @@ bool HeadlessBatch::Run(const std::vector<BatchRow>& rows,
         // under its own.
         if (!m_batch.IsBusy()) break;
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto woken = [&] { return !m_ends.empty() || (m_stopRequested && !stopped); };
+        const auto woken = [&] { return !m_ends.empty() || (m_stop.stop_requested() && !stopped); };
         if (stopped || !timed) {
             m_changed.wait(lock, woken);
         } else if (!m_changed.wait_until(lock, deadline, woken)) {
-            m_stopRequested = true;
+            m_stop.request_stop();
         }
-        if (m_stopRequested && !stopped) {
+        if (m_stop.stop_requested() && !stopped) {
             stopped = true;
             lock.unlock();
             m_batch.StopAll(rows);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/batch/batch_control.h"
@@ -43,9 +44,10 @@ public:
     HeadlessBatch& operator=(const HeadlessBatch&) = delete;
 
     // Starts every row and waits until every job has ended. A stop request,
-    // or `stopAfter` once it has passed, stops the running rows; the call
-    // still waits for their ends. False when nothing started (a check
-    // before the start refused).
+    // or `stopAfter` once it has passed, stops the running rows and starts
+    // no further one; the call still waits for their ends. False when
+    // nothing started (a check before the start refused, or the stop came
+    // first).
     bool Run(const std::vector<BatchRow>& rows, std::optional<std::chrono::milliseconds> stopAfter);
     // Any thread, also before Run.
     void RequestStop();
@@ -68,10 +70,10 @@ private:
 
     OutParamManager m_settings;
     JobReport m_reportJob;
-    std::mutex m_mutex;  // the queue and the stop flag
+    std::mutex m_mutex;  // the queue; a stop is asked for under it
     std::condition_variable m_changed;
     std::deque<uint64_t> m_ends;
-    bool m_stopRequested = false;
+    std::stop_source m_stop;
     // Last: its jobs report to the members above until it has gone.
     BatchControl m_batch;
 };

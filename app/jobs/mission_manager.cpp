@@ -83,6 +83,15 @@ bool MissionManager::Start(ItemFileList* row, const JobSettings& settings) {
 
 bool MissionManager::Stop(ItemFileList* row) {
     std::lock_guard lock(mutex_);
+    return StopLocked(row);
+}
+
+void MissionManager::StopAll(const std::vector<ItemFileList*>& rows) {
+    std::lock_guard lock(mutex_);
+    for (ItemFileList* row : rows) StopLocked(row);
+}
+
+bool MissionManager::StopLocked(ItemFileList* row) {
     const auto registered = registrations_.find(row);
     if (registered == registrations_.end()) {
         return false;
@@ -120,10 +129,12 @@ void MissionManager::OnMissionEnd(MissonConvert* job) {
     std::lock_guard lock(mutex_);
     // Waiters look again once the lock is free, however this end goes.
     quiet_.notify_all();
-    const auto registered =
-        std::find_if(registrations_.begin(), registrations_.end(),
-                     [job](const auto& entry) { return entry.second.get() == job; });
-    if (registered == registrations_.end()) {
+    // Found by its row: a search of every job at every end made a stop of
+    // a long queue quadratic.
+    ItemFileList* const jobRow = job->Row();
+    auto registered = registrations_.end();
+    if (jobRow != nullptr) registered = registrations_.find(jobRow);
+    if (registered == registrations_.end() || registered->second.get() != job) {
         // Removed or replaced meanwhile: its row is not touched.
         const auto orphan = FindJob(orphans_, job);
         if (orphan != orphans_.end()) {

@@ -44,6 +44,9 @@ public:
     // the job had not started (it is cancelled); false when it runs or ran
     // (it stops at its next step), or when the row has no job.
     bool Stop(ItemFileList* row);
+    // Stops the jobs of `rows` as Stop does, under one hold of the lock:
+    // workers ending the jobs stopped so far would take turns with every stop.
+    void StopAll(const std::vector<ItemFileList*>& rows);
     // A row that could not start (no room for its output) counts as ended.
     void CountFailedStart();
     // Cancels and forgets the row's job, so the row may go. Only for a row
@@ -69,6 +72,8 @@ public:
 private:
     // Deletes the jobs of the ended rows. Manager mutex held.
     void DeleteFinished();
+    // Stop with the manager mutex held.
+    bool StopLocked(ItemFileList* row);
     // Records one ended job and tells the owner. Both locks held.
     void RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end);
     // Manager mutex held: no job left to end or to reach.

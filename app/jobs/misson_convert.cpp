@@ -328,6 +328,11 @@ bool MissonConvert::Restart(const JobSettings& settings) {
     return true;
 }
 
+ItemFileList* MissonConvert::Row() const {
+    std::lock_guard lock(mutex_);
+    return row_;
+}
+
 bool MissonConvert::Succeeded() const {
     std::lock_guard lock(mutex_);
     return state_ == JOB_ENDED && !cancel_ && !failed_;

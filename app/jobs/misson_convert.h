@@ -64,6 +64,8 @@ public:
     // the row's new planned path. False when the job is in any other state.
     bool Restart(const JobSettings& settings);
 
+    // The row the job works on; null once detached.
+    ItemFileList* Row() const;
     bool IsCancelled() const { return cancel_.load(); }
     // Ended without cancel and without failure.
     bool Succeeded() const;
