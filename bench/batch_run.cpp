@@ -2,9 +2,10 @@
 // files (folders walked as the window walks them) as analysed rows by the
 // window's intake, starts them all as its start button does with the chosen
 // settings, waits for the batch and prints one line per row and a summary. Exit code 0 when every
-// input became a row and every row succeeded. SIGINT and SIGTERM stop the batch as the stop button
-// does. With FH_SERVICE_BASE set, the online services start as in the program: the configuration is
-// fetched and every finished job sends its usage event when the service's log switch is on.
+// input became a row and every row succeeded. SIGINT, SIGTERM and SIGHUP stop the batch as the stop
+// button does, and a stop during the walk or the analysis starts nothing. With FH_SERVICE_BASE set,
+// the online services start as in the program: the configuration is fetched and every finished job
+// sends its usage event when the service's log switch is on.
 
 #include <malloc.h>
 #include <pthread.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -211,10 +213,11 @@ OutParamManager MakeSettings(const Options& options) {
 
 // The files of the inputs, each walked as the window walks a dropped path.
 // A folder that cannot be read is skipped as the window reports it; a walk
-// past the window's question tells how many files it found and goes on.
+// past the window's question tells how many files it found and goes on. A
+// stop ends the walk where it is.
 std::vector<std::wstring> CollectFiles(const Options& options, const OutputWalkRule& rule,
-                                       int& skipped) {
-    FolderWalk walk(rule);
+                                       std::stop_token stop, int& skipped) {
+    FolderWalk walk(rule, {}, std::move(stop));
     for (const std::string& input : options.inputs) {
         const fs::path path = fs::absolute(input).lexically_normal();
         walk.Add(Utf8ToWide(path.string()));
@@ -320,10 +323,13 @@ void ReportJobs(const char* when, std::chrono::steady_clock::time_point start) {
 }
 
 // Counts the ended jobs for --report-jobs and sends their usage events
-// when the online services run. Called on pool workers.
+// when the online services run. Called on pool workers. Ends after a stop
+// are not measured: the heap's figures cost a walk of the whole heap, once
+// for every row a stop cancels in the queue.
 class JobReports {
 public:
-    JobReports(int32_t session, bool reportJobs) : session_(session), reportJobs_(reportJobs) {}
+    JobReports(int32_t session, bool reportJobs, std::stop_token stop)
+        : session_(session), reportJobs_(reportJobs), stop_(std::move(stop)) {}
     // Set before the first job starts.
     void SetOnline(bool online) { online_ = online; }
     void Started() {
@@ -336,7 +342,7 @@ public:
     // Only queues: the service's logger sends on its own thread.
     void JobEnded(const BatchResult& record) {
         const int ended = ++ended_;
-        if (reportJobs_) {
+        if (reportJobs_ && !stop_.stop_requested()) {
             const std::string when = "jobs_ended=" + std::to_string(ended);
             ReportJobs(when.c_str(), start_);
         }
@@ -349,49 +355,32 @@ private:
     bool online_ = false;
     const int32_t session_;
     const bool reportJobs_;
+    const std::stop_token stop_;
     std::atomic<int> ended_{0};
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A stop asked for by a signal, handed on to the batch once there is one.
-class StopRelay {
-public:
-    void Request() {
-        std::lock_guard lock(mutex_);
-        requested_ = true;
-        if (batch_ != nullptr) {
-            batch_->RequestStop();
-        }
-    }
-    // Null detaches the batch before it goes.
-    void Attach(HeadlessBatch* batch) {
-        std::lock_guard lock(mutex_);
-        batch_ = batch;
-        if (batch_ != nullptr && requested_) {
-            batch_->RequestStop();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    bool requested_ = false;
-    HeadlessBatch* batch_ = nullptr;
-};
-
-// Turns SIGINT and SIGTERM into a stop request on a thread of its own. Made
-// before any other thread, so that every thread inherits the blocked signals.
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal closed) into a stop
+// request on a thread of its own. Made before any other thread, so that
+// every thread inherits the blocked signals.
 class SignalWatcher {
 public:
-    explicit SignalWatcher(StopRelay& stop) {
+    explicit SignalWatcher(std::stop_source& stop) {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
+        // Under nohup the hang-up stays ignored: a blocked signal would
+        // still reach sigwait.
+        struct sigaction hangup {};
+        if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) {
+            sigaddset(&signals_, SIGHUP);
+        }
         sigaddset(&signals_, SIGUSR1);  // ends the watcher
         pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
         thread_ = std::thread([this, &stop] {
             int signal = 0;
             while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR1) {
-                stop.Request();
+                stop.request_stop();
             }
         });
     }
@@ -430,7 +419,8 @@ int main(int argc, char** argv) {
         case Parsed::Run:
             break;
     }
-    StopRelay stop;
+    // One stop for the walk, the analysis and the batch alike.
+    std::stop_source stop;
     const SignalWatcher watcher(stop);
     // The engine's own chatter and the program's debug lines (gifsicle's
     // messages among them) are not this tool's output: they go to the log.
@@ -457,8 +447,9 @@ int main(int argc, char** argv) {
     const auto analysisStart = std::chrono::steady_clock::now();
     // The window's intake: several paths analysed at once, taken in order.
     IntakeRequest intake;
-    intake.paths = CollectFiles(options, OutputWalkRule::Current(), skipped);
+    intake.paths = CollectFiles(options, OutputWalkRule::Current(), stop.get_token(), skipped);
     intake.rules = std::move(rules);
+    intake.stop = stop.get_token();
     intake.onTaken = [&skipped](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
         if (ReportTurnedAway(path, outcome)) ++skipped;
     };
@@ -477,8 +468,8 @@ int main(int argc, char** argv) {
         return skipped == 0 ? 0 : 1;
     }
 
-    JobReports reports(options.session, options.reportJobs);
-    reports.SetOnline(StartOnlineServices());
+    JobReports reports(options.session, options.reportJobs, stop.get_token());
+    reports.SetOnline(!stop.stop_requested() && StartOnlineServices());
     std::vector<BatchRow> batchRows;
     for (const ItemFileList::Ptr& row : rows) {
         // Each row with its own record, as the window lists it.
@@ -494,12 +485,13 @@ int main(int argc, char** argv) {
         services.askTip = PrintQuestion;
         HeadlessBatch run(settings, services,
                           [&reports](const BatchResult& record) { reports.JobEnded(record); });
-        stop.Attach(&run);
-        reports.Started();
-        if (!run.Run(batchRows, stopAfter)) {
-            std::fputs("batch_run: nothing was started\n", stderr);
+        {
+            const std::stop_callback stopRun(stop.get_token(), [&run] { run.RequestStop(); });
+            reports.Started();
+            if (!run.Run(batchRows, stopAfter)) {
+                std::fputs("batch_run: nothing was started\n", stderr);
+            }
         }
-        stop.Attach(nullptr);
 
         BatchTally tally;
         for (size_t i = 0; i < rows.size(); ++i) {

@@ -53,6 +53,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const Options& 
             writeEnd = platform::UniqueFd(fds[1]);
             posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         }
+    } else if (!options.outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     if (!options.errorFile.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorFile.c_str(),

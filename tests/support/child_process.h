@@ -24,6 +24,8 @@ public:
         std::string errorFile;
         // Standard output into a pipe, for WaitForLine.
         bool captureOutput = false;
+        // Non-empty (and no captureOutput): standard output goes into this file.
+        std::string outputFile;
     };
 
     ChildProcess(const std::vector<std::string>& args, const Options& options);

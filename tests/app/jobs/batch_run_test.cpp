@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ extern "C" {
 #include "app/intake/folder_walk.h"
 #include "app/output/pending_output.h"
 #include "job_test_support.h"
+#include "support/child_process.h"
 #include "support/poll_until.h"
 #include "support/program_log.h"
 #include "support/test_media.h"
@@ -384,8 +386,9 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     };
     // At the slowest mode the stopped encoders are still closing when the
     // driver exits.
-    for (const Case& c : {Case{SIGTERM, true, "0"}, Case{SIGINT, true, "0"},
-                          Case{SIGTERM, true, "2"}, Case{SIGKILL, false, "0"}}) {
+    for (const Case& c :
+         {Case{SIGTERM, true, "0"}, Case{SIGINT, true, "0"}, Case{SIGHUP, true, "0"},
+          Case{SIGTERM, true, "2"}, Case{SIGKILL, false, "0"}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + " cmode " + c.cmode);
         const fs::path out = dir_.path() / ("out" + std::to_string(c.signal) + "-" + c.cmode);
         fs::create_directories(out);
@@ -433,6 +436,106 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
 
     EXPECT_EQ(jobtest::ReadFile((in_ / "a.mp4").string()), source_);
     EXPECT_EQ(jobtest::ReadFile((in_ / "b.mp4").string()), source_);
+}
+
+// Whether the process has a file under `folder` open: its analysis has begun.
+bool OpensFileUnder(pid_t pid, const fs::path& folder) {
+    const std::string prefix = folder.string() + "/";
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(fd.path(), error);
+        if (!error && target.string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+// The outputs in place in `out`, work files not counted.
+int Outputs(const fs::path& out) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(out, error)) {
+        count += IsWorkFileName(entry.path().filename().string()) ? 0 : 1;
+    }
+    return count;
+}
+
+// A stop during the walk (a folder holding a link to the whole disk), during
+// the analysis of thousands of files or with thousands of rows queued behind
+// a running job: the run ends at once, starts nothing after the stop, and no
+// job succeeds after it.
+TEST(BatchRunStopTest, AStopAtAnyMomentEndsTheRunAndStartsNothingAfterIt) {
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path clips = dir.path() / "clips";
+    fs::create_directories(clips);
+    const fs::path first = clips / "c0.mp4";
+    fs::copy_file(fhtest::MediaPath("bars_160x120_1s.mp4"), first);
+    constexpr int kClips = 3000;
+    for (int i = 1; i < kClips; ++i) {
+        const std::string number = std::to_string(i);
+        fs::create_hard_link(first, clips / ("c" + number + ".mp4"));
+    }
+    const fs::path disk = dir.path() / "disk";
+    fs::create_directories(disk);
+    fs::create_directory_symlink("/", disk / "root");
+
+    enum class Moment { walk, analysis, queue };
+    struct Case {
+        const char* what;
+        Moment moment;
+        int signal;
+    };
+    for (const Case& c :
+         {Case{"walk", Moment::walk, SIGINT}, Case{"analysis", Moment::analysis, SIGTERM},
+          Case{"queue", Moment::queue, SIGTERM}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir.path() / ("out-" + std::string(c.what));
+        const fs::path log = dir.path() / "log.txt";
+        const fs::path errors = dir.path() / "log.txt.err";
+        // Each job end that --report-jobs reports walks the whole heap.
+        fhtest::ChildProcess run(
+            {BatchRunPath(), "--out", out.string(), "--subdir", "0", "--jobs", "1", "--report-jobs",
+             (c.moment == Moment::walk ? disk : clips).string()},
+            {.errorFile = errors.string(), .outputFile = log.string()});
+        ASSERT_TRUE(run.Started());
+        int before = 0;
+        switch (c.moment) {
+            case Moment::walk:
+                // Made just before the walk begins.
+                ASSERT_TRUE(
+                    fhtest::PollUntil([&] { return fs::exists(out); }, fhtest::Scaled(60s)));
+                break;
+            case Moment::analysis:
+                ASSERT_TRUE(fhtest::PollUntil([&] { return OpensFileUnder(run.Pid(), clips); },
+                                              fhtest::Scaled(60s)));
+                break;
+            case Moment::queue:
+                ASSERT_TRUE(
+                    fhtest::PollUntil([&] { return Outputs(out) > 0; }, fhtest::Scaled(180s)));
+                before = Outputs(out);
+                break;
+        }
+        run.Signal(c.signal);
+        const std::optional<int> status = run.WaitStatus(fhtest::Scaled(10s));
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after the signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+
+        if (c.moment == Moment::queue) {
+            // The one job running at the signal may have been past its last
+            // look at the stop.
+            EXPECT_LE(Outputs(out), before + 1);
+        } else {
+            EXPECT_NE(jobtest::ReadFile(log.string())
+                          .find("finished=0 succeeded=0 failed=0 cancelled=0\n"),
+                      std::string::npos)
+                << jobtest::ReadFile(errors.string());
+            EXPECT_EQ(Outputs(out), 0);
+        }
+        for (const auto& entry : fs::directory_iterator(out)) {
+            EXPECT_FALSE(IsWorkFileName(entry.path().filename().string())) << entry.path();
+        }
+    }
 }
 
 }  // namespace
