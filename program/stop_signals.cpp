@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal the program was started from closed.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The write end for the handler; -1 while no StopSignals lives.
 std::atomic<int> g_writeFd{-1};
@@ -47,7 +48,10 @@ StopSignals::StopSignals(std::function<void(int signal)> onSignal)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+        ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+        // Under nohup the hang-up stays ignored.
+        if (kSignals[i] == SIGHUP && g_previous[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(kSignals[i], &action, nullptr);
     }
 }
 

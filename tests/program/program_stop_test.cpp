@@ -1,6 +1,7 @@
-// The real program on an X server of its own, told to stop by SIGTERM or
-// SIGINT in each of its states: it ends as a normal close does, within
-// 2 s, with 128 + the signal, and leaves no work file behind. A path no
+// The real program on an X server of its own, told to stop by SIGTERM,
+// SIGINT or SIGHUP (its terminal closed) in each of its states: it ends as
+// a normal close does, within 2 s, with 128 + the signal, with its settings
+// written and no work file left behind. A path no
 // file system takes, given on the command line, is refused in the report
 // at once rather than holding the window.
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,11 +64,11 @@ protected:
         fs::create_directories(Out());
         fs::create_directories(home + "/run");
         fs::permissions(home + "/run", fs::perms::owner_all);
-        const fs::path settings = m_home.path() / "data" / "FHVideoCompressor";
-        fs::create_directories(settings);
-        // The veryslow mode keeps a job running long enough.
-        std::ofstream(settings / "config.ini")
-            << "[PUBLIC]\noutput=" << Out().string() << "\n[VIDEO]\ncmode=2\n";
+        fs::create_directories(Settings().parent_path());
+        // The veryslow mode keeps a job running long enough; the program
+        // writes the rest of its settings when it ends.
+        std::ofstream(Settings()) << "[PUBLIC]\noutput=" << Out().string()
+                                  << "\n[VIDEO]\ncmode=2\n";
         env = m_server->ClientEnv();
         env.insert(env.end(),
                    {"QT_QPA_PLATFORM=xcb", "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
@@ -78,6 +80,9 @@ protected:
     }
 
     fs::path Out() const { return m_home.path() / "out"; }
+    fs::path Settings() const {
+        return m_home.path() / "data" / "FHVideoCompressor" / "config.ini";
+    }
     std::string File(const std::string& name) const { return m_home.File(name); }
 
     bool WaitForWindow(const std::string& title, std::chrono::seconds limit) {
@@ -138,6 +143,9 @@ TEST_P(ProgramStop, EndsWithinTwoSecondsAsACloseDoes) {
     ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal);
+    std::ifstream written(Settings());
+    const std::string settings((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(settings.find("sessiontype="), std::string::npos) << settings;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Out())) {
         EXPECT_FALSE(IsWorkFileName(entry.path().filename().string()))
             << "work file left: " << entry.path();
@@ -147,12 +155,14 @@ TEST_P(ProgramStop, EndsWithinTwoSecondsAsACloseDoes) {
 INSTANTIATE_TEST_SUITE_P(States, ProgramStop,
                          ::testing::Values(StopCase{"idle_sigterm", State::idle, SIGTERM},
                                            StopCase{"idle_sigint", State::idle, SIGINT},
+                                           StopCase{"idle_sighup", State::idle, SIGHUP},
                                            StopCase{"report_open_sigterm", State::report, SIGTERM},
                                            StopCase{"report_open_sigint", State::report, SIGINT},
                                            StopCase{"huge_path_report_sigterm",
                                                     State::hugePathReport, SIGTERM},
                                            StopCase{"batch_running_sigterm", State::batch, SIGTERM},
-                                           StopCase{"batch_running_sigint", State::batch, SIGINT}),
+                                           StopCase{"batch_running_sigint", State::batch, SIGINT},
+                                           StopCase{"batch_running_sighup", State::batch, SIGHUP}),
                          [](const ::testing::TestParamInfo<StopCase>& tested) {
                              return std::string(tested.param.name);
                          });
