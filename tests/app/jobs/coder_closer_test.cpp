@@ -14,13 +14,16 @@
 
 #include "engine/codec/decoder.h"
 #include "engine/codec/encoder.h"
+#include "support/poll_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 // An encoder whose close waits until the test lets it finish, and says on
-// which thread it closed.
+// which thread it closed. The wait is bounded: a close on the caller's
+// thread would otherwise hang the test before it could fail. The gate is
+// shared, as a close may outlive a test that failed.
 class HeldClose final : public MCEnCoderBase {
 public:
     struct Gate {
@@ -30,19 +33,19 @@ public:
         std::thread::id closedOn;
     };
 
-    explicit HeldClose(Gate& gate) : gate_(gate) {}
+    explicit HeldClose(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
     ~HeldClose() override {
-        std::unique_lock lock(gate_.mutex);
-        gate_.opened.wait(lock, [this] { return gate_.open; });
-        gate_.closedOn = std::this_thread::get_id();
+        std::unique_lock lock(gate_->mutex);
+        gate_->opened.wait_for(lock, fhtest::Scaled(10s), [this] { return gate_->open; });
+        gate_->closedOn = std::this_thread::get_id();
     }
 
 private:
-    Gate& gate_;
+    std::shared_ptr<Gate> gate_;
 };
 
 TEST(CoderCloserTest, ClosesOffTheCallersThreadAndSaysWhenDone) {
-    HeldClose::Gate gate;
+    const auto gate = std::make_shared<HeldClose::Gate>();
     std::vector<std::unique_ptr<MCEnCoderBase>> encoders;
     encoders.push_back(std::make_unique<HeldClose>(gate));
     CloseOffThread(std::make_unique<MCOpenCoders>(std::vector<std::unique_ptr<MCDeCoderBase>>(),
@@ -52,13 +55,14 @@ TEST(CoderCloserTest, ClosesOffTheCallersThreadAndSaysWhenDone) {
     // Back while the close is still held.
     EXPECT_FALSE(WaitCodersClosed(0ms));
     {
-        std::lock_guard lock(gate.mutex);
-        gate.open = true;
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
     }
-    gate.opened.notify_all();
-    ASSERT_TRUE(WaitCodersClosed(10s));
-    EXPECT_NE(gate.closedOn, std::thread::id());
-    EXPECT_NE(gate.closedOn, std::this_thread::get_id());
+    gate->opened.notify_all();
+    ASSERT_TRUE(WaitCodersClosed(fhtest::Scaled(10s)));
+    std::lock_guard lock(gate->mutex);
+    EXPECT_NE(gate->closedOn, std::thread::id());
+    EXPECT_NE(gate->closedOn, std::this_thread::get_id());
 }
 
 }  // namespace
