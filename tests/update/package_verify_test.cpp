@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,21 @@ TEST(PackageVerify, WhatTookThePackagesPlaceIsRefusedInTime) {
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// A regular file far larger than the signed size, a sparse terabyte, is
+// refused once it has passed that size: hashed to its end it would outlast
+// the child's ten seconds many times over.
+TEST(PackageVerify, AFileLargerThanSignedIsNotReadToItsEnd) {
+    fhtest::TempDir dir;
+    const fs::path package = dir.path() / "fh-268.tar.gz";
+    std::ofstream(package, std::ios::binary) << "package";
+    std::error_code error;
+    fs::resize_file(package, uint64_t{1} << 40, error);
+    ASSERT_FALSE(error) << error.message();
+    const int status = VerifyInBoundedChild(package.string(), ManifestOf(7, kPackageDigest));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
