@@ -63,7 +63,7 @@ QtWebEngine::~QtWebEngine() {
         QFile::encodeName(m_profile->persistentStoragePath() + QStringLiteral("/Cookies"))
             .toStdString());
     m_profile.reset();
-    if (!cookiesWritten.Wait(kCookieStoreCloseLimit)) {
+    if (cookiesWritten.Wait(kCookieStoreCloseLimit) == StoreClose::kStillOpen) {
         std::fprintf(stderr, "web engine: the cookie store was not closed in time\n");
     }
 }

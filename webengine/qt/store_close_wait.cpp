@@ -3,12 +3,11 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstring>
 
 namespace webengine::qt {
 
@@ -33,15 +32,16 @@ bool DrainEvents(int inotify) {
 }  // namespace
 
 bool FileOpenInThisProcess(const std::string& file) {
+    struct stat wanted {};
+    if (::stat(file.c_str(), &wanted) != 0) return false;
     DIR* fds = ::opendir("/proc/self/fd");
     if (!fds) return false;
     bool open = false;
-    std::array<char, PATH_MAX> target{};
     while (const dirent* entry = ::readdir(fds)) {
         if (entry->d_name[0] == '.') continue;
-        const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, target.data(), target.size());
-        if (n > 0 && static_cast<size_t>(n) == file.size() &&
-            std::memcmp(target.data(), file.data(), file.size()) == 0) {
+        struct stat info {};
+        if (::fstatat(::dirfd(fds), entry->d_name, &info, 0) == 0 && info.st_dev == wanted.st_dev &&
+            info.st_ino == wanted.st_ino) {
             open = true;
             break;
         }
@@ -64,21 +64,24 @@ StoreCloseWait::~StoreCloseWait() {
     if (m_inotify >= 0) ::close(m_inotify);
 }
 
-bool StoreCloseWait::Wait(std::chrono::milliseconds limit) {
-    if (m_inotify < 0) return !FileOpenInThisProcess(m_file);
+StoreClose StoreCloseWait::Wait(std::chrono::milliseconds limit) {
+    if (!FileOpenInThisProcess(m_file)) return StoreClose::kNotOpen;
+    if (m_inotify < 0) return StoreClose::kStillOpen;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // Every close in the folder wakes the check; the watch was set before
-    // the check, so a close between the two is not lost.
-    while (FileOpenInThisProcess(m_file)) {
+    // the first check, so a close between the two is not lost.
+    for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return StoreClose::kStillOpen;
         pollfd watch{m_inotify, POLLIN, 0};
         const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0 && !DrainEvents(m_inotify)) return false;
+        // No close in the folder before the limit.
+        if (ready == 0) return StoreClose::kStillOpen;
+        if (ready < 0 && errno != EINTR) return StoreClose::kStillOpen;
+        if (ready > 0 && !DrainEvents(m_inotify)) return StoreClose::kStillOpen;
+        if (!FileOpenInThisProcess(m_file)) return StoreClose::kClosed;
     }
-    return true;
 }
 
 }  // namespace webengine::qt

@@ -13,6 +13,13 @@
 
 namespace webengine::qt {
 
+// How a wait ended.
+enum class StoreClose {
+    kNotOpen,    // no descriptor referred to the file when it began
+    kClosed,     // the last one was closed within the limit
+    kStillOpen,  // one still did at the limit, or the watch could not be set
+};
+
 class StoreCloseWait {
 public:
     // Watches the folder of `file` for closes.
@@ -21,17 +28,18 @@ public:
     StoreCloseWait(const StoreCloseWait&) = delete;
     StoreCloseWait& operator=(const StoreCloseWait&) = delete;
 
-    // True once no descriptor of this process refers to the file (at once
-    // when none did); false when it is still open after `limit` or the
-    // watch could not be set.
-    bool Wait(std::chrono::milliseconds limit);
+    // Returns once no descriptor of this process refers to the file, woken
+    // by its close, or at `limit`.
+    StoreClose Wait(std::chrono::milliseconds limit);
 
 private:
     std::string m_file;
     int m_inotify = -1;
 };
 
-// Whether a descriptor of this process refers to `file` (an absolute path).
+// Whether a descriptor of this process refers to the file at `file`, by its
+// device and inode: the descriptors name the file by its resolved path, the
+// caller may not (a home folder that is a link).
 bool FileOpenInThisProcess(const std::string& file);
 
 }  // namespace webengine::qt
