@@ -685,6 +685,34 @@ TEST_F(IntakeWindowTest, FilesFromOutsideWaitForOpenDialogsAndAllLand) {
     EXPECT_TRUE(seen.turnedAway.empty());
 }
 
+// A GIF handed over while a dialog is open on the video page is not even
+// looked at under the dialog: the page stays as the dialog found it, and
+// the GIF takes its own page once the dialog has gone.
+TEST_F(IntakeWindowTest, FilesFromOutsideSwitchNoPageUnderAnOpenDialog) {
+    AddMedium(home.File("in/c.gif"), true);
+    auto main = Open(kSessionVideo);
+    int pageUnderTheDialog = -1;
+    const ModalOutcome outcome = RunModal(
+        [&] {
+            SDlgTipChina question(L"Tips", L"OK", L"Cancel");
+            question.AddLine(L"?");
+            return static_cast<int>(question.DoModal(main->GetHwnd()));
+        },
+        [&] {
+            const HWND tip = CMgrDlgRecall::Instance().GetOwnerWindow();
+            main->OpenFiles(Wide({home.File("in/c.gif")}));
+            ProcessPending();
+            pageUnderTheDialog = main->Settings().sessiontype;
+            Click(tip, CentreOf(SHostWnd::FromHwnd(tip)->FindChildByName(L"btn_ok")));
+        });
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(pageUnderTheDialog, kSessionVideo);
+
+    const std::vector<std::wstring> gif{L"c.gif"};
+    Answering([] {}, [&](const Answered&) { return ListedNames(*main) == gif; });
+    EXPECT_EQ(main->Settings().sessiontype, kSessionGif);
+}
+
 // A file from outside lands below the rows in view of a long list: the
 // list scrolls to show it whole.
 TEST_F(IntakeWindowTest, AFileFromOutsideBelowTheRowsInViewIsScrolledIntoView) {
