@@ -4,9 +4,11 @@ add_library(fh_warnings INTERFACE)
 target_compile_options(fh_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
-# Every warning fails the build. A GCC false positive is silenced at its
-# line with a comment, never here.
-option(FH_WERROR "Fail the build on any compiler warning" ON)
+# The project's scripts and CI turn this on, so every warning fails their
+# build; a plain configure leaves it off, so a packager's compiler that
+# warns of something new still builds. A GCC false positive is silenced at
+# its line with a comment, never here.
+option(FH_WERROR "Fail the build on any compiler warning" OFF)
 if(FH_WERROR)
   add_compile_options(-Werror)
 endif()
