@@ -7,6 +7,8 @@ namespace kit {
 namespace {
 
 constexpr std::wstring_view kEllipsis = L"...";
+// Paths lose their middle to one character, so more of them shows.
+constexpr std::wstring_view kPathDots = L"\u2026";
 
 bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == 0x3000;
@@ -101,22 +103,30 @@ std::wstring HeadAndTail(std::wstring_view text, int width, const TextMeasure& m
         text.size(), [&](size_t kept) { return measure(candidate(kept)) <= width; }));
 }
 
-std::wstring EllipsizePath(std::wstring_view text, int width, const TextMeasure& measure) {
-    const size_t sep = text.find_last_of(L"/\\");
-    const std::wstring dots(kEllipsis);
-    // A last part too wide to keep whole loses its middle instead.
-    if (sep == std::wstring_view::npos || sep == 0 ||
-        !Fits(text.substr(sep), width - measure(dots), measure)) {
-        return HeadAndTail(text, width, measure);
-    }
-    const std::wstring_view tail = text.substr(sep);
-    const auto candidate = [&](size_t n) {
-        std::wstring shown(text.substr(0, n));
-        shown += kEllipsis;
-        shown += tail;
-        return shown;
+// A file name shortened in its middle: the stem's head and tail around "…"
+// and the whole extension; the head and tail of the whole name when not
+// even "…" and the extension fit.
+std::wstring EllipsizeName(std::wstring_view name, int width, const TextMeasure& measure) {
+    const size_t dot = name.rfind(L'.');
+    // A leading dot starts a hidden name, not an extension.
+    std::wstring_view extension =
+        dot == std::wstring_view::npos || dot == 0 ? std::wstring_view() : name.substr(dot);
+    const auto shorten = [&](std::wstring_view stem, std::wstring_view end) {
+        const auto candidate = [&](size_t kept) {
+            std::wstring shown(stem.substr(0, kept - kept / 2));
+            shown += kPathDots;
+            shown += stem.substr(stem.size() - kept / 2);
+            shown += end;
+            return shown;
+        };
+        return candidate(LargestFitting(
+            stem.size(), [&](size_t kept) { return measure(candidate(kept)) <= width; }));
     };
-    return candidate(LargestFitting(sep, [&](size_t n) { return measure(candidate(n)) <= width; }));
+    if (!extension.empty() &&
+        Fits(std::wstring(kPathDots) + std::wstring(extension), width, measure)) {
+        return shorten(name.substr(0, dot), extension);
+    }
+    return shorten(name, {});
 }
 
 void WrapParagraph(std::wstring_view para, int width, const TextMeasure& measure,
@@ -159,6 +169,24 @@ std::wstring EllipsizeEnd(std::wstring_view text, int width, const TextMeasure& 
 std::wstring EllipsizeMiddle(std::wstring_view text, int width, const TextMeasure& measure) {
     if (Fits(text, width, measure)) return std::wstring(text);
     return HeadAndTail(text, width, measure);
+}
+
+std::wstring EllipsizePath(std::wstring_view path, int width, const TextMeasure& measure) {
+    if (Fits(path, width, measure)) return std::wstring(path);
+    // The last part; a folder's own trailing "/" stays with its name.
+    const size_t sep = path.size() > 1 ? path.rfind(L'/', path.size() - 2) : std::wstring_view::npos;
+    if (sep == std::wstring_view::npos) return EllipsizeName(path, width, measure);
+    const std::wstring_view tail = path.substr(sep);
+    const auto candidate = [&](size_t n) {
+        std::wstring shown(path.substr(0, n));
+        shown += kPathDots;
+        shown += tail;
+        return shown;
+    };
+    if (!Fits(candidate(0), width, measure)) {
+        return EllipsizeName(path.substr(sep + 1), width, measure);
+    }
+    return candidate(LargestFitting(sep, [&](size_t n) { return measure(candidate(n)) <= width; }));
 }
 
 STextLayout LayoutText(std::wstring_view text, const CRect& rect, UINT format,

@@ -12,8 +12,7 @@
 //   DT_END_ELLIPSIS, DT_WORD_ELLIPSIS   a line wider than the rectangle ends
 //                   in "..."; when more lines than fit, the last one that fits
 //                   ends in "..."
-//   DT_PATH_ELLIPSIS  "..." in the middle, keeping the last path part; a
-//                   last part too wide for that keeps its head and its tail
+//   DT_PATH_ELLIPSIS  a path shortened in the middle (EllipsizePath)
 //   DT_CALCRECT     nothing is drawn; the rectangle becomes the text's bounds
 //   DT_NOCLIP       drawing is not clipped to the rectangle
 // '&' is always shown as it is (no mnemonic prefixes). Ellipses and breaks
@@ -58,5 +57,13 @@ std::wstring EllipsizeEnd(std::wstring_view text, int width, const TextMeasure& 
 // A head, "..." and a tail of about the same length that fit `width`; the
 // text itself when it fits.
 std::wstring EllipsizeMiddle(std::wstring_view text, int width, const TextMeasure& measure);
+
+// A path that fits `width`, shortened in the middle with "…" (U+2026): the
+// longest head of the path, "…" and the whole last part ("/name.ext"); when
+// the last part alone is too wide, its name with the middle of the stem
+// given up for "…" and the extension kept whole ("screen-ca…ssion.mp4");
+// when not even "….ext" fits, the name's head and tail. The path itself
+// when it fits. Only "/" separates; a backslash belongs to a name.
+std::wstring EllipsizePath(std::wstring_view path, int width, const TextMeasure& measure);
 
 }  // namespace kit

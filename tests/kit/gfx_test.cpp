@@ -96,12 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                    L"/home/user/videos/clip.mp4",
                    CRect(0, 0, 105, 18),
                    kSingle | DT_PATH_ELLIPSIS,
-                   {{L"/ho.../clip.mp4", 0, 0}}},
+                   {{L"/home\u2026/clip.mp4", 0, 0}}},
         LayoutCase{"a last part too wide to keep loses its middle",
                    L"/tmp/abcdefghijklmnop",
                    CRect(0, 0, 70, 18),
                    kSingle | DT_PATH_ELLIPSIS,
-                   {{L"/tmp...nop", 0, 0}}},
+                   {{L"abcde\u2026mnop", 0, 0}}},
         LayoutCase{"lines of their own",
                    L"one\ntwo\r\n",
                    CRect(0, 0, 100, 100),
@@ -173,6 +173,47 @@ TEST(TextLayout, MiddleEllipsisKeepsHeadAndTail) {
     EXPECT_EQ(EllipsizeMiddle(L"abcdefg", 10, &Measure), L"...");
 }
 
+// A path keeps its start and its whole file name around "…"; a name too
+// wide for that keeps its extension; a path that fits, to the pixel, stays
+// whole. The same at 200 %, where the font and the room both double.
+TEST(TextLayout, PathEllipsisKeepsTheFileName) {
+    struct Case {
+        const char* what;
+        std::wstring path;
+        int width;  // at 100 %
+        std::wstring shown;
+    };
+    const Case kCases[] = {
+        {"short path", L"/home/ana/clip.mp4", 200, L"/home/ana/clip.mp4"},
+        {"exact fit", L"/home/ana/clip.mp4", 126, L"/home/ana/clip.mp4"},
+        {"a pixel short", L"/home/ana/clip.mp4", 125, L"/home/a\u2026/clip.mp4"},
+        {"long path keeps the name", L"/home/ana/Videos/recordings/screen-capture.mp4", 210,
+         L"/home/ana/\u2026/screen-capture.mp4"},
+        {"name too wide keeps its extension", L"/home/ana/screen-capture-of-the-meeting.mp4",
+         140, L"screen-c\u2026meeting.mp4"},
+        {"a name alone", L"screen-capture-of-the-meeting.mp4", 140, L"screen-c\u2026meeting.mp4"},
+        {"no extension", L"/tmp/abcdefghijklmnop", 70, L"abcde\u2026mnop"},
+        {"a hidden name has no extension", L"/tmp/.abcdefghijklmnop", 70, L".abcd\u2026mnop"},
+        {"an extension too wide", L"/tmp/a.verylongextension", 70, L"a.ver\u2026sion"},
+        {"a backslash belongs to the name", L"/mnt/share/a\\b\\clip.mp4", 126,
+         L"/mnt\u2026/a\\b\\clip.mp4"},
+        {"a folder keeps its slash", L"/home/ana/Videos/deep/", 105, L"/home/an\u2026/deep/"},
+        {"no room at all", L"/tmp/clip.mp4", 3, L"\u2026"},
+    };
+    for (const int scale : {100, 200}) {
+        const TextMeasure measure = [scale](std::wstring_view s) { return Measure(s) * scale / 100; };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(scale));
+            const int width = c.width * scale / 100;
+            const std::wstring shown = EllipsizePath(c.path, width, measure);
+            EXPECT_EQ(shown, c.shown);
+            if (shown != L"\u2026") {
+                EXPECT_LE(measure(shown), width);
+            }
+        }
+    }
+}
+
 // A path far longer than any screen costs about what its visible part does:
 // every form is found with a few measures near the width, so the characters
 // measured stay a small multiple of the text's length however it is shown
@@ -189,9 +230,9 @@ TEST(TextLayout, AHugeTextIsShortenedAndWrappedWithFewMeasures) {
     const Case kCases[] = {
         {"end ellipsis", name, kSingle | DT_END_ELLIPSIS, L"aaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
         {"path ellipsis, the file name kept", path, kSingle | DT_PATH_ELLIPSIS,
-         L"/tmp/aaaaaaaaaaaaa.../clip.mp4"},
+         L"/tmp/aaaaaaaaaaaaaaa\u2026/clip.mp4"},
         {"path ellipsis, a last part too wide", L"/tmp/" + name + L"z", kSingle | DT_PATH_ELLIPSIS,
-         L"/tmp/aaaaaaaaa...aaaaaaaaaaaaz"},
+         L"aaaaaaaaaaaaaaa\u2026aaaaaaaaaaaaaz"},
         {"word break", path, DT_WORDBREAK, L"/tmp/aaaaaaaaaaaaaaaaaaaaaaaaa"},
     };
     for (const Case& c : kCases) {
