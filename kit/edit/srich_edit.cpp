@@ -5,6 +5,7 @@
 
 #include "kit/ctrl/plain_look.h"
 #include "kit/gfx/gfx_res.h"
+#include "kit/gfx/text_layout.h"
 #include "kit/host/host_backend.h"
 #include "kit/host/shost_wnd.h"
 #include "kit/svc/clipboard.h"
@@ -440,6 +441,10 @@ void SRichEdit::ClampScroll() {
 }
 
 void SRichEdit::EnsureCaretVisible() {
+    // The short form shows no caret; the focus brings the caret into view.
+    // Laying out a long path only to scroll it would cost more than all the
+    // rows that show one.
+    if (ShowsShortPath()) return;
     EnsureLayout();
     const CRect area = GetTextRect();
     const int usable = std::max(0, static_cast<int>(area.Width()) - CaretWidth());
@@ -977,6 +982,11 @@ BOOL SRichEdit::OnUpdateCursor(const CPoint& pt) {
 
 void SRichEdit::OnSetFocus(SWND oldFocus) {
     SWindow::OnSetFocus(oldFocus);
+    if (GetTextAlign() & DT_PATH_ELLIPSIS) {
+        // The whole path replaces its short form.
+        EnsureCaretVisible();
+        Invalidate();
+    }
     RestartCaretBlink();
     Notify(EN_SETFOCUS);
 }
@@ -992,6 +1002,7 @@ void SRichEdit::OnKillFocus(SWND newFocus) {
         InvalidateLayout();
     }
     SWindow::OnKillFocus(newFocus);
+    if (GetTextAlign() & DT_PATH_ELLIPSIS) Invalidate();
     Notify(EN_KILLFOCUS);
 }
 
@@ -1047,16 +1058,48 @@ BOOL SRichEdit::OnEraseBkgnd(IRenderTarget* rt) {
     return TRUE;
 }
 
+bool SRichEdit::ShowsShortPath() const {
+    return !m_multiLines && (GetTextAlign() & DT_PATH_ELLIPSIS) && !IsFocused() &&
+           m_preedit.empty();
+}
+
+const std::wstring& SRichEdit::ShortPath(IRenderTarget* rt, int width) {
+    SAutoRefPtr<IFont> font = GetStyleFont();
+    if (!m_shortPathValid || width != m_shortPathWidth || font != m_shortPathFont) {
+        m_shortPath = EllipsizePath(ShownText(), width,
+                                    [rt](std::wstring_view s) { return rt->MeasureText(s).cx; });
+        m_shortPathValid = true;
+        m_shortPathWidth = width;
+        m_shortPathFont = font;
+    }
+    return m_shortPath;
+}
+
 void SRichEdit::OnPaint(IRenderTarget* rt) {
-    EnsureLayout();
-    ClampScroll();
+    const bool shortPath = ShowsShortPath();
+    if (!shortPath) {
+        EnsureLayout();
+        ClampScroll();
+    }
     const CRect area = GetTextRect();
     const bool focused = IsFocused() != FALSE;
     const COLORREF color = TextColor();
     SPainter painter;
     BeforePaint(rt, painter);
     rt->SetTextColor(color);
-    if (!area.IsRectEmpty()) {
+    if (shortPath && !area.IsRectEmpty()) {
+        SClipGuard clip(rt, area);
+        const std::wstring& shown = ShortPath(rt, area.Width());
+        const CSize size = rt->MeasureText(shown);
+        const int lineHeight = std::max<int>(1, rt->MeasureText(L"A").cy);
+        int x = area.left;
+        if (m_align == ParaAlign::Center) {
+            x += (area.Width() - size.cx) / 2;
+        } else if (m_align == ParaAlign::Right) {
+            x = area.right - size.cx;
+        }
+        rt->TextOut(x, area.top + (area.Height() - lineHeight) / 2, shown);
+    } else if (!area.IsRectEmpty()) {
         SClipGuard clip(rt, area);
         const std::wstring shown = ShownText();
         const CPoint origin = ContentOrigin();

@@ -12,7 +12,10 @@
 // "number" (typed characters limited to digits, '.' and '-'), "maxBuf" (the
 // most characters the user can bring the text to), "align" (paragraph
 // alignment: left, center, right), "notifyChange" (EN_CHANGE, on unless
-// "0"), "wordWrap" (multi-line: wrap long lines, on unless "0").
+// "0"), "wordWrap" (multi-line: wrap long lines, on unless "0"). The style's
+// "pathEllipsis" makes a one-line edit without the focus show its text as a
+// path shortened in the middle (kit/gfx/text_layout.h) when it is wider than
+// the edit; with the focus the whole text shows, to select and copy.
 //
 // Keys: arrows, Home/End (Ctrl: the whole text), Page Up/Down, Ctrl+arrows
 // by words, Shift extends; Backspace/Delete (Ctrl: a word), Ctrl+A, Ctrl+C,
@@ -231,7 +234,16 @@ private:
     int ToShown(int index) const;
     int FromShown(int index) const;
     void EnsureLayout();
-    void InvalidateLayout() { m_layoutValid = false; }
+    void InvalidateLayout() {
+        m_layoutValid = false;
+        m_shortPathValid = false;
+    }
+    // Whether the text shows as a shortened path ("pathEllipsis", one line,
+    // no focus, nothing being composed).
+    bool ShowsShortPath() const;
+    // The shortened path for `width` in the font selected into `rt`, kept
+    // until the text, the width or the font changes.
+    const std::wstring& ShortPath(IRenderTarget* rt, int width);
     // The line holding a shown index (at a wrap, the later line).
     int LineOf(int shownIndex);
     int LineLeft(const Line& line) const;  // in content coordinates
@@ -272,6 +284,12 @@ private:
     int m_scrollX = 0;
     int m_scrollY = 0;
     int m_preferredX = -1;  // up and down keep to this x
+
+    // The shortened path shown without the focus.
+    std::wstring m_shortPath;
+    bool m_shortPathValid = false;
+    int m_shortPathWidth = -1;
+    SAutoRefPtr<IFont> m_shortPathFont;
 
     // Caret blinking and mouse selection.
     bool m_caretOn = false;

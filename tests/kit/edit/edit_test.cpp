@@ -36,6 +36,7 @@ constexpr char kLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <button name="btn" pos="220,200" size="80,30" focusable="1" accel="n"/>
     <edit name="sized" pos="10,200" size="-1,-1" text="abc"/>
     <edit name="sized2" pos="10,240" size="-1,-1" text="ab&#10;cd" multiLines="1" readOnly="1"/>
+    <edit name="path" pos="220,250" size="150,30" readOnly="1" pathEllipsis="1"/>
   </root>
 </SOUI>
 )";
@@ -832,6 +833,31 @@ TEST_F(Edits, PaintsSelectionCaretAndStates) {
     EXPECT_TRUE(hasFill(paint(Edit(L"multi")), Edit(L"multi")->GetClientRect()));
     // A layout that gives a look keeps it, and the text goes to the edge.
     EXPECT_EQ(Edit(L"framed")->GetTextRect(), Edit(L"framed")->GetClientRect());
+}
+
+// A path edit without the focus shows the path shortened to its width with
+// the file name whole; the focus brings the whole text back, to select it.
+TEST_F(Edits, PathEditShowsAShortPathUntilFocused) {
+    SRichEdit* edit = Edit(L"path");
+    const std::wstring path = L"/home/ana/Videos/recordings/screen-capture.mp4";
+    edit->SetWindowText(path);
+    const auto shown = [&] {
+        auto rt = NewTarget();
+        edit->RedrawRegion(rt, edit->GetWindowRect());
+        const auto texts = rt->OpsOf(SDrawOp::Kind::Text);
+        return texts.empty() ? std::wstring() : texts.front().text;
+    };
+    // 150 pixels: 21 characters.
+    EXPECT_EQ(shown(), L"/\u2026/screen-capture.mp4");
+    EXPECT_EQ(edit->GetWindowText(), path);
+    edit->SetFocus();
+    EXPECT_EQ(shown(), path);
+    edit->SelectAll();
+    EXPECT_EQ(edit->GetSelText(), path);
+    edit->KillFocus();
+    EXPECT_EQ(shown(), L"/\u2026/screen-capture.mp4");
+    edit->SetWindowText(L"/home/ana/clip.mp4");
+    EXPECT_EQ(shown(), L"/home/ana/clip.mp4");
 }
 
 TEST_F(Edits, CaretBlinksOnlyWhileFocused) {
