@@ -24,15 +24,6 @@ int HeightAttr(SXmlNode xmlTemplate, const wchar_t* name, int fallback) {
     return digits == 0 ? fallback : value;
 }
 
-// A path of any length is shown at once: beyond a few hundred characters its
-// middle gives way, so the edit and the tip never lay out the whole of a
-// path no file system takes.
-std::wstring ShownPath(const std::wstring& path) {
-    constexpr size_t kKept = 150;  // at each end
-    if (path.size() <= 2 * kKept + 3) return path;
-    return path.substr(0, kKept) + L"..." + path.substr(path.size() - kKept);
-}
-
 }  // namespace
 
 void LVAdapterFilterData::InitByTemplate(SXmlNode xmlTemplate) {
@@ -69,10 +60,11 @@ void LVAdapterFilterData::BindItemView(int position, SWindow* pItem, SXmlNode xm
         header->SetWindowText(Tr(row.text));
     }
     if (SWindow* path = pItem->FindChildByName(L"edit_txt")) {
-        const std::wstring shown = ShownPath(row.text);
-        path->SetWindowText(shown);
-        path->SetToolTipText(shown);
-        // The beginning of a long path stays in view.
+        // The edit shortens the path to its width ("pathEllipsis"); the tip
+        // shows it whole.
+        path->SetWindowText(row.text);
+        path->SetToolTipText(row.text);
+        // The beginning of a long path stays in view when it is focused.
         if (auto* edit = dynamic_cast<SRichEdit*>(path)) edit->SetSel(0, 0);
     }
 }

@@ -5,7 +5,9 @@
 // own child of the list's <template>:
 //   0 reason row            "itemtitle"  ("text_header", translated in
 //                                          context "text"), "titleHeight"
-//   1 path row              "itemtext"   ("edit_txt", tip = the path),
+//   1 path row              "itemtext"   ("edit_txt", a path edit that
+//                                          shortens the path to its width;
+//                                          tip = the whole path),
 //                                          "textHeight"
 //   2 path row under mouse  "itemtext2"  (the same, another colour),
 //                                          "text2Height"

@@ -42,8 +42,8 @@ constexpr wchar_t kTemplate[] =
     LR"(
 <template defHeight="34" titleHeight="40" textHeight="20" text2Height="30">
   <itemtitle><text name="text_header"/></itemtitle>
-  <itemtext><edit name="edit_txt" readOnly="1" colorText="#99a6b6"/></itemtext>
-  <itemtext2><edit name="edit_txt" readOnly="1" colorText="#7A8592"/></itemtext2>
+  <itemtext><edit name="edit_txt" readOnly="1" pathEllipsis="1" colorText="#99a6b6"/></itemtext>
+  <itemtext2><edit name="edit_txt" readOnly="1" pathEllipsis="1" colorText="#7A8592"/></itemtext2>
 </template>)";
 
 SAutoRefPtr<LVAdapterFilterData> MakeAdapter(std::vector<FilterRow> rows) {
@@ -105,17 +105,15 @@ TEST_F(FilterAdapter, HeightsFromTheTemplateScaleWithTheRow) {
 }
 
 // A reason row shows its reason, translated when the pack knows it; a path
-// row shows the path from its start, with the path as its tip; a row under
-// the mouse is built from "itemtext2". A path longer than any file system
-// takes loses its middle.
+// row holds the whole path from its start, with the path as its tip (the
+// edit shortens what it shows); a row under the mouse is built from
+// "itemtext2". A path longer than any file system takes is held whole too.
 TEST_F(FilterAdapter, BoundRowsShowTheirText) {
     SXmlDoc doc;
     ASSERT_TRUE(doc.LoadString(kTemplate));
     const SXmlNode tpl = doc.RootElement();
     const std::wstring longPath = L"/home/ana/Videos/" + std::wstring(200, L'x') + L".txt";
     const std::wstring hugePath = L"/home/ana/" + std::wstring(100000, L'y') + L"/clip.mp4";
-    const std::wstring hugeShown =
-        hugePath.substr(0, 150) + L"..." + std::wstring(141, L'y') + L"/clip.mp4";
     auto adapter = MakeAdapter({{true, L"错误信息：主动暂停"},
                                 {true, L"Invalid file format"},
                                 {false, longPath},
@@ -135,7 +133,7 @@ TEST_F(FilterAdapter, BoundRowsShowTheirText) {
         int row;
         std::wstring shown;
     };
-    const Case cases[] = {{false, 2, longPath}, {true, 2, longPath}, {false, 3, hugeShown}};
+    const Case cases[] = {{false, 2, longPath}, {true, 2, longPath}, {false, 3, hugePath}};
     for (const auto& [hover, index, shown] : cases) {
         SCOPED_TRACE(std::string(hover ? "hovered " : "plain ") + std::to_string(index));
         auto path = SAutoRefPtr<SWindow>::Adopt(new SWindow());
