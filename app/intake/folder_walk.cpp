@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 
 std::wstring RefusedFolder::Reason() const {
-    return FolderUnreadableReason(error);
+    return WalkRefusalReason(error);
 }
 
 bool FolderWalk::FolderId::operator<(const FolderId& other) const {
@@ -127,6 +127,11 @@ void FolderWalk::Walk(const std::string& folder, const FolderId& id) {
             case Kind::Other:
                 // A folder that may be listed but not searched hides every entry.
                 if (entryError == EACCES && refusal == 0) refusal = EACCES;
+                // Deeper than the system's longest path: whatever is there
+                // cannot be reached by its path, and the user is to know.
+                if (entryError == ENAMETOOLONG) {
+                    m_refused.push_back({platform::Utf8ToWide(entry), ENAMETOOLONG});
+                }
                 break;
         }
     }

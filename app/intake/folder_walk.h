@@ -10,7 +10,8 @@
 // the program's own outputs (OutputWalkRule), the work files of
 // running jobs and whatever lies on a kernel pseudo file system
 // (kernel_file_systems.h), reached directly or through a link. A folder
-// that cannot be read is kept with its reason. A path that is no folder is
+// that cannot be read is kept with its reason, and so is an entry whose path
+// is longer than the system takes (ENAMETOOLONG). A path that is no folder is
 // itself, existing or not: the intake (file_intake.h) says what is wrong
 // with it. A stop asked for through the walk's token ends it at the next
 // entry, as a no to its question does; the token may be stopped from any
@@ -38,13 +39,15 @@ class NameOrder;
 // The files found in folders past which a walk asks whether to go on.
 constexpr size_t kWalkQuestionFiles = 10000;
 
-// A folder the walk could not read, with the system's errno.
+// A folder the walk could not read, or an entry it could not reach because
+// its path is too long, with the system's errno.
 struct RefusedFolder {
     std::wstring path;
     int error = 0;
 
-    // The intake's verdict on it (intake_texts.h): "The folder cannot be
-    // read: " and the error, translated.
+    // The intake's verdict on it (intake_texts.h, WalkRefusalReason): "File
+    // name too long", or "The folder cannot be read: " and the error,
+    // translated.
     std::wstring Reason() const;
 };
 

@@ -1,5 +1,7 @@
 #include "app/intake/intake_texts.h"
 
+#include <cerrno>
+
 #include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/settings/out_param_manager.h"
@@ -47,4 +49,9 @@ std::wstring OtherPageReason(int32_t page) {
 
 std::wstring FolderUnreadableReason(int error) {
     return Tr(L"无法读取文件夹") + SystemReason(error);
+}
+
+std::wstring WalkRefusalReason(int error) {
+    if (error == ENAMETOOLONG) return ReasonWords(FailureReason::NameTooLong);
+    return FolderUnreadableReason(error);
 }

@@ -18,3 +18,8 @@ std::wstring OtherPageReason(int32_t page);
 
 // "The folder cannot be read: " and the words for the walk's errno.
 std::wstring FolderUnreadableReason(int error);
+
+// Why a walk left a folder or an entry out: a path longer than the system
+// takes has the words of TurnedAwayReason's TooLong ("File name too long");
+// anything else FolderUnreadableReason.
+std::wstring WalkRefusalReason(int error);

@@ -27,6 +27,7 @@
 #include "platform/utf.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/child_process.h"
+#include "tests/support/deep_tree.h"
 #include "tests/support/test_media.h"
 
 namespace {
@@ -268,6 +269,22 @@ TEST_F(FolderWalkTest, FoldersThatCannotBeReadAreNamedWithTheirReason) {
               L"无法读取文件夹: 没有写入或读取权限");  // no language pack here
     fs::permissions(dir.File("tree/locked"), fs::perms::owner_all);
     fs::permissions(dir.File("tree/listonly"), fs::perms::owner_all);
+}
+
+// A folder deeper than the longest path the system takes is named with
+// "File name too long" where the walk meets it; what lies above is taken.
+TEST_F(FolderWalkTest, AnEntryPastTheLongestPathIsNamedAsTooLong) {
+    Touch("tree/top.mp4");
+    const fhtest::DeepTree deep(dir.File("tree"));
+
+    const OutputWalkRule rule;
+    FolderWalk walk(rule);
+    walk.Add(W("tree"));
+    EXPECT_EQ(walk.Files(), (std::vector<std::wstring>{W("tree/top.mp4")}));
+    ASSERT_EQ(walk.Refused().size(), 1u);
+    EXPECT_EQ(walk.Refused().front().path, platform::Utf8ToWide(deep.FirstTooLong()));
+    EXPECT_EQ(walk.Refused().front().error, ENAMETOOLONG);
+    EXPECT_EQ(walk.Refused().front().Reason(), L"文件名过长");  // no language pack here
 }
 
 // Past kWalkQuestionFiles files found in folders the walk asks once; no

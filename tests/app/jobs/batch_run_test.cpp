@@ -23,6 +23,7 @@ extern "C" {
 #include "app/output/pending_output.h"
 #include "job_test_support.h"
 #include "support/child_process.h"
+#include "support/deep_tree.h"
 #include "support/poll_until.h"
 #include "support/program_log.h"
 #include "support/test_media.h"
@@ -300,6 +301,25 @@ TEST(BatchRunWalkTest, StaysOnTheUsersFilesAndTellsTheCountOfALargeWalk) {
     EXPECT_NE(errors.find("batch_run: 10001 files found in the folders (more than 10000)\n"),
               std::string::npos);
     EXPECT_EQ(errors.find("/proc"), std::string::npos);
+}
+
+// A clip in a folder deeper than the longest path the system takes is
+// skipped by name, with the system's words for it, and counts against the
+// run.
+TEST(BatchRunWalkTest, AClipPastTheLongestPathIsSkippedByName) {
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path walked = dir.path() / "D";
+    fs::create_directories(walked);
+    const fhtest::DeepTree deep(walked);
+    const fs::path log = dir.path() / "log.txt";
+    EXPECT_EQ(RunBatchRun({"--analyse-only", walked.string()}, log), 1);
+    EXPECT_EQ(jobtest::ReadFile(log.string()).rfind("analysed=0 skipped=1 ", 0), 0u)
+        << jobtest::ReadFile(log.string());
+    const std::string errors = jobtest::ReadFile(log.string() + ".err");
+    EXPECT_NE(errors.find("skipped (File name too long): " + deep.FirstTooLong() + "\n"),
+              std::string::npos)
+        << errors;
 }
 
 // The data folder's "cache" at the end of a run: a link in its place (the
