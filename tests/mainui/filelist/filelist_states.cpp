@@ -23,7 +23,7 @@ const wchar_t* const kListXml =
   <template itemHeight="92" colorBkgnd="#FFFFFF">
     <window name="col1" trCtx="lv_convert" pos="0,0,-0,-0">
       <img name="img_lv" pos="12,11" size="124,70" skin="skin_lv_thumb" keepAspect="1" colorBkgnd="#F2F3F5"/>
-      <text name="videoname" pos="150,10,-280,30" class="ft-wryh-14--ct-333333" align="left" dotted="1"/>
+      <text name="videoname" pos="150,10,-280,30" class="ft-wryh-14--ct-333333" align="left" pathEllipsis="1"/>
       <window name="win_videoinfo" pos="150,34,-280,70">
         <text name="videoformat" pos="0,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
         <text name="videotime" pos="[12,0" size="-1,18" class="ft-wryh-12--ct-828282"/>
