@@ -2,6 +2,7 @@
 // label, the GIF level radios and the GIF size field with its spin buttons.
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/formats/output_formats.h"
 #include "app/lang/tr.h"
@@ -9,6 +10,7 @@
 #include "base/files/folder_helpers.h"
 #include "kit/combo/scombo_box.h"
 #include "kit/edit/srich_edit.h"
+#include "kit/gfx/text_layout.h"
 #include "kit/svc/platform_services.h"
 #include "kit/wnd/swindow.h"
 #include "mainui/main/main_dlg.h"
@@ -21,23 +23,12 @@ using namespace kit;
 
 namespace {
 
-// The text with its middle replaced by "..." so that it fits `width` pixels
-// in the window's font.
-std::wstring EllipsizeToWidth(SWindow* window, const std::wstring& text, int width) {
-    if (ShareCode::MeasureWindowText(window, text).cx <= width) return text;
-    size_t low = 0;
-    size_t high = text.size();
-    while (low < high) {
-        const size_t keep = (low + high + 1) / 2;
-        const std::wstring candidate =
-            text.substr(0, keep / 2) + L"..." + text.substr(text.size() - (keep - keep / 2));
-        if (ShareCode::MeasureWindowText(window, candidate).cx <= width) {
-            low = keep;
-        } else {
-            high = keep - 1;
-        }
-    }
-    return text.substr(0, low / 2) + L"..." + text.substr(text.size() - (low - low / 2));
+// The folder shortened in its middle so that it fits `width` pixels in the
+// window's font, its last part kept whole where it fits.
+std::wstring EllipsizeToWidth(SWindow* window, const std::wstring& folder, int width) {
+    return kit::EllipsizePath(folder, width, [window](std::wstring_view text) {
+        return ShareCode::MeasureWindowText(window, std::wstring(text)).cx;
+    });
 }
 
 // "%d" becomes the number, "%%" a percent sign.

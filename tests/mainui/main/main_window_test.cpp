@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, TheOutputFolderChoiceKeepsOrReturnsTheEarlierOne) {
         if (c.picked) {
             EXPECT_EQ(main->Settings().output, *c.picked);
             const std::wstring shown = combo->GetLBText(0);
-            EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "not shortened";
+            EXPECT_NE(shown.find(L"\u2026"), std::wstring::npos) << "not shortened";
             EXPECT_EQ(combo->GetToolTipText(), *c.picked);
         }
     }
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, ALongOutputFolderEndsBeforeTheCombosArrowAtEveryScale) {
             PickComboItem(*main, L"cbx_outdir", 2);
             ASSERT_EQ(main->Settings().output, folder);
             const std::wstring shown = combo->GetLBText(0);
-            EXPECT_NE(shown.find(L"..."), std::wstring::npos) << "shortened";
+            EXPECT_NE(shown.find(L"\u2026"), std::wstring::npos) << "shortened";
             EXPECT_LE(ShareCode::MeasureWindowText(combo, shown).cx, text.Width())
                 << platform::WideToUtf8(shown);
         }
