@@ -1,6 +1,6 @@
 // The result dialogs: every job succeeded (also with the ring after Tab);
-// files rejected while adding (several reasons, more rows than fit); a
-// batch with failures and successes.
+// files rejected while adding (several reasons, more rows than fit), and
+// with paths too long for their rows; a batch with failures and successes.
 
 #include "tests/mainui/result/result_gallery.h"
 #include "tests/ui_gallery/scene.h"
@@ -20,6 +20,9 @@ void AddResultScenes(SceneList& scenes) {
     });
     scenes.Add("filterresult", "added", [] {
         return resultgallery::OpenFilterResult(resultgallery::RejectedWhileAdding(), false, 0, 0);
+    });
+    scenes.Add("filterresult", "long-paths", [] {
+        return resultgallery::OpenFilterResult(resultgallery::LongPaths(), false, 0, 0);
     });
     scenes.Add("filterresult", "batch", [] {
         return resultgallery::OpenFilterResult(resultgallery::BatchFailures(), true, 3, 2);

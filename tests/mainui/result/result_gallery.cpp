@@ -41,6 +41,18 @@ std::vector<std::wstring> RejectedWhileAdding() {
     return messages;
 }
 
+std::vector<std::wstring> LongPaths() {
+    std::wstring deep = L"/home/ana/Videos";
+    while (deep.size() < 4200) deep += L"/folder-" + std::to_wstring(deep.size());
+    return {
+        L"Invalid file format\n/home/ana/Pictures/SCREEN RECORDING 2026-11-03 AT 14.52.37 WEEKLY "
+        L"SYNC.gif",
+        L"Invalid file format\n/home/ana/Videos/screen-capture-of-the-quarterly-planning-meeting-"
+        L"2026-11-03-afternoon-session-with-the-whole-team-and-guests.mp4",
+        L"File name too long\n" + deep + L"/clip-of-the-deepest-folder.mp4",
+    };
+}
+
 std::vector<std::wstring> BatchFailures() {
     return {
         L"错误信息：主动暂停\n/home/ana/Videos/lecture-01.mp4",

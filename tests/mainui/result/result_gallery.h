@@ -21,6 +21,9 @@ std::unique_ptr<SDlgFilterResult> OpenFilterResult(std::vector<std::wstring> mes
 // What the file-adding dialog rejects from a dropped folder: four reasons,
 // one of them with many paths, more rows than the list shows at once.
 std::vector<std::wstring> RejectedWhileAdding();
+// Paths too long for a row: one a little too long, one whose file name
+// alone is too long, and one deeper than any file system takes.
+std::vector<std::wstring> LongPaths();
 // The failures of a batch as the job manager reports them (one reason
 // still in the source language, which the list translates).
 std::vector<std::wstring> BatchFailures();

@@ -48,6 +48,8 @@ TEST_F(ResultGallery, StatesRenderTranslatedAtTwiceTheSizeAt200) {
              return resultgallery::OpenFilterResult(resultgallery::RejectedWhileAdding(), false, 0,
                                                     0);
          }},
+        {"filterresult-long-paths",
+         [] { return resultgallery::OpenFilterResult(resultgallery::LongPaths(), false, 0, 0); }},
         {"filterresult-batch",
          [] {
              return resultgallery::OpenFilterResult(resultgallery::BatchFailures(), true, 3, 2);
