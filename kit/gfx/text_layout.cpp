@@ -174,7 +174,8 @@ std::wstring EllipsizeMiddle(std::wstring_view text, int width, const TextMeasur
 std::wstring EllipsizePath(std::wstring_view path, int width, const TextMeasure& measure) {
     if (Fits(path, width, measure)) return std::wstring(path);
     // The last part; a folder's own trailing "/" stays with its name.
-    const size_t sep = path.size() > 1 ? path.rfind(L'/', path.size() - 2) : std::wstring_view::npos;
+    const size_t sep =
+        path.size() > 1 ? path.rfind(L'/', path.size() - 2) : std::wstring_view::npos;
     if (sep == std::wstring_view::npos) return EllipsizeName(path, width, measure);
     const std::wstring_view tail = path.substr(sep);
     const auto candidate = [&](size_t n) {

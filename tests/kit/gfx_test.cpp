@@ -189,8 +189,8 @@ TEST(TextLayout, PathEllipsisKeepsTheFileName) {
         {"a pixel short", L"/home/ana/clip.mp4", 125, L"/home/a\u2026/clip.mp4"},
         {"long path keeps the name", L"/home/ana/Videos/recordings/screen-capture.mp4", 210,
          L"/home/ana/\u2026/screen-capture.mp4"},
-        {"name too wide keeps its extension", L"/home/ana/screen-capture-of-the-meeting.mp4",
-         140, L"screen-c\u2026meeting.mp4"},
+        {"name too wide keeps its extension", L"/home/ana/screen-capture-of-the-meeting.mp4", 140,
+         L"screen-c\u2026meeting.mp4"},
         {"a name alone", L"screen-capture-of-the-meeting.mp4", 140, L"screen-c\u2026meeting.mp4"},
         {"no extension", L"/tmp/abcdefghijklmnop", 70, L"abcde\u2026mnop"},
         {"a hidden name has no extension", L"/tmp/.abcdefghijklmnop", 70, L".abcd\u2026mnop"},
@@ -201,7 +201,9 @@ TEST(TextLayout, PathEllipsisKeepsTheFileName) {
         {"no room at all", L"/tmp/clip.mp4", 3, L"\u2026"},
     };
     for (const int scale : {100, 200}) {
-        const TextMeasure measure = [scale](std::wstring_view s) { return Measure(s) * scale / 100; };
+        const TextMeasure measure = [scale](std::wstring_view s) {
+            return Measure(s) * scale / 100;
+        };
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(scale));
             const int width = c.width * scale / 100;

@@ -51,8 +51,9 @@ private:
             name += std::to_string(m_names.size());
             Checked(::mkdirat(m_fds.back(), name.c_str(), 0700), "mkdirat");
             m_names.push_back(name);  // m_fds[i] holds m_names[i]
-            m_fds.push_back(Checked(
-                ::openat(m_fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "openat"));
+            m_fds.push_back(
+                Checked(::openat(m_fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                        "openat"));
             path += "/" + name;
             if (m_firstTooLong.empty() && path.size() >= PATH_MAX) m_firstTooLong = path;
         }
