@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "tests/support/spawn_signals.h"
+
 extern char** environ;
 
 namespace fhtest {
@@ -61,7 +63,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const Options& 
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+    const DefaultStopSignals signals;
+    if (posix_spawn(&m_pid, argv[0], &actions, signals.Get(), argv.data(), envp.data()) != 0) {
         m_pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

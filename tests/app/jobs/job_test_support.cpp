@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/utf.h"
+#include "support/spawn_signals.h"
 #include "support/test_media.h"
 
 extern "C" {
@@ -209,7 +210,8 @@ pid_t SpawnBatchRun(const std::vector<std::string>& arguments, const std::filesy
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     }
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const fhtest::DefaultStopSignals signals;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, signals.Get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
