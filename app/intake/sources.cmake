@@ -1,5 +1,6 @@
 # File intake: the files a path stands for.
 list(APPEND FH_APPCORE_SOURCES
+  intake/background_walk.cpp
   intake/file_intake.cpp
   intake/folder_walk.cpp
   intake/intake_texts.cpp

@@ -76,6 +76,7 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
 }
 
 void CMainDlg::OnDestroy() {
+    StopWalks();
     // The pages go with the window (the list lets its rows go itself); the
     // object may outlive them.
     m_tabInfo = nullptr;

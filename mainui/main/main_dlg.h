@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 
 #include "app/batch/batch_host.h"
 #include "app/gif/gif_levels.h"
+#include "app/intake/background_walk.h"
 #include "app/settings/out_param_manager.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/wnd/event_map.h"
@@ -53,6 +55,7 @@ class SDlgTipChina;
 inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;    // wParam: the choice to return to
 inline constexpr kit::UINT WM_ADD_FILES = 1036;          // the pending paths are to be added
 inline constexpr kit::UINT WM_TAKE_HANDED_FILES = 1037;  // files from outside may be taken now
+inline constexpr kit::UINT WM_WALK_NEWS = 1038;          // the folder walk asks, or has ended
 
 // The rows' refresh while the list has rows.
 inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
@@ -181,6 +184,7 @@ public:
         MESSAGE_HANDLER_EX(WM_PICK_OUTPUT_DIR, OnPickOutputDir)
         MESSAGE_HANDLER_EX(WM_ADD_FILES, OnAddFiles)
         MESSAGE_HANDLER_EX(WM_TAKE_HANDED_FILES, OnTakeHandedFiles)
+        MESSAGE_HANDLER_EX(WM_WALK_NEWS, OnWalkNews)
         MESSAGE_HANDLER_EX(WM_BATCH_FINISHED, OnBatchFinished)
         MESSAGE_HANDLER_EX(WM_UPDATE_START_BUTTON, OnUpdateStartButton)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
@@ -194,6 +198,9 @@ protected:
     // Refused with a tip while jobs run.
     virtual void RemoveAllRows();
     bool IsBusy() override { return m_jobs.IsBusy(); }
+    // Whether files are on their way in: a walk, an add run, or files from
+    // outside waiting.
+    bool IsTakingFiles() const;
 
 private:
     kit::BOOL OnInitDialog(kit::HWND focus, kit::LPARAM param);
@@ -215,10 +222,22 @@ private:
     // Walks the pending paths (folders here, not in the drop, so the walk's
     // question comes from the window's loop), runs the add dialog on their
     // files, lists the new rows with their settings and shows what was
-    // turned away.
+    // turned away. Paths that come meanwhile wait for the next run.
     kit::LRESULT OnAddFiles(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
-    // The add run of OnAddFiles; `errors`: what was turned away before it.
-    void AddPaths(std::vector<std::wstring> paths, std::vector<std::wstring> errors, bool handed);
+    // The add run on walked files; `errors`: what was turned away before it.
+    void AddFiles(std::vector<std::wstring> files, std::vector<std::wstring> errors, bool handed);
+    // The add run is over: what waited for it may come.
+    void EndAddRun();
+    // Folder walks run on a thread of their own, one after another, so the
+    // window paints, takes keys and answers a stop during a walk of any
+    // size; `then` runs on the window's thread with what the walk found.
+    using WalkDone = std::function<void(BackgroundWalk::Result)>;
+    void WalkThen(std::vector<std::wstring> paths, WalkDone then);
+    void StartNextWalk();
+    // The walk's question, or its end.
+    kit::LRESULT OnWalkNews(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    // Ends the walk under way and drops those waiting.
+    void StopWalks();
     // The add dialog on walked files: the usable rows listed, the paths
     // turned away appended to `errors`; `handed` tells the files of the
     // other page's kind where they belong.
@@ -321,8 +340,17 @@ private:
     bool m_addRunning = false;                       // OnAddFiles and its dialogs run
     bool m_pendingHanded = false;                    // the pending paths came through OpenFiles
     std::deque<std::vector<std::wstring>> m_handed;  // OpenFiles batches waiting
-    std::wstring m_gifLastText;                      // the GIF size text last accepted
-    int m_outputDirChoice = 0;                       // the output folder choice before "Customize"
+    bool m_handedWalking = false;                    // a batch of m_handed is being walked
+    struct QueuedWalk {
+        std::vector<std::wstring> paths;
+        WalkDone then;
+    };
+    std::deque<QueuedWalk> m_walks;          // waiting their turn
+    std::unique_ptr<BackgroundWalk> m_walk;  // under way
+    WalkDone m_walkDone;                     // what comes of it
+    bool m_walkAsking = false;               // its question is open
+    std::wstring m_gifLastText;              // the GIF size text last accepted
+    int m_outputDirChoice = 0;               // the output folder choice before "Customize"
     bool m_updateAccepted = false;
     kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open
     std::optional<BatchResult> m_reportAfterTip;         // the report held until it closed

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/formats/supported_formats.h"
-#include "app/intake/folder_walk.h"
+#include "app/intake/background_walk.h"
 #include "app/intake/page_choice.h"
 #include "app/lang/tr.h"
 #include "app/output/path_pieces.h"
@@ -27,30 +27,10 @@ using namespace kit;
 
 namespace {
 
-// The files `paths` stand for, and, as "reason\npath", the folders that
-// could not be read. A walk past kWalkQuestionFiles asks the user through
-// the list's tip seam; false when the answer is Cancel: then nothing of this
-// add is taken, as a user who called it off expects.
-bool WalkPaths(const std::vector<std::wstring>& paths,
-               const std::function<int(const TipRequest&)>& askTip,
-               std::vector<std::wstring>& files, std::vector<std::wstring>& refused) {
-    const OutputWalkRule rule = OutputWalkRule::Current();
-    FolderWalk walk(rule, [&askTip](size_t) {
-        const TipRequest question{
-            Tr(L"提示"),
-            {ShareCode::StringFormat(Tr(L"文件夹中的文件超过%d个，是否继续添加？"),
-                                     static_cast<int>(kWalkQuestionFiles))},
-            Tr(L"继续"),
-            Tr(L"取消")};
-        return (askTip ? askTip(question) : ShowTipRequest(question)) == 1;
-    });
-    for (const std::wstring& path : paths) walk.Add(path);
-    if (walk.Stopped()) return false;
-    files = std::move(walk.Files());
-    for (const RefusedFolder& folder : walk.Refused()) {
-        refused.push_back(folder.Reason() + L"\n" + folder.path);
-    }
-    return true;
+// The folders a walk could not read, as "reason\npath" for the report of
+// the add run.
+void AppendRefused(const std::vector<RefusedFolder>& refused, std::vector<std::wstring>& to) {
+    for (const RefusedFolder& folder : refused) to.push_back(folder.Reason() + L"\n" + folder.path);
 }
 
 // The folder a path sits in, with its trailing "/".
@@ -86,16 +66,16 @@ void CMainDlg::OnBtnAddFolder() {
     const std::vector<std::wstring> folders =
         GetFileDialogs().OpenFolders(GetHwnd(), true, m_settings.openfile);
     if (folders.empty()) return;
-    std::vector<std::wstring> files;
-    std::vector<std::wstring> refused;
-    if (!WalkPaths(folders, m_seams.list.askTip, files, refused)) return;
-    if (files.empty() && refused.empty()) {
-        ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
-        return;
-    }
-    m_settings.openfile = ParentFolder(folders.front());
-    m_pendingRefused.insert(m_pendingRefused.end(), refused.begin(), refused.end());
-    QueueFiles(std::move(files));
+    WalkThen(folders, [this, first = folders.front()](BackgroundWalk::Result walked) {
+        if (walked.stopped) return;
+        if (walked.files.empty() && walked.refused.empty()) {
+            ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
+            return;
+        }
+        m_settings.openfile = ParentFolder(first);
+        AppendRefused(walked.refused, m_pendingRefused);
+        QueueFiles(std::move(walked.files));
+    });
 }
 
 void CMainDlg::OpenFiles(std::vector<std::wstring> paths) {
@@ -105,31 +85,90 @@ void CMainDlg::OpenFiles(std::vector<std::wstring> paths) {
 
 void CMainDlg::OnEnable(BOOL enabled) {
     if (enabled && !m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+    if (enabled && m_walk) PostMessage(WM_WALK_NEWS);
     SetMsgHandled(FALSE);
+}
+
+bool CMainDlg::IsTakingFiles() const {
+    return m_walk || !m_walks.empty() || m_addPosted || m_addRunning || m_handedWalking ||
+           !m_handed.empty();
+}
+
+void CMainDlg::WalkThen(std::vector<std::wstring> paths, WalkDone then) {
+    m_walks.push_back({std::move(paths), std::move(then)});
+    StartNextWalk();
+}
+
+void CMainDlg::StartNextWalk() {
+    if (m_walk || m_walks.empty()) return;
+    QueuedWalk next = std::move(m_walks.front());
+    m_walks.pop_front();
+    m_walkDone = std::move(next.then);
+    const HWND window = GetHwnd();
+    m_walk = std::make_unique<BackgroundWalk>(std::move(next.paths),
+                                              [window] { kit::PostMessage(window, WM_WALK_NEWS); });
+}
+
+LRESULT CMainDlg::OnWalkNews(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    // Under a dialog the question or the add run would nest in it: they
+    // wait until it has gone (OnEnable asks again).
+    if (!m_walk || m_walkAsking || !CMgrDlgRecall::Instance().IsEmpty()) return 0;
+    if (const std::optional<size_t> found = m_walk->Question()) {
+        const TipRequest question{
+            Tr(L"提示"),
+            {ShareCode::StringFormat(Tr(L"文件夹中的文件超过%d个，是否继续添加？"),
+                                     static_cast<int>(kWalkQuestionFiles))},
+            Tr(L"继续"),
+            Tr(L"取消")};
+        m_walkAsking = true;
+        const bool goOn =
+            (m_seams.list.askTip ? m_seams.list.askTip(question) : ShowTipRequest(question)) == 1;
+        m_walkAsking = false;
+        if (m_walk) m_walk->Answer(goOn);
+        return 0;
+    }
+    if (!m_walk->Ended()) return 0;
+    BackgroundWalk::Result walked = m_walk->TakeResult();
+    m_walk.reset();
+    const WalkDone then = std::move(m_walkDone);
+    m_walkDone = nullptr;
+    if (then) then(std::move(walked));
+    StartNextWalk();
+    return 0;
+}
+
+void CMainDlg::StopWalks() {
+    m_walks.clear();
+    m_walkDone = nullptr;
+    m_walk.reset();
 }
 
 LRESULT CMainDlg::OnTakeHandedFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     // Taken under a dialog or beside an add run, the files would nest in it
     // or be lost with it: they wait for the window to be free.
-    if (m_handed.empty() || m_addPosted || m_addRunning || !CMgrDlgRecall::Instance().IsEmpty()) {
+    if (m_handed.empty() || m_addPosted || m_addRunning || m_handedWalking ||
+        !CMgrDlgRecall::Instance().IsEmpty()) {
         return 0;
     }
     std::vector<std::wstring> paths = std::move(m_handed.front());
     m_handed.pop_front();
     // Walked here to pick the page by the files the folders hold; the add
     // run walks the files again, which leaves them as they are.
-    std::vector<std::wstring> files;
-    std::vector<std::wstring> refused;
-    if (!WalkPaths(paths, m_seams.list.askTip, files, refused)) {
-        if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
-        return 0;
-    }
-    const int32_t page = PageForHandedFiles(files, m_settings.sessiontype);
-    // The tabs' own way: a notice while jobs run, a question when the list
-    // has rows; kept on this page, the files are told where they belong.
-    if (page != m_settings.sessiontype) SwitchSession(page);
-    m_pendingRefused.insert(m_pendingRefused.end(), refused.begin(), refused.end());
-    QueueFiles(std::move(files), true);
+    m_handedWalking = true;
+    WalkThen(std::move(paths), [this](BackgroundWalk::Result walked) {
+        m_handedWalking = false;
+        if (walked.stopped) {
+            if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+            return;
+        }
+        const int32_t page = PageForHandedFiles(walked.files, m_settings.sessiontype);
+        // The tabs' own way: a notice while jobs run, a question when the
+        // list has rows; kept on this page, the files are told where they
+        // belong.
+        if (page != m_settings.sessiontype) SwitchSession(page);
+        AppendRefused(walked.refused, m_pendingRefused);
+        QueueFiles(std::move(walked.files), true);
+    });
     return 0;
 }
 
@@ -144,6 +183,8 @@ void CMainDlg::QueueFiles(std::vector<std::wstring> paths, bool handed) {
 }
 
 LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    // Paths that came while a run walks wait for its end (EndAddRun).
+    if (m_addRunning) return 0;
     m_addPosted = false;
     std::vector<std::wstring> paths;
     paths.swap(m_pending);
@@ -152,20 +193,34 @@ LRESULT CMainDlg::OnAddFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
     const bool handed = m_pendingHanded;
     m_pendingHanded = false;
     m_addRunning = true;
-    AddPaths(std::move(paths), std::move(errors), handed);
-    m_addRunning = false;
-    if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+    if (!List()) {
+        AddFiles({}, std::move(errors), handed);
+        EndAddRun();
+        return 0;
+    }
+    WalkThen(std::move(paths),
+             [this, errors = std::move(errors), handed](BackgroundWalk::Result walked) mutable {
+                 AppendRefused(walked.refused, errors);
+                 if (walked.stopped) {
+                     UpdateEmptyButton();
+                     EndAddRun();
+                     return;
+                 }
+                 AddFiles(std::move(walked.files), std::move(errors), handed);
+                 EndAddRun();
+             });
     return 0;
 }
 
-void CMainDlg::AddPaths(std::vector<std::wstring> paths, std::vector<std::wstring> errors,
+void CMainDlg::EndAddRun() {
+    m_addRunning = false;
+    if (m_addPosted) PostMessage(WM_ADD_FILES);
+    if (!m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
+}
+
+void CMainDlg::AddFiles(std::vector<std::wstring> files, std::vector<std::wstring> errors,
                         bool handed) {
     FileAdapter* list = List();
-    std::vector<std::wstring> files;
-    if (list && !WalkPaths(paths, m_seams.list.askTip, files, errors)) {
-        UpdateEmptyButton();
-        return;
-    }
     if ((files.empty() && errors.empty()) || !list) {
         ShowNotice(Tr(L"提示"), Tr(L"没有可以添加的文件！"), Tr(L"确定"));
         UpdateEmptyButton();

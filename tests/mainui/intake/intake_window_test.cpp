@@ -47,13 +47,16 @@ class IntakeWindowTest : public MainWindowFixture {
 protected:
     // A main window on its welcome page in `session`.
     std::unique_ptr<TestMainDlg> Open(int session = kSessionVideo) {
+        return Open(session, FakeMediaSeams());
+    }
+    std::unique_ptr<TestMainDlg> Open(int session, MainWindowSeams seams) {
         auto main = OpenMain(
             [&](OutParamManager& s) {
                 s.sessiontype = session;
                 s.sessions[kSessionVideo].compresslevel = 50;
                 s.openfile = platform::Utf8ToWide(home.File("start")) + L"/";
             },
-            FakeMediaSeams());
+            std::move(seams));
         if (auto* tabs = main->FindChildByName2<STabCtrl>(L"tab_main")) tabs->SetCurSel(0);
         ProcessPending();
         return main;
@@ -62,9 +65,10 @@ protected:
     // Drags `paths` onto the window at `at` and drops them there, as a file
     // manager does; then lets the add run, answering a tip with OK. The
     // tip's texts when one showed.
-    std::optional<TipSeen> Drop(CMainDlg& main, const std::vector<std::string>& paths, CPoint at) {
+    std::optional<TipSeen> Drop(TestMainDlg& main, const std::vector<std::string>& paths,
+                                CPoint at) {
         SendDrop(main, paths, at);
-        return RunAdd();
+        return RunAdd(main);
     }
 
     // Runs `act`, answering the report of files turned away with OK
@@ -105,11 +109,11 @@ protected:
 
     // Lets a posted add run: the add dialog ends by itself; a tip shown
     // instead is read and answered with OK.
-    std::optional<TipSeen> RunAdd() {
+    std::optional<TipSeen> RunAdd(TestMainDlg& main) {
         std::optional<TipSeen> seen;
         const ModalOutcome outcome = RunModal(
-            [] {
-                ProcessPending();
+            [&] {
+                WaitForIntake(main);
                 return 0;
             },
             [&] {
@@ -394,7 +398,7 @@ TEST_F(IntakeWindowTest, AWalkOfTooManyFilesAsksAndCancelAddsNothing) {
     const std::optional<TipSeen> tip = AnswerTip(
         [&] {
             SendDrop(*main, {home.File("many")}, PageCentre(*main));
-            ProcessPending();
+            WaitForIntake(*main);
         },
         false);
     ASSERT_TRUE(tip.has_value());
@@ -402,6 +406,30 @@ TEST_F(IntakeWindowTest, AWalkOfTooManyFilesAsksAndCancelAddsNothing) {
                               L"The folders hold more than 10000 files. Go on adding them?"});
     ProcessPending();
     EXPECT_TRUE(CMgrDlgRecall::Instance().IsEmpty()) << "no add dialog, no report";
+    EXPECT_EQ(main->List()->GetItemCount(), 0);
+}
+
+// The window's loop runs while it walks: a click that comes once the walk
+// has started is taken before the walk gets to its question.
+TEST_F(IntakeWindowTest, TheWindowTakesClicksWhileItWalks) {
+    AddMedium(home.File("many/a.mp4"));
+    for (size_t i = 0; i < kWalkQuestionFiles; ++i) {
+        std::ofstream(home.File("many/f" + std::to_string(i) + ".txt"));
+    }
+    std::optional<size_t> picksAtTheQuestion;
+    MainWindowSeams seams = FakeMediaSeams();
+    seams.list.askTip = [&](const TipRequest&) {
+        picksAtTheQuestion = pickers.calls.size();
+        return 0;  // Cancel
+    };
+    auto main = Open(kSessionVideo, std::move(seams));
+
+    SendDrop(*main, {home.File("many")}, PageCentre(*main));  // posts the add run
+    // Posted after the add run, so handled after the walk has started.
+    QTimer::singleShot(0, [&] { ClickNamed(*main, L"btn_addFile"); });
+    WaitForIntake(*main);
+    ASSERT_TRUE(picksAtTheQuestion.has_value()) << "the walk did not ask";
+    EXPECT_EQ(*picksAtTheQuestion, 1u) << "the click waited for the walk";
     EXPECT_EQ(main->List()->GetItemCount(), 0);
 }
 
@@ -451,7 +479,7 @@ TEST_F(IntakeWindowTest, AFolderAddedAgainBringsItsSourcesNotTheOutputs) {
         ProcessPending();
         pickers.Answer({platform::Utf8ToWide(folder.string())});
         ClickNamed(*main, L"btn_addFolder");
-        const std::optional<TipSeen> tip = RunAdd();
+        const std::optional<TipSeen> tip = RunAdd(*main);
         EXPECT_FALSE(tip.has_value()) << "a folder full of sources is no empty folder";
         EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{platform::Utf8ToWide("a" + ext),
                                                               platform::Utf8ToWide("b" + ext)}));
@@ -480,7 +508,7 @@ TEST_F(IntakeWindowTest, DropsBeforeTheAddRunJoinIt) {
     const CPoint onList = CentreOf(main->FindChildByName(L"lv_convert"));
     SendDrop(*main, {home.File("drops/b.mp4")}, onList);
     SendDrop(*main, {home.File("drops/c.mp4")}, onList);
-    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_FALSE(RunAdd(*main).has_value());
     EXPECT_EQ(RowNames(*main), (std::vector<std::wstring>{L"a.mp4", L"b.mp4", L"c.mp4"}));
 }
 
@@ -499,8 +527,12 @@ TEST_F(IntakeWindowTest, NothingToAddShowsTheTipOfItsWay) {
         const std::wstring before = main->Settings().openfile;
         pickers.Answer({platform::Utf8ToWide(home.File("empty/one")),
                         platform::Utf8ToWide(home.File("empty/two"))});
-        const std::optional<TipSeen> tip =
-            AnswerTip([&] { ClickNamed(*main, L"btn_addFolder"); }, true);
+        const std::optional<TipSeen> tip = AnswerTip(
+            [&] {
+                ClickNamed(*main, L"btn_addFolder");
+                WaitForIntake(*main);
+            },
+            true);
         ASSERT_TRUE(tip.has_value());
         EXPECT_EQ(tip->lines,
                   std::vector<std::wstring>{
@@ -519,7 +551,7 @@ TEST_F(IntakeWindowTest, PickersStartInTheLastFolderAndRememberTheNext) {
 
     // Cancelled: nothing changes.
     ClickNamed(*main, L"btn_addFile");
-    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_FALSE(RunAdd(*main).has_value());
     ASSERT_EQ(pickers.calls.size(), 1u);
     EXPECT_FALSE(pickers.calls[0].folders);
     EXPECT_TRUE(pickers.calls[0].multiSelect);
@@ -533,14 +565,14 @@ TEST_F(IntakeWindowTest, PickersStartInTheLastFolderAndRememberTheNext) {
     pickers.Answer({platform::Utf8ToWide(home.File("clips/a.mp4")),
                     platform::Utf8ToWide(home.File("clips/b.mp4"))});
     ClickNamed(*main, L"btn_addFile");
-    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_FALSE(RunAdd(*main).has_value());
     EXPECT_EQ(main->List()->GetItemCount(), 2);
     EXPECT_EQ(main->Settings().openfile, platform::Utf8ToWide(home.File("clips")) + L"/");
 
     // A folder chosen: its parent is the next start, its files come in.
     pickers.Answer({platform::Utf8ToWide(home.File("clips/set1"))});
     ClickNamed(*main, L"btn_addFolder");
-    EXPECT_FALSE(RunAdd().has_value());
+    EXPECT_FALSE(RunAdd(*main).has_value());
     ASSERT_EQ(pickers.calls.size(), 3u);
     EXPECT_TRUE(pickers.calls[2].folders);
     EXPECT_EQ(pickers.calls[2].startFolder, platform::Utf8ToWide(home.File("clips")) + L"/");

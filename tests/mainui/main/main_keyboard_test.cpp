@@ -237,8 +237,12 @@ TEST_F(MainKeyboardTest, AWholeSessionNeedsNoPointer) {
     // A folder, through the folder picker.
     pickers.Answer({platform::Utf8ToWide(home.File("clips"))});
     ASSERT_TRUE(TabTo(*main, L"btn_addFolder"));
-    InDialog([&] { KeyClick(h, Qt::Key_Space); }, [](SHostWnd&) {});
-    ProcessPending();
+    InDialog(
+        [&] {
+            KeyClick(h, Qt::Key_Space);
+            WaitForIntake(*main);
+        },
+        [](SHostWnd&) {});
     ASSERT_EQ(main->List()->GetItemCount(), 2);
 
     // The global level: the settings dialog's slider, then Enter.

@@ -147,6 +147,10 @@ std::optional<TipSeen> MainWindowFixture::AnswerTip(const std::function<void()>&
     return seen;
 }
 
+void MainWindowFixture::WaitForIntake(TestMainDlg& main) {
+    EXPECT_TRUE(ProcessUntil([&] { return !main.IsTakingFiles(); }, 10000));
+}
+
 void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int index) {
     auto* combo = static_cast<SComboBoxEx*>(InPage(main, name));
     ASSERT_NE(combo, nullptr);

@@ -33,6 +33,7 @@ namespace mainuitest {
 class TestMainDlg : public CMainDlg {
 public:
     using CMainDlg::CMainDlg;
+    using CMainDlg::IsTakingFiles;
     std::optional<int> rows;
     std::optional<bool> busy;
     int removals = 0;
@@ -88,6 +89,9 @@ protected:
     // Runs `act`; answers a tip dialog it opens with "btn_ok" (yes) or
     // "btn_no". The tip's texts when one opened.
     std::optional<TipSeen> AnswerTip(const std::function<void()>& act, bool yes);
+    // Runs the event loop until the files on their way in (walks, add runs,
+    // files from outside) have come in or been turned away.
+    void WaitForIntake(TestMainDlg& main);
     // Picks item `index` of the page's combo through its drop-down.
     void PickComboItem(CMainDlg& main, const wchar_t* name, int index);
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// BackgroundWalk: a FolderWalk on a thread of its own, so that the window
+// that asked for it keeps painting, taking keys and answering a stop
+// however large or slow the tree. The walk's question (past
+// kWalkQuestionFiles) goes to the owner, and the walk waits for Answer().
+// `news` runs on the walk's thread (under the walk's lock: it should only
+// post) when the question is due and once the walk has ended; the owner
+// then looks, on its own thread, at Question() and Ended().
+//
+//   BackgroundWalk walk(paths, [window] { PostMessage(window, WM_WALK_NEWS); });
+//   // on WM_WALK_NEWS:
+//   if (auto found = walk.Question()) walk.Answer(AskUser(*found));
+//   else if (walk.Ended()) Take(walk.TakeResult());
+//
+// Going, the object stops the walk at its next entry (an unanswered
+// question counts as no) and waits for its thread; no news comes then.
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/intake/folder_walk.h"
+
+class BackgroundWalk {
+public:
+    struct Result {
+        bool stopped = false;             // the question was answered no, or a stop came
+        std::vector<std::wstring> files;  // found before a stop too
+        std::vector<RefusedFolder> refused;
+    };
+
+    // Starts walking `paths` with the program's rule of the moment
+    // (OutputWalkRule::Current(), read on the walk's thread).
+    BackgroundWalk(std::vector<std::wstring> paths, std::function<void()> news);
+    ~BackgroundWalk();
+    BackgroundWalk(const BackgroundWalk&) = delete;
+    BackgroundWalk& operator=(const BackgroundWalk&) = delete;
+
+    // The files found so far while the walk waits for its answer.
+    std::optional<size_t> Question() const;
+    // True: the walk goes on. Nothing when no question waits.
+    void Answer(bool goOn);
+    bool Ended() const;
+    // What the walk found; once, after it ended.
+    Result TakeResult();
+
+private:
+    void Walk(const std::stop_token& stop, const std::vector<std::wstring>& paths);
+    bool Ask(size_t found, const std::stop_token& stop);
+
+    mutable std::mutex m_mutex;  // everything below up to the thread
+    std::function<void()> m_news;
+    std::condition_variable_any m_answered;  // or a stop
+    std::optional<size_t> m_question;
+    std::optional<bool> m_answer;
+    bool m_ended = false;
+    Result m_result;
+    std::jthread m_thread;  // last: starts once everything above exists
+};
