@@ -201,6 +201,8 @@ protected:
     // Whether files are on their way in: a walk, an add run, or files from
     // outside waiting.
     bool IsTakingFiles() const;
+    // Whether a walk's question or end waits for the window to be free.
+    bool WalkNewsWaits() const;
 
 private:
     kit::BOOL OnInitDialog(kit::HWND focus, kit::LPARAM param);

@@ -94,6 +94,10 @@ bool CMainDlg::IsTakingFiles() const {
            !m_handed.empty();
 }
 
+bool CMainDlg::WalkNewsWaits() const {
+    return m_walk && (m_walk->Ended() || m_walk->Question()) && !m_walkAsking;
+}
+
 void CMainDlg::WalkThen(std::vector<std::wstring> paths, WalkDone then) {
     m_walks.push_back({std::move(paths), std::move(then)});
     StartNextWalk();
@@ -144,12 +148,10 @@ void CMainDlg::StopWalks() {
 }
 
 LRESULT CMainDlg::OnTakeHandedFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    // Taken under a dialog or beside an add run, the files would nest in it
-    // or be lost with it: they wait for the window to be free.
-    if (m_handed.empty() || m_addPosted || m_addRunning || m_handedWalking ||
-        !CMgrDlgRecall::Instance().IsEmpty()) {
-        return 0;
-    }
+    // Taken beside an add run, the files would be lost with it: they wait
+    // for its end. Under a dialog they are walked, and what comes of them
+    // waits for the dialog (OnWalkNews).
+    if (m_handed.empty() || m_addPosted || m_addRunning || m_handedWalking) return 0;
     std::vector<std::wstring> paths = std::move(m_handed.front());
     m_handed.pop_front();
     // Walked here to pick the page by the files the folders hold; the add

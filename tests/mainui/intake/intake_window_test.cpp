@@ -717,9 +717,9 @@ TEST_F(IntakeWindowTest, FilesFromOutsideWaitForOpenDialogsAndAllLand) {
     EXPECT_TRUE(seen.turnedAway.empty());
 }
 
-// A GIF handed over while a dialog is open on the video page is not even
-// looked at under the dialog: the page stays as the dialog found it, and
-// the GIF takes its own page once the dialog has gone.
+// A GIF handed over while a dialog is open on the video page is walked,
+// but nothing comes of it under the dialog: the page stays as the dialog
+// found it, and the GIF takes its own page once the dialog has gone.
 TEST_F(IntakeWindowTest, FilesFromOutsideSwitchNoPageUnderAnOpenDialog) {
     AddMedium(home.File("in/c.gif"), true);
     auto main = Open(kSessionVideo);
@@ -733,7 +733,9 @@ TEST_F(IntakeWindowTest, FilesFromOutsideSwitchNoPageUnderAnOpenDialog) {
         [&] {
             const HWND tip = CMgrDlgRecall::Instance().GetOwnerWindow();
             main->OpenFiles(Wide({home.File("in/c.gif")}));
-            ProcessPending();
+            // The file is walked meanwhile; what it brings waits for the dialog.
+            EXPECT_TRUE(ProcessUntil([&] { return main->WalkNewsWaits(); }))
+                << "the walk's end was taken under the dialog";
             pageUnderTheDialog = main->Settings().sessiontype;
             Click(tip, CentreOf(SHostWnd::FromHwnd(tip)->FindChildByName(L"btn_ok")));
         });

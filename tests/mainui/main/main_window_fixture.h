@@ -34,6 +34,7 @@ class TestMainDlg : public CMainDlg {
 public:
     using CMainDlg::CMainDlg;
     using CMainDlg::IsTakingFiles;
+    using CMainDlg::WalkNewsWaits;
     std::optional<int> rows;
     std::optional<bool> busy;
     int removals = 0;
