@@ -37,10 +37,14 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
     }
 
     for (size_t i = 0; i < rows.size(); ++i) {
-        // The first jobs run while a long list is still being queued.
-        if (stop.stop_requested()) break;
         ItemFileList* row = rows[i].row;
         if (!ItemFileList::IsStartable(row->State())) continue;
+        // The first jobs run while a long list is still being queued; a stop
+        // meanwhile leaves the rest stopped as the queued rows are.
+        if (stop.stop_requested()) {
+            MissionManager::MarkStoppedUnqueued(*row);
+            continue;
+        }
         if (room[i]) {
             m_missions.Start(row, MakeJobSettings(store, rows[i].param));
         } else {

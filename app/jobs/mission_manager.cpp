@@ -13,6 +13,9 @@
 
 namespace {
 
+// What a stopped row says.
+constexpr wchar_t kStoppedText[] = L"错误信息：主动暂停";
+
 // Usage-event parameters of one job, by its own session.
 ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings) {
     ShareCode::CjJsonCpp params;
@@ -97,8 +100,14 @@ bool MissionManager::StopLocked(ItemFileList* row) {
         return false;
     }
     const bool notStarted = registered->second->Cancel(false);
-    row->SetErrorText(L"错误信息：主动暂停");
+    row->SetErrorText(kStoppedText);
     return notStarted;
+}
+
+void MissionManager::MarkStoppedUnqueued(ItemFileList& row) {
+    row.SetState(ItemFileList::ROW_CANCELLED);
+    row.SetProgress(0);
+    row.SetErrorText(kStoppedText);
 }
 
 void MissionManager::CountFailedStart() {

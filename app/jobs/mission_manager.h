@@ -47,6 +47,9 @@ public:
     // Stops the jobs of `rows` as Stop does, under one hold of the lock:
     // workers ending the jobs stopped so far would take turns with every stop.
     void StopAll(const std::vector<ItemFileList*>& rows);
+    // A row a stop kept from being queued reads as a stopped row whose job
+    // had not started.
+    static void MarkStoppedUnqueued(ItemFileList& row);
     // A row that could not start (no room for its output) counts as ended.
     void CountFailedStart();
     // Cancels and forgets the row's job, so the row may go. Only for a row
