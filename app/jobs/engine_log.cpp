@@ -40,7 +40,13 @@ std::FILE* OpenLog(LogFile& log) {
     if (log.file || log.failed) {
         return log.file.get();
     }
-    const std::wstring dir = GetAppDataDir() + L"log/";
+    const std::wstring data = GetAppDataDir();
+    if (data.empty()) {
+        // No data folder: a "log/" of the current folder is the user's.
+        log.failed = true;
+        return nullptr;
+    }
+    const std::wstring dir = data + L"log/";
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);

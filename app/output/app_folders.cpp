@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -43,6 +45,16 @@ bool IsBlockedByNonFolder(const std::wstring& path) {
     return fs::exists(fs::symlink_status(native, ec)) && !fs::is_directory(native, ec);
 }
 
+bool IsAbsolute(const std::wstring& path) {
+    return !path.empty() && path.front() == L'/';
+}
+
+// Empty without a data folder, so that nothing lands in the current folder.
+std::wstring InAppDataDir(const std::wstring& name) {
+    const std::wstring folder = GetAppDataDir();
+    return folder.empty() ? std::wstring() : folder + name;
+}
+
 }  // namespace
 
 std::wstring GetCommonAppDataDir() {
@@ -51,7 +63,7 @@ std::wstring GetCommonAppDataDir() {
 
 std::wstring GetAppDataDir() {
     const std::wstring common = GetCommonAppDataDir();
-    if (common.empty()) {
+    if (!IsAbsolute(common)) {
         return {};
     }
     return JoinPath(common, ShareCode::kProgramFolderName) + L"/";
@@ -59,23 +71,37 @@ std::wstring GetAppDataDir() {
 
 bool EnsureAppDataDir() {
     // Makes the data folder's missing levels and the program's folder, private.
-    return !ShareCode::GetProgramDataDir().empty();
+    if (!ShareCode::GetProgramDataDir().empty()) {
+        return true;
+    }
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        const std::wstring folder = GetAppDataDir();
+        const std::string why =
+            folder.empty() ? "no data folder (no absolute XDG_DATA_HOME, HOME or home folder)"
+                           : "the data folder " + ShareCode::WideToUtf8(folder) + " cannot be made";
+        std::fprintf(stderr,
+                     "FHVideoCompressor: %s: settings, the record of outputs, work folders and "
+                     "the log are not kept\n",
+                     why.c_str());
+    }
+    return false;
 }
 
 std::wstring GetConfigIniPath() {
-    return GetAppDataDir() + L"config.ini";
+    return InAppDataDir(L"config.ini");
 }
 
 std::wstring GetTempDirPath() {
-    return GetAppDataDir() + L"temp/";
+    return InAppDataDir(L"temp/");
 }
 
 std::wstring GetCacheDirPath() {
-    return GetAppDataDir() + L"cache/";
+    return InAppDataDir(L"cache/");
 }
 
 std::wstring GetOutputRecordPath() {
-    return GetAppDataDir() + L"outputs.list";
+    return InAppDataDir(L"outputs.list");
 }
 
 std::wstring GetDesktopDir() {
@@ -107,6 +133,9 @@ bool IsProductOutputDirName(const std::wstring& name) {
 }
 
 int DeleteFolderFiles(const std::wstring& folder) {
+    if (!IsAbsolute(folder)) {
+        return 1;  // no data folder: the current folder is the user's
+    }
     // Without its trailing "/", which would make a link in its place resolve.
     const std::string path = ShareCode::WideToUtf8(WithoutTrailingSlash(folder));
     ::mkdir(path.c_str(), 0700);  // an existing folder is fine

@@ -1,25 +1,33 @@
 #pragma once
 
 // Where the program keeps its settings and work files, and the product-named
-// output folder. Folder results end with "/". A system folder that cannot be
-// found gives an empty text, so paths built from it are relative.
+// output folder. Folder results end with "/". Without a data folder (no
+// absolute $XDG_DATA_HOME, $HOME or home in the user's account) the data
+// folder and every path in it are empty, never relative: writers and
+// cleaners then do nothing rather than work in the current folder.
 
 #include <string>
 
-// The per-user data folder ($XDG_DATA_HOME, else ~/.local/share), no trailing "/".
+// The per-user data folder ($XDG_DATA_HOME, else ~/.local/share), no trailing
+// "/"; absolute or empty.
 std::wstring GetCommonAppDataDir();
-// GetCommonAppDataDir() + "/FHVideoCompressor/".
+// GetCommonAppDataDir() + "/FHVideoCompressor/"; empty without a data folder.
 std::wstring GetAppDataDir();
 // Creates the application-data folder with every missing parent, private to
 // the user (mode 0700). Run once at start-up, before the settings are read.
+// False when there is none or it cannot be made; the first failure in a
+// process is told on standard error, as no log can hold it.
 bool EnsureAppDataDir();
-// GetAppDataDir() + "config.ini".
+// GetAppDataDir() + "config.ini"; empty without a data folder.
 std::wstring GetConfigIniPath();
-// GetAppDataDir() + "temp/": row thumbnails.
+// GetAppDataDir() + "temp/": nothing writes it (row thumbnails are kept in
+// memory), the close still empties it; empty without a data folder.
 std::wstring GetTempDirPath();
-// GetAppDataDir() + "cache/": work copies of download-cache files.
+// GetAppDataDir() + "cache/": work copies of download-cache files; empty
+// without a data folder.
 std::wstring GetCacheDirPath();
-// GetAppDataDir() + "outputs.list": the outputs written (output_record.h).
+// GetAppDataDir() + "outputs.list": the outputs written (output_record.h);
+// empty without a data folder.
 std::wstring GetOutputRecordPath();
 
 // The desktop folder (XDG), no trailing "/".
@@ -35,8 +43,10 @@ std::wstring GetProductOutputDir(const std::wstring& base, bool create);
 // the program's own outputs, which a folder walk leaves out.
 bool IsProductOutputDirName(const std::wstring& name);
 
-// Creates the folder (trailing "/" expected) when it is missing, one level,
-// private (mode 0700), then deletes every file and link directly inside it;
+// An empty or relative `folder` (no data folder) is left alone: the current
+// folder is the user's. Otherwise it creates the folder (trailing "/"
+// expected) when it is missing, one level, private (mode 0700), then
+// deletes every file and link directly inside it;
 // sub-folders and their contents stay, and so does what a link names. A
 // link, a file or anything else but a folder in its place is left as it
 // is, with a line in the debug log: it may name the user's files. Files

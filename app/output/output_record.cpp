@@ -240,6 +240,7 @@ bool OutputRecord::HoldsFile(const std::string& path, const struct stat& info) c
 }
 
 bool RememberOutput(const std::string& path, const OutputId& id) {
+    if (path.empty()) return false;  // no data folder: nothing is kept
     // Without the lock (something else in its place) the line is still
     // appended whole: only a rewrite racing another writer can lose an entry.
     platform::FileLock lock;

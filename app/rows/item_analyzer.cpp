@@ -48,7 +48,7 @@ AnalyServices AnalyServices::Engine() {
 
 ItemAnalyzer::ItemAnalyzer(IInfoAnalyCallBack* row, AnalyServices services)
     : row_(row), services_(std::move(services)), cacheDir_(GetCacheDirPath()) {
-    CreateDirectoryTree(cacheDir_);
+    if (!cacheDir_.empty()) CreateDirectoryTree(cacheDir_);
 }
 
 ItemAnalyzer::~ItemAnalyzer() {
@@ -147,6 +147,8 @@ ItemAnalyzer::Refusal ItemAnalyzer::CheckSource(const std::string& path, bool fo
 }
 
 int ItemAnalyzer::ConvertToWorkCopy(const std::wstring& path) {
+    // No data folder, no work folder: the copy is not made anywhere else.
+    if (cacheDir_.empty()) return ANALY_ERR_CONVERT;
     workCopy_ = CreateUniqueFile(cacheDir_, L"temp", L"analy");
     if (workCopy_.empty()) return ANALY_ERR_CONVERT;
 

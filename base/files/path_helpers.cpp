@@ -1,7 +1,6 @@
 #include "base/files/path_helpers.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "base/text/text_format.h"
 #include "platform/remove_tree.h"
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 
 namespace ShareCode {
 namespace fs = std::filesystem;
@@ -327,23 +327,9 @@ std::wstring GetTempDir() {
 }
 
 std::wstring GetLocalAppData() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return FolderWithSlash(xdg);
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
-        home = env;
-    } else {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found != nullptr && found->pw_dir != nullptr) {
-            home = found->pw_dir;
-        }
-    }
-    if (home.empty()) return {};
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return FolderWithSlash((home == "/" ? "" : home) + "/.local/share");
+    // One rule for the data folder: absolute, or none at all.
+    const std::string data = platform::XdgDataHome();
+    return data.empty() ? std::wstring() : FolderWithSlash(data);
 }
 
 bool FileExists(const std::wstring& path) {

@@ -70,8 +70,8 @@ bool GetSystemDir(std::wstring& out);
 bool GetCurrentDir(std::wstring& out);
 // $TMPDIR or /tmp with a trailing "/"; empty when it is not a folder.
 std::wstring GetTempDir();
-// $XDG_DATA_HOME (default ~/.local/share) with a trailing "/"; empty without a
-// home folder.
+// $XDG_DATA_HOME (default ~/.local/share) with a trailing "/"; absolute, or
+// empty without a home folder (platform::XdgDataHome).
 std::wstring GetLocalAppData();
 
 // File tests and operations.

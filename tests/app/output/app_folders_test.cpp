@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/system/debug_sink.h"
 #include "base/text/code_pages.h"
+#include "support/stranger.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
 
@@ -69,6 +74,89 @@ TEST_F(AppFoldersTest, AppDataFolderIsCreatedWithItsParentsAndPrivate) {
     EXPECT_EQ(GetConfigIniPath(), Wide(program) + L"/config.ini");
     EXPECT_EQ(GetTempDirPath(), Wide(program) + L"/temp/");
     EXPECT_EQ(GetCacheDirPath(), Wide(program) + L"/cache/");
+}
+
+// The files below `folder`, "name=bytes" a line, folders with a "/".
+std::string Listing(const fs::path& folder) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        lines.push_back(entry.is_directory() ? name + "/" : name + "=" + ReadFile(entry.path()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// A user the system does not know (a container's "--user N", a script under
+// "env -i"): the data folder is absolute or there is none, and then every
+// path in it is empty and cleaning the work folders leaves the current
+// folder, which holds the user's own "cache/", "temp/" and "config.ini",
+// as it is.
+TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
+    const std::optional<uid_t> uid = fhtest::StrangerUid();
+    if (!uid) GTEST_SKIP() << "switching to a uid without a passwd entry needs root";
+    fhtest::TempDir temp;
+    fs::permissions(temp.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path work = temp.path() / "work";
+    const fs::path home = temp.path() / "home";
+    for (const fs::path& folder : {work, home, temp.path() / "data"}) {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), *uid, *uid), 0);
+    }
+    fs::create_directories(work / "cache");
+    fs::create_directories(work / "temp");
+    WriteFile(work / "cache/mine.mp4", "clip");
+    WriteFile(work / "temp/mine.png", "picture");
+    WriteFile(work / "config.ini", "[PUBLIC]\noutput=mine\n");
+    for (const auto& entry : fs::recursive_directory_iterator(work)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), *uid, *uid), 0);
+    }
+    const std::string before = Listing(work);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::string dataHome;  // "" for none
+    };
+    const std::string homeData = (home / ".local/share").string();
+    const std::string data = (temp.path() / "data").string();
+    const Case cases[] = {
+        {"no HOME", {}, ""},
+        {"a relative HOME", {"HOME=home"}, ""},
+        {"a relative XDG_DATA_HOME", {"XDG_DATA_HOME=data"}, ""},
+        {"relative HOME and XDG_DATA_HOME", {"HOME=.", "XDG_DATA_HOME=./data"}, ""},
+        {"a relative XDG_DATA_HOME, an absolute HOME",
+         {"HOME=" + home.string(), "XDG_DATA_HOME=data"},
+         homeData},
+        {"an absolute XDG_DATA_HOME", {"XDG_DATA_HOME=" + data}, data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> seen =
+            fhtest::RunAsStranger(*uid, work.string(), c.env, [] {
+                std::string text;
+                for (const std::wstring& path :
+                     {GetCommonAppDataDir(), GetAppDataDir(), GetConfigIniPath(), GetTempDirPath(),
+                      GetCacheDirPath(), GetOutputRecordPath()}) {
+                    text += ShareCode::WideToUtf8(path) + "\n";
+                }
+                text += EnsureAppDataDir() ? "made\n" : "none\n";
+                DeleteFolderFiles(GetTempDirPath());
+                DeleteFolderFiles(GetCacheDirPath());
+                DeleteFolderFiles(L"cache/");
+                return text;
+            });
+        ASSERT_TRUE(seen.has_value()) << "the child did not run as uid " << *uid;
+        const std::string program = c.dataHome.empty() ? "" : c.dataHome + "/FHVideoCompressor/";
+        const auto in = [&](const char* name) { return program.empty() ? "" : program + name; };
+        EXPECT_EQ(*seen, c.dataHome + "\n" + program + "\n" + in("config.ini") + "\n" +
+                             in("temp/") + "\n" + in("cache/") + "\n" + in("outputs.list") + "\n" +
+                             (program.empty() ? "none" : "made") + "\n");
+        EXPECT_EQ(Listing(work), before);
+    }
 }
 
 TEST_F(AppFoldersTest, DesktopFollowsUserDirsElseDesktopElseHome) {
