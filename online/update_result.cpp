@@ -66,6 +66,10 @@ int CreateFresh(const fs::path& folder, std::string& name) {
     return -1;
 }
 
+bool IsAbsoluteFolder(const std::string& folder) {
+    return !folder.empty() && folder.front() == '/';
+}
+
 }  // namespace
 
 bool WriteUpdateResult(const std::string& dataFolder, const UpdateResult& result) {
@@ -73,6 +77,7 @@ bool WriteUpdateResult(const std::string& dataFolder, const UpdateResult& result
         return entry.first == result.outcome;
     });
     if (word == kWords.end() || !VersionCode(result.version)) return false;
+    if (!IsAbsoluteFolder(dataFolder)) return false;
     const fs::path target = fs::path(dataFolder) / kUpdateResultFile;
     std::string written;
     const int fd = CreateFresh(dataFolder, written);
@@ -90,6 +95,8 @@ bool WriteUpdateResult(const std::string& dataFolder, const UpdateResult& result
 }
 
 std::optional<UpdateResult> TakeUpdateResult(const std::string& dataFolder) {
+    // No data folder: a file of that name in the current folder is the user's.
+    if (!IsAbsoluteFolder(dataFolder)) return std::nullopt;
     const fs::path target = fs::path(dataFolder) / kUpdateResultFile;
     std::string text;
     // Never a blocking open: a FIFO here must not hold up the start.

@@ -33,7 +33,8 @@ struct UpdateResult {
 inline constexpr char kUpdateResultFile[] = "update-result";
 
 // Writes the file in `dataFolder` (replacing it as a whole, never through a
-// link in its place); false when it cannot.
+// link in its place); false when it cannot. An empty or relative folder
+// means there is no data folder: nothing is written or taken.
 bool WriteUpdateResult(const std::string& dataFolder, const UpdateResult& result);
 
 // Reads and removes the file in `dataFolder`; nullopt when there is none or

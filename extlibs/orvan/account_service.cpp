@@ -241,11 +241,16 @@ bool AccountService::Initialize(const wchar_t* productId, const wchar_t* version
     const std::string base = Narrow(apiBase);
     m_apiBase = IsAcceptableServiceUrl(base) ? base : std::string();
     m_dataFolder = m_options.dataFolder.empty() ? DefaultDataFolder() : m_options.dataFolder;
+    if (m_dataFolder.rfind('/', 0) != 0) {
+        // Empty or relative: no folder of ours, and the file names below
+        // would land in the root or the current folder.
+        m_dataFolder.clear();
+    }
     EnsureFolder(m_dataFolder);
     m_machineCode = MakeMachineCode(m_productId, m_dataFolder);
 
     std::string cached;
-    if (ReadFileBytes(m_dataFolder + kConfigCache, cached)) {
+    if (!m_dataFolder.empty() && ReadFileBytes(m_dataFolder + kConfigCache, cached)) {
         if (std::optional<ServerConfig> config = ParseServerConfig(cached)) {
             m_config = std::move(*config);
         }
@@ -397,7 +402,9 @@ void AccountService::FetchConfig(uintptr_t session) {
     std::lock_guard lock(m_mutex);
     if (config) {
         m_config = std::move(*config);
-        WriteFileAtomic(m_dataFolder + kConfigCache, Compact(ConfigToJson(m_config)));
+        if (!m_dataFolder.empty()) {
+            WriteFileAtomic(m_dataFolder + kConfigCache, Compact(ConfigToJson(m_config)));
+        }
     }
     // A later failure does not undo an answer this run already had.
     if (config || !m_configFailure.empty()) {

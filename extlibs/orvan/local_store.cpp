@@ -14,6 +14,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/safe_json.h"
+#include "platform/xdg_dirs.h"
 
 namespace orvan {
 
@@ -73,15 +74,9 @@ std::string RandomHex(size_t bytes) {
 }  // namespace
 
 std::string DefaultDataFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::string(data) + "/FHVideoCompressor";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::string(home) + "/.local/share/FHVideoCompressor";
-    }
-    return {};
+    // The program's own rule, so both find the same folder.
+    const std::string data = platform::XdgDataHome();
+    return data.empty() ? std::string() : data + "/FHVideoCompressor";
 }
 
 bool EnsureFolder(const std::string& folder) {

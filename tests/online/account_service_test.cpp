@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,23 @@ TEST(AccountServiceConfig, FetchedIntoGettersCachedAndUsedWhenServerIsSilent) {
     EXPECT_EQ(online.service->GetLatestVersionCode(), L"268");
     EXPECT_EQ(online.service->GetLogSwitch(), L"1");
     silent.ReleaseHeld();
+}
+
+// A data folder that is not absolute is none: the fetched configuration is
+// not cached in the current folder (nor, for an empty one, in the root).
+TEST(AccountServiceConfig, ARelativeDataFolderKeepsNothing) {
+    fhtest::TempFolder work;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work.Path());
+    {
+        ServiceTestServer server;
+        server.On("GET", "/api/v1/client/config", ScriptedReply{200, kConfigJson});
+        ServiceUnderTest online(server.Base(), ".");
+        ASSERT_TRUE(online.StartSession());
+        EXPECT_EQ(online.service->GetLatestVersionCode(), L"268");
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
 }
 
 TEST(AccountServiceConfig, NoServerMeansOfflineDefaultsAndConfirmStartTrue) {

@@ -54,6 +54,23 @@ TEST(UpdateResult, AFileThatIsNotTheUpdatersIsDroppedUnshown) {
         WriteUpdateResult((fs::path(folder) / "missing").string(), {UpdateOutcome::Updated, "1"}));
 }
 
+// No data folder: a file of that name in the current folder is the user's.
+TEST(UpdateResult, WithoutADataFolderNothingIsTakenOrWritten) {
+    fhtest::TempFolder dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    std::ofstream(kUpdateResultFile) << "outcome=updated\nversion=268\n";
+    for (const std::string& folder : {std::string(), std::string("."), std::string("data")}) {
+        SCOPED_TRACE("folder \"" + folder + "\"");
+        EXPECT_FALSE(TakeUpdateResult(folder));
+        EXPECT_FALSE(WriteUpdateResult(folder, {UpdateOutcome::RolledBack, "269"}));
+        std::ifstream kept(kUpdateResultFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+                  "outcome=updated\nversion=268\n");
+    }
+    fs::current_path(before);
+}
+
 // A FIFO in its place would block a reading open for ever.
 TEST(UpdateResult, AFifoInPlaceOfTheFileIsPassedOverAtOnce) {
     fhtest::TempFolder dir;
