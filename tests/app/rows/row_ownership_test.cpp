@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -6,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/rows/file_analy_queue.h"
 #include "app/rows/item_file_list.h"
 #include "row_test_env.h"
+#include "support/stranger.h"
 
 namespace {
 
@@ -222,6 +225,32 @@ TEST_F(ItemFileListOwnershipTest, CacheRowsGetNumberedCopiesAndDeleteOnlyTheirOw
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
     EXPECT_EQ(Destroyed(), log_->created);
+}
+
+// A user without a data folder (no HOME, no passwd entry): a download-cache
+// row has no work folder, so no copy is made in the current folder.
+TEST_F(ItemFileListOwnershipTest, WithoutADataFolderACacheRowMakesNoCopyAnywhere) {
+    const std::optional<uid_t> uid = fhtest::StrangerUid();
+    if (!uid) GTEST_SKIP() << "switching to a uid without a passwd entry needs root";
+    fhtest::TempDir temp;
+    std::filesystem::permissions(
+        temp.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    const std::filesystem::path work = temp.path() / "work";
+    std::filesystem::create_directories(work);
+    ASSERT_EQ(::chown(work.c_str(), *uid, *uid), 0);
+    const std::string source = (temp.path() / "clip.qsv").string();
+    std::filesystem::copy_file(MakeSource("clip.qsv", 4096), source);
+    std::filesystem::permissions(source, std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+
+    const std::optional<std::string> result = fhtest::RunAsStranger(*uid, work.string(), {}, [&] {
+        ItemFileList::Ptr row = ItemFileList::Create(W(source), &listMutex_, false, Services());
+        queue_.AnalyzeNow(row.get());
+        return std::to_string(row->AnalyResult()) + " " + std::to_string(log_->converting);
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::to_string(ItemFileList::ITEM_CONVERT_FAILED) + " 0");
+    EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
 // Analysing the same row again drops the copy of the first analysis.
