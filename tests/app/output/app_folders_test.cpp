@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/system/debug_sink.h"
+#include "base/system/system_folders.h"
 #include "base/text/code_pages.h"
 #include "support/stranger.h"
 #include "support/test_media.h"
@@ -140,7 +141,9 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
                 std::string text;
                 for (const std::wstring& path :
                      {GetCommonAppDataDir(), GetAppDataDir(), GetConfigIniPath(), GetTempDirPath(),
-                      GetCacheDirPath(), GetOutputRecordPath()}) {
+                      GetCacheDirPath(), GetOutputRecordPath(),
+                      // Without XDG_RUNTIME_DIR the lock files go to the data folder.
+                      ShareCode::GetProgramRuntimeDir()}) {
                     text += ShareCode::WideToUtf8(path) + "\n";
                 }
                 text += EnsureAppDataDir() ? "made\n" : "none\n";
@@ -154,7 +157,7 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
         const auto in = [&](const char* name) { return program.empty() ? "" : program + name; };
         EXPECT_EQ(*seen, c.dataHome + "\n" + program + "\n" + in("config.ini") + "\n" +
                              in("temp/") + "\n" + in("cache/") + "\n" + in("outputs.list") + "\n" +
-                             (program.empty() ? "none" : "made") + "\n");
+                             program + "\n" + (program.empty() ? "none" : "made") + "\n");
         EXPECT_EQ(Listing(work), before);
     }
 }
