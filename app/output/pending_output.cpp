@@ -142,6 +142,24 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
     return MoveOntoReservation(from, to);
 }
 
+// The identity of the held file, now at `path`. Read through a handle of its
+// own where the name is still that file: a driver may keep stale state for a
+// handle opened before the writes (FAT through FUSE fails or reads old
+// clusters through it).
+std::optional<OutputId> ReadWritten(int held, const std::string& path) {
+    const platform::UniqueFd fresh(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat heldInfo {};
+    struct stat freshInfo {};
+    if (fresh.Valid() && ::fstat(held, &heldInfo) == 0 && ::fstat(fresh.Get(), &freshInfo) == 0 &&
+        SameFile(heldInfo, freshInfo)) {
+        if (std::optional<OutputId> id = OutputId::Read(fresh.Get())) {
+            return id;
+        }
+    }
+    return OutputId::Read(held);
+}
+
 // The process's umask without changing it (umask() would, for a moment, for
 // every thread); 022 when the kernel does not tell.
 mode_t CurrentUmask() {
@@ -279,7 +297,7 @@ int PendingOutput::Commit() {
         finalPath_ = JoinPath(dir_, candidate);
         workPath_.clear();
         // A later walk of this folder must not take the output for a source.
-        if (const std::optional<OutputId> written = OutputId::Read(lock_.Get())) {
+        if (const std::optional<OutputId> written = ReadWritten(lock_.Get(), target)) {
             RememberWrittenOutput(*written);
         }
         lock_.Reset();
