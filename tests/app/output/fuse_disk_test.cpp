@@ -98,7 +98,8 @@ public:
             if (Tool(tool).empty()) return std::string(tool) + " is not installed";
         }
         { std::ofstream(image_.string(), std::ios::binary); }
-        fs::resize_file(image_, 64u << 20);
+        // Sparse; a video batch wants 1 GiB free where it writes.
+        fs::resize_file(image_, uintmax_t{2} << 30);
         if (std::string why = Run({Tool(fat ? "mkfs.fat" : "mkfs.exfat"), image_.string()});
             !why.empty()) {
             return why;
@@ -115,7 +116,7 @@ public:
             driver_ = std::make_unique<fhtest::ChildProcess>(
                 std::vector<std::string>{Tool("fusefat"), "-f", "-o", "rw+", image_.string(),
                                          root_.string()},
-                fhtest::ChildProcess::Options{env, errors_.string()});
+                fhtest::ChildProcess::Options{env, errors_.string(), false, output_.string()});
             if (!fhtest::PollUntil([this] { return IsMountPoint(root_); }, fhtest::Scaled(30s))) {
                 driver_.reset();
                 return "fusefat did not mount: " + ReadFile(errors_);
@@ -236,6 +237,51 @@ TEST_P(FuseDiskTest, OutputsAreWrittenAndStayKnown) {
         }
         EXPECT_FALSE(Known(root / "a.mp4"));
     }
+}
+
+// The batch driver as a user runs it onto a FAT disk: with --out and next to
+// the source, every row succeeds; after a remount with the driver in another
+// zone, a walk of the disk finds the source and none of the outputs.
+TEST(FuseDiskBatchTest, BatchRunWritesOntoFatAndKnowsItsOutputsThere) {
+    const char* batchRun = std::getenv("FH_BATCH_RUN");
+    ASSERT_NE(batchRun, nullptr);
+    const fhtest::TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    FuseDisk disk(Disk::Fat);
+    if (const std::string why = disk.Make("UTC0"); !why.empty()) GTEST_SKIP() << why;
+    const fs::path root = disk.Root();
+    fs::create_directory(root / "src");
+    const fs::path source = root / "src" / "clip.mp4";
+    WriteFile(source, ReadFile(fhtest::MediaPath("small_320x240.mp4")));
+
+    const fs::path log = home.path() / "log.txt";
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), batchRun);
+        fhtest::ChildProcess::Options options;
+        options.outputFile = log.string();
+        options.errorFile = log.string() + ".err";
+        fhtest::ChildProcess child(arguments, options);
+        return child.WaitExit(fhtest::Scaled(240s)).value_or(-1);
+    };
+    for (const std::vector<std::string>& where :
+         {std::vector<std::string>{"--out", (root / "out").string()},
+          std::vector<std::string>{"--next-to-source"}}) {
+        SCOPED_TRACE(where[0]);
+        std::vector<std::string> arguments = where;
+        arguments.insert(arguments.end(), {"--subdir", "0", "--", source.string()});
+        EXPECT_EQ(run(arguments), 0) << ReadFile(log) << ReadFile(log.string() + ".err");
+    }
+    const std::set<std::string> sources = Names(root / "src");
+    ASSERT_EQ(sources.size(), 2u);
+    ASSERT_EQ(Names(root / "out").size(), 1u);
+
+    disk.Unmount();
+    ASSERT_EQ(disk.Mount("IST-5:30"), "");
+    EXPECT_EQ(Names(root / "src"), sources);
+    ASSERT_EQ(run({"--analyse-only", "--", root.string()}), 0) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("analysed=1 "), std::string::npos) << ReadFile(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FuseDiskTest, ::testing::Values(Disk::Fat, Disk::Exfat),
