@@ -94,7 +94,9 @@ bool StillReserved(const std::string& path, const struct stat& reserved) {
 // For file systems with neither: the name is made ours by creating it
 // exclusively, then `from` is renamed onto that empty file. Only our own
 // reservation is ever replaced: one that another writer of the name replaced
-// or wrote into meanwhile is left to them and counts as taken.
+// or wrote into meanwhile is left to them and counts as taken. Only a writer
+// that replaces the name between that check and the rename can still lose
+// its file; without the flag or links nothing closes that moment.
 int MoveOntoReservation(const std::string& from, const std::string& to) {
     struct stat reserved {};
     {
