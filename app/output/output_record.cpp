@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 #include <tuple>
 
@@ -57,14 +58,41 @@ std::string Line(const OutputId& id) {
            std::to_string(id.mtimeNanoseconds) + ' ' + ShareCode::Md5ToHex(id.ends, true) + '\n';
 }
 
-// A file system that keeps whole seconds only gives 0 nanoseconds.
+// FAT keeps local time in 2-second steps and no zone: a copy kept there reads
+// up to 2 s off, and shifted by the offset of whatever zone the driver runs in
+// (whole quarter hours, up to 14 h).
+constexpr int64_t kCoarseStepSeconds = 2;
+constexpr int64_t kZoneStepSeconds = 15 * 60;
+constexpr int64_t kMaxZoneOffsetSeconds = 14 * 60 * 60;
+
+// Within any clock's years, so that differences cannot overflow (a record's
+// line may hold any number).
+bool InRange(int64_t seconds) {
+    constexpr int64_t kMaxSeconds = int64_t{1} << 40;
+    return seconds > -kMaxSeconds && seconds < kMaxSeconds;
+}
+
+// Exact where both sides keep fractions of a second. A file system that
+// keeps whole seconds or less gives 0 nanoseconds, and is allowed its step
+// and a zone's offset.
 bool SameTime(const OutputId& a, const OutputId& b) {
-    return a.mtimeSeconds == b.mtimeSeconds && (a.mtimeNanoseconds == b.mtimeNanoseconds ||
-                                                a.mtimeNanoseconds == 0 || b.mtimeNanoseconds == 0);
+    if ((a.mtimeNanoseconds != 0 && b.mtimeNanoseconds != 0) || !InRange(a.mtimeSeconds) ||
+        !InRange(b.mtimeSeconds)) {
+        return a.mtimeSeconds == b.mtimeSeconds && a.mtimeNanoseconds == b.mtimeNanoseconds;
+    }
+    const int64_t apart = b.mtimeSeconds - a.mtimeSeconds;
+    const int64_t half = kZoneStepSeconds / 2;
+    const int64_t zones = (apart >= 0 ? apart + half : apart - half) / kZoneStepSeconds;
+    return std::abs(zones) * kZoneStepSeconds <= kMaxZoneOffsetSeconds &&
+           std::abs(apart - zones * kZoneStepSeconds) <= kCoarseStepSeconds;
 }
 
 auto SizeAndSeconds(const OutputId& id) {
     return std::tie(id.size, id.mtimeSeconds);
+}
+
+bool SmallerSize(const OutputId& a, const OutputId& b) {
+    return a.size < b.size;
 }
 
 bool ReadAt(int fd, char* buffer, size_t length, off_t offset) {
@@ -79,19 +107,50 @@ bool ReadAt(int fd, char* buffer, size_t length, off_t offset) {
     return true;
 }
 
-// The newest part of the record open at `fd`, whole lines only.
+// How far back a last line longer than any entry (garbage, a crash's debris)
+// is skipped to reach the entries before it.
+constexpr off_t kMaxSkipBytes = static_cast<off_t>(kMaxReadBytes) * 16;
+constexpr size_t kScanChunkBytes = 64 * 1024;
+
+// Where the last whole line before `end` ends: 0 when there is none, -1 when
+// none was found within kMaxSkipBytes or the file could not be read.
+off_t EndOfLastLine(int fd, off_t end) {
+    std::string chunk;
+    for (off_t pos = end; pos > 0;) {
+        if (end - pos >= kMaxSkipBytes) return -1;
+        const size_t length = static_cast<size_t>(std::min<off_t>(pos, kScanChunkBytes));
+        pos -= static_cast<off_t>(length);
+        chunk.resize(length);
+        if (!ReadAt(fd, chunk.data(), length, pos)) return -1;
+        const size_t newline = chunk.rfind('\n');
+        if (newline != std::string::npos) return pos + static_cast<off_t>(newline) + 1;
+    }
+    return 0;
+}
+
+// Reads the whole lines of the last kMaxReadBytes before `end`.
+bool ReadWindow(int fd, off_t end, std::string& bytes) {
+    const size_t length = std::min(static_cast<size_t>(end), kMaxReadBytes);
+    const off_t start = end - static_cast<off_t>(length);
+    bytes.resize(length);
+    if (!ReadAt(fd, bytes.data(), length, start)) return false;
+    if (start > 0) {
+        const size_t newline = bytes.find('\n');
+        bytes.erase(0, newline == std::string::npos ? bytes.size() : newline + 1);
+    }
+    return true;
+}
+
+// The newest part of the record open at `fd`, whole lines only, never more
+// than kMaxReadBytes. A last line that fills all of it is left out, and the
+// entries before it are read instead.
 bool ReadNewest(int fd, std::string& bytes) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const size_t size = static_cast<size_t>(info.st_size);
-    const size_t length = std::min(size, kMaxReadBytes);
-    bytes.resize(length);
-    if (!ReadAt(fd, bytes.data(), length, static_cast<off_t>(size - length))) return false;
-    if (length < size) {
-        const size_t end = bytes.find('\n');
-        bytes.erase(0, end == std::string::npos ? bytes.size() : end + 1);
-    }
-    return true;
+    if (!ReadWindow(fd, info.st_size, bytes)) return false;
+    if (!bytes.empty() || info.st_size <= static_cast<off_t>(kMaxReadBytes)) return true;
+    const off_t end = EndOfLastLine(fd, info.st_size - static_cast<off_t>(kMaxReadBytes));
+    return end <= 0 || ReadWindow(fd, end, bytes);
 }
 
 // Frees the record's place of whatever is not a regular file: a link, a
@@ -203,9 +262,7 @@ OutputRecord OutputRecord::Load(const std::string& path) {
 }
 
 bool OutputRecord::Holds(const OutputId& id) const {
-    const auto [first, last] = std::equal_range(
-        m_ids.begin(), m_ids.end(), id,
-        [](const OutputId& a, const OutputId& b) { return SizeAndSeconds(a) < SizeAndSeconds(b); });
+    const auto [first, last] = std::equal_range(m_ids.begin(), m_ids.end(), id, SmallerSize);
     return std::any_of(first, last, [&id](const OutputId& entry) {
         return SameTime(entry, id) && entry.ends == id.ends;
     });
@@ -226,9 +283,7 @@ bool OutputRecord::HoldsFile(const std::string& path, const struct stat& info) c
     probe.size = static_cast<int64_t>(info.st_size);
     probe.mtimeSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
     probe.mtimeNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
-    const auto [first, last] = std::equal_range(
-        m_ids.begin(), m_ids.end(), probe,
-        [](const OutputId& a, const OutputId& b) { return SizeAndSeconds(a) < SizeAndSeconds(b); });
+    const auto [first, last] = std::equal_range(m_ids.begin(), m_ids.end(), probe, SmallerSize);
     if (std::none_of(first, last,
                      [&probe](const OutputId& entry) { return SameTime(entry, probe); })) {
         return false;
@@ -248,11 +303,22 @@ bool RememberOutput(const std::string& path, const OutputId& id) {
     const platform::UniqueFd fd = OpenForAppend(path);
     struct stat info {};
     if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return false;
+    off_t size = info.st_size;
+    // A last line longer than any entry goes, so that it never pushes the
+    // entries before it out of what is read; only under the lock, where no
+    // other writer's line can be cut.
+    if (lock.Locked() && !EndsALine(fd.Get(), size)) {
+        const off_t end = EndOfLastLine(fd.Get(), size);
+        if (end >= 0 && size - end > static_cast<off_t>(kMaxLineBytes) &&
+            ::ftruncate(fd.Get(), end) == 0) {
+            size = end;
+        }
+    }
     std::string line = Line(id);
     // A line a crash cut off must not swallow this one.
-    if (!EndsALine(fd.Get(), info.st_size)) line.insert(0, 1, '\n');
+    if (!EndsALine(fd.Get(), size)) line.insert(0, 1, '\n');
     if (!platform::WriteAll(fd.Get(), line.data(), line.size(), nullptr)) return false;
-    if (info.st_size + static_cast<off_t>(line.size()) <= kCompactBytes) return true;
+    if (size + static_cast<off_t>(line.size()) <= kCompactBytes) return true;
 
     // Past the cap: the newest entries replace the record. The line is in
     // either way.

@@ -8,6 +8,10 @@
 // "clip(1).mp4" too) nor by device or inode numbers (a disk that comes back
 // under another device, FAT and exFAT, network and FUSE mounts number them
 // afresh): a file edited or replaced since it was written is a source again.
+// Times are compared exactly where both sides keep fractions of a second;
+// a side that keeps whole seconds (FAT, in local time and 2-second steps) may
+// be 2 s off and shifted by a time zone's offset, and its size and digest
+// decide.
 //
 // Recording appends one line under a lock beside the record, so its cost
 // does not grow with the record; the oldest entries are dropped only when
@@ -50,7 +54,8 @@ public:
     // The record stored at `path`: its newest kCap entries. Missing or not a
     // regular file (a FIFO, a link to a device, a folder): empty. Never reads
     // more than a record past its cap can hold (the newest part of a larger
-    // file).
+    // file), except to skip a last line longer than all of that, which hides
+    // the entries before it.
     static OutputRecord Load(const std::string& path);
     // The newest kCap entries of a record's bytes; `kept` gets their lines,
     // newest first.

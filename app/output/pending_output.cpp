@@ -69,20 +69,97 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// Whether a refused hard link means the file system has none (FAT and exFAT
+// through FUSE answer EPERM) rather than that this one may not be made.
+bool NoHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// Whether a refused mode change means the file system keeps no modes.
+bool NoModes(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` is still the empty file `reserved` describes.
+bool StillReserved(const std::string& path, const struct stat& reserved) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && SameFile(now, reserved) &&
+           now.st_size == 0;
+}
+
+// For file systems with neither: the name is made ours by creating it
+// exclusively, then `from` is renamed onto that empty file. Only our own
+// reservation is ever replaced: one that another writer of the name replaced
+// or wrote into meanwhile is left to them and counts as taken. Only a writer
+// that replaces the name between that check and the rename can still lose
+// its file; without the flag or links nothing closes that moment.
+int MoveOntoReservation(const std::string& from, const std::string& to) {
+    struct stat reserved {};
+    {
+        const platform::UniqueFd fd(
+            ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.Valid()) {
+            return errno;
+        }
+        if (::fstat(fd.Get(), &reserved) != 0) {
+            const int error = errno;
+            ::unlink(to.c_str());
+            return error;
+        }
+    }
+    if (!StillReserved(to, reserved)) {
+        return EEXIST;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    // No empty file is left under the real name, and nobody else's is removed.
+    if (StillReserved(to, reserved)) {
+        ::unlink(to.c_str());
+    }
+    return error;
+}
+
 // Moves `from` to `to` unless `to` exists: 0 or an errno (EEXIST when taken).
 int MoveNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         return errno;
     }
     // File systems without the flag: a hard link fails just as atomically.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (!NoHardLinks(errno)) {
         return errno;
     }
-    ::unlink(from.c_str());
-    return 0;
+    return MoveOntoReservation(from, to);
+}
+
+// The identity of the held file, now at `path`. Read through a handle of its
+// own where the name is still that file: a driver may keep stale state for a
+// handle opened before the writes (FAT through FUSE fails or reads old
+// clusters through it).
+std::optional<OutputId> ReadWritten(int held, const std::string& path) {
+    const platform::UniqueFd fresh(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat heldInfo {};
+    struct stat freshInfo {};
+    if (fresh.Valid() && ::fstat(held, &heldInfo) == 0 && ::fstat(fresh.Get(), &freshInfo) == 0 &&
+        SameFile(heldInfo, freshInfo)) {
+        if (std::optional<OutputId> id = OutputId::Read(fresh.Get())) {
+            return id;
+        }
+    }
+    return OutputId::Read(held);
 }
 
 // The process's umask without changing it (umask() would, for a moment, for
@@ -196,8 +273,9 @@ int PendingOutput::Commit() {
         return ENODATA;
     }
     // The work file stays private while it is written; the result gets the
-    // mode any new file of the user gets.
-    if (::fchmod(lock_.Get(), NewFileMode()) != 0) {
+    // mode any new file of the user gets, where the file system keeps modes
+    // (FAT through FUSE has none to set).
+    if (::fchmod(lock_.Get(), NewFileMode()) != 0 && !NoModes(errno)) {
         const int error = errno;
         Discard();
         return error;
@@ -221,7 +299,7 @@ int PendingOutput::Commit() {
         finalPath_ = JoinPath(dir_, candidate);
         workPath_.clear();
         // A later walk of this folder must not take the output for a source.
-        if (const std::optional<OutputId> written = OutputId::Read(lock_.Get())) {
+        if (const std::optional<OutputId> written = ReadWritten(lock_.Get(), target)) {
             RememberWrittenOutput(*written);
         }
         lock_.Reset();

@@ -39,8 +39,10 @@ public:
     // file is 0600 until then) and adds it to the record of written
     // outputs (output_record.h). Should a file have taken the
     // reserved name meanwhile, the next free name is used (FinalPath tells
-    // which). Returns 0, ENODATA for an empty work file, or the errno of the
-    // failure; the work file is removed whenever this fails.
+    // which). Where the file system has neither RENAME_NOREPLACE nor hard
+    // links (FAT, exFAT through FUSE), the name is first reserved as an empty
+    // file of our own. Returns 0, ENODATA for an empty work file, or the errno
+    // of the failure; the work file is removed whenever this fails.
     int Commit();
 
 private:

@@ -164,6 +164,53 @@ TEST_F(OutputRecordTest, KnowsAnOutputOnADiskThatCameBack) {
     }
 }
 
+// FAT keeps local time in 2-second steps and no zone: a copy kept there, read
+// back on the same mount or after a remount in another zone, is still the
+// output; a time further off, or other bytes, is not.
+TEST_F(OutputRecordTest, KnowsAnOutputKeptOnFatInAnyZone) {
+    constexpr int64_t kWritten = 1700000123;
+    constexpr int64_t kHour = 3600;
+    const std::string bytes = Bytes(200 * 1024, 'f');
+    const struct {
+        const char* label;
+        int64_t skew;
+        bool known;
+        void (*change)(const fs::path& file);
+    } cases[] = {
+        {"1 s earlier", -1, true, nullptr},
+        {"2 s earlier", -2, true, nullptr},
+        {"an hour later (DST)", kHour, true, nullptr},
+        {"5 h 30 min and 1 s earlier", -(5 * kHour + 30 * 60 + 1), true, nullptr},
+        {"14 h later", 14 * kHour, true, nullptr},
+        {"3 s later", 3, false, nullptr},
+        {"7 min later", 7 * 60, false, nullptr},
+        {"15 min and 3 s later", 15 * 60 + 3, false, nullptr},
+        {"2 days later", 48 * kHour, false, nullptr},
+        {"another size", -1, false,
+         [](const fs::path& file) { std::ofstream(file, std::ios::app) << "more"; }},
+        {"another digest", -1, false,
+         [](const fs::path& file) {
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "edit";
+         }},
+    };
+    // Recorded where the output was written, with or without fractions.
+    for (const int64_t nanoseconds : {int64_t{456789000}, int64_t{0}}) {
+        const fs::path output = dir.path() / "written.mp4";
+        WriteFile(output, bytes);
+        SetTimes(output, {kWritten, nanoseconds});
+        fs::remove(record);
+        ASSERT_TRUE(RememberOutput(record, IdOf(output)));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (nanoseconds == 0 ? ", whole seconds" : ""));
+            const fs::path onFat = dir.path() / "on_fat.mp4";
+            WriteFile(onFat, bytes);
+            if (c.change) c.change(onFat);
+            SetTimes(onFat, {kWritten + c.skew, 0});
+            EXPECT_EQ(Held(record, onFat), c.known);
+        }
+    }
+}
+
 // Records written before identities carried a digest still know their
 // outputs, until those age out.
 TEST_F(OutputRecordTest, ReadsTheEntriesOfEarlierRecords) {
@@ -214,6 +261,61 @@ TEST_F(OutputRecordTest, ALineCutByACrashLosesThatLineOnly) {
     EXPECT_FALSE(loaded.Holds(Made(2)));
     EXPECT_TRUE(loaded.Holds(Made(3)));
     EXPECT_EQ(loaded.Size(), 2u);
+}
+
+// Bytes this thread has read so far; none where the kernel does not count.
+std::optional<uint64_t> BytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    for (std::string key; io >> key;) {
+        uint64_t value = 0;
+        io >> value;
+        if (key == "rchar:") return value;
+    }
+    return std::nullopt;
+}
+
+// However large the record grew (written by hand, or by a version that never
+// cut it), loading reads its newest part only.
+TEST_F(OutputRecordTest, LoadingReadsTheNewestPartOnly) {
+    if (!BytesReadByThisThread()) GTEST_SKIP() << "the kernel does not count bytes read";
+    const std::string newest = dir.File("newest.list");
+    ASSERT_TRUE(RememberOutput(newest, Made(1)));
+    {
+        std::ofstream out(record, std::ios::binary);
+        const std::string line = std::string(60, '9') + '\n';  // no entry
+        for (int i = 0; i < 300000; ++i) out << line;
+        out << ReadFile(newest);
+    }
+    ASSERT_GT(fs::file_size(record), 16u << 20);
+
+    const uint64_t before = *BytesReadByThisThread();
+    const OutputRecord loaded = OutputRecord::Load(record);
+    const uint64_t read = *BytesReadByThisThread() - before;
+    EXPECT_TRUE(loaded.Holds(Made(1)));
+    EXPECT_LE(read, 3u << 19) << "about the cap's worth of lines";
+}
+
+// A last line longer than any entry (garbage, a crash's debris), even one
+// longer than all that loading reads, costs that line only: the entries
+// before it are read, and the next output is recorded after them.
+TEST_F(OutputRecordTest, AHugeLastLineLosesThatLineOnly) {
+    for (const size_t huge : {size_t{4096}, size_t{3} << 20}) {
+        SCOPED_TRACE(huge);
+        fs::remove(record);
+        for (uint64_t i = 1; i <= 3; ++i) ASSERT_TRUE(RememberOutput(record, Made(i)));
+        std::ofstream(record, std::ios::binary | std::ios::app) << std::string(huge, '7');
+
+        const OutputRecord loaded = OutputRecord::Load(record);
+        EXPECT_EQ(loaded.Size(), 3u);
+        EXPECT_TRUE(loaded.Holds(Made(1)));
+        EXPECT_TRUE(loaded.Holds(Made(3)));
+
+        ASSERT_TRUE(RememberOutput(record, Made(4)));
+        const OutputRecord next = OutputRecord::Load(record);
+        EXPECT_EQ(next.Size(), 4u);
+        EXPECT_TRUE(next.Holds(Made(1)));
+        EXPECT_TRUE(next.Holds(Made(4)));
+    }
 }
 
 // Whatever takes the record's place reads as an empty record without
@@ -286,10 +388,13 @@ TEST_F(OutputRecordTest, WritersAtOnceLoseNoEntry) {
     // rewrite, which the writers below then cause.
     uint64_t before = 0;
     for (uintmax_t largest = 0;;) {
+        // A record that is never rewritten would keep this loop going.
+        ASSERT_LT(before, 3 * OutputRecord::kCap) << "the record was never rewritten past its cap";
         ASSERT_TRUE(RememberOutput(record, Made(++before)));
         const uintmax_t size = fs::file_size(record);
         if (size < largest) {
             while (fs::file_size(record) + 4096 < largest) {
+                ASSERT_LT(before, 6 * OutputRecord::kCap);
                 ASSERT_TRUE(RememberOutput(record, Made(++before)));
             }
             break;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/output/output_record.h"
 #include "platform/utf.h"
@@ -34,7 +35,79 @@ extern "C" int chmod(const char* path, mode_t mode) noexcept {
     return real(path, mode);
 }
 
+// A file system without RENAME_NOREPLACE, hard links and modes, as FAT
+// through FUSE is: the flag is refused with EINVAL, a link with EPERM, a mode
+// change with ENOSYS.
+bool g_likeFat = false;
+// When set, the next plain rename fails with this errno.
+int g_renameFails = 0;
+// When set, the first look at this name finds that another writer replaced
+// what is there with a file of its own.
+std::string g_takenOverAt;
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                         unsigned int flags) noexcept {
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Renameat2 real = reinterpret_cast<Renameat2>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (g_likeFat && flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to, flags);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    using Fchmod = int (*)(int, mode_t);
+    static const Fchmod real = reinterpret_cast<Fchmod>(::dlsym(RTLD_NEXT, "fchmod"));
+    if (g_likeFat) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd, mode);
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    using Link = int (*)(const char*, const char*);
+    static const Link real = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "link"));
+    if (g_likeFat) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (g_renameFails != 0) {
+        errno = std::exchange(g_renameFails, 0);
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int lstat(const char* path, struct stat* info) noexcept {
+    using Lstat = int (*)(const char*, struct stat*);
+    static const Lstat real = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    if (!g_takenOverAt.empty() && g_takenOverAt == path) {
+        g_takenOverAt.clear();
+        ::unlink(path);
+        std::ofstream(path, std::ios::binary) << "theirs";
+    }
+    return real(path, info);
+}
+
 namespace {
+
+// The file system above for as long as it lives.
+struct LikeFat {
+    LikeFat() { g_likeFat = true; }
+    ~LikeFat() {
+        g_likeFat = false;
+        g_renameFails = 0;
+        g_takenOverAt.clear();
+    }
+};
 
 std::wstring Wide(const fs::path& path) {
     return platform::Utf8ToWide(path.string());
@@ -172,6 +245,50 @@ TEST_F(PendingOutputTest, TheModeGoesOnTheHeldFileNeverThroughItsName) {
     late.Commit();
     g_swapOnChmod.clear();
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Where neither RENAME_NOREPLACE nor a hard link (nor a mode) exists, the name is
+// reserved as an empty file of the job's own and the output renamed onto it:
+// a user's file is still never replaced, and a failed commit leaves nothing
+// under the real name.
+TEST_F(PendingOutputTest, WithoutHardLinksTheCommitStillNeverReplacesAFile) {
+    const LikeFat fileSystem;
+    WriteFile(temp.path() / "a.mp4", "earlier");
+    PendingOutput plain;
+    ASSERT_EQ(plain.Reserve(dir, L"a", L"mp4"), 0);
+    WriteFile(Native(plain.WorkPath()), "ours");
+    ASSERT_EQ(plain.Commit(), 0);
+    EXPECT_EQ(plain.FinalPath(), dir + L"/a(1).mp4");
+    EXPECT_EQ(ReadFile(Native(plain.FinalPath())), "ours");
+
+    // A file that took the name meanwhile, before the reservation or
+    // between the reservation and the rename, is kept.
+    PendingOutput early;
+    ASSERT_EQ(early.Reserve(dir, L"b", L"mp4"), 0);
+    WriteFile(Native(early.WorkPath()), "ours");
+    WriteFile(temp.path() / "b.mp4", "someone else's");
+    ASSERT_EQ(early.Commit(), 0);
+    EXPECT_EQ(early.FinalPath(), dir + L"/b(1).mp4");
+    EXPECT_EQ(ReadFile(temp.path() / "b.mp4"), "someone else's");
+
+    PendingOutput late;
+    ASSERT_EQ(late.Reserve(dir, L"c", L"mp4"), 0);
+    WriteFile(Native(late.WorkPath()), "ours");
+    g_takenOverAt = Native(late.FinalPath()).string();
+    ASSERT_EQ(late.Commit(), 0);
+    EXPECT_EQ(late.FinalPath(), dir + L"/c(1).mp4");
+    EXPECT_EQ(ReadFile(temp.path() / "c.mp4"), "theirs");
+    EXPECT_EQ(ReadFile(temp.path() / "c(1).mp4"), "ours");
+
+    // The rename onto the reservation fails: its real cause is told, and
+    // neither the reservation nor the work file is left.
+    PendingOutput failing;
+    ASSERT_EQ(failing.Reserve(dir, L"d", L"mp4"), 0);
+    WriteFile(Native(failing.WorkPath()), "ours");
+    g_renameFails = ENOSPC;
+    EXPECT_EQ(failing.Commit(), ENOSPC);
+    EXPECT_EQ(Names(temp.path()), (std::set<std::string>{"a.mp4", "a(1).mp4", "b.mp4", "b(1).mp4",
+                                                         "c.mp4", "c(1).mp4"}));
 }
 
 TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
