@@ -71,6 +71,7 @@ constexpr const wchar_t* kPrefix = L"错误信息：";
 // Whole texts of their own, prefix included.
 constexpr const wchar_t* kDiskFullText = L"错误信息：磁盘空间不足";
 constexpr const wchar_t* kGifFailedText = L"错误信息：GIF压缩失败";
+constexpr const wchar_t* kStoppedText = L"错误信息：主动暂停";
 
 // The untranslated words; the engine's own plain messages are used as they
 // stand, so that their language-pack entries serve.
@@ -124,6 +125,8 @@ std::wstring ReasonSource(FailureReason reason) {
             return L"无法确定视频码率";
         case FailureReason::PictureTooLarge:
             return L"画面太大：GIF 最多只能有 1 亿像素";
+        case FailureReason::Stopped:
+            return L"主动暂停";
         case FailureReason::Other:
             break;
     }
@@ -145,7 +148,7 @@ int64_t Steps(int64_t microseconds, int decimals) {
 }
 
 // One decimal, or the fewest that tell the two lengths apart: "3.9 of 4.0",
-// "4.09 of 4.04". Equal lengths read alike whatever the decimals.
+// "3.99 of 4.00".
 int DecimalsApart(int64_t first, int64_t second) {
     for (int decimals = 1; decimals <= kMostDecimals; ++decimals) {
         if (Steps(first, decimals) != Steps(second, decimals)) return decimals;
@@ -212,6 +215,8 @@ std::string ReasonName(FailureReason reason) {
             return "no bit rate";
         case FailureReason::PictureTooLarge:
             return "picture too large";
+        case FailureReason::Stopped:
+            return "stopped";
         case FailureReason::Other:
             break;
     }
@@ -230,6 +235,8 @@ std::wstring FailureReasonText(FailureReason reason) {
             return Tr(kDiskFullText);
         case FailureReason::GifFailed:
             return Tr(kGifFailedText);
+        case FailureReason::Stopped:
+            return Tr(kStoppedText);
         default:
             return Tr(kPrefix) + ReasonWords(reason);
     }
@@ -267,6 +274,10 @@ std::wstring OutputFailureText(OutputStep step, int error) {
 }
 
 std::wstring SourceEndsEarlyText(const MCCoverage& coverage) {
+    // Lengths that show no shortfall would contradict the words.
+    if (coverage.announcedUs <= 0 || coverage.writtenUs >= coverage.announcedUs) {
+        return ReasonWords(FailureReason::SourceEndsEarly);
+    }
     const int decimals = DecimalsApart(coverage.writtenUs, coverage.announcedUs);
     return ShareCode::StringFormat(Tr(L"源文件提前结束：只读取到 %s 秒，共 %s 秒"),
                                    SecondsText(coverage.writtenUs, decimals).c_str(),

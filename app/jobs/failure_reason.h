@@ -38,6 +38,7 @@ enum class FailureReason {
     NoVideoStream,
     NoBitRate,        // the video's bit rate cannot be found
     PictureTooLarge,  // a GIF larger than the optimiser is given
+    Stopped,          // the user stopped the row
 };
 
 // The reason for an errno value (a positive number); Other when none fits.
@@ -52,8 +53,9 @@ FailureReason ReasonOfEngineError(const MCError& error);
 std::wstring ReasonWords(FailureReason reason);
 
 // The one text of a failure (translated): "Error Message: " and the reason's
-// words; the start checks' "Error Message: Insufficient disk space." and the
-// optimiser's "Error Message: Gif compress error." are whole texts.
+// words; the start checks' "Error Message: Insufficient disk space.", the
+// optimiser's "Error Message: Gif compress error." and a stopped row's "Error
+// Message: stopped by the user" are whole texts.
 std::wstring FailureReasonText(FailureReason reason);
 
 // The prefix before words that come from elsewhere (an analysis's reason).
@@ -78,7 +80,9 @@ std::wstring OutputFailureText(OutputStep step, int error);
 
 // "The source ends early: 5.7 of 12.0 s could be read" (translated): the
 // seconds written and the seconds the source announces, never rounded up,
-// with one decimal or as many as it takes for the two to read apart.
+// with one decimal or as many as it takes for the two to read apart. Without
+// a shortfall to show (nothing announced, as much written as announced) the
+// reason's words alone.
 std::wstring SourceEndsEarlyText(const MCCoverage& coverage);
 
 // The same with the prefix of a failure.

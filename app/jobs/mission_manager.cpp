@@ -6,15 +6,13 @@
 
 #include "app/formats/supported_formats.h"
 #include "app/gif/gif_levels.h"
+#include "app/jobs/failure_reason.h"
 #include "app/jobs/output_plan.h"
 #include "app/output/path_pieces.h"
 #include "base/threads/thread_pool.h"
 #include "platform/utf.h"
 
 namespace {
-
-// What a stopped row says.
-constexpr wchar_t kStoppedText[] = L"错误信息：主动暂停";
 
 // Usage-event parameters of one job, by its own session.
 ShareCode::CjJsonCpp JobParams(int32_t sessionType, const CompressParam& settings) {
@@ -100,14 +98,14 @@ bool MissionManager::StopLocked(ItemFileList* row) {
         return false;
     }
     const bool notStarted = registered->second->Cancel(false);
-    row->SetErrorText(kStoppedText);
+    row->SetErrorText(FailureReasonText(FailureReason::Stopped));
     return notStarted;
 }
 
 void MissionManager::MarkStoppedUnqueued(ItemFileList& row) {
     row.SetState(ItemFileList::ROW_CANCELLED);
     row.SetProgress(0);
-    row.SetErrorText(kStoppedText);
+    row.SetErrorText(FailureReasonText(FailureReason::Stopped));
 }
 
 void MissionManager::CountFailedStart() {

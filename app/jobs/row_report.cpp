@@ -31,7 +31,7 @@ std::string FormatRowReport(size_t index, const ItemFileList& row) {
     const int32_t state = row.State();
     const std::wstring output =
         state == ItemFileList::ROW_DONE ? row.Text(ItemFileList::OutputPath) : L"";
-    // Fixed texts (a paused row's) are stored as written.
+    // A text kept untranslated still reads in English; translated ones pass.
     return "row=" + std::to_string(index) + " state=" + std::to_string(state) +
            " progress=" + std::to_string(static_cast<long long>(row.Progress())) +
            " src=" + EscapeReportText(row.Text(ItemFileList::SourcePath)) +

@@ -49,6 +49,8 @@ public:
     virtual void Resume();
 
     bool IsAborted() const { return abortFlag_; }
+    // The end of input was handed in and the decoder is not drained yet.
+    bool IsDraining() const { return draining_; }
     AVCodecContext* CodecContext() const { return codecContext_.get(); }
 
     MCError error;

@@ -76,11 +76,11 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
 
 bool EndsEarly(const MCCoverage& coverage) {
     if (coverage.announcedUs <= 0) return false;
-    // The file itself says it was longer: what is missing is not known to be
-    // within the tolerance.
-    if (coverage.sourceCut) return true;
+    // An output that reaches the announced length holds the source, however
+    // many bytes the file lost after its last picture (an AVI's index).
     const int64_t written = std::max<int64_t>(coverage.writtenUs, 0);
     if (!Below(written, coverage.announcedUs)) return false;
     const bool readShort = coverage.readUs < 0 || Below(coverage.readUs, coverage.announcedUs);
-    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0;
+    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0 ||
+           coverage.sourceCut;
 }

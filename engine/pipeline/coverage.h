@@ -31,10 +31,10 @@ inline constexpr double kMCCoverageTolerance = 0.9;
 // The measure of a machine that has run; the demuxer must still be open.
 MCCoverage MeasureCoverage(const StateMachine& machine);
 
-// A source that announces a length and says it was cut (`sourceCut`) ends
-// early at any share. Otherwise the output covers less than the tolerance of
-// the announced length, and reading or decoding did not get through the
-// source: reads or decodes failed, or the packets read end short of it. A
-// source that announces no length is judged by what it holds, and is never
-// short.
+// The output covers less than the tolerance of the announced length, and
+// reading or decoding did not get through the source: reads or decodes
+// failed, the packets read end short of it, or the file says it was cut
+// (`sourceCut`). An output that reaches the tolerance is whole, cut file or
+// not. A source that announces no length is judged by what it holds, and is
+// never short.
 bool EndsEarly(const MCCoverage& coverage);

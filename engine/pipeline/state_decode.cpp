@@ -24,10 +24,18 @@ int StateDeCode::StateHandle(StateMachine& machine) {
     } else if (result == AVERROR_EOF) {
         chosenState = kind == AVMEDIA_TYPE_SUBTITLE ? kStateDeMux : kStateFlush;
     }
+    if (result == 0 || result == AVERROR_EOF) drainErrors_ = 0;
     if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF &&
         result != AVERROR_EXIT) {
         ++machine.decodeFailures;
+        // A broken picture while draining (the last one of a cut file) must
+        // not end the drain: the pictures after it and those the converter
+        // and encoder hold still go out. A decoder that only fails is taken
+        // as drained.
+        if (decoder->IsDraining()) {
+            chosenState = ++drainErrors_ < kMostDrainErrors ? kStateDeCode : kStateFlush;
+        }
     }
-    // AVERROR(EAGAIN) and decoding errors: read on.
+    // AVERROR(EAGAIN) and decoding errors outside a drain: read on.
     return result;
 }

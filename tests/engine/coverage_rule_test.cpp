@@ -1,5 +1,6 @@
 // When a finished conversion counts as short of its source: the AVI main
-// header's length and cut flag, and the rule that weighs them.
+// header's length and cut flag, the rule that weighs them, and a cut source
+// converted to what it still holds.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,14 @@
 #include <sstream>
 #include <string>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavutil/log.h>
+}
+
 #include "engine/info/avi_header.h"
 #include "engine/pipeline/coverage.h"
+#include "engine/pipeline/task_runner.h"
 #include "support/test_media.h"
 
 namespace {
@@ -56,9 +63,11 @@ TEST(AviHeader, TellsTheAnnouncedLengthAndACut) {
     EXPECT_EQ(MCReadAviHeader(dir.File("missing.avi")).announcedUs, -1);
 }
 
-// A source that says it was cut ends early at any share; without that
-// knowledge only a result below nine tenths that was not read through does.
-TEST(EndsEarly, ACutSourceAtAnyShareOtherwiseTheToleranceRule) {
+// Only a result below nine tenths ends early, and only when the source was
+// not got through: it was read short, reads failed, or it says it was cut.
+// A result that reaches the tolerance is whole, also from a cut file that
+// measures a little more written than it announces.
+TEST(EndsEarly, AResultBelowTheToleranceThatWasNotGotThrough) {
     struct Case {
         const char* name;
         int64_t announced;
@@ -69,8 +78,12 @@ TEST(EndsEarly, ACutSourceAtAnyShareOtherwiseTheToleranceRule) {
         bool endsEarly;
     };
     const Case cases[] = {
-        {"cut, 95 % written", 100, 95, 95, 0, true, true},
-        {"cut, all written", 100, 100, 100, 0, true, true},
+        {"cut, 95 % written", 100, 95, 95, 0, true, false},
+        {"cut, all written", 100, 100, 100, 0, true, false},
+        {"cut, a little more written than announced", 100, 101, 101, 0, true, false},
+        {"cut, 90 % written", 100, 90, 90, 0, true, false},
+        {"cut, read through, 85 % written", 100, 100, 85, 0, true, true},
+        {"cut, 50 % read and written", 100, 50, 50, 0, true, true},
         {"cut, no length announced", -1, 95, 95, 0, true, false},
         {"95 % read and written", 100, 95, 95, 0, false, false},
         {"85 % read and written", 100, 85, 85, 0, false, true},
@@ -87,6 +100,40 @@ TEST(EndsEarly, ACutSourceAtAnyShareOtherwiseTheToleranceRule) {
         coverage.readFailures = c.readFailures;
         coverage.sourceCut = c.cut;
         EXPECT_EQ(EndsEarly(coverage), c.endsEarly);
+    }
+}
+
+// A file cut through its pictures ends in one that does not decode. The
+// pictures before it, and those an encoder with lookahead still holds, are
+// written all the same: the run ends early with what could be read, not with
+// "no pictures".
+TEST(EndsEarly, ACutSourceKeepsThePicturesBeforeItsBrokenEnd) {
+    av_log_set_level(AV_LOG_QUIET);
+    fhtest::TempDir dir;
+    const std::string whole = dir.File("whole.mp4");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i "
+                           "testsrc=size=160x120:rate=25 -t 4 -c:v libx264 -preset ultrafast "
+                           "-movflags +faststart '" +
+                           whole + "'")
+                              .c_str()),
+              0);
+    const std::string bytes = ReadAll(whole);
+    const std::string cut = dir.File("cut.mp4");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const char* const presets[] = {"veryfast", "medium", "veryslow"};
+    for (const char* preset : presets) {
+        SCOPED_TRACE(preset);
+        MCConvertParam param;
+        param.useHwEncoder = false;
+        param.allowStreamCopy = false;
+        param.codecIds[0] = AV_CODEC_ID_H264;
+        param.videoOptions["preset"] = preset;
+        MCTaskRunner runner;
+        EXPECT_EQ(runner.Convert(cut, dir.File("out.mp4"), param, nullptr),
+                  kMCErrorSourceEndsEarly);
+        const MCCoverage coverage = runner.GetCoverage();
+        EXPECT_GT(coverage.readUs, kSecond);
+        EXPECT_GE(coverage.writtenUs, coverage.readUs - kSecond / 5);
     }
 }
 

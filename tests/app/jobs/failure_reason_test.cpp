@@ -22,6 +22,8 @@ extern "C" {
 #include "app/intake/intake_texts.h"
 #include "app/jobs/gif_outcome.h"
 #include "app/jobs/media_compress.h"
+#include "app/jobs/mission_manager.h"
+#include "app/lang/tr.h"
 #include "app/rows/file_analy_queue.h"
 #include "base/system/debug_sink.h"
 #include "engine/error_table.h"
@@ -130,6 +132,13 @@ std::wstring AtGifRead(const std::string& source, bool readError) {
     return GifRunFailure(true, 0, report, platform::Utf8ToWide(source), L"/nowhere/out.gif");
 }
 
+// A row stopped before its job was queued.
+std::wstring AtStop() {
+    const ItemFileList::Ptr row = ItemFileList::Create(L"/nowhere/a.mp4", nullptr, false);
+    MissionManager::MarkStoppedUnqueued(*row);
+    return row->ErrorText();
+}
+
 // One image of a tenth of a second; `loop` goes before the image.
 std::string OneImageGif(const std::string& loop = {}) {
     giftest::GifBytes head(0x80);
@@ -196,6 +205,7 @@ TEST(FailureReason, EachReasonReadsTheSameWhereverItIsMet) {
          {AtEncoder(AVERROR_INVALIDDATA), AtGifRead(stray, true), AtGifRead(stray, false),
           AtGifRead(badLoop, true), AtAnalysis(headOnly)}},
         {"cut", L"错误信息：源文件提前结束", {AtGifRead(cut, true), AtGifRead(cut, false)}},
+        {"stopped", L"错误信息：主动暂停", {AtStop(), FailureReasonText(FailureReason::Stopped)}},
     };
     for (const Reason& reason : reasons) {
         SCOPED_TRACE(reason.what);
@@ -206,36 +216,50 @@ TEST(FailureReason, EachReasonReadsTheSameWhereverItIsMet) {
     }
 }
 
+// A stopped row's text is made in the user's language like every failure
+// text, so a row that also failed while stopping shows it translated.
+TEST(FailureReason, AStoppedRowReadsInTheUsersLanguage) {
+    SetTranslateHook(
+        [](const std::wstring& text, const std::wstring&) { return L"[" + text + L"]"; });
+    const std::wstring stopped = AtStop();
+    SetTranslateHook(nullptr);
+    EXPECT_EQ(platform::WideToUtf8(stopped), platform::WideToUtf8(L"[错误信息：主动暂停]"));
+}
+
 // The two lengths of a cut source never read alike: one decimal each, more
 // where one leaves them alike; never rounded up, so no more is claimed read
-// than was.
+// than was. Lengths that show no shortfall are not given at all.
 TEST(FailureReason, ACutSourcesLengthsNeverReadAlike) {
     struct Case {
         const char* what;
         int64_t writtenUs;
         int64_t announcedUs;
-        const wchar_t* written;
+        const wchar_t* written;  // null: the words alone
         const wchar_t* announced;
     };
     const Case cases[] = {
         {"four seconds cut at 99.6 %", 3'984'000, 4'000'000, L"3.9", L"4.0"},
-        {"a cut AVI as measured: more written than its header says", 4'090'000, 4'040'000, L"4.09",
-         L"4.04"},
+        {"a cut AVI as measured: more written than its header says", 4'090'000, 4'040'000, nullptr,
+         nullptr},
         {"whole seconds", 5'000'000, 6'000'000, L"5.0", L"6.0"},
         {"written unknown", -1, 12'000'000, L"0.0", L"12.0"},
         {"an hour", 3'599'960'000, 3'600'000'000, L"3599.9", L"3600.0"},
         {"an hour, apart in the hundredths", 3'599'950'000, 3'599'990'000, L"3599.95", L"3599.99"},
         {"apart in the last microsecond", 1'234'567, 1'234'568, L"1.234567", L"1.234568"},
-        {"the same length", 4'000'000, 4'000'000, L"4.0", L"4.0"},
+        {"the same length", 4'000'000, 4'000'000, nullptr, nullptr},
+        {"nothing announced", 4'000'000, -1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MCCoverage coverage;
         coverage.writtenUs = c.writtenUs;
         coverage.announcedUs = c.announcedUs;
+        const std::wstring expected = c.written == nullptr
+                                          ? std::wstring(L"源文件提前结束")
+                                          : std::wstring(L"源文件提前结束：只读取到 ") + c.written +
+                                                L" 秒，共 " + c.announced + L" 秒";
         EXPECT_EQ(platform::WideToUtf8(SourceEndsEarlyText(coverage)),
-                  platform::WideToUtf8(std::wstring(L"源文件提前结束：只读取到 ") + c.written +
-                                       L" 秒，共 " + c.announced + L" 秒"));
+                  platform::WideToUtf8(expected));
         EXPECT_EQ(SourceEndsEarlyFailure(coverage), L"错误信息：" + SourceEndsEarlyText(coverage));
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,6 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
 // FFmpeg measures an AVI without its index (the index is at its end) by the
 // packets it finds; the main header keeps the length the writer announced,
 // so a cut AVI fails with the right totals and a whole one still succeeds.
-// The file says it was cut, so it fails however little of it is missing.
 TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
     const fs::path in = dir_.path() / "in";
     const fs::path out = dir_.path() / "out";
@@ -154,7 +154,7 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
        "-c:v mpeg4 -c:a mp2 '" +
        whole.string() + "'");
     ASSERT_FALSE(HasFatalFailure());
-    const int percents[] = {10, 50, 80, 92, 95};
+    const int percents[] = {10, 50, 80};
     std::vector<std::string> arguments = {"--out", out.string(), "--subdir", "0", whole.string()};
     for (const int percent : percents) {
         const fs::path cut = in / ("cut" + std::to_string(percent) + ".avi");
@@ -177,10 +177,95 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
         EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
         std::smatch read;
         ASSERT_TRUE(std::regex_search(line, read, shortfall)) << line;
-        EXPECT_LT(std::stod(read[1]), 6.0) << line;
+        EXPECT_LT(std::stod(read[1]), 6.0 * 0.9) << line;
     }
-    EXPECT_EQ(failed, 5) << run.out << run.err;
+    EXPECT_EQ(failed, 3) << run.out << run.err;
     EXPECT_EQ(FilesUnder(out).size(), 1u);
+}
+
+// The length of a media file as ffprobe reads it, in seconds; -1 when it
+// gives none.
+double ProbedSeconds(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? std::atof(text) : -1;
+}
+
+// The field `name` of a batch_run row line, up to the field `next` ("src",
+// "out", "error" follow each other in this order).
+std::string Field(const std::string& line, const std::string& name, const std::string& next) {
+    const size_t start = line.find(" " + name + "=");
+    if (start == std::string::npos) return {};
+    const size_t from = start + name.size() + 2;
+    const size_t end = line.find(" " + next + "=", from);
+    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// Sources cut anywhere, a little or a lot, in three containers and in each
+// encoder mode: a result that reaches the announced length (within the
+// tolerance) is a success, whatever the file says of its own size; a failure
+// never claims as much read as the whole.
+TEST_F(HonestResultsTest, ACutSourceIsWholeOrFailsShortOfItsLength) {
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    constexpr double kSeconds = 4.0;
+    const struct {
+        const char* name;
+        const char* codecs;
+    } containers[] = {
+        {"clip.avi", "-c:v mpeg4 -c:a mp2"},
+        {"clip.mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart"},
+        {"clip.mkv", "-c:v libx264 -preset ultrafast -c:a aac"},
+    };
+    const int perMille[] = {500, 900, 990, 995, 999};
+    std::vector<std::string> sources;
+    for (const auto& container : containers) {
+        const fs::path whole = dir_.path() / container.name;
+        Sh("-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 4 " +
+           std::string(container.codecs) + " '" + whole.string() + "'");
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string bytes = jobtest::ReadFile(whole.string());
+        for (const int share : perMille) {
+            const fs::path cut = in / (std::to_string(share) + "_" + container.name);
+            jobtest::WriteFile(cut.string(), bytes.substr(0, bytes.size() * share / 1000));
+            sources.push_back(cut.string());
+        }
+    }
+    const std::regex shortfall("The source ends early: ([0-9.]+) of ([0-9.]+) s could be read");
+    for (const char* mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        const fs::path out = dir_.path() / (std::string("out") + mode);
+        std::vector<std::string> arguments = {"--out",   out.string(), "--subdir", "0",
+                                              "--cmode", mode,         "--jobs",   "3"};
+        arguments.insert(arguments.end(), sources.begin(), sources.end());
+        const BatchOutcome run = RunBatch(arguments, dir_.path());
+        for (const std::string& source : sources) {
+            SCOPED_TRACE(source);
+            std::string line;
+            std::istringstream lines(run.out);
+            for (std::string each; std::getline(lines, each);) {
+                if (each.rfind("row=", 0) == 0 && Field(each, "src", "out") == source) {
+                    line = each;
+                }
+            }
+            ASSERT_FALSE(line.empty()) << run.out << run.err;
+            std::smatch read;
+            if (line.find("state=4 ") != std::string::npos) {
+                EXPECT_GE(ProbedSeconds(Field(line, "out", "error")), kSeconds * 0.9) << line;
+            } else if (std::regex_search(line, read, shortfall)) {
+                EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+                EXPECT_EQ(std::stod(read[2]), kSeconds) << line;
+                EXPECT_LT(std::stod(read[1]), kSeconds * 0.9) << line;
+            } else {
+                ADD_FAILURE() << "neither a whole result nor a shortfall: " << line;
+            }
+        }
+    }
 }
 
 // The job's work file is private while it is written; the result gets what

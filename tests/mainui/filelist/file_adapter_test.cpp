@@ -11,9 +11,12 @@
 
 #include "mainui/analysis/analy_file_worker.h"
 #include "mainui/filelist/row_view.h"
+#include "mainui/uidefs/program_translation.h"
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
 #include "tests/mainui/filelist/filelist_states.h"
+
+KIT_DECLARE_EMBEDDED_FILES(FhResources);
 
 namespace {
 
@@ -162,6 +165,46 @@ TEST_F(FileAdapterTest, RowTextsPerSession) {
     EXPECT_EQ(g.width, L"宽度：480");
     EXPECT_EQ(g.height, L"高度：270");
     EXPECT_EQ(g.toSize, L"");
+}
+
+// In English each label names what its number is, on both pages: a GIF of
+// 20 frames at 10 frames a second shows its 20 as frames, not as a rate.
+TEST_F(FileAdapterTest, EveryRowLabelNamesItsNumberInEnglish) {
+    SourceFacts video{"Holiday.mp4"};
+    video.videoKbps = 2000;
+    video.channels = 2;
+    SourceFacts gif{"Cat.gif"};
+    gif.gif = true;
+    gif.seconds = 2.0;
+    gif.width = 480;
+    gif.height = 270;
+    gif.frames = 20;
+    setup.AddRows({video, gif});
+    const ProgramTranslation english(&FhResources());
+    ASSERT_TRUE(english.Loaded());
+    const RowView v = MakeRowView(*setup.Adapter().Row(0), setup.Adapter().Param(0), kSessionVideo);
+    const RowView g = MakeRowView(*setup.Adapter().Row(1), setup.Adapter().Param(1), kSessionGif);
+    const struct {
+        const char* what;
+        std::wstring shown;
+        std::wstring expected;
+    } labels[] = {
+        {"video format", v.format, L"Format: mp4"},
+        {"video duration", v.time, L"Duration: 00:00:10"},
+        {"channels", v.channels, L"Channels: 2"},
+        {"resolution", v.resolution, L"Resolution: 1920\u00D71080"},
+        {"bit rate", v.bitrate, L"Bitrate: 2000kbps"},
+        {"estimated size", v.toSize, L"Estimated Size: 1.34MB"},
+        {"GIF format", g.format, L"Format: gif"},
+        {"GIF duration", g.time, L"Duration: 00:00:02"},
+        {"frame count", g.frames, L"Frames: 20"},
+        {"width", g.width, L"Width: 480"},
+        {"height", g.height, L"Height: 270"},
+    };
+    for (const auto& label : labels) {
+        EXPECT_EQ(platform::WideToUtf8(label.shown), platform::WideToUtf8(label.expected))
+            << label.what;
+    }
 }
 
 // --- adding and the list's notifications ---

@@ -81,7 +81,7 @@ bool HasCjk(const std::wstring& text) {
 TEST(ProgramTranslationTest, EveryFailureReasonReadsInEnglishWithOnePrefix) {
     const ProgramTranslation translation(&FhResources());
     ASSERT_TRUE(translation.Loaded());
-    for (int i = 0; i <= static_cast<int>(FailureReason::PictureTooLarge); ++i) {
+    for (int i = 0; i <= static_cast<int>(FailureReason::Stopped); ++i) {
         const std::wstring text = FailureReasonText(static_cast<FailureReason>(i));
         SCOPED_TRACE(platform::WideToUtf8(text));
         EXPECT_FALSE(HasCjk(text));
@@ -91,6 +91,7 @@ TEST(ProgramTranslationTest, EveryFailureReasonReadsInEnglishWithOnePrefix) {
     EXPECT_EQ(FailureReasonText(FailureReason::DiskFull),
               L"Error Message: Insufficient disk space.");
     EXPECT_EQ(FailureReasonText(FailureReason::GifFailed), L"Error Message: Gif compress error.");
+    EXPECT_EQ(FailureReasonText(FailureReason::Stopped), L"Error Message: stopped by the user");
     std::vector<std::wstring> verdicts = {FolderUnreadableReason(EACCES),
                                           OtherPageReason(kSessionVideo),
                                           OtherPageReason(kSessionGif)};
