@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/local_socket.h"
+#include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/process_tree.h"
@@ -605,10 +606,10 @@ TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
 // (here a stand-in that takes every request) takes.
 TEST_F(ProgramOnX11, ALaterCopyHandsItsFilesOverOnce) {
     const std::string run = home.File("run");
-    const int lock =
-        open((run + "/FHVideoCompressor.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const platform::UniqueFd lock(
+        open((run + "/FHVideoCompressor.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.Valid());
+    ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
     std::mutex mutex;
     std::vector<std::string> requests;
     const std::unique_ptr<platform::LocalLineServer> first = platform::LocalLineServer::Start(
@@ -625,12 +626,9 @@ TEST_F(ProgramOnX11, ALaterCopyHandsItsFilesOverOnce) {
     fhtest::ChildProcess second({FH_PROGRAM_PATH, home.File("a.mp4")},
                                 {.env = env, .errorFile = errors});
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0) << ReadFile(errors);
-    {
-        const std::lock_guard<std::mutex> hold(mutex);
-        ASSERT_EQ(requests.size(), 1u) << ReadFile(errors);
-        EXPECT_EQ(requests[0], "open " + home.File("a.mp4"));
-    }
-    close(lock);
+    const std::lock_guard<std::mutex> hold(mutex);
+    ASSERT_EQ(requests.size(), 1u) << ReadFile(errors);
+    EXPECT_EQ(requests[0], "open " + home.File("a.mp4"));
 }
 
 // A second start right after the first, while the first copy holds the lock
