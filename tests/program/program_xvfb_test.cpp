@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/local_socket.h"
+#include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/process_tree.h"
@@ -40,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -596,6 +599,36 @@ TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
     EXPECT_NE(ReadFile(errors).find("did not take the files"), std::string::npos)
         << ReadFile(errors);
     close(lock);
+}
+
+// A later copy asks the first one once: its start checks the lock without
+// asking, and then hands its files over in one request, which the first copy
+// (here a stand-in that takes every request) takes.
+TEST_F(ProgramOnX11, ALaterCopyHandsItsFilesOverOnce) {
+    const std::string run = home.File("run");
+    const platform::UniqueFd lock(
+        open((run + "/FHVideoCompressor.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.Valid());
+    ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    const std::unique_ptr<platform::LocalLineServer> first = platform::LocalLineServer::Start(
+        platform::ListenLocalSocket(run + "/FHVideoCompressor.sock", nullptr),
+        [&](const std::string& request) {
+            const std::lock_guard<std::mutex> hold(mutex);
+            requests.push_back(request);
+            return std::string("1");
+        },
+        64 * 1024);
+    ASSERT_NE(first, nullptr);
+    std::ofstream(home.File("a.mp4")) << "x";
+    const std::string errors = home.File("errors");
+    fhtest::ChildProcess second({FH_PROGRAM_PATH, home.File("a.mp4")},
+                                {.env = env, .errorFile = errors});
+    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0) << ReadFile(errors);
+    const std::lock_guard<std::mutex> hold(mutex);
+    ASSERT_EQ(requests.size(), 1u) << ReadFile(errors);
+    EXPECT_EQ(requests[0], "open " + home.File("a.mp4"));
 }
 
 // A second start right after the first, while the first copy holds the lock

@@ -421,6 +421,38 @@ TEST_F(InstalledUpdate, WhatDoesNotVerifyOrIsNotNewerChangesNothing) {
     }
 }
 
+// The package goes into a folder of the updater's own, closed to others,
+// where a package an earlier updater left behind goes first.
+TEST_F(InstalledUpdate, ThePackageFolderIsPrivateAndALeftoverPackageGoesFirst) {
+    const fs::path folder = DataFolder() / "update";
+    fs::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    WriteFile(folder / s_good.name, "the start of an earlier download");
+    EXPECT_EQ(RunUpdater(s_good.manifest), 0);
+    EXPECT_EQ(ReadFile(AppFolder() / "VERSION"), "268\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ExpectNoLeftovers();
+}
+
+// A link in the package folder's place is not followed: neither the folder
+// it names nor a file there under the package's name is changed.
+TEST_F(InstalledUpdate, ALinkInThePackageFoldersPlaceIsNotFollowed) {
+    const fs::path elsewhere = m_dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0755), 0);
+    WriteFile(elsewhere / s_good.name, "not the updater's");
+    fs::create_directories(DataFolder());
+    fs::create_directory_symlink(elsewhere, DataFolder() / "update");
+    EXPECT_EQ(RunUpdater(s_good.manifest), 3);
+    EXPECT_EQ(Snapshot(Prefix()), m_before);
+    EXPECT_EQ(ReadFile(elsewhere / s_good.name), "not the updater's");
+    struct stat info {};
+    ASSERT_EQ(lstat(elsewhere.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
 TEST_F(InstalledUpdate, ANewVersionThatFailsToStartGivesWayToTheOld) {
     EXPECT_EQ(RunUpdater(s_broken.manifest), 8);
     EXPECT_EQ(Snapshot(Prefix()), m_before);

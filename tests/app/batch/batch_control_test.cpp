@@ -11,10 +11,12 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,7 +79,10 @@ public:
         posted.emplace_back(endId, over);
         changed.notify_all();
     }
-    void SendBatchFinished(int over) override { sent.push_back(over); }
+    void SendBatchFinished(int over) override {
+        sent.push_back(over);
+        if (onSend) onSend();
+    }
     void PostUpdateStartButton(int wParam) override { startButtonPosts.push_back(wParam); }
     void ReportJobResult(const BatchResult& record) override {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -107,6 +112,7 @@ public:
     int progressShown = 0;
     bool startEnabled = true;
     std::vector<int> sent;
+    std::function<void()> onSend;  // inside StartAll, between two rows
     std::vector<int> startButtonPosts;
 
 private:
@@ -330,6 +336,41 @@ TEST_F(BatchControlTest, StopAllStopsOnlyTheRunningRows) {
     EXPECT_EQ(list[1].row->State(), kCancelled);
     EXPECT_EQ(list[2].row->State(), kReady);
     EXPECT_EQ(list[2].row->ErrorText(), L"");
+}
+
+// A stop that lands while the list is still being queued: the row queued
+// before it runs on, the rows after it never start and read as stopped, as
+// the queued rows of a stop do, and start again like them.
+TEST_F(BatchControlTest, AStopWhileTheListIsQueuedLeavesTheRestStopped) {
+    const std::vector<BatchRow> list = AddRows({"a.mp4", "full/b.mp4", "c.mp4", "d.mp4"});
+    host.settings.needsourcedir = true;
+    disks.free[platform::Utf8ToWide(dir.File("full"))] = 0;
+    std::stop_source stop;
+    // The row without room is reported at once, in the middle of the loop.
+    host.onSend = [&stop] { stop.request_stop(); };
+    backend->Hold(true);
+
+    EXPECT_TRUE(batch->StartAll(list, stop.get_token()));
+    EXPECT_EQ(list[0].row->State(), kRunning);
+    EXPECT_EQ(list[1].row->State(), kFailed);
+    for (const size_t i : {2u, 3u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].row->State(), kCancelled);
+        EXPECT_EQ(list[i].row->ErrorText(), L"错误信息：主动暂停");
+    }
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    backend->Hold(false);
+    ASSERT_EQ(host.WaitForEnds(1).size(), 1u);
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
+    EXPECT_EQ(backend->Starts(), 1);
+    // The row that started and the one without room.
+    EXPECT_EQ(batch->GetBatchResult().finished, 2);
+
+    host.onSend = nullptr;
+    ASSERT_TRUE(batch->StartOrStop(list[2]));
+    ASSERT_TRUE(backend->WaitForStarts(2));
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
+    EXPECT_EQ(list[2].row->State(), ItemFileList::ROW_DONE);
 }
 
 // --- the checks before a start ---

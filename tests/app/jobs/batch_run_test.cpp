@@ -545,6 +545,15 @@ TEST(BatchRunStopTest, AStopAtAnyMomentEndsTheRunAndStartsNothingAfterIt) {
             // The one job running at the signal may have been past its last
             // look at the stop.
             EXPECT_LE(Outputs(out), before + 1);
+            // The ends of the rows the stop cancelled are not measured: each
+            // would walk the heap.
+            const std::string report = jobtest::ReadFile(errors.string());
+            int measured = 0;
+            for (size_t at = report.find("jobs_ended="); at != std::string::npos;
+                 at = report.find("jobs_ended=", at + 1)) {
+                ++measured;
+            }
+            EXPECT_LE(measured, Outputs(out) + 1);
         } else {
             EXPECT_NE(jobtest::ReadFile(log.string())
                           .find("finished=0 succeeded=0 failed=0 cancelled=0\n"),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "engine/info/media_info.h"
 #include "job_test_support.h"
 #include "platform/utf.h"
+#include "support/poll_until.h"
 #include "support/test_media.h"
 
 namespace {
@@ -243,6 +245,45 @@ TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput) {
     EXPECT_EQ(manager_->GetBatchResult().finished, 0);
     EXPECT_FALSE(fs::exists(OutFile("a.mp4")));
     EXPECT_EQ(owner_.Posts(), (std::vector<int>{0}));
+}
+
+// Counts the ends and keeps nothing else.
+class CountingOwner final : public IJobOwner {
+public:
+    void OnJobEnded(JobEnd /*end*/) override { ++ends; }
+    void ReportJobResult(const BatchResult& /*record*/) override {}
+    std::atomic<int> ends{0};
+};
+
+// A stop of a long queue ends every job in about a second: each end finds its
+// job at once. A search of every job at every end would take minutes here.
+TEST_F(MissionManagerTest, ALongQueueStopsInLinearTime) {
+    constexpr int kRows = 100000;
+    std::vector<ItemFileList::Ptr> rows;
+    std::vector<ItemFileList*> queued;
+    CountingOwner owner;
+    MissionManager manager(&owner, backend_);
+    // Before the rows and the manager go, also when the wait below gives up:
+    // queued jobs report to the manager when the pool lets them go.
+    struct ReleasePool {
+        ~ReleasePool() { ShareCode::ThreadPoolF::Release(); }
+    } const releasePool;
+    manager.SetMaxRunning(0);
+    rows.reserve(kRows);
+    queued.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(jobtest::MakeUsableRow(dir_.File("q" + std::to_string(i) + ".mp4")));
+        queued.push_back(rows.back().get());
+        manager.Start(queued.back(), settings_);
+    }
+
+    manager.StopAll(queued);
+    manager.SetMaxRunning(3);
+    ASSERT_TRUE(manager.WaitIdle(fhtest::Scaled(60s)))
+        << owner.ends.load() << " of " << kRows << " ended";
+    EXPECT_EQ(owner.ends.load(), kRows);
+    EXPECT_EQ(backend_->Starts(), 0);
+    EXPECT_EQ(rows.back()->State(), ItemFileList::ROW_CANCELLED);
 }
 
 TEST_F(MissionManagerTest, OutputFolderRemovedDuringTheBatch) {

@@ -1,16 +1,25 @@
 #include "base/system/single_exe.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/system/process_runner.h"
+#include "platform/local_socket.h"
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
 #include "support/poll_until.h"
 #include "support/test_media.h"
@@ -183,6 +192,89 @@ TEST_F(SingleExe, ALockThatCannotBeMadeRunsAsFirst) {
     CSingleExe guard(kMutex, L"", L"");
     ASSERT_EQ(::mkdir(guard.LockPath().c_str(), 0700), 0);
     EXPECT_TRUE(guard.Check());
+}
+
+// A first copy that reads every request and answers none: it hangs up at
+// once, or keeps the connection open until it ends.
+class SilentFirstCopy {
+public:
+    SilentFirstCopy(const std::string& socketPath, bool hangUp) : m_hangUp(hangUp) {
+        int error = 0;
+        m_listener = platform::ListenLocalSocket(socketPath, &error);
+        int wake[2] = {-1, -1};
+        if (::pipe2(wake, O_CLOEXEC) == 0) {
+            m_wakeRead = platform::UniqueFd(wake[0]);
+            m_wakeWrite = platform::UniqueFd(wake[1]);
+        }
+        if (m_listener.Valid() && m_wakeRead.Valid()) m_thread = std::thread([this] { Serve(); });
+    }
+    ~SilentFirstCopy() {
+        if (m_thread.joinable()) {
+            const char end = 0;
+            EXPECT_EQ(::write(m_wakeWrite.Get(), &end, 1), 1);
+            m_thread.join();
+        }
+    }
+    SilentFirstCopy(const SilentFirstCopy&) = delete;
+    SilentFirstCopy& operator=(const SilentFirstCopy&) = delete;
+
+    bool Listening() const { return m_thread.joinable(); }
+    // The requests read, once at least one has come.
+    int Requests() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, fhtest::Scaled(std::chrono::seconds(10)),
+                           [this] { return m_requests > 0; });
+        return m_requests;
+    }
+
+private:
+    void Serve() {
+        std::vector<platform::UniqueFd> open;
+        while (true) {
+            pollfd entries[2] = {{m_listener.Get(), POLLIN, 0}, {m_wakeRead.Get(), POLLIN, 0}};
+            if (::poll(entries, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (entries[1].revents != 0) return;
+            platform::UniqueFd client(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!client.Valid()) continue;
+            std::string request;
+            if (platform::ReceiveLine(client.Get(), request, 5000)) {
+                const std::lock_guard lock(m_mutex);
+                ++m_requests;
+                m_changed.notify_all();
+            }
+            if (!m_hangUp) open.push_back(std::move(client));
+        }
+    }
+
+    const bool m_hangUp;
+    platform::UniqueFd m_listener;
+    platform::UniqueFd m_wakeRead;
+    platform::UniqueFd m_wakeWrite;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_requests = 0;
+    std::thread m_thread;
+};
+
+// A request the first copy read but did not answer is not sent again, even
+// with time left: the first copy may still act on it, and a second one would
+// hand the same files over twice.
+TEST_F(SingleExe, ARequestSentButNotAnsweredIsNotSentAgain) {
+    for (const bool hangUp : {true, false}) {
+        SCOPED_TRACE(hangUp ? "hangs up" : "never answers");
+        CSingleExe second(kMutex, L"", L"");
+        second.SetActivate(false);
+        second.SetTimeout(3000);  // room for a second try past the answer's wait
+        second.SetFilesToHandOver({L"/v/a.mp4"});
+        SilentFirstCopy first(second.SocketPath(), hangUp);
+        ASSERT_TRUE(first.Listening());
+        EXPECT_FALSE(second.ActivateFirstInstance());
+        EXPECT_EQ(second.LastReply(), CSingleExe::Reply::NotRaised);
+        EXPECT_EQ(first.Requests(), 1);
+    }
 }
 
 TEST(SingleExeNames, DefaultsAndUnnamedMutex) {
