@@ -1,8 +1,8 @@
 #include "app/batch/start_checks.h"
 
-#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
+#include "app/rows/failure_reason.h"
 #include "base/files/drive_list.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/intake/folder_walk.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +15,13 @@
 #include "platform/utf.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The descriptors a walk holds at most, one per level down.
+constexpr size_t kOpenFolders = 64;
+
+}  // namespace
 
 std::wstring RefusedFolder::Reason() const {
     return WalkRefusalReason(error);
@@ -55,12 +63,14 @@ bool LinkThroughKernel(const std::string& path) {
 }  // namespace
 
 FolderWalk::Kind FolderWalk::KindOf(const std::string& path, FolderId& id, int& error) {
+    m_resolvedBytes += path.size();
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         error = errno;
         return Kind::Other;
     }
     if (S_ISLNK(info.st_mode)) {
+        m_resolvedBytes += path.size();
         if (LinkThroughKernel(path)) return Kind::Kernel;
         if (::stat(path.c_str(), &info) != 0) {
             error = errno;
@@ -69,6 +79,25 @@ FolderWalk::Kind FolderWalk::KindOf(const std::string& path, FolderId& id, int& 
     }
     // Proc's links lead all over the system; none of it is the user's.
     if (OnKernelDevice(path, info.st_dev)) return Kind::Kernel;
+    return KindOfStat(info, id);
+}
+
+FolderWalk::Kind FolderWalk::KindOfEntry(const std::string& name, FolderId& id, int& error) {
+    const OpenFolder& folder = m_levels.back().folder;
+    m_resolvedBytes += name.size();
+    struct stat info {};
+    if (!folder.StatEntry(name, false, info, error)) return Kind::Other;
+    if (S_ISLNK(info.st_mode)) {
+        // Links are rare: their hops are read by whole paths.
+        m_resolvedBytes += m_path.size() + name.size();
+        if (LinkThroughKernel(m_path)) return Kind::Kernel;
+        if (!folder.StatEntry(name, true, info, error)) return Kind::Other;
+    }
+    if (OnKernelDevice(m_path, info.st_dev)) return Kind::Kernel;
+    return KindOfStat(info, id);
+}
+
+FolderWalk::Kind FolderWalk::KindOfStat(const struct stat& info, FolderId& id) {
     if (S_ISDIR(info.st_mode)) {
         id = {info.st_dev, info.st_ino};
         return Kind::Folder;
@@ -79,13 +108,20 @@ FolderWalk::Kind FolderWalk::KindOf(const std::string& path, FolderId& id, int& 
 bool FolderWalk::OnKernelDevice(const std::string& path, dev_t device) {
     const auto known = m_kernelDevices.find(device);
     if (known != m_kernelDevices.end()) return known->second;
+    m_resolvedBytes += path.size();
     const bool kernel = OnKernelFileSystem(path.c_str());
     m_kernelDevices.emplace(device, kernel);
     return kernel;
 }
 
-void FolderWalk::Found(const std::string& path) {
-    m_files.push_back(platform::Utf8ToWide(path));
+void FolderWalk::Found(const std::string& name) {
+    // A work file is a job's output still being written.
+    if (IsWorkFileName(name)) return;
+    // The record is looked up by the whole path (and only when it has an
+    // entry of the file's size and time).
+    m_resolvedBytes += m_path.size();
+    if (m_rule.SkipsFile(m_path)) return;
+    m_files.push_back(platform::Utf8ToWide(m_path));
     if (++m_found <= kWalkQuestionFiles || m_asked || !m_goOn) return;
     m_asked = true;
     m_stopped = !m_goOn(m_found);
@@ -96,46 +132,91 @@ bool FolderWalk::Ended() {
     return m_stopped;
 }
 
-void FolderWalk::Walk(const std::string& folder, const FolderId& id) {
-    if (!m_seen.insert(id).second) return;
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        // A folder of a million names takes long to list.
-        if (Ended()) return;
-        names.push_back(it->path().filename().string());
+void FolderWalk::Descend(OpenFolder folder, const FolderId& id) {
+    m_levels.push_back({std::move(folder), id, m_path.size()});
+    // A tree thousands of folders deep would hold a descriptor per level;
+    // the process has a thousand or so, and other threads need theirs.
+    if (m_levels.size() - m_firstOpen > kOpenFolders) {
+        m_levels[m_firstOpen++].folder = OpenFolder();
     }
-    int refusal = error.value();
-    m_order->Sort(names);
-    for (const std::string& name : names) {
-        if (Ended()) return;
-        const std::string entry = (fs::path(folder) / name).string();
-        FolderId entryId{};
-        int entryError = 0;
-        switch (KindOf(entry, entryId, entryError)) {
-            case Kind::Folder:
-                // The program's own outputs would be compressed again on every run.
-                if (!m_rule.SkipsFolder(entry)) Walk(entry, entryId);
-                break;
-            case Kind::File:
-                // A work file is a job's output still being written.
-                if (!IsWorkFileName(name) && !m_rule.SkipsFile(entry)) Found(entry);
-                break;
-            case Kind::Kernel:
-                break;
-            case Kind::Other:
-                // A folder that may be listed but not searched hides every entry.
-                if (entryError == EACCES && refusal == 0) refusal = EACCES;
-                // Deeper than the system's longest path: whatever is there
-                // cannot be reached by its path, and the user is to know.
-                if (entryError == ENAMETOOLONG) {
-                    m_refused.push_back({platform::Utf8ToWide(entry), ENAMETOOLONG});
-                }
-                break;
+    Walk();
+    ReopenParent();
+    m_levels.pop_back();
+}
+
+void FolderWalk::ReopenParent() {
+    if (m_levels.size() < 2 || m_firstOpen < m_levels.size() - 1) return;
+    Level& parent = m_levels[m_levels.size() - 2];
+    int error = 0;
+    m_resolvedBytes += 2;
+    OpenFolder above = m_levels.back().folder.OpenParent(error);
+    struct stat info {};
+    if (!above.Valid() || !above.Stat(info, error) ||
+        !(FolderId{info.st_dev, info.st_ino} == parent.id)) {
+        // Reached through a link: ".." leads elsewhere, the path does not.
+        m_resolvedBytes += parent.pathLength;
+        above = OpenFolder::Open(m_path.substr(0, parent.pathLength), error);
+        if (!above.Valid()) {
+            m_refused.push_back({platform::Utf8ToWide(m_path.substr(0, parent.pathLength)), error});
         }
     }
-    if (refusal != 0) m_refused.push_back({platform::Utf8ToWide(folder), refusal});
+    parent.folder = std::move(above);
+    --m_firstOpen;
+}
+
+void FolderWalk::Walk() {
+    int refusal = 0;
+    // A folder of a million names takes long to list.
+    std::vector<std::string> names =
+        m_levels.back().folder.List(refusal, [this] { return Ended(); });
+    if (Ended()) return;
+    m_order->Sort(names);
+    const size_t length = m_path.size();
+    for (const std::string& name : names) {
+        if (Ended()) return;
+        if (m_path.empty() || m_path.back() != '/') m_path += '/';
+        m_path += name;
+        Entry(name, refusal);
+        m_path.resize(length);
+        // Its descriptor, given back on the way down, could not be had again.
+        if (!m_levels.back().folder.Valid()) return;
+    }
+    if (refusal != 0) m_refused.push_back({platform::Utf8ToWide(m_path), refusal});
+}
+
+void FolderWalk::Entry(const std::string& name, int& refusal) {
+    // Deeper than the system's longest path: whatever is there cannot be
+    // reached by its path, and the user is to know.
+    if (m_path.size() >= PATH_MAX) {
+        m_refused.push_back({platform::Utf8ToWide(m_path), ENAMETOOLONG});
+        return;
+    }
+    FolderId id{};
+    int error = 0;
+    switch (KindOfEntry(name, id, error)) {
+        case Kind::Folder: {
+            // The program's own outputs would be compressed again on every
+            // run; the rule goes by the folder's name.
+            if (m_rule.SkipsFolder(name) || !m_seen.insert(id).second) return;
+            m_resolvedBytes += name.size();
+            OpenFolder folder = m_levels.back().folder.OpenChild(name, error);
+            if (!folder.Valid()) {
+                m_refused.push_back({platform::Utf8ToWide(m_path), error});
+                return;
+            }
+            Descend(std::move(folder), id);
+            return;
+        }
+        case Kind::File:
+            Found(name);
+            return;
+        case Kind::Kernel:
+            return;
+        case Kind::Other:
+            // A folder that may be listed but not searched hides every entry.
+            if (error == EACCES && refusal == 0) refusal = EACCES;
+            return;
+    }
 }
 
 void FolderWalk::Add(const std::wstring& path) {
@@ -156,7 +237,16 @@ void FolderWalk::Add(const std::wstring& path) {
             return;
     }
     m_seen.clear();
-    Walk(target, id);
+    m_seen.insert(id);
+    m_path = target;
+    m_resolvedBytes += target.size();
+    OpenFolder folder = OpenFolder::Open(target, error);
+    if (!folder.Valid()) {
+        m_refused.push_back({platform::Utf8ToWide(target), error});
+        return;
+    }
+    m_firstOpen = 0;
+    Descend(std::move(folder), id);
 }
 
 void WalkFolder(const std::wstring& path, const OutputWalkRule& rule,

@@ -11,7 +11,10 @@
 // running jobs and whatever lies on a kernel pseudo file system
 // (kernel_file_systems.h), reached directly or through a link. A folder
 // that cannot be read is kept with its reason, and so is an entry whose path
-// is longer than the system takes (ENAMETOOLONG). A path that is no folder is
+// is longer than the system takes (ENAMETOOLONG). Entries are reached by
+// their names through their folder's descriptor (open_folder.h), so a walk
+// costs what the entries it meets do, however deep the tree; it holds a
+// few dozen descriptors at most. A path that is no folder is
 // itself, existing or not: the intake (file_intake.h) says what is wrong
 // with it. A stop asked for through the walk's token ends it at the next
 // entry, as a no to its question does; the token may be stopped from any
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "app/intake/open_folder.h"
 #include "app/output/output_walk_rule.h"
 
 class NameOrder;
@@ -74,23 +78,50 @@ public:
     size_t FoundInFolders() const { return m_found; }
     std::vector<std::wstring>& Files() { return m_files; }
     const std::vector<RefusedFolder>& Refused() const { return m_refused; }
+    // The bytes of the paths the walk has handed the system to resolve: the
+    // names of the entries it met, and a whole path only where a link, a
+    // new device or a recorded output is looked at. What a walk costs the
+    // system grows with it.
+    size_t ResolvedPathBytes() const { return m_resolvedBytes; }
 
 private:
     struct FolderId {
         dev_t device;
         ino_t inode;
         bool operator<(const FolderId& other) const;
+        bool operator==(const FolderId& other) const = default;
     };
     enum class Kind { Folder, File, Kernel, Other };
+    // A folder on the way down from the added one, and the length of its
+    // path in m_path.
+    struct Level {
+        OpenFolder folder;
+        FolderId id;
+        size_t pathLength;
+    };
 
-    // What `path` leads to, links followed; a broken link is Other, and so
+    // What a path leads to, links followed; a broken link is Other, and so
     // is anything else that is neither folder nor file; Kernel what lies on
     // a pseudo file system or is reached through one. Its errno when it
     // cannot be looked at.
     Kind KindOf(const std::string& path, FolderId& id, int& error);
+    // The same for the entry `name` of the deepest level, whose path is m_path.
+    Kind KindOfEntry(const std::string& name, FolderId& id, int& error);
+    Kind KindOfStat(const struct stat& info, FolderId& id);
     bool OnKernelDevice(const std::string& path, dev_t device);
-    void Walk(const std::string& folder, const FolderId& id);
-    void Found(const std::string& path);
+    // Walks `folder`, whose path is m_path, and comes back with the folder
+    // above it open again.
+    void Descend(OpenFolder folder, const FolderId& id);
+    // The entries of the deepest level, in order.
+    void Walk();
+    // One entry, at m_path; `refusal` gets EACCES for an entry that may
+    // not be looked at.
+    void Entry(const std::string& name, int& refusal);
+    // Opens again the folder above the deepest level when its descriptor
+    // was given back on the way down; one that cannot be is refused.
+    void ReopenParent();
+    // The file `name` of the deepest level, at m_path.
+    void Found(const std::string& name);
     // Whether the walk is to end here: the question's no, or a stop.
     bool Ended();
 
@@ -102,6 +133,10 @@ private:
     std::set<FolderId> m_seen;              // walked in this path's walk
     std::vector<std::wstring> m_files;
     std::vector<RefusedFolder> m_refused;
+    std::vector<Level> m_levels;  // the folders from the added one down
+    size_t m_firstOpen = 0;       // the levels from here down hold their descriptor
+    std::string m_path;           // the path of the entry at hand
+    size_t m_resolvedBytes = 0;
     size_t m_found = 0;
     bool m_asked = false;
     bool m_stopped = false;

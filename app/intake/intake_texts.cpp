@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
+#include "app/rows/failure_reason.h"
 #include "app/settings/out_param_manager.h"
 
 namespace {

@@ -7,5 +7,6 @@ list(APPEND FH_APPCORE_SOURCES
   intake/intake_worker.cpp
   intake/kernel_file_systems.cpp
   intake/name_order.cpp
+  intake/open_folder.cpp
   intake/page_choice.cpp
 )

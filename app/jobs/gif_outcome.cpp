@@ -1,7 +1,7 @@
 #include "app/jobs/gif_outcome.h"
 
 #include "app/gif/gif_timeline.h"
-#include "app/jobs/failure_reason.h"
+#include "app/rows/failure_reason.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
 

@@ -4,8 +4,8 @@
 #include <cwctype>
 
 #include "app/formats/output_formats.h"
-#include "app/jobs/failure_reason.h"
 #include "app/output/path_pieces.h"
+#include "app/rows/failure_reason.h"
 #include "engine/task_runner.h"
 #include "platform/utf.h"
 

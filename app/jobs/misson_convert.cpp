@@ -7,12 +7,12 @@
 
 #include "app/gif/gif_timeline.h"
 #include "app/gif/gifsicle_runner.h"
-#include "app/jobs/failure_reason.h"
 #include "app/jobs/gif_outcome.h"
 #include "app/jobs/mission_manager.h"
 #include "app/output/path_pieces.h"
 #include "app/output/pending_output.h"
 #include "app/output/unique_file.h"
+#include "app/rows/failure_reason.h"
 #include "platform/utf.h"
 
 extern "C" {

@@ -4,7 +4,6 @@ list(APPEND FH_APPCORE_SOURCES
   jobs/compress_backend.cpp
   jobs/engine_log.cpp
   jobs/gif_outcome.cpp
-  jobs/failure_reason.cpp
   jobs/job_memory.cpp
   jobs/job_settings.cpp
   jobs/media_compress.cpp

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "app/formats/supported_formats.h"
-#include "app/jobs/failure_reason.h"
 #include "app/output/path_pieces.h"
 #include "app/output/size_text.h"
+#include "app/rows/failure_reason.h"
 #include "base/text/text_format.h"
 #include "platform/utf.h"
 

@@ -335,8 +335,8 @@ private:
     kit::SMCListViewEx* m_listView = nullptr;
     kit::SAutoRefPtr<CDropTarget> m_dropTarget;
     std::vector<std::wstring> m_pending;  // the paths WM_ADD_FILES adds
-    // Folders a walk could not read, "reason\npath", for the report of the
-    // add run.
+    // Folders a walk could not read and entries past the longest path,
+    // "reason\npath", for the report of the add run.
     std::vector<std::wstring> m_pendingRefused;
     bool m_addPosted = false;                        // WM_ADD_FILES is on its way
     bool m_addRunning = false;                       // OnAddFiles and its dialogs run

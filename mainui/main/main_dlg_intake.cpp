@@ -27,8 +27,8 @@ using namespace kit;
 
 namespace {
 
-// The folders a walk could not read, as "reason\npath" for the report of
-// the add run.
+// The folders a walk could not read and the entries past the longest path,
+// as "reason\npath" for the report of the add run.
 void AppendRefused(const std::vector<RefusedFolder>& refused, std::vector<std::wstring>& to) {
     for (const RefusedFolder& folder : refused) to.push_back(folder.Reason() + L"\n" + folder.path);
 }

@@ -62,10 +62,6 @@ int ClientWidth(kit::SWindow* window, bool padded) {
     return client.Width();
 }
 
-bool IsSeparator(wchar_t c) {
-    return c == L'/' || c == L'\\';
-}
-
 // The end form: the longest prefix of `text` narrower than `room`, with
 // "..." when something was cut.
 std::wstring EndForm(const PreparedTarget& rt, const std::wstring& text, int room) {
@@ -184,46 +180,6 @@ std::wstring EllipsizeEnd(kit::SWindow* window, const std::wstring& text) {
         return text;
     }
     return EndForm(rt, text, ClientWidth(window, false));
-}
-
-std::wstring EllipsizePath(kit::SWindow* window, const std::wstring& path) {
-    PreparedTarget rt(window);
-    if (!rt) {
-        return path;
-    }
-    const int room = ClientWidth(window, true);
-    if (rt.Width(path) <= room) {
-        return path;
-    }
-    size_t nameStart = path.size();
-    while (nameStart > 0 && !IsSeparator(path[nameStart - 1])) {
-        --nameStart;
-    }
-    if (nameStart == 0) {
-        return EndForm(rt, path, room);
-    }
-    const wchar_t separator = path[nameStart - 1];
-    const std::wstring name = path.substr(nameStart);
-    // Keep the longest run of leading folders: "/home/u/.../name".
-    for (size_t cut = nameStart - 1; cut > 0;) {
-        size_t prev = cut;
-        while (prev > 0 && !IsSeparator(path[prev - 1])) {
-            --prev;
-        }
-        if (prev == 0) {
-            break;
-        }
-        cut = prev - 1;
-        std::wstring candidate = path.substr(0, cut + 1) + kDots + separator + name;
-        if (rt.Width(candidate) <= room) {
-            return candidate;
-        }
-    }
-    std::wstring candidate = std::wstring(kDots) + separator + name;
-    if (rt.Width(candidate) <= room) {
-        return candidate;
-    }
-    return EndForm(rt, name, room);
 }
 
 void SetEditTextKeepSel(kit::SWindow* edit, const std::wstring& text) {

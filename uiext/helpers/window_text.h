@@ -47,9 +47,6 @@ std::wstring EllipsizeMiddle(const std::wstring& text, kit::SWindow* window);
 std::wstring EllipsizeFileName(kit::SWindow* window, const std::wstring& name);
 // A prefix and "..." that fit the client width (padding not taken off).
 std::wstring EllipsizeEnd(kit::SWindow* window, const std::wstring& text);
-// The path with middle folders replaced by "..." to fit the padded client
-// width; "/" and "\" both separate.
-std::wstring EllipsizePath(kit::SWindow* window, const std::wstring& path);
 
 // Sets the edit's text and tooltip with its notifications muted, keeping
 // the selection; a focused edit whose caret was at the start selects the

@@ -2,14 +2,9 @@
 
 #include "kit/msg/screen_service.h"
 #include "kit/msg/timer_source.h"
+#include "uiext/tooltip/tip_placement.h"
 
 namespace kit {
-
-namespace {
-
-constexpr int kBelowPointer = 24;
-
-}  // namespace
 
 STooltipCmn::STooltipCmn(HWND host) : SDlgBaseWnd(L"LAYOUTGLOBAL:dlg_tooltip"), m_host(host) {
     SetOwnToolTip(false);
@@ -105,7 +100,8 @@ void STooltipCmn::Arm(HWND host, const CPoint& pt) {
     StartDelayTimer(m_hWnd, TIMER_TIP_SHOW, static_cast<UINT>(m_showDelay));
     CPoint screen = pt;
     if (const SHostWnd* owner = SHostWnd::FromHwnd(host)) screen = owner->ClientToScreen(pt);
-    SetWindowPos(nullptr, screen.x, screen.y + kBelowPointer, 0, 0,
+    m_anchor = screen;
+    SetWindowPos(nullptr, screen.x, screen.y + kTipBelowPointer, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
 }
 
@@ -135,18 +131,13 @@ void STooltipCmn::Show(bool show) {
     if (m_text.empty()) return;
     if (SWindow* text = SWindowMgr::GetWindow(m_textWnd)) text->SetWindowText(m_text);
     UpdateLayout();
-    CRect rect = GetWindowRect();
-    if (IScreenService* screens = GetScreenService()) {
-        ScreenInfo monitor;
-        if (NearestScreen(screens->GetScreens(), rect, monitor)) {
-            const CRect& edge = monitor.rect;
-            if (rect.right > edge.right) rect.OffsetRect(edge.right - rect.right, 0);
-            if (rect.bottom > edge.bottom) rect.OffsetRect(0, edge.bottom - rect.bottom);
-            // A tip left of or above the monitor comes back onto it too.
-            if (rect.left < edge.left) rect.OffsetRect(edge.left - rect.left, 0);
-            if (rect.top < edge.top) rect.OffsetRect(0, edge.top - rect.top);
-        }
-    }
+    const CRect laidOut = GetWindowRect();
+    std::vector<ScreenInfo> monitors;
+    if (IScreenService* screens = GetScreenService()) monitors = screens->GetScreens();
+    // Shown without a pointer (a gallery): it lies below where it is.
+    const CPoint pointer =
+        m_anchor ? *m_anchor : CPoint(laidOut.left, laidOut.top - kTipBelowPointer);
+    const CRect rect = PlaceTip(laidOut.Size(), pointer, monitors);
     SetWindowPos(HWND_TOPMOST, rect.left, rect.top, rect.Width(), rect.Height(),
                  SWP_NOOWNERZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }

@@ -8,8 +8,11 @@
 //     (300 ms) and puts the still hidden popup 24 pixels below the pointer;
 //     so does a new tip for a rectangle the pointer is in already (the move
 //     that found the control may be the last: a pointer comes to rest on a
-//     small button at once). When the delay ends the popup shows, kept on
-//     the monitor, and the hide delay (5000 ms) starts.
+//     small button at once). When the delay ends the popup shows and the
+//     hide delay (5000 ms) starts. It shows below the pointer, or above it
+//     where the room below is too small, cut to the screen where neither
+//     room holds it (tip_placement.h): never under the pointer, never off
+//     the monitor. Its text wraps at 500 units.
 //   - The popup hides (and forgets its text) when the hide delay ends, when
 //     the pointer moves out of the rectangle, on a button press or release,
 //     and on ClearTip; a double-click leaves it.
@@ -21,6 +24,7 @@
 // replaceable timer source (kit/msg/timer_source.h). SMgrTooltip creates
 // and owns it. UI thread only.
 
+#include <optional>
 #include <string>
 
 #include "kit/app/tooltip.h"
@@ -73,6 +77,8 @@ private:
     // Where the last counted move left the pointer.
     HWND m_pointerHost = nullptr;
     CPoint m_pointer;
+    // The pointer on the screen when the tip was last armed.
+    std::optional<CPoint> m_anchor;
 };
 
 }  // namespace kit

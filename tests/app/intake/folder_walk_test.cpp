@@ -5,6 +5,7 @@
 #include "app/intake/folder_walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,58 @@ TEST_F(FolderWalkTest, AnEntryPastTheLongestPathIsNamedAsTooLong) {
     EXPECT_EQ(walk.Refused().front().path, platform::Utf8ToWide(deep.FirstTooLong()));
     EXPECT_EQ(walk.Refused().front().error, ENAMETOOLONG);
     EXPECT_EQ(walk.Refused().front().Reason(), L"文件名过长");  // no language pack here
+}
+
+// A descriptor limit lowered for as long as it lives.
+class FewDescriptors {
+public:
+    explicit FewDescriptors(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    FewDescriptors(const FewDescriptors&) = delete;
+    FewDescriptors& operator=(const FewDescriptors&) = delete;
+    bool Lowered() const { return m_lowered; }
+
+private:
+    struct rlimit m_saved {};
+    bool m_lowered = false;
+};
+
+// Trees deeper than the descriptors a process has: a chain of one-letter
+// folders past the longest path, and a chain reached through a link, whose
+// ".." leads out of the added tree. The walk comes back up to the folders
+// it left, takes what follows them, and costs the system the names it
+// meets, not a path rebuilt at every level.
+TEST_F(FolderWalkTest, ATreeDeeperThanTheDescriptorsIsWalkedByNames) {
+    Touch("chain/top.mp4");
+    Touch("linked/z.mp4");
+    std::string below = "outside";
+    for (int level = 0; level < 300; ++level) below += "/d";
+    Touch(below + "/clip.mp4");
+    fs::create_directory_symlink(dir.File("outside/d"), dir.File("linked/link"));
+    const fhtest::DeepTree deep(dir.File("chain"), 1);
+    ASSERT_GT(deep.Depth(), 2000u);
+    const std::string throughLink = "linked/link" + below.substr(std::string("outside/d").size());
+
+    const FewDescriptors few(200);
+    if (!few.Lowered()) GTEST_SKIP() << "the descriptor limit cannot be lowered";
+    const OutputWalkRule rule;
+    FolderWalk walk(rule);
+    walk.Add(W("chain"));
+    walk.Add(W("linked"));
+    EXPECT_EQ(walk.Files(),
+              (std::vector<std::wstring>{W("chain/top.mp4"), W(throughLink + "/clip.mp4"),
+                                         W("linked/z.mp4")}));
+    ASSERT_EQ(walk.Refused().size(), 1u);
+    EXPECT_EQ(walk.Refused().front().path, platform::Utf8ToWide(deep.FirstTooLong()));
+    EXPECT_EQ(walk.Refused().front().error, ENAMETOOLONG);
+    // A few dozen bytes per folder; a path resolved at every level is a
+    // thousand times more.
+    EXPECT_LT(walk.ResolvedPathBytes(), 100 * (deep.Depth() + 300));
 }
 
 // Past kWalkQuestionFiles files found in folders the walk asks once; no

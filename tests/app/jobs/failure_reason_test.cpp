@@ -1,7 +1,7 @@
 // A failed job reads as a plain reason; the engine's places and texts go to
 // the program's log only.
 
-#include "app/jobs/failure_reason.h"
+#include "app/rows/failure_reason.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -20,7 +20,7 @@
 
 #include "../gif/gif_bytes.h"
 #include "app/gif/gifsicle_runner.h"
-#include "app/jobs/failure_reason.h"
+#include "app/rows/failure_reason.h"
 #include "app/rows/file_analy_queue.h"
 #include "base/threads/thread_pool.h"
 #include "engine/info/media_info.h"

@@ -16,6 +16,8 @@
 #include "tests/mainui/result/result_gallery.h"
 #include "tests/mainui/settings/settings_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/tooltip/mgr_tooltip.h"
+#include "uiext/tooltip/tooltip_cmn.h"
 
 namespace {
 
@@ -193,6 +195,45 @@ TEST_F(ResultDialogs, HoverAfterScrollingKeepsTheRowsInPlace) {
         d.EndDialog(IDOK);
     });
     EXPECT_EQ(result, 1);
+}
+
+// A path longer than the screen is wide and high shows whole in its row's
+// tip when the pointer rests on the row: wrapped, on the screen, and not
+// under the pointer (which would leave the row for the tip and hide it).
+TEST_F(ResultDialogs, APathLongerThanTheScreenShowsInItsTip) {
+    const auto tips = SAutoRefPtr<ToolTipFactory>::Adopt(new ToolTipFactory());
+    SetToolTipFactory(tips.get());
+    const std::vector<std::wstring> messages = resultgallery::LongPaths();
+    const std::wstring deep = messages.back().substr(messages.back().find(L'\n') + 1);
+    ASSERT_GT(deep.size(), 4000u);
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        UseDpi(dpi);
+        SDlgFilterResult dlg(messages, false, 0, 0);
+        RunDialog(dlg, [&](SDlgBase& d) {
+            SListView& list = *ListOf(d);
+            int row = 0;
+            while (row < list.GetAdapter()->GetItemCount() && RowText(list, row) != deep) ++row;
+            ASSERT_LT(row, list.GetAdapter()->GetItemCount());
+            const CPoint at = list.GetItemPanel(row)->GetWindowRect().CenterPoint();
+            MouseMove(d.GetHwnd(), at);
+            MouseMove(d.GetHwnd(), at + CPoint(1, 0));
+            auto* manager = dynamic_cast<SMgrTooltip*>(d.GetToolTip());
+            ASSERT_NE(manager, nullptr);
+            STooltipCmn* popup = manager->GetCommonTip();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_TRUE(ProcessUntil([&] { return popup->IsWindowVisible() != FALSE; }, 2000));
+            EXPECT_EQ(popup->GetText(), deep);
+            const CRect rect = popup->GetWindowRect();
+            EXPECT_FALSE(rect.PtInRect(d.ClientToScreen(at + CPoint(1, 0))));
+            CRect inside;
+            inside.IntersectRect(rect, CRect(0, 0, 1920, 1080));
+            EXPECT_EQ(inside, rect);
+            EXPECT_GT(rect.Height(), 100);
+            d.EndDialog(IDOK);
+        });
+    }
+    SetToolTipFactory(nullptr);
 }
 
 // "Customer Service" asks the caller and leaves the dialog open; only OK

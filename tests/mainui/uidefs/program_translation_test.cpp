@@ -13,8 +13,8 @@
 
 #include "app/formats/supported_formats.h"
 #include "app/intake/intake_texts.h"
-#include "app/jobs/failure_reason.h"
 #include "app/lang/tr.h"
+#include "app/rows/failure_reason.h"
 #include "app/settings/out_param_manager.h"
 #include "base/text/string_helpers.h"
 #include "kit/app/application.h"

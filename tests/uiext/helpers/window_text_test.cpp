@@ -23,7 +23,6 @@ namespace {
 using ShareCode::EllipsizeEnd;
 using ShareCode::EllipsizeFileName;
 using ShareCode::EllipsizeMiddle;
-using ShareCode::EllipsizePath;
 using ShareCode::MeasureWindowText;
 
 class WindowTextTest : public kittest::GfxApp {
@@ -87,30 +86,6 @@ TEST_F(WindowTextTest, EndEllipsisUsesTheWholeClientWidth) {
     EXPECT_EQ(EllipsizeEnd(window, L"abcdefghijklmn"), L"abcdefg...");
     EXPECT_EQ(EllipsizeEnd(window, L"abc"), L"abc");
     EXPECT_EQ(EllipsizeEnd(MakeWindow(14), L"abcdef"), L"");
-}
-
-TEST_F(WindowTextTest, PathDropsMiddleFoldersFirst) {
-    struct Case {
-        int width;
-        std::wstring path;
-        std::wstring expected;
-    };
-    const std::vector<Case> cases = {
-        {400, L"/home/user/videos/clip.mp4", L"/home/user/videos/clip.mp4"},
-        {180, L"/home/user/videos/holiday/clip.mp4", L"/home/user/.../clip.mp4"},
-        {130, L"/home/user/videos/holiday/clip.mp4", L"/home/.../clip.mp4"},
-        {100, L"/home/user/videos/holiday/clip.mp4", L"/.../clip.mp4"},
-        {90, L"home/user/videos/holiday/clip.mp4", L".../clip.mp4"},
-        {180, L"D:\\videos\\holiday\\summer\\clip.mp4", L"D:\\videos\\...\\clip.mp4"},
-        {70, L"/home/user/a_long_file_name.mp4", L"a_long_..."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width);
-        kit::SWindow* window = MakeWindow(c.width);
-        const std::wstring result = EllipsizePath(window, c.path);
-        EXPECT_EQ(result, c.expected);
-        EXPECT_LE(Width(window, result), c.width);
-    }
 }
 
 // An edit inside a host on the fake backend, so that it can take the focus.

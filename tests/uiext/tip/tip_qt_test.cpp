@@ -167,6 +167,74 @@ TEST_F(QtDialogs, TheTooltipShowsItsTextInAGreyFrameBelowThePointer) {
     EXPECT_FALSE(popup->IsWindowVisible());
 }
 
+// A tip too tall for the room below the pointer opens above it; one taller
+// than either room is cut to the larger, so that it never lies under the
+// pointer (which would take the pointer off its control) and stays on the
+// screen. A 4 000-character path wraps and still shows, at 100 % and 200 %.
+TEST_F(QtDialogs, ALongTipOpensAboveThePointerOrIsCutToTheScreen) {
+    std::wstring longPath;
+    while (longPath.size() < 4000) longPath += L"/holiday_videos_from_the_camera";
+    struct Case {
+        const char* what;
+        int dpi;
+        int ownerTop;  // the owner's client top on the 1920×1080 screen
+        std::wstring text;
+        bool above;  // over the pointer rather than below it
+    };
+    const Case cases[] = {
+        {"a short tip near the bottom edge", 96, 1040, L"按钮提示", true},
+        {"a folder path near the bottom edge", 96, 1000,
+         L"/home/user/Videos/2026 holidays by the sea/day one, morning at the harbour/camera two/"
+         L"compressed for sharing with the family/clip.mp4",
+         true},
+        {"a 4 000-character path at the middle", 96, 500, longPath, true},
+        {"a 4 000-character path at 200 %", 192, 500, longPath, true},
+        {"a 4 000-character path near the top edge", 96, 0, longPath, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScreen(c.dpi);
+        SDlgBaseWnd main(L"LAYOUT:XML_TEST_OWNER");
+        ASSERT_NE(main.Create(nullptr, 200, c.ownerTop, 600, 400), nullptr);
+        main.ShowWindow(SW_SHOW);
+        ProcessPending();
+        SWindow* button = main.FindChildByName(L"btn_tip");
+        ASSERT_NE(button, nullptr);
+        button->SetToolTipText(c.text);
+        const CPoint at = CentreOf(main, L"btn_tip");
+        MouseMove(main.GetHwnd(), at);
+        MouseMove(main.GetHwnd(), at + CPoint(1, 0));
+        auto* manager = dynamic_cast<SMgrTooltip*>(main.GetToolTip());
+        ASSERT_NE(manager, nullptr);
+        STooltipCmn* popup = manager->GetCommonTip();
+        timers.Advance(300);
+        ProcessPending();
+        ASSERT_TRUE(popup->IsWindowVisible());
+        EXPECT_EQ(popup->GetText(), c.text);
+        const CPoint pointer = main.ClientToScreen(at + CPoint(1, 0));
+        const CRect rect = popup->GetWindowRect();
+        EXPECT_FALSE(rect.PtInRect(pointer)) << rect.top << ".." << rect.bottom;
+        EXPECT_EQ(rect.bottom <= pointer.y, c.above) << rect.top << ".." << rect.bottom;
+        const CRect screen(0, 0, 1920, 1080);
+        CRect inside;
+        inside.IntersectRect(rect, screen);
+        EXPECT_EQ(inside, rect);
+        // Wrapped: far narrower than the text on one line, and what is
+        // painted is the frame and the text.
+        EXPECT_LT(rect.Width(), 1200);
+        const QImage image = RenderHost(popup->GetHwnd());
+        EXPECT_EQ(image.size(), QSize(rect.Width(), rect.Height()));
+        EXPECT_EQ(PixelAt(image, 0, rect.Height() / 2), RGBOPAQUE(0x99, 0x99, 0x99));
+
+        // A move inside the control leaves it where it is.
+        MouseMove(main.GetHwnd(), at + CPoint(2, 0));
+        ProcessPending();
+        EXPECT_TRUE(popup->IsWindowVisible());
+        main.DestroyWindow();
+        ProcessPending();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -204,11 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 CPoint(5, 5),
                                 CPoint(5, 29),
                                 CPoint(-1, -1)},
-                      PlaceCase{"near the bottom-right corner it lies on the far edges",
+                      PlaceCase{"near the bottom-right corner it opens above the pointer",
                                 {Screen(kLeft)},
                                 CPoint(1915, 1075),
                                 CPoint(-1, -1),
-                                CPoint(1920, 1080)},
+                                CPoint(1920, 1071)},
                       PlaceCase{"the monitor right of the pointer holds most of it",
                                 {Screen(kLeft), Screen(CRect(1920, 0, 3840, 1080))},
                                 CPoint(1915, 500),
@@ -219,6 +219,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 CPoint(700, 1054),
                                 CPoint(700, 1080),
                                 CPoint(-1, -1)}));
+
+// A tip taller than the room on either side of the pointer is cut to the
+// larger room, next to the pointer and never over it.
+TEST_F(Tips, ATipTallerThanEitherRoomIsCutToTheLargerOne) {
+    SetScreens({Screen(kLeft)});
+    std::wstring text;
+    while (text.size() < 4000) text += L"/holiday videos";
+    struct Case {
+        const char* what;
+        int pointerY;  // on the screen
+        int top, bottom;
+    };
+    for (const Case& c :
+         {Case{"more room below", 400, 424, 1080}, Case{"more room above", 700, 0, 696}}) {
+        SCOPED_TRACE(c.what);
+        const CPoint client(300, 200);
+        owner.MoveWindow(700 - client.x, c.pointerY - client.y, 600, 400);
+        manager->UpdateTip(TIPID{1, 0}, CRect(), text.c_str(), 100);
+        backend.MouseMove(Owner(), client);
+        timers.Advance(300);
+        ASSERT_TRUE(popup->IsWindowVisible());
+        const CRect rect = popup->GetWindowRect();
+        EXPECT_EQ(rect.top, c.top);
+        EXPECT_EQ(rect.bottom, c.bottom);
+        EXPECT_EQ(rect.left, 700);
+        manager->ClearTip();
+    }
+}
 
 // Records the calls a manager routes to it.
 class RecordingTip : public IToolTip {

@@ -1,4 +1,4 @@
-#include "app/jobs/failure_reason.h"
+#include "app/rows/failure_reason.h"
 
 #include <algorithm>
 #include <cerrno>
