@@ -6,9 +6,9 @@
 
 #include "app/formats/supported_formats.h"
 #include "app/gif/gif_levels.h"
-#include "app/jobs/failure_reason.h"
 #include "app/jobs/output_plan.h"
 #include "app/output/path_pieces.h"
+#include "app/rows/failure_reason.h"
 #include "base/threads/thread_pool.h"
 #include "platform/utf.h"
 
