@@ -8,16 +8,22 @@
 // sends its usage event when the service's log switch is on.
 
 #include <malloc.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,6 +53,7 @@
 #include "online/service_config.h"
 #include "online/usage_event.h"
 #include "online/user_mgr.h"
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
 
 KIT_DECLARE_EMBEDDED_FILES(FhResources);
@@ -81,10 +88,12 @@ void Usage(std::FILE* stream) {
         "                 [--out DIR | --next-to-source] [--subdir 0|1] [--stop-after-ms MS]\n"
         "                 [--report-jobs] [--analyse-only] [--] FILE_OR_FOLDER...\n"
         "--analyse-only: adds the files as analysed rows and prints\n"
-        "  analysed=N skipped=K seconds=S rss_kb=R (no jobs run).\n"
+        "  analysed=N skipped=K left=L seconds=S rss_kb=R (no jobs run; L: files\n"
+        "  a stop left unanalysed).\n"
         "Prints one line per row and a summary; in names, a backslash, a line end\n"
         "and a tab are written as \\\\, \\n and \\t. Exit code 0 when every input\n"
-        "became a row and every row succeeded, 1 otherwise, 2 for bad options.\n",
+        "became a row and every row succeeded, 1 otherwise (a run stopped by a\n"
+        "signal among them), 2 for bad options.\n",
         stream);
 }
 
@@ -361,38 +370,65 @@ private:
 };
 
 // Turns SIGINT, SIGTERM and SIGHUP (the terminal closed) into a stop
-// request on a thread of its own. Made before any other thread, so that
-// every thread inherits the blocked signals.
+// request on a thread of its own, from the start to the end of the run: a
+// later signal changes nothing, no other signal ends the watch, and one
+// ignored at start (nohup, a script's background job) stays ignored. Made
+// before any other thread, so that every thread inherits the blocked
+// signals.
 class SignalWatcher {
 public:
     explicit SignalWatcher(std::stop_source& stop) {
         sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
-        // Under nohup the hang-up stays ignored: a blocked signal would
-        // still reach sigwait.
-        struct sigaction hangup {};
-        if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) {
-            sigaddset(&signals_, SIGHUP);
-        }
-        sigaddset(&signals_, SIGUSR1);  // ends the watcher
-        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-        thread_ = std::thread([this, &stop] {
-            int signal = 0;
-            while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR1) {
-                stop.request_stop();
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            // A blocked signal would reach the watch even when ignored.
+            struct sigaction action {};
+            if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+                sigaddset(&signals_, signal);
             }
-        });
+        }
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        signals_fd_ = platform::UniqueFd(signalfd(-1, &signals_, SFD_CLOEXEC));
+        end_fd_ = platform::UniqueFd(eventfd(0, EFD_CLOEXEC));
+        if (!signals_fd_.Valid() || !end_fd_.Valid()) {
+            std::perror("batch_run: signals cannot be watched");
+            return;
+        }
+        thread_ = std::thread([this, &stop] { Watch(stop); });
     }
     ~SignalWatcher() {
-        pthread_kill(thread_.native_handle(), SIGUSR1);
-        thread_.join();
+        if (thread_.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(end_fd_.Get(), &one, sizeof one);
+            thread_.join();
+        }
     }
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
+    // The first stop signal; 0 while none came.
+    int First() const { return first_.load(); }
+
 private:
+    void Watch(std::stop_source& stop) {
+        pollfd fds[] = {{signals_fd_.Get(), POLLIN, 0}, {end_fd_.Get(), POLLIN, 0}};
+        while (true) {
+            if (poll(fds, std::size(fds), -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if ((fds[1].revents & POLLIN) != 0) return;
+            signalfd_siginfo info{};
+            if (read(signals_fd_.Get(), &info, sizeof info) != sizeof info) continue;
+            int none = 0;
+            first_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+            stop.request_stop();
+        }
+    }
+
     sigset_t signals_{};
+    platform::UniqueFd signals_fd_;
+    platform::UniqueFd end_fd_;
+    std::atomic<int> first_{0};
     std::thread thread_;
 };
 
@@ -450,7 +486,12 @@ int main(int argc, char** argv) {
     intake.paths = CollectFiles(options, OutputWalkRule::Current(), stop.get_token(), skipped);
     intake.rules = std::move(rules);
     intake.stop = stop.get_token();
-    intake.onTaken = [&skipped](size_t, const std::wstring& path, const IntakeOutcome& outcome) {
+    const size_t found = intake.paths.size();
+    // Every path taken, a row or not; after a stop the rest are left.
+    size_t taken = 0;
+    intake.onTaken = [&skipped, &taken](size_t, const std::wstring& path,
+                                        const IntakeOutcome& outcome) {
+        ++taken;
         if (ReportTurnedAway(path, outcome)) ++skipped;
     };
     std::vector<ItemFileList::Ptr> rows;
@@ -461,11 +502,11 @@ int main(int argc, char** argv) {
     }
     if (options.analyseOnly) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - analysisStart;
-        std::printf("analysed=%zu skipped=%d seconds=%.3f rss_kb=%ld\n", rows.size(), skipped,
-                    took.count(), ResidentKb());
+        std::printf("analysed=%zu skipped=%d left=%zu seconds=%.3f rss_kb=%ld\n", rows.size(),
+                    skipped, found - taken, took.count(), ResidentKb());
         rows.clear();
         DeleteFolderFiles(GetCacheDirPath());
-        return skipped == 0 ? 0 : 1;
+        return skipped == 0 && watcher.First() == 0 ? 0 : 1;
     }
 
     JobReports reports(options.session, options.reportJobs, stop.get_token());
@@ -505,7 +546,7 @@ int main(int argc, char** argv) {
         tally.succeeded = result.succeeded;
         std::printf("%s\n", FormatBatchTally(tally).c_str());
         const bool allDone = !rows.empty() && succeeded == static_cast<int>(rows.size());
-        exitCode = skipped == 0 && allDone ? 0 : 1;
+        exitCode = skipped == 0 && allDone && watcher.First() == 0 ? 0 : 1;
     }
     if (options.reportJobs) {
         ReportJobs("batch_ended", reports.StartTime());

@@ -9,11 +9,12 @@
 #include "base/system/debug_sink.h"
 #include "platform/utf.h"
 
-// A real error: on standard error, in English, and in the log.
+// A real error: on standard error, in English, and in the log once there
+// is one (before, the debug lines go to standard error too).
 inline void LogProgramError(const std::wstring& text) {
     const std::wstring line = L"FHVideoCompressor: " + text + L"\n";
     std::fputs(platform::WideToUtf8(line).c_str(), stderr);
-    ShareCode::DebugOutput(line);
+    if (!ShareCode::DebugOutputIsStderr()) ShareCode::DebugOutput(line);
 }
 
 inline void LogProgramLine(const std::wstring& text) {

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/intake/background_walk.h"
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
 #include "app/startup/command_line_files.h"
@@ -81,9 +83,7 @@ int HandOverToFirstCopy(ShareCode::CSingleExe& guard, bool withFiles) {
     return 0;
 }
 
-}  // namespace
-
-int RunProgram(int argc, char** argv) {
+int RunWindow(int argc, char** argv) {
     // Before anything is written: without a display Qt would abort.
     if (!kit::qt::DisplayUsableOrSay(argc, argv, "FHVideoCompressor")) return 1;
     kit::qt::QtBackend::PrepareEnvironment();
@@ -114,6 +114,8 @@ int RunProgram(int argc, char** argv) {
     guard.SetFilesToHandOver(files);
     auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, &RaiseMainWindow);
     if (!guard.Check()) return HandOverToFirstCopy(guard, !files.empty());
+    // From here on files are written: a stop signal waits for the window.
+    HoldStopSignals();
 
     EnsureAppDataDir();
     // Told once: the file goes as it is read.
@@ -175,9 +177,29 @@ int RunProgram(int argc, char** argv) {
             result = app.Run(mainDlg.GetHwnd());
             raise->SetMainWindow(nullptr);
             raise->SetFilesFn({});
+            // A new start gets a window of its own at once, whatever this
+            // copy's end may still wait for; the settings come first, so it
+            // reads them as this copy leaves them.
+            mainDlg.Settings().Save();
+            guard.Close();
         }
     }
     // The service's threads end while the program's objects still exist.
     online.ReleaseAccountService();
+    return result;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+    CatchStopSignals();
+    const int result = RunWindow(argc, argv);
+    // Everything that matters is written by now. A walk held inside a file
+    // system that stopped answering would hold the exit for ever, and one
+    // still ending must not meet the statics going.
+    if (BackgroundWalk::Running() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -7,8 +7,13 @@
 // a program ended by a signal. The settings are written and the work
 // folders emptied on the way out as after any exit.
 //
-// The handler only writes the signal's number into a pipe; the UI thread
-// reads it through a socket notifier and does the work there.
+// The signals are caught once, at the start, and stay caught until the
+// process ends: a desktop's logout sends SIGTERM and SIGHUP together, and
+// a second signal must not cut the shut-down short. Only the first one
+// counts; later ones change nothing. A signal ignored at start (nohup, a
+// script's background job) stays ignored. The handler only writes the
+// first signal's number into a pipe; the UI thread reads it through a
+// socket notifier and does the work there.
 
 #include <functional>
 #include <memory>
@@ -16,13 +21,20 @@
 class CMainDlg;
 class QSocketNotifier;
 
+// Takes over the stop signals for the rest of the process; later calls do
+// nothing. Until HoldStopSignals, a signal ends the process at once with
+// 128 + its number: nothing has been written yet.
+void CatchStopSignals();
+// From now on the first signal waits for a StopSignals to take it.
+void HoldStopSignals();
+// The first stop signal caught; 0 while none came.
+int FirstStopSignal();
+
 class StopSignals {
 public:
-    // `onSignal` runs on the UI thread with the signal's number. Takes over
-    // SIGINT, SIGTERM and SIGHUP until the object goes; the handlers before
-    // it are put back then, so a second signal during the shut-down ends the
-    // program at once (its work files go at the next start). One object at
-    // a time: a second one takes nothing over.
+    // `onSignal` runs on the UI thread, once, with the first signal's number,
+    // also for one caught before the object was made. One object at a time:
+    // a second one takes nothing.
     explicit StopSignals(std::function<void(int signal)> onSignal);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
@@ -32,10 +44,9 @@ private:
     void ReadSignals();
 
     std::function<void(int)> m_onSignal;
-    int m_readFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// Stops `mainDlg`'s jobs and ends the application's loop on SIGINT, SIGTERM
-// and SIGHUP, while the returned object lives.
+// Stops `mainDlg`'s jobs and ends the application's loop on the first stop
+// signal, while the returned object lives.
 std::unique_ptr<StopSignals> StopOnSignals(CMainDlg& mainDlg);

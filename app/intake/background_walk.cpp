@@ -1,69 +1,94 @@
 #include "app/intake/background_walk.h"
 
+#include <atomic>
 #include <utility>
 
 #include "app/output/output_walk_rule.h"
 
+namespace {
+
+std::atomic<size_t> g_running{0};
+
+}  // namespace
+
 BackgroundWalk::BackgroundWalk(std::vector<std::wstring> paths, std::function<void()> news)
-    : m_news(std::move(news)),
-      m_thread([this, paths = std::move(paths)](std::stop_token stop) { Walk(stop, paths); }) {}
+    : m_state(std::make_shared<State>()) {
+    m_state->news = std::move(news);
+    ++g_running;
+    m_thread =
+        std::jthread([state = m_state, paths = std::move(paths)](const std::stop_token& stop) {
+            Walk(*state, stop, paths);
+            --g_running;
+        });
+}
 
 BackgroundWalk::~BackgroundWalk() {
+    bool ended = false;
     {
-        const std::lock_guard lock(m_mutex);
-        m_news = nullptr;
+        const std::lock_guard lock(m_state->mutex);
+        m_state->news = nullptr;
+        ended = m_state->ended;
     }
     // The stop wakes a wait for the answer too.
     m_thread.request_stop();
-    m_thread.join();
-}
-
-std::optional<size_t> BackgroundWalk::Question() const {
-    const std::lock_guard lock(m_mutex);
-    if (m_answer) return std::nullopt;
-    return m_question;
-}
-
-void BackgroundWalk::Answer(bool goOn) {
-    const std::lock_guard lock(m_mutex);
-    if (!m_question || m_answer) return;
-    m_answer = goOn;
-    m_answered.notify_all();
-}
-
-bool BackgroundWalk::Ended() const {
-    const std::lock_guard lock(m_mutex);
-    return m_ended;
-}
-
-BackgroundWalk::Result BackgroundWalk::TakeResult() {
-    const std::lock_guard lock(m_mutex);
-    return std::move(m_result);
-}
-
-void BackgroundWalk::Walk(const std::stop_token& stop, const std::vector<std::wstring>& paths) {
-    // The record of outputs is read here too: it can be a megabyte.
-    const OutputWalkRule rule = OutputWalkRule::Current();
-    FolderWalk walk(
-        rule, [this, &stop](size_t found) { return Ask(found, stop); }, stop);
-    for (const std::wstring& path : paths) walk.Add(path);
-    {
-        const std::lock_guard lock(m_mutex);
-        m_result.stopped = walk.Stopped();
-        m_result.files = std::move(walk.Files());
-        m_result.refused = walk.Refused();
-        m_ended = true;
-        if (m_news) m_news();
+    if (ended) {
+        m_thread.join();
+    } else {
+        m_thread.detach();
     }
 }
 
-bool BackgroundWalk::Ask(size_t found, const std::stop_token& stop) {
-    std::unique_lock lock(m_mutex);
-    m_question = found;
-    if (m_news) m_news();
-    m_answered.wait(lock, stop, [this] { return m_answer.has_value(); });
-    const bool goOn = m_answer.value_or(false);
-    m_question.reset();
-    m_answer.reset();
+std::optional<size_t> BackgroundWalk::Question() const {
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->answer) return std::nullopt;
+    return m_state->question;
+}
+
+void BackgroundWalk::Answer(bool goOn) {
+    const std::lock_guard lock(m_state->mutex);
+    if (!m_state->question || m_state->answer) return;
+    m_state->answer = goOn;
+    m_state->answered.notify_all();
+}
+
+bool BackgroundWalk::Ended() const {
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->ended;
+}
+
+BackgroundWalk::Result BackgroundWalk::TakeResult() {
+    const std::lock_guard lock(m_state->mutex);
+    return std::move(m_state->result);
+}
+
+size_t BackgroundWalk::Running() {
+    return g_running.load();
+}
+
+void BackgroundWalk::Walk(State& state, const std::stop_token& stop,
+                          const std::vector<std::wstring>& paths) {
+    // The record of outputs is read here too: it can be a megabyte.
+    const OutputWalkRule rule = OutputWalkRule::Current();
+    FolderWalk walk(
+        rule, [&state, &stop](size_t found) { return Ask(state, found, stop); }, stop);
+    for (const std::wstring& path : paths) walk.Add(path);
+    {
+        const std::lock_guard lock(state.mutex);
+        state.result.stopped = walk.Stopped();
+        state.result.files = std::move(walk.Files());
+        state.result.refused = walk.Refused();
+        state.ended = true;
+        if (state.news) state.news();
+    }
+}
+
+bool BackgroundWalk::Ask(State& state, size_t found, const std::stop_token& stop) {
+    std::unique_lock lock(state.mutex);
+    state.question = found;
+    if (state.news) state.news();
+    state.answered.wait(lock, stop, [&state] { return state.answer.has_value(); });
+    const bool goOn = state.answer.value_or(false);
+    state.question.reset();
+    state.answer.reset();
     return goOn;
 }

@@ -14,11 +14,17 @@
 //   else if (walk.Ended()) Take(walk.TakeResult());
 //
 // Going, the object stops the walk at its next entry (an unanswered
-// question counts as no) and waits for its thread; no news comes then.
+// question counts as no); no news comes then. It waits for the walk's
+// thread only when the walk has ended: a walk held inside a file system
+// that no longer answers (a share gone away) would hold its owner for
+// ever. Such a walk keeps nothing but its own state and ends by itself
+// when the file system answers; Running() tells whether any walk still
+// runs, so that the process can end without it.
 
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -51,16 +57,25 @@ public:
     // What the walk found; once, after it ended.
     Result TakeResult();
 
-private:
-    void Walk(const std::stop_token& stop, const std::vector<std::wstring>& paths);
-    bool Ask(size_t found, const std::stop_token& stop);
+    // The walks whose threads have not ended yet, their owners gone or not.
+    static size_t Running();
 
-    mutable std::mutex m_mutex;  // everything below up to the thread
-    std::function<void()> m_news;
-    std::condition_variable_any m_answered;  // or a stop
-    std::optional<size_t> m_question;
-    std::optional<bool> m_answer;
-    bool m_ended = false;
-    Result m_result;
+private:
+    // Shared with the walk's thread, which may outlive the object.
+    struct State {
+        mutable std::mutex mutex;  // everything below
+        std::function<void()> news;
+        std::condition_variable_any answered;  // or a stop
+        std::optional<size_t> question;
+        std::optional<bool> answer;
+        bool ended = false;
+        Result result;
+    };
+
+    static void Walk(State& state, const std::stop_token& stop,
+                     const std::vector<std::wstring>& paths);
+    static bool Ask(State& state, size_t found, const std::stop_token& stop);
+
+    std::shared_ptr<State> m_state;
     std::jthread m_thread;  // last: starts once everything above exists
 };

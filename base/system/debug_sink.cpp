@@ -31,4 +31,8 @@ void DebugOutput(std::wstring_view text) {
     g_sink.load()->Write(text);
 }
 
+bool DebugOutputIsStderr() {
+    return g_sink.load() == &g_stderrSink;
+}
+
 }  // namespace ShareCode

@@ -19,6 +19,8 @@ IDebugSink* SetDebugSink(IDebugSink* sink);
 
 // Hands the text to the sink as it is; callers end their lines themselves.
 void DebugOutput(std::wstring_view text);
+// Whether the lines go to standard error (no sink installed).
+bool DebugOutputIsStderr();
 
 // The debug-output object the HTTP client creates around each debug line. It
 // keeps a level and otherwise does nothing.

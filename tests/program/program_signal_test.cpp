@@ -3,7 +3,9 @@
 // with 128 + the signal: no file under a real output name that does not
 // play, no work file left, the source untouched. At start, work files a
 // killed run left in the output folders go, while one that another live
-// copy holds stays.
+// copy holds stays. A second signal during the shut-down changes nothing, a
+// signal ignored at start stays ignored, and a folder walk held by a share
+// that stopped answering holds neither the single-instance lock nor the end.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -28,10 +31,12 @@ extern "C" {
 }
 
 #include "app/output/pending_output.h"
+#include "app/settings/out_param_manager.h"
 #include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/silent_share.h"
 #include "tests/support/test_media.h"
 
 namespace {
@@ -62,6 +67,26 @@ bool Plays(const fs::path& path) {
     return pictures > 0;
 }
 
+// Names in `folder` and below that start with `prefix`.
+std::vector<std::string> NamesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// A long source for a job that is still running when the signals come.
+void MakeLongSource(const fs::path& source) {
+    const std::string make =
+        "ffmpeg -nostdin -v error -y -f lavfi -i "
+        "testsrc2=size=640x360:rate=25:duration=60 -f lavfi -i "
+        "sine=duration=60 -c:v mpeg4 -q:v 5 -c:a aac '" +
+        source.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+}
+
 // A home of the program's own: settings folders, a runtime folder (the
 // single-instance lock), the output folder the settings name and a session
 // bus.
@@ -80,6 +105,7 @@ public:
 
     fs::path Out() const { return m_dir.path() / "out"; }
     fs::path Dir() const { return m_dir.path(); }
+    fs::path SettingsDir() const { return m_dir.path() / "data" / "FHVideoCompressor"; }
     std::vector<std::string> Env() const {
         const std::string home = m_dir.path().string();
         return {"QT_QPA_PLATFORM=offscreen",        "HOME=" + home,
@@ -142,6 +168,133 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest,
                          [](const ::testing::TestParamInfo<SignalCase>& tested) {
                              return std::string(tested.param.name);
                          });
+
+// A second stop signal during the shut-down (a session's logout sends
+// SIGTERM and SIGHUP together, a closing terminal SIGHUP after a wrapper's
+// SIGTERM) changes nothing: the program ends as after the first one, with
+// 128 + its number, its settings written whole and no work file left.
+TEST(ProgramSignalPairTest, ASecondSignalDuringTheShutDownChangesNothing) {
+    const fhtest::TempDir sources;
+    const fs::path source = sources.path() / "long.mp4";
+    MakeLongSource(source);
+    struct Pair {
+        const char* name;
+        int first;
+        int second;
+        std::chrono::milliseconds apart;
+    };
+    for (const Pair& pair :
+         {Pair{"TERM then HUP", SIGTERM, SIGHUP, 20ms},
+          Pair{"HUP then TERM", SIGHUP, SIGTERM, 60ms}, Pair{"INT then HUP", SIGINT, SIGHUP, 150ms},
+          Pair{"TERM then TERM", SIGTERM, SIGTERM, 0ms},
+          Pair{"TERM then HUP later", SIGTERM, SIGHUP, 200ms}}) {
+        SCOPED_TRACE(pair.name);
+        ProgramHome home;
+        // An out-of-range page, put right in memory at the start: written
+        // back only by the settings' save at the end.
+        std::ofstream(home.SettingsDir() / "config.ini")
+            << "[PUBLIC]\noutput=" << home.Out().string() << "\nsessiontype=7\n[VIDEO]\ncmode=2\n";
+        fhtest::ChildProcess program({FH_JOB_DRIVER_PATH, source.string()},
+                                     {.env = home.Env(), .captureOutput = true});
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
+        program.Signal(pair.first);
+        std::this_thread::sleep_for(pair.apart);
+        program.Signal(pair.second);
+
+        const std::optional<int> status = program.WaitStatus(120s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + pair.first);
+        EXPECT_EQ(NamesStartingWith(home.Out(), ".fvc-part."), std::vector<std::string>{});
+        EXPECT_EQ(NamesStartingWith(home.SettingsDir(), ".config.ini."),
+                  std::vector<std::string>{});
+        const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
+        EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
+                  std::string::npos)
+            << settings;
+        EXPECT_NE(settings.find("cmode=2\n"), std::string::npos) << settings;
+    }
+}
+
+// A stop signal ignored at start (nohup, a script's background job) stays
+// ignored: SIGHUP and SIGINT pass the program by, and SIGTERM after them
+// is the one that ends it.
+TEST(ProgramSignalPairTest, SignalsIgnoredAtStartStayIgnored) {
+    ProgramHome home;
+    const fs::path source = home.Dir() / "long.mp4";
+    MakeLongSource(source);
+    fhtest::ChildProcess program({"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" \"$1\"",
+                                  FH_JOB_DRIVER_PATH, source.string()},
+                                 {.env = home.Env(), .captureOutput = true});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
+    program.Signal(SIGHUP);
+    program.Signal(SIGINT);
+    // Time for a signal taken over to end the loop before the next comes.
+    std::this_thread::sleep_for(200ms);
+    program.Signal(SIGTERM);
+
+    const std::optional<int> status = program.WaitStatus(120s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+    EXPECT_EQ(NamesStartingWith(home.Out(), ".fvc-part."), std::vector<std::string>{});
+}
+
+// Whether another process holds the lock file at `path`.
+bool LockHeld(const fs::path& path) {
+    const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    return fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
+}
+
+// A folder given at the start lies on a share that stopped answering, and
+// the window is told to end while its walk is held there: the single-
+// instance lock and socket go at once, so a new start gets a window of its
+// own, and the settings are written. The process ends as soon as the share
+// lets the walk go, without waiting for anything else.
+TEST(ProgramShareTest, AWalkHeldByASilentShareHoldsNeitherTheLockNorTheEnd) {
+    ProgramHome home;
+    const fs::path mountPoint = home.Dir() / "share";
+    fs::create_directories(mountPoint);
+    std::ofstream(home.SettingsDir() / "config.ini")
+        << "[PUBLIC]\noutput=" << home.Out().string() << "\nsessiontype=7\n";
+    std::optional<fhtest::ChildProcess> program;
+    std::optional<fhtest::ChildProcess> next;
+    // Made after the programs, so it goes first and lets them go.
+    fhtest::SilentShare share(mountPoint);
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+    const fs::path errors = home.Dir() / "errors";
+    program.emplace(std::vector<std::string>{FH_PROGRAM_PATH, mountPoint.string()},
+                    fhtest::ChildProcess::Options{.env = home.Env(), .errorFile = errors.string()});
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(share.WaitForHeldRequest(120s)) << "the walk never reached the share";
+    program->Signal(SIGTERM);
+
+    const fs::path lock = home.Dir() / "run" / "FHVideoCompressor.lock";
+    const fs::path socket = home.Dir() / "run" / "FHVideoCompressor.sock";
+    EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); }, 60s))
+        << "the single-instance lock or socket is still held";
+    const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
+    EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
+              std::string::npos)
+        << "the lock went before the settings were written: " << settings;
+    // A new start is the first copy now: it holds the lock itself and waits
+    // for its own window's end.
+    next.emplace(std::vector<std::string>{FH_PROGRAM_PATH},
+                 fhtest::ChildProcess::Options{.env = home.Env()});
+    ASSERT_TRUE(next->Started());
+    EXPECT_TRUE(fhtest::PollUntil([&] { return LockHeld(lock) && fs::exists(socket); }, 60s));
+    EXPECT_FALSE(next->WaitStatus(0ms).has_value()) << "the new start ended";
+    next->Signal(SIGTERM);
+    EXPECT_EQ(next->WaitExit(60s), 128 + SIGTERM);
+
+    share.Release();
+    const std::optional<int> status = program->WaitStatus(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end once the share answered";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << ReadAll(errors);
+}
 
 TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
     ProgramHome home;

@@ -583,7 +583,7 @@ TEST_F(ProgramOnX11, EveryHandOverLandsAndLeavesOpenDialogsOpen) {
 }
 
 // A later copy whose files no running window takes (the lock is held, no
-// one answers) says so and ends with an error.
+// one answers) says so, once, and ends with an error.
 TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
     const std::string lockPath = home.File("run") + "/FHVideoCompressor.lock";
     const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -596,8 +596,11 @@ TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
     const std::optional<int> exitCode = second.WaitExit(std::chrono::seconds(30));
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_NE(*exitCode, 0);
-    EXPECT_NE(ReadFile(errors).find("did not take the files"), std::string::npos)
-        << ReadFile(errors);
+    const std::string said = ReadFile(errors);
+    const size_t line = said.find("did not take the files");
+    EXPECT_NE(line, std::string::npos) << said;
+    EXPECT_EQ(said.find("did not take the files", line + 1), std::string::npos)
+        << "said twice: " << said;
     close(lock);
 }
 

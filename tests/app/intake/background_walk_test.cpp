@@ -1,13 +1,16 @@
 // A folder walk on a thread of its own: the owner's thread is never held,
-// not even by the walk's question.
+// not even by the walk's question, nor by a share that stopped answering.
 
 #include "app/intake/background_walk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,11 +19,14 @@
 #include "app/output/app_folders.h"
 #include "platform/utf.h"
 #include "tests/base/scoped_env.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/silent_share.h"
 #include "tests/support/test_media.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // The walk's news as the owner's thread gets it: a count and the thread
 // that told it.
@@ -86,7 +92,8 @@ TEST_F(BackgroundWalkTest, FindsTheFilesOnItsOwnThreadAndTellsWhenItEnded) {
 }
 
 // Past the limit the walk waits for its owner's answer: yes takes every
-// file, no nothing; an owner that goes without answering ends it.
+// file, no nothing; an owner that goes without answering ends it, and its
+// thread with it.
 TEST_F(BackgroundWalkTest, WaitsForTheAnswerToItsQuestion) {
     for (size_t i = 0; i <= kWalkQuestionFiles; ++i) Touch("many/f" + std::to_string(i));
     for (const bool yes : {true, false}) {
@@ -112,6 +119,34 @@ TEST_F(BackgroundWalkTest, WaitsForTheAnswerToItsQuestion) {
         news.WaitFor(1);
     }
     EXPECT_EQ(news.Count(), 1) << "no news once its owner has gone";
+    EXPECT_TRUE(fhtest::PollUntil([] { return BackgroundWalk::Running() == 0; }, 60s))
+        << "the walk still waits at its question";
+}
+
+// A walk held inside a share that stopped answering lets its owner go at
+// once, and ends by itself when the share answers (here: fails).
+TEST_F(BackgroundWalkTest, AWalkHeldByASilentShareLetsItsOwnerGo) {
+    fs::create_directories(dir.File("share"));
+    fhtest::SilentShare share(dir.File("share"));
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+    News news;
+    auto walk = std::make_unique<BackgroundWalk>(std::vector<std::wstring>{Path("share/tree")},
+                                                 news.Callback());
+    ASSERT_TRUE(share.WaitForHeldRequest(60s)) << "the walk never reached the share";
+
+    std::promise<void> gone;
+    std::thread owner([&] {
+        walk.reset();
+        gone.set_value();
+    });
+    EXPECT_EQ(gone.get_future().wait_for(60s), std::future_status::ready)
+        << "the owner waits for the share";
+    EXPECT_EQ(BackgroundWalk::Running(), 1u);
+    share.Release();
+    owner.join();
+    EXPECT_TRUE(fhtest::PollUntil([] { return BackgroundWalk::Running() == 0; }, 60s))
+        << "the walk did not end once the share answered";
+    EXPECT_EQ(news.Count(), 0) << "no news once its owner has gone";
 }
 
 }  // namespace

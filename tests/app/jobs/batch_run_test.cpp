@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -565,6 +566,77 @@ TEST(BatchRunStopTest, AStopAtAnyMomentEndsTheRunAndStartsNothingAfterIt) {
             EXPECT_FALSE(IsWorkFileName(entry.path().filename().string())) << entry.path();
         }
     }
+}
+
+// A stop during the analysis (--analyse-only) is no success, and the last
+// line accounts for every file found: analysed, skipped or left.
+TEST(BatchRunStopTest, AStoppedAnalysisAccountsForEveryFileAndIsNoSuccess) {
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path clips = dir.path() / "clips";
+    fs::create_directories(clips);
+    const fs::path first = clips / "c0.mp4";
+    fs::copy_file(fhtest::MediaPath("bars_160x120_1s.mp4"), first);
+    constexpr size_t kClips = 3000;
+    for (size_t i = 1; i < kClips; ++i) {
+        fs::create_hard_link(first, clips / ("c" + std::to_string(i) + ".mp4"));
+    }
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path log = dir.path() / "log.txt";
+        const fs::path errors = dir.path() / "log.txt.err";
+        fhtest::ChildProcess run({BatchRunPath(), "--analyse-only", clips.string()},
+                                 {.errorFile = errors.string(), .outputFile = log.string()});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(fhtest::PollUntil([&] { return OpensFileUnder(run.Pid(), clips); },
+                                      fhtest::Scaled(60s)));
+        run.Signal(signal);
+        const std::optional<int> status = run.WaitStatus(fhtest::Scaled(60s));
+        ASSERT_TRUE(status.has_value()) << "still running after the signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        const std::string printed = jobtest::ReadFile(log.string());
+        size_t analysed = 0;
+        size_t skipped = 0;
+        size_t left = 0;
+        ASSERT_EQ(std::sscanf(printed.c_str(), "analysed=%zu skipped=%zu left=%zu", &analysed,
+                              &skipped, &left),
+                  3)
+            << printed << jobtest::ReadFile(errors.string());
+        EXPECT_EQ(analysed + skipped + left, kClips) << printed;
+        EXPECT_GT(left, 0u) << printed;
+    }
+}
+
+// A stop signal ignored at start (nohup, a script's background job) stays
+// ignored: the batch runs to its end.
+TEST(BatchRunStopTest, SignalsIgnoredAtStartStayIgnored) {
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    const std::string make =
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=30:duration=8 "
+        "-c:v libx264 -preset ultrafast '" +
+        (in / "a.mp4").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const fs::path log = dir.path() / "log.txt";
+    const fs::path errors = dir.path() / "log.txt.err";
+    fhtest::ChildProcess run({"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" \"$@\"",
+                              BatchRunPath(), "--out", out.string(), "--subdir", "0", in.string()},
+                             {.errorFile = errors.string(), .outputFile = log.string()});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForWork(out));
+    run.Signal(SIGHUP);
+    run.Signal(SIGINT);
+    const std::optional<int> status = run.WaitStatus(fhtest::Scaled(120s));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0)
+        << jobtest::ReadFile(log.string()) << jobtest::ReadFile(errors.string());
+    EXPECT_TRUE(Plays(out / "a.mp4"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/intake/background_walk.h"
 #include "app/intake/folder_walk.h"
 #include "app/jobs/row_report.h"
 #include "app/output/path_pieces.h"
@@ -32,6 +33,7 @@
 #include "tests/app/jobs/job_test_support.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/poll_until.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
 #include "uiext/tip/dlg_tip_china.h"
@@ -431,6 +433,35 @@ TEST_F(IntakeWindowTest, TheWindowTakesClicksWhileItWalks) {
     ASSERT_TRUE(picksAtTheQuestion.has_value()) << "the walk did not ask";
     EXPECT_EQ(*picksAtTheQuestion, 1u) << "the click waited for the walk";
     EXPECT_EQ(main->List()->GetItemCount(), 0);
+}
+
+// The window's end stops a walk that waits at its question: its thread
+// ends, though nobody answers it.
+TEST_F(IntakeWindowTest, TheWindowsEndStopsAWalkWaitingAtItsQuestion) {
+    fs::create_directories(home.File("many"));
+    for (size_t i = 0; i <= kWalkQuestionFiles; ++i) {
+        std::ofstream(home.File("many/f" + std::to_string(i) + ".txt"));
+    }
+    std::unique_ptr<TestMainDlg> main;
+    bool asked = false;
+    MainWindowSeams seams = FakeMediaSeams();
+    seams.list.askTip = [&](const TipRequest&) {
+        asked = true;
+        main->DestroyWindow();
+        return 0;
+    };
+    main = Open(kSessionVideo, std::move(seams));
+    SendDrop(*main, {home.File("many")}, PageCentre(*main));
+    EXPECT_TRUE(fhtest::PollUntil(
+        [&] {
+            ProcessPending();
+            return asked;
+        },
+        std::chrono::seconds(60)))
+        << "the walk did not ask";
+    EXPECT_TRUE(
+        fhtest::PollUntil([] { return BackgroundWalk::Running() == 0; }, std::chrono::seconds(60)))
+        << "the walk still waits at its question";
 }
 
 // A folder the outputs went into (the folder itself, or next to its
