@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_listing.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/stranger.h"
 #include "tests/support/test_media.h"
@@ -33,19 +34,6 @@ constexpr char kNoDataFolderLine[] = "no data folder";
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The files below `folder`, "name=bytes" a line, folders with a "/".
-std::string Listing(const fs::path& folder) {
-    std::vector<std::string> lines;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        lines.push_back(entry.is_directory() ? name + "/" : name + "=" + ReadFile(entry.path()));
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -79,7 +67,7 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(Work())) {
             ASSERT_EQ(::lchown(entry.path().c_str(), m_uid, m_uid), 0);
         }
-        m_before = Listing(Work());
+        m_before = fhtest::FolderListing(Work());
         fs::copy_file(fhtest::MediaPath("no_audio.mp4"), Source());
         fs::permissions(Source(),
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -119,7 +107,7 @@ TEST_F(NoDataFolder, BatchRunWritesItsOutputAndNothingElse) {
         outputs += item.path().extension() == ".mp4" && item.file_size() > 0 ? 1 : 0;
     }
     EXPECT_EQ(outputs, 1u) << ReadFile(File("batch.out"));
-    EXPECT_EQ(Listing(Work()), m_before);
+    EXPECT_EQ(fhtest::FolderListing(Work()), m_before);
     EXPECT_EQ(Count(errors, kNoDataFolderLine), 1u) << errors;
 }
 
@@ -141,7 +129,7 @@ TEST_F(NoDataFolder, TheProgramListsAFileAndClosesWithoutTouchingTheCurrentFolde
     ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM\n" << errors;
     EXPECT_TRUE(WIFEXITED(*status)) << errors;
 
-    EXPECT_EQ(Listing(Work()), m_before);
+    EXPECT_EQ(fhtest::FolderListing(Work()), m_before);
     EXPECT_EQ(Count(errors, kNoDataFolderLine), 1u) << errors;
 }
 

@@ -15,6 +15,7 @@
 #include "base/system/debug_sink.h"
 #include "base/system/system_folders.h"
 #include "base/text/code_pages.h"
+#include "support/folder_listing.h"
 #include "support/stranger.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
@@ -77,19 +78,6 @@ TEST_F(AppFoldersTest, AppDataFolderIsCreatedWithItsParentsAndPrivate) {
     EXPECT_EQ(GetCacheDirPath(), Wide(program) + L"/cache/");
 }
 
-// The files below `folder`, "name=bytes" a line, folders with a "/".
-std::string Listing(const fs::path& folder) {
-    std::vector<std::string> lines;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        lines.push_back(entry.is_directory() ? name + "/" : name + "=" + ReadFile(entry.path()));
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // A user the system does not know (a container's "--user N", a script under
 // "env -i"): the data folder is absolute or there is none, and then every
 // path in it is empty and cleaning the work folders leaves the current
@@ -115,7 +103,7 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
     for (const auto& entry : fs::recursive_directory_iterator(work)) {
         ASSERT_EQ(::lchown(entry.path().c_str(), *uid, *uid), 0);
     }
-    const std::string before = Listing(work);
+    const std::string before = fhtest::FolderListing(work);
 
     struct Case {
         const char* what;
@@ -158,7 +146,7 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
         EXPECT_EQ(*seen, c.dataHome + "\n" + program + "\n" + in("config.ini") + "\n" +
                              in("temp/") + "\n" + in("cache/") + "\n" + in("outputs.list") + "\n" +
                              program + "\n" + (program.empty() ? "none" : "made") + "\n");
-        EXPECT_EQ(Listing(work), before);
+        EXPECT_EQ(fhtest::FolderListing(work), before);
     }
 }
 
