@@ -1,6 +1,7 @@
 #include "app/intake/background_walk.h"
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 #include "app/output/output_walk_rule.h"
@@ -8,6 +9,10 @@
 namespace {
 
 std::atomic<size_t> g_running{0};
+
+// A stopped walk ends at its next entry, well within this; one that has not
+// by then is held inside a file system that no longer answers.
+constexpr std::chrono::seconds kEndWait{2};
 
 }  // namespace
 
@@ -23,14 +28,17 @@ BackgroundWalk::BackgroundWalk(std::vector<std::wstring> paths, std::function<vo
 }
 
 BackgroundWalk::~BackgroundWalk() {
-    bool ended = false;
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->news = nullptr;
-        ended = m_state->ended;
     }
     // The stop wakes a wait for the answer too.
     m_thread.request_stop();
+    bool ended = false;
+    {
+        std::unique_lock lock(m_state->mutex);
+        ended = m_state->over.wait_for(lock, kEndWait, [this] { return m_state->ended; });
+    }
     if (ended) {
         m_thread.join();
     } else {
@@ -78,6 +86,7 @@ void BackgroundWalk::Walk(State& state, const std::stop_token& stop,
         state.result.files = std::move(walk.Files());
         state.result.refused = walk.Refused();
         state.ended = true;
+        state.over.notify_all();
         if (state.news) state.news();
     }
 }

@@ -15,9 +15,9 @@
 //
 // Going, the object stops the walk at its next entry (an unanswered
 // question counts as no); no news comes then. It waits for the walk's
-// thread only when the walk has ended: a walk held inside a file system
-// that no longer answers (a share gone away) would hold its owner for
-// ever. Such a walk keeps nothing but its own state and ends by itself
+// thread to end, but not past a short bound: a walk held inside a file
+// system that no longer answers (a share gone away) would hold its owner
+// for ever. Such a walk keeps nothing but its own state and ends by itself
 // when the file system answers; Running() tells whether any walk still
 // runs, so that the process can end without it.
 
@@ -66,6 +66,7 @@ private:
         mutable std::mutex mutex;  // everything below
         std::function<void()> news;
         std::condition_variable_any answered;  // or a stop
+        std::condition_variable over;          // the walk has ended
         std::optional<size_t> question;
         std::optional<bool> answer;
         bool ended = false;
