@@ -272,7 +272,11 @@ TEST_F(MissionManagerTest, ALongQueueStopsInLinearTime) {
     rows.reserve(kRows);
     queued.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
-        rows.push_back(jobtest::MakeUsableRow(dir_.File("q" + std::to_string(i) + ".mp4")));
+        // Appended, not "q" + to_string(i): GCC 12 at -O3 warns falsely on that.
+        std::string name = std::to_string(i);
+        name.insert(0, 1, 'q');
+        name += ".mp4";
+        rows.push_back(jobtest::MakeUsableRow(dir_.File(name)));
         queued.push_back(rows.back().get());
         manager.Start(queued.back(), settings_);
     }
