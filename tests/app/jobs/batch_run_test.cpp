@@ -579,7 +579,8 @@ TEST(BatchRunStopTest, AStoppedAnalysisAccountsForEveryFileAndIsNoSuccess) {
     fs::copy_file(fhtest::MediaPath("bars_160x120_1s.mp4"), first);
     constexpr size_t kClips = 3000;
     for (size_t i = 1; i < kClips; ++i) {
-        fs::create_hard_link(first, clips / ("c" + std::to_string(i) + ".mp4"));
+        const std::string number = std::to_string(i);
+        fs::create_hard_link(first, clips / ("c" + number + ".mp4"));
     }
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));

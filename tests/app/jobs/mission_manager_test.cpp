@@ -272,11 +272,9 @@ TEST_F(MissionManagerTest, ALongQueueStopsInLinearTime) {
     rows.reserve(kRows);
     queued.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
-        // Appended, not "q" + to_string(i): GCC 12 at -O3 warns falsely on that.
-        std::string name = std::to_string(i);
-        name.insert(0, 1, 'q');
-        name += ".mp4";
-        rows.push_back(jobtest::MakeUsableRow(dir_.File(name)));
+        // A named number: "q" + to_string(i) makes GCC 12 warn falsely at -O3.
+        const std::string number = std::to_string(i);
+        rows.push_back(jobtest::MakeUsableRow(dir_.File("q" + number + ".mp4")));
         queued.push_back(rows.back().get());
         manager.Start(queued.back(), settings_);
     }
