@@ -133,12 +133,7 @@ TEST_P(ProgramSignalTest, StopsTheRunningJobAndEndsWithoutHalfFiles) {
     const int signal = GetParam().signal;
     ProgramHome home;
     const fs::path source = home.Dir() / "long.mp4";
-    const std::string make =
-        "ffmpeg -nostdin -v error -y -f lavfi -i "
-        "testsrc2=size=640x360:rate=25:duration=60 -f lavfi -i "
-        "sine=duration=60 -c:v mpeg4 -q:v 5 -c:a aac '" +
-        source.string() + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeLongSource(source));
     const std::string before = ReadAll(source);
 
     fhtest::ChildProcess program({FH_JOB_DRIVER_PATH, source.string()},

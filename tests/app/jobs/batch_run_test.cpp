@@ -480,6 +480,20 @@ int Outputs(const fs::path& out) {
     return count;
 }
 
+// `folder` with `count` clips "c0.mp4", "c1.mp4", ...: links to one short
+// clip, so thousands cost one file.
+fs::path MakeLinkedClips(const fs::path& folder, size_t count) {
+    fs::create_directories(folder);
+    const fs::path first = folder / "c0.mp4";
+    fs::copy_file(fhtest::MediaPath("bars_160x120_1s.mp4"), first);
+    for (size_t i = 1; i < count; ++i) {
+        // A named number: "c" + to_string(i) makes GCC 12 warn falsely at -O3.
+        const std::string number = std::to_string(i);
+        fs::create_hard_link(first, folder / ("c" + number + ".mp4"));
+    }
+    return folder;
+}
+
 // A stop during the walk (a folder holding a link to the whole disk), during
 // the analysis of thousands of files or with thousands of rows queued behind
 // a running job: the run ends at once, starts nothing after the stop, and no
@@ -487,15 +501,8 @@ int Outputs(const fs::path& out) {
 TEST(BatchRunStopTest, AStopAtAnyMomentEndsTheRunAndStartsNothingAfterIt) {
     jobtest::UseTemporaryDataHome();
     fhtest::TempDir dir;
-    const fs::path clips = dir.path() / "clips";
-    fs::create_directories(clips);
-    const fs::path first = clips / "c0.mp4";
-    fs::copy_file(fhtest::MediaPath("bars_160x120_1s.mp4"), first);
     constexpr int kClips = 3000;
-    for (int i = 1; i < kClips; ++i) {
-        const std::string number = std::to_string(i);
-        fs::create_hard_link(first, clips / ("c" + number + ".mp4"));
-    }
+    const fs::path clips = MakeLinkedClips(dir.path() / "clips", kClips);
     const fs::path disk = dir.path() / "disk";
     fs::create_directories(disk);
     fs::create_directory_symlink("/", disk / "root");
@@ -573,15 +580,8 @@ TEST(BatchRunStopTest, AStopAtAnyMomentEndsTheRunAndStartsNothingAfterIt) {
 TEST(BatchRunStopTest, AStoppedAnalysisAccountsForEveryFileAndIsNoSuccess) {
     jobtest::UseTemporaryDataHome();
     fhtest::TempDir dir;
-    const fs::path clips = dir.path() / "clips";
-    fs::create_directories(clips);
-    const fs::path first = clips / "c0.mp4";
-    fs::copy_file(fhtest::MediaPath("bars_160x120_1s.mp4"), first);
     constexpr size_t kClips = 3000;
-    for (size_t i = 1; i < kClips; ++i) {
-        const std::string number = std::to_string(i);
-        fs::create_hard_link(first, clips / ("c" + number + ".mp4"));
-    }
+    const fs::path clips = MakeLinkedClips(dir.path() / "clips", kClips);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         const fs::path log = dir.path() / "log.txt";
