@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb libx11-dev libxcb-cursor0 libxcb-damage0-dev openbox picom dbus-daemon dbus-bin libarchive-dev
   desktop-file-utils appstream
   locales
-  fuse3 fusefat exfat-fuse dosfstools exfatprogs
+  fuse3 fusefat exfat-fuse dosfstools exfatprogs bindfs
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "app/batch/batch_control.h"
 
+#include <memory>
 #include <utility>
 
 BatchControl::BatchControl(IBatchHost& host, const BatchServices& services)
@@ -11,7 +12,9 @@ BatchControl::BatchControl(IBatchHost& host, const BatchServices& services)
 BatchControl::~BatchControl() = default;
 
 JobSettings BatchControl::JobFor(const CompressParam& param) const {
-    return MakeJobSettings(m_host.Settings(), param);
+    JobSettings job = MakeJobSettings(m_host.Settings(), param);
+    job.sweep = std::make_shared<WorkFileSweep>(m_services.sweepWorkFiles);
+    return job;
 }
 
 bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token stop) {
@@ -36,6 +39,8 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
         }
     }
 
+    // Each output folder is swept once, by the batch's first job into it.
+    const auto sweep = std::make_shared<WorkFileSweep>(m_services.sweepWorkFiles);
     for (size_t i = 0; i < rows.size(); ++i) {
         ItemFileList* row = rows[i].row;
         if (!ItemFileList::IsStartable(row->State())) continue;
@@ -46,7 +51,9 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
             continue;
         }
         if (room[i]) {
-            m_missions.Start(row, MakeJobSettings(store, rows[i].param));
+            JobSettings job = MakeJobSettings(store, rows[i].param);
+            job.sweep = sweep;
+            m_missions.Start(row, job);
         } else {
             StartChecks::FailForSpace(*row);
             m_missions.CountFailedStart();

@@ -1,6 +1,7 @@
 #include "app/batch/batch_services.h"
 
 #include "app/output/app_folders.h"
+#include "app/output/pending_output.h"
 #include "app/output/unique_file.h"
 #include "base/files/drive_list.h"
 
@@ -15,13 +16,14 @@ BatchServices BatchServices::System() {
     services.createFolderTree = CreateDirectoryTree;
     services.desktopDir = GetDesktopDir;
     services.backend = MakeCompressBackend();
+    services.sweepWorkFiles = RemoveStaleWorkFiles;
     return services;
 }
 
 BatchServices BatchServices::OrSystem() const {
     BatchServices filled = *this;
-    const bool complete =
-        askTip && disks && mostFreeDrive && createFolderTree && desktopDir && backend;
+    const bool complete = askTip && disks && mostFreeDrive && createFolderTree && desktopDir &&
+                          backend && sweepWorkFiles;
     if (complete) return filled;
     const BatchServices system = System();
     if (!filled.askTip) filled.askTip = system.askTip;
@@ -30,5 +32,6 @@ BatchServices BatchServices::OrSystem() const {
     if (!filled.createFolderTree) filled.createFolderTree = system.createFolderTree;
     if (!filled.desktopDir) filled.desktopDir = system.desktopDir;
     if (!filled.backend) filled.backend = system.backend;
+    if (!filled.sweepWorkFiles) filled.sweepWorkFiles = system.sweepWorkFiles;
     return filled;
 }

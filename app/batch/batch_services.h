@@ -4,6 +4,7 @@
 // user's answers, the disks, folder creation, the desktop and the
 // compressor. System() gives the program's own; tests replace single members.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ struct BatchServices {
     std::function<bool(const std::wstring&)> createFolderTree;
     std::function<std::wstring()> desktopDir;
     std::shared_ptr<ICompressBackend> backend;
+    // Removes a folder's work files that nobody holds, once per folder and
+    // batch; the entries it read (RemoveStaleWorkFiles).
+    std::function<size_t(const std::wstring&)> sweepWorkFiles;
 
     static BatchServices System();
     // These services with every empty member the program's own.

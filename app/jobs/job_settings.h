@@ -6,8 +6,10 @@
 // never sees the store.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "app/output/work_file_sweep.h"
 #include "app/settings/compress_param.h"
 #include "app/settings/out_param_manager.h"
 
@@ -20,6 +22,9 @@ struct JobSettings {
     bool nextToSource = false;      // each output beside its source
     bool productSubfolder = false;  // beside the source: in the product-named sub-folder
     bool hardwareAllowed = true;    // replaces the record's own flag
+    // The batch's sweep of leftover work files, shared by its jobs; without
+    // one a job sweeps its output folder itself.
+    std::shared_ptr<WorkFileSweep> sweep;
 };
 
 // The store's session, output choices and hardware flag with `row` as the

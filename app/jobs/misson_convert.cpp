@@ -69,6 +69,7 @@ void MissonConvert::Prepare(const JobSettings& settings) {
     sessionType_ = settings.session;
     settings_ = settings.param;
     settings_.hwaccel = settings.hardwareAllowed;
+    sweep_ = settings.sweep;
     outputPath_ = row_ != nullptr ? row_->Text(ItemFileList::OutputPath) : std::wstring();
     reservedPath_.clear();
     errorText_.clear();
@@ -178,7 +179,8 @@ void MissonConvert::Compress(ItemFileList& row) {
         return;
     }
     PendingOutput output;
-    if (const int error = output.Reserve(dir, GetFileTitle(outputPath_), GetFileExt(outputPath_));
+    if (const int error =
+            output.Reserve(dir, GetFileTitle(outputPath_), GetFileExt(outputPath_), sweep_.get());
         error != 0) {
         Fail(row, OutputFailureText(OutputStep::Reserve, error));
         return;

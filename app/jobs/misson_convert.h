@@ -112,6 +112,7 @@ private:
     int32_t sessionType_ = kSessionVideo;
     std::wstring outputPath_;    // the planned path
     std::wstring reservedPath_;  // the output Run put in place
+    std::shared_ptr<WorkFileSweep> sweep_;
     std::shared_ptr<ICompressBackend> backend_;
     bool waiting_ = false;  // out of the pool until the row's analysis ends
     std::shared_ptr<Wakeup> wakeup_;

@@ -17,6 +17,7 @@
 
 #include "app/output/output_record.h"
 #include "app/output/path_pieces.h"
+#include "app/output/work_file_sweep.h"
 #include "base/text/text_format.h"
 #include "platform/utf.h"
 
@@ -26,10 +27,10 @@ constexpr int kMaxNameIndex = 65535;
 // Work files are hidden and keep the final name's extension, which tells the
 // writer the container.
 constexpr char kWorkPrefix[] = ".fvc-part.";
-constexpr char kStagingName[] = ".fvc-part.~XXXXXX";
+// Earlier versions made the work file under a staging name and linked it
+// into place. A staging file is unlocked for the moment between its creation
+// and its lock; one younger than this may be such a job's in that moment.
 constexpr char kStagingPrefix[] = ".fvc-part.~";
-// A staging file is unlocked for the moment between its creation and its
-// lock; one younger than this may be another job's in that moment.
 constexpr time_t kStagingGraceSeconds = 60;
 
 std::string Native(const std::wstring& text) {
@@ -82,6 +83,23 @@ bool NoModes(int error) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool NamesFile(const std::string& path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+// Waits for the exclusive lock: 0 or an errno.
+int LockExclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
 }
 
 // Whether `path` is still the empty file `reserved` describes.
@@ -187,12 +205,16 @@ PendingOutput::~PendingOutput() {
 }
 
 int PendingOutput::Reserve(const std::wstring& dir, const std::wstring& name,
-                           const std::wstring& ext) {
+                           const std::wstring& ext, WorkFileSweep* sweep) {
     Discard();
     dir_ = dir;
     name_ = name;
     ext_ = ext;
-    RemoveStaleWorkFiles(dir);
+    if (sweep != nullptr) {
+        sweep->Sweep(dir);
+    } else {
+        RemoveStaleWorkFiles(dir);
+    }
     const std::string nativeDir = Native(dir);
     for (int i = 0; i < kMaxNameIndex; ++i) {
         const std::wstring candidate = CandidateName(name, ext, i);
@@ -211,36 +233,40 @@ int PendingOutput::Reserve(const std::wstring& dir, const std::wstring& name,
 }
 
 int PendingOutput::CreateWork(const std::string& dir, const std::string& finalName) {
-    // The work file is locked before it gets its name, so nobody ever sees
-    // it unlocked while its job lives.
-    std::string staging = JoinNative(dir, kStagingName);
-    platform::UniqueFd fd(::mkostemp(staging.data(), O_CLOEXEC));
-    if (!fd.Valid()) {
-        return errno;
-    }
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::unlink(staging.c_str());
-        return error;
-    }
     const std::string workName = kWorkPrefix + finalName;
     if (workName.size() > NAME_MAX) {
-        ::unlink(staging.c_str());
         return ENAMETOOLONG;
     }
     const std::string work = JoinNative(dir, workName);
-    const int moved = MoveNoReplace(staging, work);
-    if (moved != 0) {
-        ::unlink(staging.c_str());
-        return moved;
+    for (;;) {
+        // Made under its own name, never linked there: a sweeper's test lock
+        // through the name must meet this lock, and where a link is a node
+        // of its own (FUSE pass-through mounts) it would not.
+        platform::UniqueFd fd(
+            ::open(work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.Valid()) {
+            return errno;
+        }
+        // Until locked it looks like a leftover. A sweeper that took its test
+        // lock first only checks and removes it, so the wait is short; then
+        // the name tells whether it is still this file.
+        if (const int error = LockExclusive(fd.Get()); error != 0) {
+            if (NamesFile(work, fd.Get())) {
+                ::unlink(work.c_str());
+            }
+            return error;
+        }
+        if (!NamesFile(work, fd.Get())) {
+            continue;  // swept meanwhile: the name is free again, or another job's
+        }
+        if (Exists(JoinNative(dir, finalName))) {
+            ::unlink(work.c_str());
+            return EEXIST;
+        }
+        lock_ = std::move(fd);
+        workPath_ = platform::Utf8ToWide(work);
+        return 0;
     }
-    if (Exists(JoinNative(dir, finalName))) {
-        ::unlink(work.c_str());
-        return EEXIST;
-    }
-    lock_ = std::move(fd);
-    workPath_ = platform::Utf8ToWide(work);
-    return 0;
 }
 
 int PendingOutput::Commit() {
@@ -322,14 +348,18 @@ bool IsWorkFileName(const std::string& fileName) {
     return fileName.size() > kPrefixLength && fileName.compare(0, kPrefixLength, kWorkPrefix) == 0;
 }
 
-void RemoveStaleWorkFiles(const std::wstring& dir) {
+size_t RemoveStaleWorkFiles(const std::wstring& dir) {
     const std::string nativeDir = Native(dir);
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(nativeDir.c_str()), &::closedir);
     if (!folder) {
-        return;
+        return 0;
     }
+    size_t read = 0;
     const int dirFd = ::dirfd(folder.get());
     while (const dirent* entry = ::readdir(folder.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            ++read;
+        }
         if (!IsWorkFileName(entry->d_name)) {
             continue;
         }
@@ -355,4 +385,5 @@ void RemoveStaleWorkFiles(const std::wstring& dir) {
             ::unlinkat(dirFd, entry->d_name, 0);
         }
     }
+    return read;
 }

@@ -7,13 +7,17 @@
 // ends (failure, stop, crash, kill), leaves no half-written file under a real
 // output name. The work file is locked while its owner lives; a folder's
 // work files that nobody holds are leftovers of a killed run, and are removed
-// before the next reservation in that folder.
+// before the next reservation in that folder (once per batch where the jobs
+// share a WorkFileSweep).
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 #include "platform/unique_fd.h"
+
+class WorkFileSweep;
 
 class PendingOutput {
 public:
@@ -28,8 +32,10 @@ public:
     // A name too long for the file system is cut short at a character
     // boundary, so that it fits with its number and extension.
     // Returns 0, or the errno that stopped the search (missing folder, no
-    // access, name too long).
-    int Reserve(const std::wstring& dir, const std::wstring& name, const std::wstring& ext);
+    // access, name too long). The folder's leftovers go first: through
+    // `sweep` when given (its batch sweeps each folder once), else here.
+    int Reserve(const std::wstring& dir, const std::wstring& name, const std::wstring& ext,
+                WorkFileSweep* sweep = nullptr);
 
     // The name the output gets; the file to write meanwhile.
     const std::wstring& FinalPath() const { return finalPath_; }
@@ -62,8 +68,9 @@ private:
 // The mode a new file of this process gets: 0666 less the umask.
 mode_t NewFileMode();
 
-// Removes the work files in the folder that no live job holds.
-void RemoveStaleWorkFiles(const std::wstring& dir);
+// Removes the work files in the folder that no live job holds, of this
+// process or another. Returns the entries it read ("." and ".." aside).
+size_t RemoveStaleWorkFiles(const std::wstring& dir);
 
 // True for the name of a work file (leftovers are recognised by it).
 bool IsWorkFileName(const std::string& fileName);

@@ -6,4 +6,5 @@ list(APPEND FH_APPCORE_SOURCES
   output/pending_output.cpp
   output/size_text.cpp
   output/unique_file.cpp
+  output/work_file_sweep.cpp
 )

@@ -1,6 +1,7 @@
 // A batch without a window on the scripted compressor: every row runs to its
-// end with its failure text, and a stop, asked for or timed, ends the batch
-// with every row stopped.
+// end with its failure text, a stop, asked for or timed, ends the batch
+// with every row stopped, and each output folder is swept of leftover work
+// files once per batch.
 
 #include "app/batch/headless_batch.h"
 
@@ -9,12 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/output/pending_output.h"
 #include "platform/utf.h"
 #include "support/poll_until.h"
 #include "support/test_media.h"
@@ -100,6 +105,76 @@ TEST_F(HeadlessBatchTest, AStopEndsTheBatchWithEveryRowStopped) {
                 << platform::WideToUtf8(row->Text(ItemFileList::Title));
         }
         EXPECT_TRUE(fs::is_empty(dir.File("out")) || !fs::exists(dir.File("out")));
+    }
+}
+
+// However many rows go into a folder, the batch lists it once: the first job
+// into it sweeps it, and the leftover of a killed run there still goes.
+TEST_F(HeadlessBatchTest, EachOutputFolderIsReadOncePerBatch) {
+    struct Case {
+        const char* label;
+        bool nextToSource;
+        std::vector<std::string> rows;
+        std::vector<std::string> folders;  // where the outputs go
+    };
+    const Case cases[] = {
+        {"one output folder",
+         false,
+         {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"},
+         {"out"}},
+        {"next to the sources",
+         true,
+         {"s1/a.mp4", "s1/b.mp4", "s2/c.mp4", "s2/d.mp4", "s3/e.mp4", "s3/f.mp4"},
+         {"s1", "s2", "s3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fhtest::TempDir where;
+        settings.output = platform::Utf8ToWide(where.File("out"));
+        settings.needsourcedir = c.nextToSource;
+        settings.missionnum = 3;
+        rows.clear();
+        std::vector<BatchRow> batchRows;
+        for (const std::string& name : c.rows) {
+            fs::create_directories(fs::path(where.File(name)).parent_path());
+            jobtest::WriteFile(where.File(name), "source " + name);
+            rows.push_back(jobtest::MakeUsableRow(where.File(name)));
+            batchRows.push_back({rows.back().get(), settings.sessions[kSessionVideo]});
+        }
+        // Each folder holds other files, and a killed run's work file.
+        size_t present = 0;
+        for (const std::string& folder : c.folders) {
+            fs::create_directories(where.File(folder));
+            for (int i = 0; i < 50; ++i) {
+                jobtest::WriteFile(where.File(folder + "/other" + std::to_string(i)), "x");
+            }
+            jobtest::WriteFile(where.File(folder + "/.fvc-part.killed.mp4"), "half");
+            present +=
+                static_cast<size_t>(std::distance(fs::directory_iterator(where.File(folder)), {}));
+        }
+
+        std::mutex mutex;
+        std::map<std::string, int> sweeps;
+        size_t entriesRead = 0;
+        services.sweepWorkFiles = [&](const std::wstring& dir) {
+            const size_t read = RemoveStaleWorkFiles(dir);
+            const std::lock_guard lock(mutex);
+            ++sweeps[fs::canonical(platform::WideToUtf8(dir)).string()];
+            entriesRead += read;
+            return read;
+        };
+        {
+            HeadlessBatch batch(settings, services);
+            ASSERT_TRUE(batch.Run(batchRows, std::nullopt));
+            EXPECT_EQ(batch.GetBatchResult().succeeded, static_cast<int32_t>(c.rows.size()));
+        }
+        std::map<std::string, int> once;
+        for (const std::string& folder : c.folders) {
+            once[fs::canonical(where.File(folder)).string()] = 1;
+            EXPECT_FALSE(fs::exists(where.File(folder + "/.fvc-part.killed.mp4"))) << folder;
+        }
+        EXPECT_EQ(sweeps, once);
+        EXPECT_EQ(entriesRead, present);
     }
 }
 

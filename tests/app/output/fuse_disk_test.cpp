@@ -1,6 +1,8 @@
 // Outputs written onto FAT and exFAT disks mounted through FUSE: neither has
 // RENAME_NOREPLACE, hard links or modes, and FAT keeps local time in 2-second
 // steps, so a remount with the driver in another zone moves every time.
+// And onto a folder seen through bindfs, where a hard link is a node of its
+// own: a lock taken through one name is not seen through the other.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -173,6 +175,47 @@ private:
     bool mounted_ = false;
 };
 
+// A folder of its own seen through bindfs, mounted in the foreground and
+// unmounted in every outcome.
+class BindMount {
+public:
+    BindMount() {
+        fs::create_directory(under_);
+        fs::create_directory(root_);
+    }
+    ~BindMount() {
+        if (!driver_) return;
+        fhtest::ChildProcess umount({Tool("umount"), root_.string()}, {{}, errors_.string()});
+        EXPECT_EQ(umount.WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+        EXPECT_EQ(driver_->WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    const fs::path& Root() const { return root_; }
+
+    // Empty, or why the machine cannot mount it.
+    std::string Mount() {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
+        if (Tool("bindfs").empty()) return "bindfs is not installed";
+        driver_ = std::make_unique<fhtest::ChildProcess>(
+            std::vector<std::string>{Tool("bindfs"), "-f", under_.string(), root_.string()},
+            fhtest::ChildProcess::Options{{}, errors_.string()});
+        if (!fhtest::PollUntil([this] { return IsMountPoint(root_); }, fhtest::Scaled(30s))) {
+            driver_.reset();
+            return "bindfs did not mount: " + ReadFile(errors_);
+        }
+        return {};
+    }
+
+private:
+    fhtest::TempDir folder_;
+    fs::path under_ = folder_.path() / "under";
+    fs::path root_ = folder_.path() / "mnt";
+    fs::path errors_ = folder_.path() / "errors.txt";
+    std::unique_ptr<fhtest::ChildProcess> driver_;
+};
+
 class FuseDiskTest : public ::testing::TestWithParam<Disk> {
 protected:
     // Commits add to the record of written outputs: the test's own.
@@ -282,6 +325,72 @@ TEST(FuseDiskBatchTest, BatchRunWritesOntoFatAndKnowsItsOutputsThere) {
     EXPECT_EQ(Names(root / "src"), sources);
     ASSERT_EQ(run({"--analyse-only", "--", root.string()}), 0) << ReadFile(log);
     EXPECT_NE(ReadFile(log).find("analysed=1 "), std::string::npos) << ReadFile(log);
+}
+
+class BindMountTest : public ::testing::Test {
+protected:
+    // Commits add to the record of written outputs: the test's own; the
+    // batch driver keeps its settings there too.
+    void SetUp() override {
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        if (const std::string why = mount.Mount(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    // A job's reservation that lives while others reserve beside it.
+    static void Reserve(PendingOutput& output, const fs::path& dir, const std::wstring& name) {
+        ASSERT_EQ(output.Reserve(Wide(dir), name, L"mp4"), 0);
+        WriteFile(platform::WideToUtf8(output.WorkPath()), std::string(100000, 'x'));
+    }
+
+    fhtest::TempDir home;
+    BindMount mount;
+};
+
+// Jobs of one process side by side: each reservation sweeps the folder, and
+// none of them takes another's live work file for a leftover.
+TEST_F(BindMountTest, LiveWorkFilesOfOtherJobsStay) {
+    const fs::path root = mount.Root();
+    PendingOutput outputs[3];
+    for (int i = 0; i < 3; ++i) Reserve(outputs[i], root, L"clip" + std::to_wstring(i));
+    for (PendingOutput& output : outputs) {
+        ASSERT_EQ(output.Commit(), 0);
+        EXPECT_EQ(ReadFile(platform::WideToUtf8(output.FinalPath())), std::string(100000, 'x'));
+    }
+    EXPECT_EQ(Names(root), (std::set<std::string>{"clip0.mp4", "clip1.mp4", "clip2.mp4"}));
+}
+
+// Another process's batch into the same folder, with jobs side by side:
+// this job's work file stays, and every output of both is whole.
+TEST_F(BindMountTest, ABatchOfAnotherProcessLeavesALiveWorkFile) {
+    const char* batchRun = std::getenv("FH_BATCH_RUN");
+    ASSERT_NE(batchRun, nullptr);
+    const fs::path root = mount.Root();
+    PendingOutput ours;
+    Reserve(ours, root, L"ours");
+
+    const fs::path sources = home.path() / "sources";
+    fs::create_directory(sources);
+    std::vector<std::string> arguments = {batchRun, "--out",  root.string(), "--subdir",
+                                          "0",      "--jobs", "3",           "--"};
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        fs::copy_file(fhtest::MediaPath("small_320x240.mp4"), sources / name);
+        arguments.push_back((sources / name).string());
+    }
+    const fs::path log = home.path() / "log.txt";
+    {
+        fhtest::ChildProcess other(arguments, {{}, log.string() + ".err", false, log.string()});
+        EXPECT_EQ(other.WaitExit(fhtest::Scaled(240s)), 0)
+            << ReadFile(log) << ReadFile(log.string() + ".err");
+    }
+    ASSERT_EQ(ours.Commit(), 0);
+    EXPECT_EQ(ReadFile(root / "ours.mp4"), std::string(100000, 'x'));
+    EXPECT_EQ(Names(root), (std::set<std::string>{"a.mp4", "b.mp4", "c.mp4", "ours.mp4"}));
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        EXPECT_GT(fs::file_size(root / name), 0u) << name;
+        EXPECT_TRUE(Known(root / name)) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FuseDiskTest, ::testing::Values(Disk::Fat, Disk::Exfat),

@@ -41,6 +41,8 @@ extern "C" int chmod(const char* path, mode_t mode) noexcept {
 bool g_likeFat = false;
 // When set, the next plain rename fails with this errno.
 int g_renameFails = 0;
+// When set, what another writer does to the target just as that rename fails.
+void (*g_beforeFailedRename)(const char* to) = nullptr;
 // When set, the first look at this name finds that another writer replaced
 // what is there with a file of its own.
 std::string g_takenOverAt;
@@ -80,10 +82,24 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     using Rename = int (*)(const char*, const char*);
     static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
     if (g_renameFails != 0) {
+        if (g_beforeFailedRename != nullptr) std::exchange(g_beforeFailedRename, nullptr)(to);
         errno = std::exchange(g_renameFails, 0);
         return -1;
     }
     return real(from, to);
+}
+
+// When set, a sweep of this folder runs just before the next lock is taken:
+// in the moment a new work file is not locked yet.
+std::wstring g_sweepBeforeLock;
+
+extern "C" int flock(int fd, int operation) noexcept {
+    using Flock = int (*)(int, int);
+    static const Flock real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (!g_sweepBeforeLock.empty()) {
+        RemoveStaleWorkFiles(std::exchange(g_sweepBeforeLock, {}));
+    }
+    return real(fd, operation);
 }
 
 extern "C" int lstat(const char* path, struct stat* info) noexcept {
@@ -105,6 +121,7 @@ struct LikeFat {
     ~LikeFat() {
         g_likeFat = false;
         g_renameFails = 0;
+        g_beforeFailedRename = nullptr;
         g_takenOverAt.clear();
     }
 };
@@ -289,6 +306,54 @@ TEST_F(PendingOutputTest, WithoutHardLinksTheCommitStillNeverReplacesAFile) {
     EXPECT_EQ(failing.Commit(), ENOSPC);
     EXPECT_EQ(Names(temp.path()), (std::set<std::string>{"a.mp4", "a(1).mp4", "b.mp4", "b(1).mp4",
                                                          "c.mp4", "c(1).mp4"}));
+}
+
+// Where the output is renamed onto a reservation of its own and that rename
+// fails, the reservation goes only while it is still the job's empty file:
+// another writer who wrote into the name or put a file of their own there
+// meanwhile keeps it.
+TEST_F(PendingOutputTest, WithoutHardLinksAFailedCommitLeavesAnotherWritersFile) {
+    const LikeFat fileSystem;
+    struct Case {
+        const char* name;
+        void (*takeOver)(const char* path);
+    };
+    const Case cases[] = {
+        {"written",
+         [](const char* path) {
+             std::ofstream(path, std::ios::binary | std::ios::app) << "theirs";
+         }},
+        {"replaced",
+         [](const char* path) {
+             ::unlink(path);
+             std::ofstream(path, std::ios::binary) << "theirs";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingOutput output;
+        ASSERT_EQ(output.Reserve(dir, platform::Utf8ToWide(c.name), L"mp4"), 0);
+        WriteFile(Native(output.WorkPath()), "ours");
+        g_renameFails = ENOSPC;
+        g_beforeFailedRename = c.takeOver;
+        EXPECT_EQ(output.Commit(), ENOSPC);
+        EXPECT_EQ(ReadFile(temp.path() / (std::string(c.name) + ".mp4")), "theirs");
+    }
+    EXPECT_EQ(Names(temp.path()), (std::set<std::string>{"written.mp4", "replaced.mp4"}));
+}
+
+// A sweep in the moment between a work file's creation and its lock takes it
+// for a leftover; the reservation sees its name gone and makes it again.
+TEST_F(PendingOutputTest, AWorkFileSweptBeforeItsLockIsMadeAgain) {
+    PendingOutput output;
+    g_sweepBeforeLock = dir;
+    ASSERT_EQ(output.Reserve(dir, L"a", L"mp4"), 0);
+    ASSERT_TRUE(g_sweepBeforeLock.empty());
+    EXPECT_EQ(output.FinalPath(), dir + L"/a.mp4");
+    WriteFile(Native(output.WorkPath()), "ours");
+    ASSERT_EQ(output.Commit(), 0);
+    EXPECT_EQ(ReadFile(temp.path() / "a.mp4"), "ours");
+    EXPECT_EQ(Names(temp.path()), std::set<std::string>{"a.mp4"});
 }
 
 TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
