@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/rows/row_estimate.h"
+
 BatchControl::BatchControl(IBatchHost& host, const BatchServices& services)
     : m_host(host),
       m_services(services.OrSystem()),
@@ -28,7 +30,9 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
 
     std::vector<bool> room(rows.size(), true);
     if (store.needsourcedir) {
-        for (size_t i = 0; i < rows.size(); ++i) room[i] = m_checks.CheckOutputSpace(rows[i].row);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            room[i] = m_checks.CheckOutputSpace(rows[i].row, EstimateFor(rows[i]));
+        }
     } else if (!m_checks.CheckOutputSpace(nullptr)) {
         const StartChecks::RoomChoice choice = m_checks.OfferRoomierFolder();
         if (choice.abort) return false;
@@ -41,6 +45,8 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
 
     // Each output folder is swept once, by the batch's first job into it.
     const auto sweep = std::make_shared<WorkFileSweep>(m_services.sweepWorkFiles);
+    bool anyStarted = false;
+    bool anyFailed = false;
     for (size_t i = 0; i < rows.size(); ++i) {
         ItemFileList* row = rows[i].row;
         if (!ItemFileList::IsStartable(row->State())) continue;
@@ -54,12 +60,17 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
             JobSettings job = MakeJobSettings(store, rows[i].param);
             job.sweep = sweep;
             m_missions.Start(row, job);
+            anyStarted = true;
         } else {
             StartChecks::FailForSpace(*row);
-            m_missions.CountFailedStart();
+            m_missions.CountFailedStart(*row);
             m_host.SendBatchFinished(0);
+            anyFailed = true;
         }
     }
+    // No job of this start will end the batch: it ends now, with its own
+    // report. A job still running from before ends it instead.
+    if (anyFailed && !anyStarted && m_missions.IsIdle()) m_host.PostBatchFinished(0, 1);
     return true;
 }
 
@@ -86,7 +97,7 @@ bool BatchControl::StartOrStop(const BatchRow& target) {
     const JobSettings job = JobFor(target.param);
     // A stop never waits for checks of the output: it only ends a job.
     if (starting) {
-        if (!m_checks.CheckOutputSpace(row)) {
+        if (!m_checks.CheckOutputSpace(row, EstimateFor(target))) {
             StartChecks::FailForSpace(*row);
             return false;
         }
@@ -105,6 +116,11 @@ bool BatchControl::StartOrStop(const BatchRow& target) {
         }
     }
     return true;
+}
+
+uint64_t BatchControl::EstimateFor(const BatchRow& row) const {
+    const int64_t bytes = EstimateJobBytes(m_host.Settings().sessiontype, *row.row, row.param);
+    return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
 }
 
 void BatchControl::ForgetRow(ItemFileList& row) {

@@ -52,9 +52,11 @@ public:
 
     // The start button, idle: after the output-folder and room checks, starts
     // every startable row; a row without room (outputs next to their
-    // sources) fails alone. False when nothing could start: no rows, the
-    // folder cannot be made, or the room tip was closed. A stop asked for
-    // through `stop` (any thread) starts no further row.
+    // sources) fails alone, and when no job started and none runs, the
+    // batch ends at once (WM_BATCH_FINISHED, over, without a job end). False
+    // when nothing could start: no rows, the folder cannot be made, or the
+    // room tip was closed. A stop asked for through `stop` (any thread)
+    // starts no further row.
     bool StartAll(const std::vector<BatchRow>& rows, std::stop_token stop = {});
     // The start button while jobs run: disables it and stops every row.
     void CancelAll(const std::vector<BatchRow>& rows);
@@ -91,6 +93,8 @@ private:
     void ReportJobResult(const BatchResult& record) override;
 
     JobSettings JobFor(const CompressParam& param) const;
+    // The bytes the row's output is expected to take; 0 when unknown.
+    uint64_t EstimateFor(const BatchRow& row) const;
 
     IBatchHost& m_host;
     BatchServices m_services;

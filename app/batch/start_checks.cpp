@@ -1,5 +1,8 @@
 #include "app/batch/start_checks.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
 #include "app/rows/failure_reason.h"
@@ -7,9 +10,13 @@
 
 namespace {
 
-// Whole MiB / GiB thresholds of a start.
-constexpr uint64_t kGifMinMiB = 100;
-constexpr uint64_t kVideoMinGiB = 1;
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+// The most a start asks for, by session.
+constexpr uint64_t kGifFloor = 100 * kMiB;
+constexpr uint64_t kVideoFloor = uint64_t{1} << 30;
+// Beyond twice the estimate: the container's overhead and an estimate that
+// falls short.
+constexpr uint64_t kRoomMargin = 64 * kMiB;
 
 // The tip's answer when it was closed rather than answered.
 constexpr int kTipClosed = 8;
@@ -20,14 +27,19 @@ constexpr wchar_t kNoRoomAnywhere[] =
 }  // namespace
 
 bool HasEnoughSpace(int32_t session, uint64_t freeBytes) {
-    if (session == kSessionGif) return (freeBytes >> 20) >= kGifMinMiB;
-    return (freeBytes >> 30) >= kVideoMinGiB;
+    return freeBytes >= RoomNeeded(session, 0);
+}
+
+uint64_t RoomNeeded(int32_t session, uint64_t estimateBytes) {
+    const uint64_t floor = session == kSessionGif ? kGifFloor : kVideoFloor;
+    if (estimateBytes == 0 || estimateBytes >= floor) return floor;
+    return std::min(floor, 2 * estimateBytes + kRoomMargin);
 }
 
 StartChecks::StartChecks(IBatchHost& host, const BatchServices& services)
     : m_host(host), m_services(services) {}
 
-bool StartChecks::CheckOutputSpace(const ItemFileList* row) const {
+bool StartChecks::CheckOutputSpace(const ItemFileList* row, uint64_t estimateBytes) const {
     const OutParamManager& settings = m_host.Settings();
     std::wstring path;
     if (settings.needsourcedir) {
@@ -38,7 +50,9 @@ bool StartChecks::CheckOutputSpace(const ItemFileList* row) const {
     } else {
         path = settings.output;
     }
-    return HasEnoughSpace(settings.sessiontype, m_services.disks->FreeBytes(path));
+    if (!row) return HasEnoughSpace(settings.sessiontype, m_services.disks->FreeBytes(path));
+    const std::optional<uint64_t> free = m_services.disks->MeasuredFreeBytes(path);
+    return !free || *free >= RoomNeeded(settings.sessiontype, estimateBytes);
 }
 
 void StartChecks::FailForSpace(ItemFileList& row) {

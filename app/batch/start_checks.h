@@ -14,6 +14,11 @@
 // Room to start in the session: 100 whole MiB for GIF, 1 whole GiB for video.
 bool HasEnoughSpace(int32_t session, uint64_t freeBytes);
 
+// The room one output asks for: twice its estimated bytes and 64 MiB, never
+// more than the session's floor above; the floor while the estimate is
+// unknown (0).
+uint64_t RoomNeeded(int32_t session, uint64_t estimateBytes);
+
 class StartChecks {
 public:
     // `services` must have every member set.
@@ -21,8 +26,11 @@ public:
 
     // Room on the drive the row's output goes to: with outputs next to their
     // sources the drive of the row's source (true without a row); else the
-    // drive of the output folder (its product sub-folder when chosen).
-    bool CheckOutputSpace(const ItemFileList* row) const;
+    // drive of the output folder (its product sub-folder when chosen). A row
+    // asks for RoomNeeded of its estimated output, and a file system that
+    // gives no figures has room: the job finds out, and a disk that fills
+    // up fails it with the same text. Without a row, the session's floor.
+    bool CheckOutputSpace(const ItemFileList* row, uint64_t estimateBytes = 0) const;
     // The row cannot start for want of room: it fails with the full disk's
     // text, the same as a job that fills the disk.
     static void FailForSpace(ItemFileList& row);

@@ -108,10 +108,19 @@ void MissionManager::MarkStoppedUnqueued(ItemFileList& row) {
     row.SetErrorText(FailureReasonText(FailureReason::Stopped));
 }
 
-void MissionManager::CountFailedStart() {
+void MissionManager::CountFailedStart(const ItemFileList& row) {
     std::lock_guard lock(mutex_);
     std::lock_guard batchLock(batchMutex_);
     ++batch_.finished;
+    AddFailure(row.Text(ItemFileList::SourcePath), row.ErrorText());
+}
+
+void MissionManager::AddFailure(const std::wstring& sourcePath, const std::wstring& text) {
+    if (text.empty()) return;
+    const bool listed =
+        std::any_of(batch_.failures.begin(), batch_.failures.end(),
+                    [&](const JobFailure& failure) { return failure.sourcePath == sourcePath; });
+    if (!listed) batch_.failures.push_back({sourcePath, text});
 }
 
 void MissionManager::Forget(ItemFileList* row) {
@@ -156,14 +165,7 @@ void MissionManager::OnMissionEnd(MissonConvert* job) {
     end.sourcePath = row->Text(ItemFileList::SourcePath);
     end.errorText = job->ErrorText();
     std::lock_guard batchLock(batchMutex_);
-    if (!end.errorText.empty()) {
-        const bool listed = std::any_of(
-            batch_.failures.begin(), batch_.failures.end(),
-            [&](const JobFailure& failure) { return failure.sourcePath == end.sourcePath; });
-        if (!listed) {
-            batch_.failures.push_back({end.sourcePath, end.errorText});
-        }
-    }
+    AddFailure(end.sourcePath, end.errorText);
     RecordEnd(row, *job, std::move(end));
 }
 

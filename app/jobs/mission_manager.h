@@ -50,8 +50,9 @@ public:
     // A row a stop kept from being queued reads as a stopped row whose job
     // had not started.
     static void MarkStoppedUnqueued(ItemFileList& row);
-    // A row that could not start (no room for its output) counts as ended.
-    void CountFailedStart();
+    // A row that could not start (no room for its output) counts as ended,
+    // and as a failure of the batch with the row's error text.
+    void CountFailedStart(const ItemFileList& row);
     // Cancels and forgets the row's job, so the row may go. Only for a row
     // whose job has not started or has ended: a queued job is left to its
     // worker, which finds it forgotten.
@@ -77,6 +78,9 @@ private:
     void DeleteFinished();
     // Stop with the manager mutex held.
     bool StopLocked(ItemFileList* row);
+    // Lists a failure of the batch; a source listed already keeps its first
+    // text. Batch-record mutex held.
+    void AddFailure(const std::wstring& sourcePath, const std::wstring& text);
     // Records one ended job and tells the owner. Both locks held.
     void RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end);
     // Manager mutex held: no job left to end or to reach.

@@ -1,6 +1,7 @@
 #include "app/rows/row_estimate.h"
 
 #include "app/output/size_text.h"
+#include "app/settings/out_param_manager.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ int64_t EstimateOutputBytes(int64_t videoBps, int64_t audioBps, int64_t duration
 int64_t EstimateRowBytes(const ItemFileList::Facts& facts, int64_t videoKbps) {
     return EstimateOutputBytes(videoKbps * kBpsPerKbps, facts.audioBitRate * kBpsPerKbps,
                                facts.durationUs);
+}
+
+int64_t EstimateJobBytes(int32_t session, const ItemFileList& row, const CompressParam& param) {
+    if (row.IsAnalyPending()) return 0;
+    if (session == kSessionGif) return static_cast<int64_t>(row.SourceSize());
+    return EstimateRowBytes(row.GetFacts(), param.bitrate);
 }
 
 CompressParam MakeRowParam(const CompressParam& session, const ItemFileList::Facts& facts) {

@@ -20,6 +20,12 @@ int64_t EstimateOutputBytes(int64_t videoBps, int64_t audioBps, int64_t duration
 // The estimate of a row with these facts encoded at `videoKbps`.
 int64_t EstimateRowBytes(const ItemFileList::Facts& facts, int64_t videoKbps);
 
+// What a job of the row in `session` is expected to write, in bytes: a
+// video by the estimate above at the record's rate, a GIF by its source's
+// size, which the optimiser's output seldom passes. 0 while unknown: the
+// row is not analysed yet, or its facts give no estimate.
+int64_t EstimateJobBytes(int32_t session, const ItemFileList& row, const CompressParam& param);
+
 // The record a new row starts with: the session's, with the level's share of
 // the source's video rate (`bitrate`) and the estimate it gives (`sizetext`).
 CompressParam MakeRowParam(const CompressParam& session, const ItemFileList::Facts& facts);

@@ -19,6 +19,12 @@ constexpr uint32_t kErrorInsufficientBuffer = 122;
 class RealDiskQuery final : public IDiskQuery {
 public:
     uint64_t FreeBytes(const std::wstring& path) const override { return GetDiskFreeBytes(path); }
+    std::optional<uint64_t> MeasuredFreeBytes(const std::wstring& path) const override {
+        platform::DiskSpace space;
+        if (!platform::QueryDiskSpace(platform::WideToUtf8(path), space)) return 0;
+        if (space.totalBytes == 0) return std::nullopt;
+        return space.availableBytes;
+    }
     bool IsOwnWritableFolder(const std::wstring& folder) const override {
         const std::string native = platform::WideToUtf8(folder);
         struct stat info {};

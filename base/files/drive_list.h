@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ class IDiskQuery {
 public:
     virtual ~IDiskQuery() = default;
     virtual uint64_t FreeBytes(const std::wstring& path) const = 0;
+    // The free bytes, or none when the file system gives no figures: some
+    // FUSE drivers report a size of 0, and then 0 free, for a small disk.
+    virtual std::optional<uint64_t> MeasuredFreeBytes(const std::wstring& path) const {
+        return FreeBytes(path);
+    }
     // The user owns the folder and may make files in it (a root such as
     // "/" that only the system may fill is not the user's).
     virtual bool IsOwnWritableFolder(const std::wstring& folder) const = 0;

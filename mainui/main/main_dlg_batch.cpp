@@ -174,14 +174,15 @@ void CMainDlg::PostUpdateStartButton(int wParam) {
 
 LRESULT CMainDlg::OnBatchFinished(UINT /*msg*/, WPARAM wParam, LPARAM lParam) {
     BatchControl* batch = Batch();
-    // wParam names a job end (0: a start check or a stop, without one).
+    // wParam names a job end (0: a start check or a stop, without one; a
+    // start whose rows all failed their checks ends its batch so).
     const std::optional<JobEnd> end = batch ? batch->TakeJobEnd(wParam) : std::nullopt;
     if (end) BatchControl::ApplyErrorText(*end, BatchRows());
     const bool over = !IsBusy();
     // A tip that only said the jobs are running has no reason left.
     const bool closeBusyTip = over && m_busyTip;
     if (closeBusyTip) m_busyTip->EndDialog(IDCANCEL);
-    if (end && lParam == 1 && over) {
+    if (batch && lParam == 1 && over) {
         SendMessage(WM_UPDATE_START_BUTTON, 1);
         // The next batch counts from nothing.
         BatchResult record = batch->TakeBatchResult();

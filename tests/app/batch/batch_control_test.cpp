@@ -1,12 +1,15 @@
 // The batch control on a scripted compressor, with a recording host, fake
 // disks and scripted tips: starting every row, cancelling, a row's start and
 // stop, the room and output-folder checks with their tips, and job ends that
-// reach the host as ids of values.
+// reach the host as ids of values; and one job of the engine that fills a
+// small disk.
 
 #include "app/batch/batch_control.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,12 +19,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/output/app_folders.h"
+#include "app/rows/file_analy_queue.h"
+#include "app/rows/row_estimate.h"
 #include "base/files/drive_list.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
@@ -45,7 +51,8 @@ constexpr uint64_t kMiB = uint64_t(1) << 20;
 constexpr uint64_t kGiB = uint64_t(1) << 30;
 
 // Free bytes by folder: the longest listed prefix of a path counts; other
-// paths have `otherFree`.
+// paths have `otherFree`. Paths below an `unmeasured` folder are on a file
+// system that gives no figures (a size of 0, as fusefat reports).
 class FakeDisks final : public ShareCode::IDiskQuery {
 public:
     uint64_t FreeBytes(const std::wstring& path) const override {
@@ -59,10 +66,17 @@ public:
         }
         return bytes;
     }
+    std::optional<uint64_t> MeasuredFreeBytes(const std::wstring& path) const override {
+        for (const std::wstring& prefix : unmeasured) {
+            if (path.compare(0, prefix.size(), prefix) == 0) return std::nullopt;
+        }
+        return FreeBytes(path);
+    }
     bool IsOwnWritableFolder(const std::wstring&) const override { return true; }
     std::wstring HomeFolder() const override { return L"/home/user/"; }
 
     std::map<std::wstring, uint64_t> free;
+    std::set<std::wstring> unmeasured;
     uint64_t otherFree = uint64_t(500) << 30;
 };
 
@@ -106,6 +120,12 @@ public:
         const std::lock_guard<std::mutex> lock(mutex);
         return reports;
     }
+    // The posts that ended a batch without a job end.
+    int EndsWithoutJob() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(
+            std::count(posted.begin(), posted.end(), std::pair<uint64_t, int>(0, 1)));
+    }
 
     OutParamManager settings;
     int outputRefreshes = 0;
@@ -135,7 +155,6 @@ protected:
         host.settings.needsourcedir = false;
         host.settings.createdir = false;
 
-        BatchServices services;
         services.askTip = [this](const BatchQuestion& request) {
             tipsShown.push_back(request);
             if (tipAnswers.empty()) return 1;
@@ -183,6 +202,7 @@ protected:
     fhtest::TempDir dir;
     RecordingHost host;
     FakeDisks disks;
+    BatchServices services;
     std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
     std::deque<int> tipAnswers;  // 1 when none is queued
     std::vector<BatchQuestion> tipsShown;
@@ -373,6 +393,69 @@ TEST_F(BatchControlTest, AStopWhileTheListIsQueuedLeavesTheRestStopped) {
     EXPECT_EQ(list[2].row->State(), ItemFileList::ROW_DONE);
 }
 
+// A small tmpfs of the test's own, unmounted at the end either way.
+class SmallTmpfs {
+public:
+    SmallTmpfs(const fs::path& at, uintmax_t bytes) : at_(at) {
+        fs::create_directories(at_);
+        const std::string size = "size=" + std::to_string(bytes / 1024) + "k";
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A disk without figures lets the job run; when it fills up the row fails
+// with the full disk's text, and nothing is left beside the source.
+TEST_F(BatchControlTest, ADiskWithoutFiguresThatFillsUpFailsTheJobAndLeavesNothing) {
+    const std::string fixture = fhtest::MediaPath("small_320x240.mp4");
+    const fs::path stick = dir.File("stick");
+    // The source and a few pages: its output cannot fit.
+    const SmallTmpfs disk(stick, fs::file_size(fixture) + 16 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs CAP_SYS_ADMIN";
+    fs::copy_file(fixture, stick / "clip.mp4");
+    // Kept with the fixture's rows, which outlive the jobs.
+    rows.push_back(
+        ItemFileList::Create(platform::Utf8ToWide((stick / "clip.mp4").string()), nullptr, true));
+    ItemFileList* row = rows.back().get();
+    FileAnalyQueue analysis;
+    analysis.AnalyzeNow(row);
+    ASSERT_EQ(row->AnalyResult(), ItemFileList::ITEM_USABLE);
+
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
+    BatchServices engine = services;
+    engine.backend = MakeCompressBackend();
+    batch = std::make_unique<BatchControl>(host, engine);
+    host.settings.needsourcedir = true;
+    const std::wstring where = platform::Utf8ToWide(stick.string());
+    disks.free[where] = 0;
+    disks.unmeasured.insert(where);
+
+    const CompressParam param =
+        MakeRowParam(host.settings.sessions[kSessionVideo], row->GetFacts());
+    ASSERT_TRUE(batch->StartAll({{row, param}}));
+    ASSERT_TRUE(batch->WaitIdle(kPatience));
+    // The job ran: a row that failed its check is failed alone.
+    EXPECT_EQ(row->State(), ItemFileList::ROW_DONE | kFailed);
+    const BatchResult record = batch->TakeBatchResult();
+    ASSERT_EQ(record.failures.size(), 1u);
+    EXPECT_EQ(record.failures[0].text, L"错误信息：磁盘空间不足");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(stick)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"clip.mp4"});
+    EXPECT_EQ(fs::file_size(stick / "clip.mp4"), fs::file_size(fixture));
+}
+
 // --- the checks before a start ---
 
 TEST_F(BatchControlTest, FreeSpaceThresholdsPerSession) {
@@ -419,6 +502,57 @@ TEST_F(BatchControlTest, SpaceIsJudgedWhereTheOutputGoes) {
         disks.free[c.shortFolder] = 0;
         EXPECT_EQ(batch->Checks().CheckOutputSpace(c.withRow ? list[0].row : nullptr), c.room)
             << c.nextToSource << c.createdir << platform::WideToUtf8(c.shortFolder);
+    }
+}
+
+// A row asks for room for its own output: twice its estimate and 64 MiB,
+// never more than the session's floor, the floor without an estimate. A file
+// system without figures has room; the common folder keeps the floor.
+TEST_F(BatchControlTest, ARowAsksForRoomForItsOwnOutput) {
+    const std::vector<BatchRow> list = AddRows({"a.mp4"});
+    const std::wstring source = list[0].row->Text(ItemFileList::SourcePath);
+    const std::wstring out = host.settings.output;
+    const struct {
+        const char* label;
+        int32_t session;
+        bool nextToSource;
+        bool withRow;
+        uint64_t free;
+        bool measured;
+        uint64_t estimate;
+        bool room;
+    } cases[] = {
+        {"41 KB on a 256 MB stick", kSessionVideo, true, true, 256000000, true, 41000, true},
+        {"1.05 MB on 300 MiB", kSessionVideo, true, true, 300 * kMiB, true, 1050000, true},
+        {"twice 10 MiB and 64 MiB", kSessionVideo, true, true, 84 * kMiB, true, 10 * kMiB, true},
+        {"a byte short of it", kSessionVideo, true, true, 84 * kMiB - 1, true, 10 * kMiB, false},
+        {"600 MiB asks for 1 GiB only", kSessionVideo, true, true, kGiB, true, 600 * kMiB, true},
+        {"a byte short of 1 GiB", kSessionVideo, true, true, kGiB - 1, true, 600 * kMiB, false},
+        {"no estimate: 1 GiB", kSessionVideo, true, true, kGiB - 1, true, 0, false},
+        {"GIF of 5 MiB", kSessionGif, true, true, 74 * kMiB, true, 5 * kMiB, true},
+        {"GIF a byte short", kSessionGif, true, true, 74 * kMiB - 1, true, 5 * kMiB, false},
+        {"GIF of 60 MiB asks for 100 MiB", kSessionGif, true, true, 100 * kMiB - 1, true, 60 * kMiB,
+         false},
+        {"no figures: the job finds out", kSessionVideo, true, true, 0, false, 41000, true},
+        {"no figures, no estimate", kSessionVideo, true, true, 0, false, 0, true},
+        {"a full disk that measures", kSessionVideo, true, true, 0, true, 41000, false},
+        {"a row into the common folder", kSessionVideo, false, true, 100 * kMiB, true, 1050000,
+         true},
+        {"the common folder keeps the floor", kSessionVideo, false, false, 100 * kMiB, true, 0,
+         false},
+        {"the common folder without figures", kSessionVideo, false, false, 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        host.settings.sessiontype = c.session;
+        host.settings.needsourcedir = c.nextToSource;
+        const std::wstring where = c.nextToSource ? source : out;
+        disks.free.clear();
+        disks.unmeasured.clear();
+        disks.free[where] = c.free;
+        if (!c.measured) disks.unmeasured.insert(where);
+        EXPECT_EQ(batch->Checks().CheckOutputSpace(c.withRow ? list[0].row : nullptr, c.estimate),
+                  c.room);
     }
 }
 
@@ -575,6 +709,51 @@ TEST_F(BatchControlTest, NextToSourceRowWithoutRoomFailsAlone) {
     EXPECT_TRUE(tipsShown.empty());
     const BatchResult record = batch->GetBatchResult();
     EXPECT_EQ(record.finished, 1);
+}
+
+// Rows without room are failures of their batch, with their text. A start in
+// which no job runs ends its batch at once; with a job, the job's end does.
+// Each batch's record counts from nothing.
+TEST_F(BatchControlTest, ABatchOfRowsWithoutRoomEndsWithTheirFailures) {
+    host.settings.needsourcedir = true;
+    disks.free[platform::Utf8ToWide(dir.File("full"))] = 0;
+    const struct {
+        const char* label;
+        std::vector<std::string> names;
+        int withoutRoom;  // the first rows, below "full"
+        bool endsAtStart;
+        int succeeded;
+    } cases[] = {
+        {"every row without room", {"full/a.mp4", "full/b.mp4"}, 2, true, 0},
+        {"one row without room", {"full/c.mp4", "d.mp4"}, 1, false, 1},
+        {"every row has room", {"e.mp4"}, 0, false, 1},
+    };
+    int endsWithoutJob = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<BatchRow> list = AddRows(c.names);
+        const size_t jobEnds = host.WaitForEnds(0).size();
+
+        ASSERT_TRUE(batch->StartAll(list));
+        ASSERT_TRUE(batch->WaitIdle(kPatience));
+        if (c.endsAtStart) ++endsWithoutJob;
+        EXPECT_EQ(host.EndsWithoutJob(), endsWithoutJob);
+        const size_t jobs = c.names.size() - static_cast<size_t>(c.withoutRoom);
+        const auto ends = host.WaitForEnds(jobEnds + jobs);
+        ASSERT_EQ(ends.size(), jobEnds + jobs);
+        if (jobs > 0) {
+            EXPECT_EQ(ends.back().second, 1) << "the last job's end";
+        }
+
+        const BatchResult record = batch->TakeBatchResult();
+        EXPECT_EQ(record.finished, static_cast<int>(c.names.size()));
+        EXPECT_EQ(record.succeeded, c.succeeded);
+        ASSERT_EQ(record.failures.size(), static_cast<size_t>(c.withoutRoom));
+        for (int i = 0; i < c.withoutRoom; ++i) {
+            EXPECT_EQ(record.failures[i].sourcePath, list[i].row->Text(ItemFileList::SourcePath));
+            EXPECT_EQ(record.failures[i].text, L"错误信息：磁盘空间不足");
+        }
+    }
 }
 
 }  // namespace

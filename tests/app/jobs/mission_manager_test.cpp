@@ -337,12 +337,21 @@ TEST_F(MissionManagerTest, RemovingRowsFreesTheirJobs) {
     EXPECT_EQ(backend_->Starts(), 2);
 }
 
-TEST_F(MissionManagerTest, AFailedStartCountsAsEnded) {
-    manager_->CountFailedStart();
-    manager_->CountFailedStart();
+TEST_F(MissionManagerTest, AFailedStartCountsAsEndedWithItsText) {
+    ItemFileList* a = AddRow("a.mp4");
+    ItemFileList* b = AddRow("b.mp4");
+    a->SetErrorText(L"no room");
+    b->SetErrorText(L"no room either");
+    manager_->CountFailedStart(*a);
+    manager_->CountFailedStart(*b);
     const BatchResult result = manager_->GetBatchResult();
     EXPECT_EQ(result.finished, 2);
     EXPECT_EQ(result.succeeded, 0);
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(result.failures[0].sourcePath, a->Text(ItemFileList::SourcePath));
+    EXPECT_EQ(result.failures[0].text, L"no room");
+    EXPECT_EQ(result.failures[1].sourcePath, b->Text(ItemFileList::SourcePath));
+    EXPECT_EQ(result.failures[1].text, L"no room either");
     EXPECT_TRUE(manager_->IsIdle());
 }
 

@@ -89,9 +89,10 @@ public:
 
     const fs::path& Root() const { return root_; }
 
-    // Formats the image and mounts it with the driver in the time zone
-    // `zone` (TZ's form): empty, or why the machine cannot.
-    std::string Make(const std::string& zone) {
+    // Formats an image of `bytes` (FAT as FAT32, as sticks come) and mounts
+    // it with the driver in the time zone `zone` (TZ's form): empty, or why
+    // the machine cannot.
+    std::string Make(const std::string& zone, uintmax_t bytes = uintmax_t{2} << 30) {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
         const bool fat = kind_ == Disk::Fat;
         for (const char* tool :
@@ -100,10 +101,12 @@ public:
             if (Tool(tool).empty()) return std::string(tool) + " is not installed";
         }
         { std::ofstream(image_.string(), std::ios::binary); }
-        // Sparse; a video batch wants 1 GiB free where it writes.
-        fs::resize_file(image_, uintmax_t{2} << 30);
-        if (std::string why = Run({Tool(fat ? "mkfs.fat" : "mkfs.exfat"), image_.string()});
-            !why.empty()) {
+        // Sparse.
+        fs::resize_file(image_, bytes);
+        const std::vector<std::string> format =
+            fat ? std::vector<std::string>{Tool("mkfs.fat"), "-F", "32", image_.string()}
+                : std::vector<std::string>{Tool("mkfs.exfat"), image_.string()};
+        if (std::string why = Run(format); !why.empty()) {
             return why;
         }
         return Mount(zone);
@@ -392,6 +395,45 @@ TEST_F(BindMountTest, ABatchOfAnotherProcessLeavesALiveWorkFile) {
         EXPECT_TRUE(Known(root / name)) << name;
     }
 }
+
+class FuseSmallStickTest : public ::testing::TestWithParam<Disk> {};
+
+// A 256 MiB stick with the clip on it, outputs next to their sources: the
+// small output is written there. fusefat reports no size at all for such a
+// FAT32 disk; the exFAT driver reports its 256 MiB.
+TEST_P(FuseSmallStickTest, BatchRunWritesASmallOutputNextToItsSource) {
+    const char* batchRun = std::getenv("FH_BATCH_RUN");
+    ASSERT_NE(batchRun, nullptr);
+    const fhtest::TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    FuseDisk disk(GetParam());
+    if (const std::string why = disk.Make("UTC0", uintmax_t{256} << 20); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path root = disk.Root();
+    WriteFile(root / "clip.mp4", ReadFile(fhtest::MediaPath("small_320x240.mp4")));
+
+    const fs::path log = home.path() / "log.txt";
+    fhtest::ChildProcess::Options options;
+    options.outputFile = log.string();
+    options.errorFile = log.string() + ".err";
+    fhtest::ChildProcess child(
+        {batchRun, "--next-to-source", "--subdir", "0", "--", (root / "clip.mp4").string()},
+        options);
+    EXPECT_EQ(child.WaitExit(fhtest::Scaled(240s)), 0)
+        << ReadFile(log) << ReadFile(log.string() + ".err");
+    EXPECT_EQ(ReadFile(log).find("Insufficient disk space"), std::string::npos) << ReadFile(log);
+    ASSERT_EQ(Names(root), (std::set<std::string>{"clip.mp4", "clip(1).mp4"}));
+    EXPECT_GT(fs::file_size(root / "clip(1).mp4"), 0u);
+    EXPECT_TRUE(Known(root / "clip(1).mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FuseSmallStickTest, ::testing::Values(Disk::Fat, Disk::Exfat),
+                         [](const ::testing::TestParamInfo<Disk>& disk) {
+                             return disk.param == Disk::Fat ? "Fat" : "Exfat";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Disks, FuseDiskTest, ::testing::Values(Disk::Fat, Disk::Exfat),
                          [](const ::testing::TestParamInfo<Disk>& disk) {

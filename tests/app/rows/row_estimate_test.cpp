@@ -1,9 +1,17 @@
 // A row's target bit rate and size estimate, as the main window, the file
-// list, the settings dialogs and the headless batch all compute them.
+// list, the settings dialogs and the headless batch all compute them, and
+// what a job is expected to write.
 
 #include "app/rows/row_estimate.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/rows/file_analy_queue.h"
+#include "app/settings/out_param_manager.h"
+#include "row_test_env.h"
 
 namespace {
 
@@ -45,6 +53,54 @@ TEST(RowEstimate, CountsWholeSecondsOfTheLevelsShare) {
         EXPECT_EQ(param.compresslevel, c.level) << "the rest is the session's";
         EXPECT_EQ(param.cmode, 2);
         EXPECT_EQ(param.format, L"");
+    }
+}
+
+// What a job is expected to write, which sizes the room it asks for: a video
+// by the estimate at its record's rate, a GIF by its source's size, nothing
+// known before the analysis.
+class JobEstimateTest : public rowtest::PrivateHomeTest {};
+
+TEST_F(JobEstimateTest, AVideoByItsRateAGifByItsSourceNothingBeforeTheAnalysis) {
+    const struct {
+        const char* what;
+        int32_t session;
+        const char* name;
+        bool analysed;
+        int64_t bytes;
+    } cases[] = {
+        // (1000 + 128) kbit/s over 10 s; the source's own 2000 kbit/s do not count.
+        {"a video at its record's rate", kSessionVideo, "clip.mp4", true, 1410000},
+        {"a GIF by its source's size", kSessionGif, "anim.gif", true, 50000},
+        {"a video not analysed yet", kSessionVideo, "later.mp4", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool gif = c.session == kSessionGif;
+        MCMediaInfo info;
+        info.formatName = gif ? L"gif" : L"mov,mp4,m4a,3gp,3g2,mj2";
+        info.duration = 10.0;
+        info.fileSize = 50000;
+        info.hasVideo = true;
+        info.video.width = 320;
+        info.video.height = 240;
+        info.video.bitRate = gif ? 0 : 2000;
+        info.hasAudio = !gif;
+        info.audio.bitRate = gif ? 0 : 128;
+        info.audio.channels = gif ? 0 : 2;
+        AnalyServices services;
+        services.createConverter = [] { return AnalyServices::ConverterPtr(nullptr, nullptr); };
+        services.openMedia = [info](const std::string&) {
+            return std::make_unique<MCMediaInfo>(info);
+        };
+        services.countFrames = [](const std::string&) { return int64_t{25}; };
+        ItemFileList::Ptr row =
+            ItemFileList::Create(rowtest::W(MakeSource(c.name, 50000)), nullptr, false, services);
+        FileAnalyQueue queue;
+        if (c.analysed) queue.AnalyzeNow(row.get());
+        CompressParam param;
+        param.bitrate = 1000;
+        EXPECT_EQ(EstimateJobBytes(c.session, *row, param), c.bytes);
     }
 }
 

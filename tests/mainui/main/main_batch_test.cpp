@@ -1,17 +1,23 @@
 // Batch control of the main window with its real file list and jobs on a
 // scripted compressor: the start button through start, cancel and the end
-// of the jobs, the total progress strip, the end-of-batch report and the
-// folder its button opens.
+// of the jobs, the total progress strip, the end-of-batch report (one per
+// batch, rows without room included) and the folder its button opens.
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
+#include "base/files/drive_list.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/host/shost_wnd.h"
 #include "mainui/main/batch_progress.h"
+#include "mainui/result/dlg_filter_result.h"
 #include "platform/utf.h"
 #include "tests/app/jobs/job_test_support.h"
 #include "tests/kit/kit_modal_script.h"
@@ -66,12 +72,30 @@ TEST(TotalProgressTest, CountsEndedJobsAndRunningRowsOnly) {
 struct ReportSeen {
     bool allSuccess = false;
     std::wstring header;
+    std::vector<std::wstring> listed;  // the failure list's rows: reasons and paths
+};
+
+// Room on every disk but below the folders in `full`, which measure 0 free.
+class ShortDisks final : public ShareCode::IDiskQuery {
+public:
+    uint64_t FreeBytes(const std::wstring& path) const override {
+        for (const std::wstring& folder : full) {
+            if (path.compare(0, folder.size(), folder) == 0) return 0;
+        }
+        return uint64_t{1} << 40;
+    }
+    bool IsOwnWritableFolder(const std::wstring&) const override { return true; }
+    std::wstring HomeFolder() const override { return ShareCode::SystemDiskQuery().HomeFolder(); }
+
+    std::vector<std::wstring> full;
 };
 
 class MainBatchTest : public MainWindowFixture {
 protected:
     std::unique_ptr<TestMainDlg> Open(const std::function<void(OutParamManager&)>& before = {}) {
-        auto main = OpenMain(before, FakeMediaSeams(backend));
+        MainWindowSeams seams = FakeMediaSeams(backend);
+        seams.batch.disks = &disks;
+        auto main = OpenMain(before, std::move(seams));
         ProcessPending();
         return main;
     }
@@ -87,6 +111,7 @@ protected:
             files.push_back(path);
         }
         ListFiles(main, files);
+        main.UpdateEmptyButton();
         ProcessPending();
     }
 
@@ -95,6 +120,13 @@ protected:
     // Releases the held jobs and waits for the end-of-batch dialog, which
     // is answered with `button`.
     std::optional<ReportSeen> FinishBatch(CMainDlg& main, const wchar_t* button) {
+        return ReportAfter(main, button, [&] { backend->Hold(false); });
+    }
+
+    // Runs `act` and waits for the end-of-batch dialog it brings, which is
+    // answered with `button`.
+    std::optional<ReportSeen> ReportAfter(CMainDlg& main, const wchar_t* button,
+                                          const std::function<void()>& act) {
         ReportSeen seen;
         bool answered = false;
         // Tried at every tick, inside whatever loop runs, until a dialog
@@ -109,12 +141,17 @@ protected:
             if (SWindow* header = dlg->FindChildByName(L"dlg_header")) {
                 seen.header = header->GetWindowText();
             }
+            if (auto* filter = dynamic_cast<SDlgFilterResult*>(dlg)) {
+                for (const FilterRow& row : filter->GetAdapter().GetRows()) {
+                    seen.listed.push_back(row.text);
+                }
+            }
             answered = true;
             Click(dlg->GetHwnd(), CentreOf(target));
             return true;
         });
         script.Start();
-        backend->Hold(false);
+        act();
         kittest::RunUntil([&] { return script.Finished() || script.TimedOut(); }, 60000);
         EXPECT_FALSE(script.TimedOut());
         ProcessPending();
@@ -124,6 +161,7 @@ protected:
 
     std::shared_ptr<jobtest::ScriptedBackend> backend =
         std::make_shared<jobtest::ScriptedBackend>();
+    ShortDisks disks;
 };
 
 TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
@@ -300,6 +338,86 @@ TEST_F(MainBatchTest, TheEndReportFitsTheCounts) {
         EXPECT_EQ(shell.calls.size(), c.opensFolder ? 1u : 0u);
         EXPECT_EQ(InPage(*main, L"btn_video_start")->GetID(), kIdStartAll);
         EXPECT_FALSE(InPage(*main, L"btn_video_start")->IsDisabled(TRUE));
+        main.reset();
+    }
+}
+
+// Every batch ends with its own report, which counts only its own rows:
+// rows that fail the room check before any job starts end their batch at
+// once with their reasons, and the next batch counts from nothing, after
+// Clear All too.
+TEST_F(MainBatchTest, EveryBatchReportsOnlyItsOwnRows) {
+    struct Batch {
+        std::vector<std::string> add;  // sources listed before the start
+        bool clearAllFirst;
+        bool roomy;  // "full" has room again
+        bool allSuccess;
+        std::wstring header;              // of the failure report
+        std::vector<std::string> failed;  // the sources it lists
+    };
+    struct Case {
+        const char* what;
+        std::vector<Batch> batches;
+    };
+    const std::wstring allFailed = L"Compression failed. Possible reasons:";
+    const Case cases[] = {
+        {"all fail the room check, then all succeed",
+         {{{"full/a.mp4", "full/b.mp4"},
+           false,
+           false,
+           false,
+           allFailed,
+           {"full/a.mp4", "full/b.mp4"}},
+          {{}, false, true, true, L"", {}}}},
+        {"some fail, then all succeed",
+         {{{"full/c.mp4", "d.mp4"},
+           false,
+           false,
+           false,
+           L"Compression done! 1 successful, 1 failed, failure reason: ",
+           {"full/c.mp4"}},
+          {{}, false, true, true, L"", {}}}},
+        {"all fail, Clear All, one good row",
+         {{{"full/e.mp4", "full/f.mp4"},
+           false,
+           false,
+           false,
+           allFailed,
+           {"full/e.mp4", "full/f.mp4"}},
+          {{"g.mp4"}, true, false, true, L"", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto main = Open([](OutParamManager& s) { s.needsourcedir = true; });
+        for (size_t i = 0; i < c.batches.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "batch " << i);
+            const Batch& batch = c.batches[i];
+            if (batch.clearAllFirst) {
+                ASSERT_TRUE(AnswerTip([&] { ClickNamed(*main, L"btn_empty"); }, true).has_value());
+                ASSERT_EQ(main->List()->GetItemCount(), 0);
+            }
+            if (!batch.add.empty()) AddRows(*main, batch.add);
+            disks.full.clear();
+            if (!batch.roomy) disks.full.push_back(platform::Utf8ToWide(home.File("full")));
+
+            const std::optional<ReportSeen> seen =
+                ReportAfter(*main, batch.allSuccess ? L"btn_tooutdir" : L"btn_ok",
+                            [&] { ClickNamed(*main, L"btn_video_start"); });
+            ASSERT_TRUE(seen.has_value()) << "the batch ended without its report";
+            EXPECT_EQ(seen->allSuccess, batch.allSuccess);
+            if (!batch.allSuccess) {
+                EXPECT_EQ(seen->header, batch.header);
+                std::vector<std::wstring> listed = {L"Error Message: Insufficient disk space."};
+                for (const std::string& name : batch.failed) {
+                    listed.push_back(platform::Utf8ToWide(home.File(name)));
+                }
+                EXPECT_EQ(seen->listed, listed);
+            }
+            ASSERT_TRUE(main->Batch()->WaitIdle(std::chrono::seconds(30)));
+            ProcessPending();
+            EXPECT_EQ(InPage(*main, L"btn_video_start")->GetID(), kIdStartAll);
+            EXPECT_FALSE(main->IsCompressing());
+        }
         main.reset();
     }
 }
