@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "engine/info/avi_header.h"
+#include "engine/info/cut_file.h"
 #include "engine/pipeline/state_machine.h"
 
 namespace {
@@ -47,6 +48,16 @@ int64_t AnnouncedLength(const StateMachine& machine) {
     return longest;
 }
 
+// One picture of the converted video, by the source's frame rate.
+int64_t FrameLength(const StateMachine& machine) {
+    const AVStream* video = machine.inStreams[AVMEDIA_TYPE_VIDEO];
+    if (video == nullptr || machine.outStreams[AVMEDIA_TYPE_VIDEO] == nullptr) return 0;
+    AVRational rate = video->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = video->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    return av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+}
+
 bool Below(int64_t part, int64_t whole) {
     return part < static_cast<int64_t>(static_cast<double>(whole) * kMCCoverageTolerance);
 }
@@ -56,13 +67,17 @@ bool Below(int64_t part, int64_t whole) {
 MCCoverage MeasureCoverage(const StateMachine& machine) {
     MCCoverage coverage;
     coverage.announcedUs = AnnouncedLength(machine);
-    if (IsAvi(InputOf(machine))) {
+    const AVFormatContext* input = InputOf(machine);
+    if (IsAvi(input)) {
         // Without its index FFmpeg measures an AVI by the packets it finds;
         // the main header keeps what the writer announced.
         const MCAviHeader header = MCReadAviHeader(machine.srcPath);
         if (header.announcedUs > 0) coverage.announcedUs = header.announcedUs;
-        coverage.sourceCut = header.cut;
     }
+    if (input != nullptr && input->iformat != nullptr) {
+        coverage.sourceCut = MCIsCutFile(machine.srcPath, input->iformat->name);
+    }
+    coverage.frameUs = FrameLength(machine);
     if (machine.readEndUs != AV_NOPTS_VALUE) {
         coverage.readUs = std::max<int64_t>(machine.readEndUs - machine.startTime, 0);
     }
@@ -76,11 +91,16 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
 
 bool EndsEarly(const MCCoverage& coverage) {
     if (coverage.announcedUs <= 0) return false;
-    // An output that reaches the announced length holds the source, however
-    // many bytes the file lost after its last picture (an AVI's index).
     const int64_t written = std::max<int64_t>(coverage.writtenUs, 0);
+    if (coverage.sourceCut) {
+        // A file cut after its last picture (an AVI's index) is whole; one
+        // that lost pictures is not, however near its end it was cut. The
+        // margin covers how the last packets' lengths are counted.
+        const int64_t slack = std::max(2 * coverage.frameUs, kMCCutSlackUs);
+        return written < coverage.announcedUs - slack;
+    }
+    // Lengths that containers announce loosely get the tolerance.
     if (!Below(written, coverage.announcedUs)) return false;
     const bool readShort = coverage.readUs < 0 || Below(coverage.readUs, coverage.announcedUs);
-    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0 ||
-           coverage.sourceCut;
+    return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0;
 }

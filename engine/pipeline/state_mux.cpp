@@ -29,9 +29,12 @@ bool NeedsAnnexB(const AVPacket* packet, const AVStream* out) {
 void NoteWritten(StateMachine& machine, const AVPacket& packet, AVRational timeBase) {
     const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
     if (stamp == AV_NOPTS_VALUE) return;
-    const int64_t first = av_rescale_q(stamp, timeBase, AV_TIME_BASE_Q);
+    const int64_t start = av_rescale_q(stamp, timeBase, AV_TIME_BASE_Q);
     const int64_t end =
         av_rescale_q(stamp + std::max<int64_t>(packet.duration, 0), timeBase, AV_TIME_BASE_Q);
+    // A packet that begins before zero holds an encoder's lead-in (AAC's
+    // priming), which playback cuts away: it adds nothing to the length.
+    const int64_t first = start < 0 && end >= 0 ? 0 : start;
     if (machine.writtenFirstUs == AV_NOPTS_VALUE || first < machine.writtenFirstUs) {
         machine.writtenFirstUs = first;
     }

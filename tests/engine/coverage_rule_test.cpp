@@ -1,21 +1,28 @@
 // When a finished conversion counts as short of its source: the AVI main
-// header's length and cut flag, the rule that weighs them, and a cut source
-// converted to what it still holds.
+// header's length, which files say they were cut, the rule that weighs them,
+// and a cut source converted to what it still holds, drain included.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
+#include "engine/codec/decoder.h"
 #include "engine/info/avi_header.h"
+#include "engine/info/cut_file.h"
 #include "engine/pipeline/coverage.h"
+#include "engine/pipeline/state_decode.h"
+#include "engine/pipeline/state_machine.h"
 #include "engine/pipeline/task_runner.h"
 #include "support/test_media.h"
 
@@ -63,41 +70,103 @@ TEST(AviHeader, TellsTheAnnouncedLengthAndACut) {
     EXPECT_EQ(MCReadAviHeader(dir.File("missing.avi")).announcedUs, -1);
 }
 
-// Only a result below nine tenths ends early, and only when the source was
-// not got through: it was read short, reads failed, or it says it was cut.
-// A result that reaches the tolerance is whole, also from a cut file that
-// measures a little more written than it announces.
-TEST(EndsEarly, AResultBelowTheToleranceThatWasNotGotThrough) {
+// Which files say they were cut: any cut of a container that states its
+// size, down to its last byte; never a whole file, nor one whose container
+// states no size (Matroska written to a pipe).
+TEST(CutFile, AFileShorterThanItsContainerSays) {
+    fhtest::TempDir dir;
+    const struct {
+        const char* name;
+        const char* format;  // FFmpeg's name of the reader
+        const char* writing;
+        bool sizeKnown;
+    } containers[] = {
+        {"clip.avi", "avi", "-c:v mpeg4 -c:a mp2", true},
+        {"clip.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "-c:v libx264 -c:a aac -movflags +faststart", true},
+        {"back.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "-c:v libx264 -c:a aac", true},
+        {"frag.mp4", "mov,mp4,m4a,3gp,3g2,mj2",
+         "-c:v libx264 -c:a aac -movflags +frag_keyframe+empty_moov", true},
+        {"clip.mkv", "matroska,webm", "-c:v libx264 -c:a aac", true},
+        {"clip.webm", "matroska,webm", "-c:v libvpx -deadline realtime -c:a libopus", true},
+        {"clip.flv", "flv", "-c:v flv1 -c:a aac", true},
+        {"pipe.mkv", "matroska,webm", "-c:v libx264 -c:a aac -f matroska", false},
+        {"pipe.flv", "flv", "-c:v flv1 -c:a aac -f flv", true},
+        {"clip.ts", "mpegts", "-c:v libx264 -c:a aac", false},
+    };
+    const int perMille[] = {500, 930, 999};
+    for (const auto& container : containers) {
+        SCOPED_TRACE(container.name);
+        const std::string whole = dir.File(container.name);
+        const std::string into = std::string(container.name).rfind("pipe", 0) == 0
+                                     ? "- > '" + whole + "'"
+                                     : "'" + whole + "'";
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i "
+                               "testsrc=size=64x48:rate=25 -f lavfi -i sine -t 1 -preset "
+                               "ultrafast " +
+                               std::string(container.writing) + " " + into)
+                                  .c_str()),
+                  0);
+        EXPECT_FALSE(MCIsCutFile(whole, container.format)) << "whole";
+        const std::string bytes = ReadAll(whole);
+        std::vector<size_t> sizes = {bytes.size() - 1};
+        for (const int share : perMille) sizes.push_back(bytes.size() * share / 1000);
+        for (const size_t size : sizes) {
+            SCOPED_TRACE(size);
+            const std::string cut = dir.File("cut_" + std::string(container.name));
+            std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, size);
+            EXPECT_EQ(MCIsCutFile(cut, container.format), container.sizeKnown);
+        }
+    }
+    EXPECT_FALSE(MCIsCutFile(dir.File("missing.mp4"), "mov,mp4,m4a,3gp,3g2,mj2"));
+}
+
+// A source that says it was cut ends early unless the result reaches its
+// announced length within two pictures, a tenth of a second at least: only
+// what followed the last picture may be lost. Other sources announce their
+// length loosely: only a result below nine tenths ends early, and only when
+// the source was not got through (read short, or reads failed).
+TEST(EndsEarly, ACutSourceWithinTwoPicturesOthersWithinTheTolerance) {
     struct Case {
         const char* name;
-        int64_t announced;
+        int64_t announced;  // milliseconds, as the lengths below
         int64_t read;
         int64_t written;
         int64_t readFailures;
+        int64_t frame;
         bool cut;
         bool endsEarly;
     };
     const Case cases[] = {
-        {"cut, 95 % written", 100, 95, 95, 0, true, false},
-        {"cut, all written", 100, 100, 100, 0, true, false},
-        {"cut, a little more written than announced", 100, 101, 101, 0, true, false},
-        {"cut, 90 % written", 100, 90, 90, 0, true, false},
-        {"cut, read through, 85 % written", 100, 100, 85, 0, true, true},
-        {"cut, 50 % read and written", 100, 50, 50, 0, true, true},
-        {"cut, no length announced", -1, 95, 95, 0, true, false},
-        {"95 % read and written", 100, 95, 95, 0, false, false},
-        {"85 % read and written", 100, 85, 85, 0, false, true},
-        {"read through, 85 % written", 100, 100, 85, 0, false, false},
-        {"read through with failures, 85 % written", 100, 100, 85, 2, false, true},
-        {"no length announced", -1, 10, 10, 0, false, false},
+        {"cut, 95 % written", 10000, 9500, 9500, 0, 40, true, true},
+        {"cut, all written", 10000, 10000, 10000, 0, 40, true, false},
+        {"cut, a little more written than announced", 10000, 10100, 10100, 0, 40, true, false},
+        {"cut, 90 % written", 10000, 9000, 9000, 0, 40, true, true},
+        {"cut, read through, 85 % written", 10000, 10000, 8500, 0, 40, true, true},
+        {"cut, 50 % read and written", 10000, 5000, 5000, 0, 40, true, true},
+        {"cut, 99 % written", 10000, 9900, 9899, 0, 40, true, true},
+        {"cut, two pictures at 25 fps short, under the floor", 10000, 9920, 9920, 0, 40, true,
+         false},
+        {"cut, a tenth of a second short at 25 fps", 10000, 9900, 9900, 0, 40, true, false},
+        {"cut, two pictures at 10 fps short", 10000, 9800, 9800, 0, 100, true, false},
+        {"cut, more than two pictures at 10 fps short", 10000, 9800, 9799, 0, 100, true, true},
+        {"cut, no pictures, a tenth of a second short", 10000, 9900, 9900, 0, 0, true, false},
+        {"cut, no pictures, more than a tenth short", 10000, 9900, 9899, 0, 0, true, true},
+        {"cut, no length announced", -1, 9500, 9500, 0, 40, true, false},
+        {"95 % read and written", 10000, 9500, 9500, 0, 40, false, false},
+        {"85 % read and written", 10000, 8500, 8500, 0, 40, false, true},
+        {"read through, 85 % written", 10000, 10000, 8500, 0, 40, false, false},
+        {"read through with failures, 85 % written", 10000, 10000, 8500, 2, 40, false, true},
+        {"no length announced", -1, 1000, 1000, 0, 40, false, false},
     };
+    constexpr int64_t kMillisecond = kSecond / 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MCCoverage coverage;
-        coverage.announcedUs = c.announced < 0 ? -1 : c.announced * kSecond / 10;
-        coverage.readUs = c.read * kSecond / 10;
-        coverage.writtenUs = c.written * kSecond / 10;
+        coverage.announcedUs = c.announced < 0 ? -1 : c.announced * kMillisecond;
+        coverage.readUs = c.read * kMillisecond;
+        coverage.writtenUs = c.written * kMillisecond;
         coverage.readFailures = c.readFailures;
+        coverage.frameUs = c.frame * kMillisecond;
         coverage.sourceCut = c.cut;
         EXPECT_EQ(EndsEarly(coverage), c.endsEarly);
     }
@@ -134,6 +203,63 @@ TEST(EndsEarly, ACutSourceKeepsThePicturesBeforeItsBrokenEnd) {
         const MCCoverage coverage = runner.GetCoverage();
         EXPECT_GT(coverage.readUs, kSecond);
         EXPECT_GE(coverage.writtenUs, coverage.readUs - kSecond / 5);
+    }
+}
+
+// A decoder that gives what a script says, and fails once it is used up.
+class ScriptedDrain final : public MCDeCoderBase {
+public:
+    explicit ScriptedDrain(std::vector<int> results) : results_(std::move(results)) {}
+    int DeCodeFrame(AVFrame*, AVSubtitle*) override {
+        return next_ < results_.size() ? results_[next_++] : AVERROR_INVALIDDATA;
+    }
+
+private:
+    std::vector<int> results_;
+    size_t next_ = 0;
+};
+
+// A picture that fails while draining does not end the drain: the decode
+// state asks again, until a thousand failures in a row count as the end; a
+// picture in between starts the count anew. Outside a drain a failure skips
+// the packet.
+TEST(DecodeDrain, FailuresGoOnDrainingUntilAThousandInARow) {
+    std::vector<int> pictureAfter600(600, AVERROR_INVALIDDATA);
+    pictureAfter600.push_back(0);
+    const struct {
+        const char* name;
+        std::vector<int> results;  // before the endless failures
+        int stepsToFlush;
+    } cases[] = {
+        {"only failures", {}, 1000},
+        {"a picture after 600 failures", pictureAfter600, 1601},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateMachine machine(MCConvertParam{}, "in.mp4", "out.mp4", [] { return StateTable{}; });
+        std::vector<int> script = {AVERROR_INVALIDDATA};  // a broken packet first
+        script.insert(script.end(), c.results.begin(), c.results.end());
+        machine.decoders[AVMEDIA_TYPE_VIDEO] = std::make_unique<ScriptedDrain>(script);
+        machine.curKind = AVMEDIA_TYPE_VIDEO;
+        StateDeCode decode;
+
+        ASSERT_EQ(av_new_packet(machine.packet.get(), 16), 0);
+        machine.lastState = kStateDeMux;
+        decode.StateHandle(machine);
+        EXPECT_EQ(decode.GetNextState(), kStateDeMux) << "a broken packet is skipped";
+
+        // The Flush state's empty packet starts the drain.
+        av_packet_unref(machine.packet.get());
+        machine.lastState = kStateFlush;
+        int steps = 1;
+        for (; steps <= 5000; ++steps) {
+            decode.StateHandle(machine);
+            const int next = decode.GetNextState();
+            if (next == kStateFlush) break;
+            ASSERT_TRUE(next == kStateDeCode || next == kStateConvert) << next;
+            machine.lastState = next == kStateConvert ? kStateConvert : kStateDeCode;
+        }
+        EXPECT_EQ(steps, c.stepsToFlush);
     }
 }
 

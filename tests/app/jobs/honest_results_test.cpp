@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,8 @@ TEST_F(HonestResultsTest, ASourceThatEndsEarlyIsNoSuccess) {
 // FFmpeg measures an AVI without its index (the index is at its end) by the
 // packets it finds; the main header keeps the length the writer announced,
 // so a cut AVI fails with the right totals and a whole one still succeeds.
+// The file says it was cut, so it fails however little of its length is
+// missing.
 TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
     const fs::path in = dir_.path() / "in";
     const fs::path out = dir_.path() / "out";
@@ -154,7 +157,7 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
        "-c:v mpeg4 -c:a mp2 '" +
        whole.string() + "'");
     ASSERT_FALSE(HasFatalFailure());
-    const int percents[] = {10, 50, 80};
+    const int percents[] = {10, 50, 80, 92, 95};
     std::vector<std::string> arguments = {"--out", out.string(), "--subdir", "0", whole.string()};
     for (const int percent : percents) {
         const fs::path cut = in / ("cut" + std::to_string(percent) + ".avi");
@@ -177,9 +180,9 @@ TEST_F(HonestResultsTest, ACutAviIsMeasuredByItsMainHeader) {
         EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
         std::smatch read;
         ASSERT_TRUE(std::regex_search(line, read, shortfall)) << line;
-        EXPECT_LT(std::stod(read[1]), 6.0 * 0.9) << line;
+        EXPECT_LT(std::stod(read[1]), 6.0) << line;
     }
-    EXPECT_EQ(failed, 3) << run.out << run.err;
+    EXPECT_EQ(failed, 5) << run.out << run.err;
     EXPECT_EQ(FilesUnder(out).size(), 1u);
 }
 
@@ -206,45 +209,68 @@ std::string Field(const std::string& line, const std::string& name, const std::s
     return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-// Sources cut anywhere, a little or a lot, in three containers and in each
-// encoder mode: a result that reaches the announced length (within the
-// tolerance) is a success, whatever the file says of its own size; a failure
-// never claims as much read as the whole.
+// Sources cut anywhere, a little or a lot, in the containers that say how
+// long they are: a result is a success only when it reaches the announced
+// length within two pictures (a tenth of a second at least), whatever was
+// lost after it (an AVI that lost only its index succeeds); a failure never
+// claims as much read as the whole. AVI, MP4 and MKV cut at 50, 90, 99, 99.5
+// and 99.9 % run in each encoder mode, every other cut in one of them.
 TEST_F(HonestResultsTest, ACutSourceIsWholeOrFailsShortOfItsLength) {
     const fs::path in = dir_.path() / "in";
     fs::create_directories(in);
     constexpr double kSeconds = 4.0;
+    constexpr double kWithin = 0.1;  // two pictures at 25 fps are less
     const struct {
         const char* name;
         const char* codecs;
+        bool everyMode;
+        const char* index;  // the tag of an index after the last picture
     } containers[] = {
-        {"clip.avi", "-c:v mpeg4 -c:a mp2"},
-        {"clip.mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart"},
-        {"clip.mkv", "-c:v libx264 -preset ultrafast -c:a aac"},
+        {"clip.avi", "-c:v mpeg4 -c:a mp2", true, "idx1"},
+        {"clip.mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", true, nullptr},
+        {"clip.mkv", "-c:v libx264 -preset ultrafast -c:a aac", true, nullptr},
+        {"clip.webm", "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus", false, nullptr},
+        {"clip.flv", "-c:v flv1 -c:a aac", false, nullptr},
     };
-    const int perMille[] = {500, 900, 990, 995, 999};
-    std::vector<std::string> sources;
+    const struct {
+        int perMille;
+        bool everyMode;
+    } shares[] = {{500, true}, {900, true}, {930, false}, {960, false},
+                  {990, true}, {995, true}, {999, true}};
+    const char* const modes[] = {"0", "1", "2"};
+    std::vector<std::string> sources[3];  // by mode
+    std::set<std::string> indexOnly;      // every picture still there
+    int oneMode = 0;
     for (const auto& container : containers) {
         const fs::path whole = dir_.path() / container.name;
         Sh("-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 4 " +
            std::string(container.codecs) + " '" + whole.string() + "'");
         ASSERT_FALSE(HasFatalFailure());
         const std::string bytes = jobtest::ReadFile(whole.string());
-        for (const int share : perMille) {
-            const fs::path cut = in / (std::to_string(share) + "_" + container.name);
-            jobtest::WriteFile(cut.string(), bytes.substr(0, bytes.size() * share / 1000));
-            sources.push_back(cut.string());
+        const size_t index =
+            container.index != nullptr ? bytes.rfind(container.index) : std::string::npos;
+        for (const auto& share : shares) {
+            const fs::path cut = in / (std::to_string(share.perMille) + "_" + container.name);
+            const size_t size = bytes.size() * share.perMille / 1000;
+            jobtest::WriteFile(cut.string(), bytes.substr(0, size));
+            if (index != std::string::npos && size >= index) indexOnly.insert(cut.string());
+            if (container.everyMode && share.everyMode) {
+                for (auto& each : sources) each.push_back(cut.string());
+            } else {
+                sources[oneMode++ % 3].push_back(cut.string());
+            }
         }
     }
+    ASSERT_FALSE(indexOnly.empty()) << "no cut that keeps every picture";
     const std::regex shortfall("The source ends early: ([0-9.]+) of ([0-9.]+) s could be read");
-    for (const char* mode : {"0", "1", "2"}) {
-        SCOPED_TRACE(std::string("mode ") + mode);
-        const fs::path out = dir_.path() / (std::string("out") + mode);
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(std::string("mode ") + modes[mode]);
+        const fs::path out = dir_.path() / (std::string("out") + modes[mode]);
         std::vector<std::string> arguments = {"--out",   out.string(), "--subdir", "0",
-                                              "--cmode", mode,         "--jobs",   "3"};
-        arguments.insert(arguments.end(), sources.begin(), sources.end());
+                                              "--cmode", modes[mode],  "--jobs",   "3"};
+        arguments.insert(arguments.end(), sources[mode].begin(), sources[mode].end());
         const BatchOutcome run = RunBatch(arguments, dir_.path());
-        for (const std::string& source : sources) {
+        for (const std::string& source : sources[mode]) {
             SCOPED_TRACE(source);
             std::string line;
             std::istringstream lines(run.out);
@@ -255,12 +281,15 @@ TEST_F(HonestResultsTest, ACutSourceIsWholeOrFailsShortOfItsLength) {
             }
             ASSERT_FALSE(line.empty()) << run.out << run.err;
             std::smatch read;
+            if (indexOnly.count(source) != 0) {
+                EXPECT_NE(line.find("state=4 "), std::string::npos) << line;
+            }
             if (line.find("state=4 ") != std::string::npos) {
-                EXPECT_GE(ProbedSeconds(Field(line, "out", "error")), kSeconds * 0.9) << line;
+                EXPECT_GE(ProbedSeconds(Field(line, "out", "error")), kSeconds - kWithin) << line;
             } else if (std::regex_search(line, read, shortfall)) {
                 EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
                 EXPECT_EQ(std::stod(read[2]), kSeconds) << line;
-                EXPECT_LT(std::stod(read[1]), kSeconds * 0.9) << line;
+                EXPECT_LT(std::stod(read[1]), kSeconds) << line;
             } else {
                 ADD_FAILURE() << "neither a whole result nor a shortfall: " << line;
             }
