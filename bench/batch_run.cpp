@@ -45,6 +45,7 @@
 #include "app/output/app_folders.h"
 #include "app/output/output_walk_rule.h"
 #include "app/output/pending_output.h"
+#include "app/output/unique_file.h"
 #include "app/rows/item_file_list.h"
 #include "app/rows/row_estimate.h"
 #include "app/settings/out_param_manager.h"
@@ -469,8 +470,8 @@ int main(int argc, char** argv) {
     const CompressParam& session = settings.sessions.at(settings.sessiontype);
     const JobSettings batch = MakeJobSettings(settings, session);
     if (!batch.nextToSource) {
-        std::error_code error;
-        fs::create_directories(fs::path(WideToUtf8(batch.outputDir)), error);
+        // As the jobs make it: never in a home folder that does not exist.
+        CreateDirectoryTree(batch.outputDir);
         RemoveStaleWorkFiles(batch.outputDir);
     }
 

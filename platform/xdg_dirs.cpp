@@ -28,16 +28,37 @@ std::string AbsoluteEnv(const char* name) {
     return path;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// `inner` is `outer` or lies inside it (both absolute, no trailing "/").
+bool IsAtOrInside(std::string_view inner, std::string_view outer) {
+    if (outer == "/") {
+        return true;
+    }
+    return inner.substr(0, outer.size()) == outer &&
+           (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+// `path` is the home folder or lies in it, and the home does not exist:
+// nothing there can be made without making the home.
+bool InMissingHome(const std::string& path) {
+    const std::string home = HomeDir();
+    return !home.empty() && IsAtOrInside(path, home) && !IsFolder(home);
+}
+
 std::string UnderHome(const char* envName, const char* fallback) {
     std::string path = AbsoluteEnv(envName);
-    if (!path.empty()) {
-        return path;
+    if (path.empty()) {
+        const std::string home = HomeDir();
+        if (home.empty()) {
+            return {};
+        }
+        path = (home == "/" ? std::string() : home) + fallback;
     }
-    const std::string home = HomeDir();
-    if (home.empty()) {
-        return {};
-    }
-    return (home == "/" ? std::string() : home) + fallback;
+    return IsFolder(path) || !InMissingHome(path) ? path : std::string();
 }
 
 // Undoes the shell quoting that xdg-user-dirs writes: backslash escapes
@@ -89,6 +110,15 @@ std::string XdgConfigHome() {
 
 std::string XdgCacheHome() {
     return UnderHome("XDG_CACHE_HOME", "/.cache");
+}
+
+bool WouldMakeHome(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const std::string home = HomeDir();
+    return !path.empty() && !home.empty() && IsAtOrInside(home, path) &&
+           !IsFolder(std::string(path));
 }
 
 std::string XdgRuntimeDir() {

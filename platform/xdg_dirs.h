@@ -2,7 +2,9 @@
 
 // The user's folders after the XDG base-directory and user-dirs conventions.
 // Results have no trailing "/"; a folder that is named but does not exist yet
-// is returned all the same.
+// is returned all the same, except one inside a home folder that does not
+// exist. HOME=/nonexistent is how an account without a home says so: nothing
+// is kept there, and the home folder is never made.
 
 #include <cstddef>
 #include <string>
@@ -19,10 +21,16 @@ std::string HomeDir();
 
 // $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_CACHE_HOME when set to an absolute
 // path (a relative one is ignored, as the convention says), else
-// ~/.local/share, ~/.config, ~/.cache; empty without a home folder.
+// ~/.local/share, ~/.config, ~/.cache; empty without a home folder, and
+// empty when the folder would lie in a home folder that does not exist.
 std::string XdgDataHome();
 std::string XdgConfigHome();
 std::string XdgCacheHome();
+
+// Whether making the folder `path` (absolute) would make the home folder:
+// `path` is the home folder or a folder above it, and does not exist.
+// Whoever makes a tree of folders stops there.
+bool WouldMakeHome(std::string_view path);
 
 // $XDG_RUNTIME_DIR when it is an absolute path to a folder of this user that
 // nobody else may enter; empty otherwise.

@@ -78,7 +78,8 @@ bool EnsureAppDataDir() {
     if (!told.exchange(true)) {
         const std::wstring folder = GetAppDataDir();
         const std::string why =
-            folder.empty() ? "no data folder (no absolute XDG_DATA_HOME, HOME or home folder)"
+            folder.empty() ? "no data folder (no absolute XDG_DATA_HOME, HOME or home folder, "
+                             "or the home folder does not exist)"
                            : "the data folder " + ShareCode::WideToUtf8(folder) + " cannot be made";
         std::fprintf(stderr,
                      "FHVideoCompressor: %s: settings, the record of outputs, work folders and "

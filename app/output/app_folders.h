@@ -2,9 +2,10 @@
 
 // Where the program keeps its settings and work files, and the product-named
 // output folder. Folder results end with "/". Without a data folder (no
-// absolute $XDG_DATA_HOME, $HOME or home in the user's account) the data
-// folder and every path in it are empty, never relative: writers and
-// cleaners then do nothing rather than work in the current folder.
+// absolute $XDG_DATA_HOME, $HOME or home in the user's account, or one in a
+// home folder that does not exist) the data folder and every path in it are
+// empty, never relative: writers and cleaners then do nothing rather than
+// work in the current folder, or make the missing home.
 
 #include <string>
 

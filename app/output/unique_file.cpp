@@ -14,6 +14,7 @@
 #include "base/text/code_pages.h"
 #include "base/text/text_format.h"
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int FolderTreeError(const std::wstring& path) {
             continue;
         }
         if (errno != ENOENT) return errno;
+        if (platform::WouldMakeHome(level.string())) return ENOENT;  // not ours to make
         if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return errno;
     }
     return 0;

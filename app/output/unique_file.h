@@ -12,11 +12,12 @@
 std::wstring CreateUniqueFile(const std::wstring& dir, const std::wstring& name,
                               const std::wstring& ext);
 
-// Creates the folder and every missing level above it; callers are
-// serialised. True when the folder exists afterwards.
+// Creates the folder and every missing level above it, but never a home
+// folder that does not exist; callers are serialised. True when the folder
+// exists afterwards.
 bool CreateDirectoryTree(const std::wstring& path);
 
 // Why the folder at `path` cannot be made: the errno of the level that
-// could not be created (ENOTDIR where a file stands in the way); 0 when
-// the folder exists.
+// could not be created (ENOTDIR where a file stands in the way, ENOENT for
+// a missing home folder); 0 when the folder exists.
 int FolderTreeError(const std::wstring& path);

@@ -14,6 +14,7 @@
 #include "base/text/text_format.h"
 #include "base/text/time_text.h"
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 
 namespace ShareCode {
 
@@ -201,8 +202,11 @@ int CreateDirs(const wchar_t* path) {
         if (p[i] != '/' || p[i - 1] == '/') continue;
         const std::string level = p.substr(0, i);
         if (Exists(level)) continue;
+        // A missing home stays missing: the tree below it is not made.
+        if (platform::WouldMakeHome(level)) return -1;
         if (mkdir(level.c_str(), 0777) != 0 && !IsDir(level)) return -1;
     }
+    if (platform::WouldMakeHome(p)) return -1;
     if (mkdir(p.c_str(), 0777) == 0) return 0;
     return IsDir(p) ? 0 : -1;
 }

@@ -43,7 +43,8 @@ std::wstring PickDriveWithMostSpace(const std::vector<DiskRoot>& roots, bool tes
 // is removed again.
 bool ProbeWritableFolder(const std::wstring& folder);
 
-// Creates the folder and every missing folder above it. 0 on success (also
+// Creates the folder and every missing folder above it, except a home
+// folder that does not exist (platform::WouldMakeHome). 0 on success (also
 // when it exists), -1 on failure, 22 for a null path.
 int CreateDirs(const wchar_t* path);
 int CreateDirsA(const char* path);

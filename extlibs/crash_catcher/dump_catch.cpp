@@ -249,12 +249,31 @@ void InstallHandlers() {
     }
 }
 
+// Whether `level` is $HOME or a folder above it while it does not exist: an
+// account without a home (HOME=/nonexistent) gets no reports, and no home.
+bool WouldMakeHome(const std::string& level) {
+    const char* home = std::getenv("HOME");
+    struct stat info {};
+    if (home == nullptr || home[0] != '/' || ::stat(level.c_str(), &info) == 0) {
+        return false;
+    }
+    const std::string folder(home);
+    return folder.compare(0, level.size(), level) == 0 &&
+           (folder.size() == level.size() || folder[level.size()] == '/');
+}
+
 void MakeFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), 0700);
+        const std::string level = path.substr(0, slash);
+        if (WouldMakeHome(level)) {
+            return;
+        }
+        ::mkdir(level.c_str(), 0700);
     }
-    ::mkdir(path.c_str(), 0700);
+    if (!WouldMakeHome(path)) {
+        ::mkdir(path.c_str(), 0700);
+    }
 }
 
 bool EndsWith(const std::string& text, const char* suffix) {

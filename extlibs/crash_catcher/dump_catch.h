@@ -39,9 +39,9 @@ public:
     // must be unregistered before it goes.
     virtual bool RegisterObserver(CDumpCatchObserverBase* observer) = 0;
     virtual bool UnregisterObserver(CDumpCatchObserverBase* observer) = 0;
-    // Where reports go (created with mode 0700); by default
-    // $XDG_CACHE_HOME/dravesk (~/.cache/dravesk). False for a path too long
-    // to keep.
+    // Where reports go (created with mode 0700, though never a $HOME that
+    // does not exist); by default $XDG_CACHE_HOME/dravesk
+    // (~/.cache/dravesk). False for a path too long to keep.
     virtual bool SetReportFolder(const char* folder) = 0;
     virtual const char* GetReportFolder() = 0;
     // The program (an absolute path) that the crash handler starts with the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/output/unique_file.h"
 #include "base/system/debug_sink.h"
 #include "base/system/system_folders.h"
 #include "base/text/code_pages.h"
@@ -91,7 +93,9 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const fs::path work = temp.path() / "work";
     const fs::path home = temp.path() / "home";
-    for (const fs::path& folder : {work, home, temp.path() / "data"}) {
+    // Where the user could make a home, had the program a mind to.
+    const fs::path missingHome = temp.path() / "homes/missing";
+    for (const fs::path& folder : {work, home, temp.path() / "data", missingHome.parent_path()}) {
         fs::create_directories(folder);
         ASSERT_EQ(::chown(folder.c_str(), *uid, *uid), 0);
     }
@@ -121,6 +125,11 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
          {"HOME=" + home.string(), "XDG_DATA_HOME=data"},
          homeData},
         {"an absolute XDG_DATA_HOME", {"XDG_DATA_HOME=" + data}, data},
+        // HOME=/nonexistent: an account without a home.
+        {"an absolute HOME that does not exist", {"HOME=" + missingHome.string()}, ""},
+        {"an XDG_DATA_HOME in a HOME that does not exist",
+         {"HOME=" + missingHome.string(), "XDG_DATA_HOME=" + (missingHome / "data").string()},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +156,7 @@ TEST(AppDataResolutionTest, AbsoluteOrNoneForAUserWithoutAPasswdEntry) {
                              in("temp/") + "\n" + in("cache/") + "\n" + in("outputs.list") + "\n" +
                              program + "\n" + (program.empty() ? "none" : "made") + "\n");
         EXPECT_EQ(fhtest::FolderListing(work), before);
+        EXPECT_FALSE(fs::exists(missingHome)) << "a home was made";
     }
 }
 
@@ -156,6 +166,29 @@ TEST_F(AppFoldersTest, DesktopFollowsUserDirsElseDesktopElseHome) {
     EXPECT_EQ(GetDesktopDir(), Wide(home / "Desktop"));
     WriteFile(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     EXPECT_EQ(GetDesktopDir(), Wide(home / "Schreibtisch"));
+}
+
+// An account without a home (HOME=/nonexistent): the default output folder
+// still names its place, so the user sees where outputs would go, but no
+// start makes it there, nor the home; the folder to use is the user's choice.
+TEST(ProductOutputDirTest, TheDefaultIsNeverMadeInAHomeThatDoesNotExist) {
+    fhtest::TempDir temp;
+    const fs::path missing = temp.path() / "nonexistent";
+    const fhtest::ScopedEnv homeEnv{"HOME", missing.string()};
+    const fhtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", nullptr};
+    const std::wstring output = GetProductOutputDir(GetDesktopDir(), false);
+    EXPECT_EQ(output, Wide(missing / "Fernhollow Video Compressor"));
+
+    EXPECT_FALSE(CreateDirectoryTree(output));
+    EXPECT_EQ(FolderTreeError(output), ENOENT);
+    EXPECT_FALSE(CreateDirectoryTree(output + L"/sub/"));
+    GetProductOutputDir(GetDesktopDir(), true);
+    EXPECT_FALSE(fs::exists(missing));
+
+    // Once the home is there, so is the folder.
+    fs::create_directory(missing);
+    EXPECT_TRUE(CreateDirectoryTree(output));
+    EXPECT_TRUE(fs::is_directory(missing / "Fernhollow Video Compressor"));
 }
 
 TEST(ProductOutputDirTest, NamesTheFolderWithoutCreatingIt) {

@@ -265,11 +265,14 @@ private:
 TEST_F(EnvTest, LocalAppDataFollowsXdg) {
     Set("XDG_DATA_HOME", "/srv/data/");
     EXPECT_EQ(GetLocalAppData(), L"/srv/data/");
+    // A home that exists: none is made up in one that does not.
+    fhtest::TempDir home;
+    const std::wstring data = W(home.path()) + L"/.local/share/";
     Set("XDG_DATA_HOME", "relative/ignored");
-    Set("HOME", "/home/tester");
-    EXPECT_EQ(GetLocalAppData(), L"/home/tester/.local/share/");
+    Set("HOME", home.path().c_str());
+    EXPECT_EQ(GetLocalAppData(), data);
     Set("XDG_DATA_HOME", nullptr);
-    EXPECT_EQ(GetLocalAppData(), L"/home/tester/.local/share/");
+    EXPECT_EQ(GetLocalAppData(), data);
 }
 
 TEST_F(EnvTest, TempDirFollowsTmpdir) {

@@ -11,6 +11,7 @@
 #include "base/system/process_runner.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
+#include "tests/base/scoped_env.h"
 
 namespace {
 
@@ -123,6 +124,26 @@ TEST(CrashCatcher, ALibraryWithoutTheExportOrWithANullAnswer) {
         EXPECT_EQ(sink.Text(), L"the crash catcher library gave no interface\n");
         EXPECT_FALSE(loader.Load());  // loading again frees the first module first
     }
+}
+
+// An account without a home (HOME=/nonexistent) keeps no reports: the
+// folder under its home is not made, and neither is the home.
+TEST(CrashCatcher, TheReportFolderNeverMakesAHomeThatDoesNotExist) {
+    CDraveskDll loader(FH_CRASH_LIBRARY);
+    ASSERT_NE(loader.GetInterface(), nullptr);
+    dravesk::IDumpCatchMgr* manager = loader.GetInterface()->GetDumpCatchMgr();
+    ASSERT_NE(manager, nullptr);
+    fhtest::TempDir temp;
+    const fs::path missing = temp.path() / "nonexistent";
+    const fhtest::ScopedEnv home{"HOME", missing.string()};
+    for (const fs::path& folder : {missing / ".cache/dravesk", missing}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(manager->SetReportFolder(folder.c_str()));
+        EXPECT_FALSE(fs::exists(missing));
+    }
+    // Elsewhere the folder is made as ever.
+    EXPECT_TRUE(manager->SetReportFolder((temp.path() / "reports/dravesk").c_str()));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "reports/dravesk"));
 }
 
 TEST(CrashCatcher, TheStandInLoadsByItsExport) {

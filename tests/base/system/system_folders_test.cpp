@@ -30,6 +30,7 @@ mode_t ModeOf(const fs::path& path) {
 // folder.
 class SpecialFolders : public ::testing::Test {
 protected:
+    void SetUp() override { fs::create_directories(home); }
     void WriteUserDirs(const std::string& text) {
         fs::create_directories(config);
         std::ofstream(config / "user-dirs.dirs") << text;
