@@ -107,14 +107,15 @@ bool ReadAt(int fd, char* buffer, size_t length, off_t offset) {
     return true;
 }
 
-// How far back a last line longer than any entry (garbage, a crash's debris)
-// is skipped to reach the entries before it.
+// How far back from the end a last line longer than any entry (garbage, a
+// crash's debris) is looked through for the entries before it.
 constexpr off_t kMaxSkipBytes = static_cast<off_t>(kMaxReadBytes) * 16;
 constexpr size_t kScanChunkBytes = 64 * 1024;
 
-// Where the last whole line before `end` ends: 0 when there is none, -1 when
-// none was found within kMaxSkipBytes or the file could not be read.
-off_t EndOfLastLine(int fd, off_t end) {
+// Where the last whole line before `end` ends, looking back at most
+// kMaxSkipBytes: 0 when the file holds no line break before `end`, -1 when
+// none was found that far back or the file could not be read.
+off_t EndOfLastLineNear(int fd, off_t end) {
     std::string chunk;
     for (off_t pos = end; pos > 0;) {
         if (end - pos >= kMaxSkipBytes) return -1;
@@ -126,6 +127,31 @@ off_t EndOfLastLine(int fd, off_t end) {
         if (newline != std::string::npos) return pos + static_cast<off_t>(newline) + 1;
     }
     return 0;
+}
+
+// The same from the start of the file, for a last line longer than
+// kMaxSkipBytes (a tail of zeros after a crash can be gigabytes, sparse or
+// not): the entries are read up to the first run of kMaxSkipBytes without a
+// line break, which the tail is, and what lies past it is never read.
+off_t EndOfLinesBeforeLongRun(int fd, off_t end) {
+    std::string chunk;
+    off_t lineEnd = 0;
+    for (off_t pos = 0; pos < end && pos - lineEnd < kMaxSkipBytes;) {
+        const size_t length = static_cast<size_t>(std::min<off_t>(end - pos, kScanChunkBytes));
+        chunk.resize(length);
+        if (!ReadAt(fd, chunk.data(), length, pos)) return -1;
+        const size_t newline = chunk.rfind('\n');
+        if (newline != std::string::npos) lineEnd = pos + static_cast<off_t>(newline) + 1;
+        pos += static_cast<off_t>(length);
+    }
+    return lineEnd;
+}
+
+// Where the last whole line before `end` ends: 0 when there is none, -1 when
+// the file could not be read.
+off_t EndOfLastLine(int fd, off_t end) {
+    const off_t near = EndOfLastLineNear(fd, end);
+    return near >= 0 ? near : EndOfLinesBeforeLongRun(fd, end);
 }
 
 // Reads the whole lines of the last kMaxReadBytes before `end`.

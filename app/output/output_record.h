@@ -54,8 +54,8 @@ public:
     // The record stored at `path`: its newest kCap entries. Missing or not a
     // regular file (a FIFO, a link to a device, a folder): empty. Never reads
     // more than a record past its cap can hold (the newest part of a larger
-    // file), except to skip a last line longer than all of that, which hides
-    // the entries before it.
+    // file), except to find the entries before a last line longer than all
+    // of that (a crash's debris, of any length): only that line is lost.
     static OutputRecord Load(const std::string& path);
     // The newest kCap entries of a record's bytes; `kept` gets their lines,
     // newest first.

@@ -296,14 +296,23 @@ TEST_F(OutputRecordTest, LoadingReadsTheNewestPartOnly) {
 }
 
 // A last line longer than any entry (garbage, a crash's debris), even one
-// longer than all that loading reads, costs that line only: the entries
-// before it are read, and the next output is recorded after them.
+// longer than all that loading reads, or than any look back from the end
+// (gigabytes of zeros a crash left, sparse on disk), costs that line only:
+// the entries before it are read, and the next output is recorded after them.
 TEST_F(OutputRecordTest, AHugeLastLineLosesThatLineOnly) {
-    for (const size_t huge : {size_t{4096}, size_t{3} << 20}) {
-        SCOPED_TRACE(huge);
+    const struct {
+        size_t written;  // bytes of garbage
+        off_t zeros;     // then a sparse tail of zeros as long
+    } tails[] = {{4096, 0}, {size_t{3} << 20, 0}, {100, off_t{2} << 30}};
+    for (const auto& tail : tails) {
+        SCOPED_TRACE(std::to_string(tail.written) + " + " + std::to_string(tail.zeros));
         fs::remove(record);
         for (uint64_t i = 1; i <= 3; ++i) ASSERT_TRUE(RememberOutput(record, Made(i)));
-        std::ofstream(record, std::ios::binary | std::ios::app) << std::string(huge, '7');
+        std::ofstream(record, std::ios::binary | std::ios::app) << std::string(tail.written, '7');
+        if (tail.zeros > 0) {
+            const off_t size = static_cast<off_t>(fs::file_size(record));
+            ASSERT_EQ(::truncate(record.c_str(), size + tail.zeros), 0);
+        }
 
         const OutputRecord loaded = OutputRecord::Load(record);
         EXPECT_EQ(loaded.Size(), 3u);
@@ -311,6 +320,7 @@ TEST_F(OutputRecordTest, AHugeLastLineLosesThatLineOnly) {
         EXPECT_TRUE(loaded.Holds(Made(3)));
 
         ASSERT_TRUE(RememberOutput(record, Made(4)));
+        EXPECT_LT(fs::file_size(record), 4096u) << "the tail goes with the next output";
         const OutputRecord next = OutputRecord::Load(record);
         EXPECT_EQ(next.Size(), 4u);
         EXPECT_TRUE(next.Holds(Made(1)));
