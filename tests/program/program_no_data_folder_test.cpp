@@ -50,6 +50,12 @@ protected:
         const std::optional<uid_t> uid = fhtest::StrangerUid();
         if (!uid) GTEST_SKIP() << "switching to a uid without a passwd entry needs root";
         m_uid = *uid;
+        for (const char* program : {FH_BATCH_RUN_PATH, FH_STATE_DRIVER_PATH}) {
+            if (!fhtest::StrangerCanRun(m_uid, program)) {
+                GTEST_SKIP() << "uid " << m_uid << " cannot run " << program
+                             << ": the build lies in a folder only its owner may enter";
+            }
+        }
         // Others may pass through, not look in: each folder below is the
         // stranger's own, or the test's.
         fs::permissions(m_dir.path(),
@@ -131,6 +137,33 @@ TEST_F(NoDataFolder, TheProgramListsAFileAndClosesWithoutTouchingTheCurrentFolde
 
     EXPECT_EQ(fhtest::FolderListing(Work()), m_before);
     EXPECT_EQ(Count(errors, kNoDataFolderLine), 1u) << errors;
+}
+
+// The tests above skip, rather than fail, where the build lies out of the
+// stranger's reach: in a home folder of mode 0700, say.
+TEST(NoDataFolderReach, AStrangerCanRunOnlyAProgramItsFoldersLetItReach) {
+    const std::optional<uid_t> uid = fhtest::StrangerUid();
+    if (!uid) GTEST_SKIP() << "switching to a uid without a passwd entry needs root";
+    const fhtest::TempDir temp;
+    fs::permissions(temp.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+    const struct {
+        const char* home;
+        fs::perms mode;
+        bool runs;
+    } cases[] = {{"open", reachable, true}, {"private", fs::perms::owner_all, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        const fs::path build = temp.path() / c.home / "build";
+        fs::create_directories(build);
+        fs::permissions(build, reachable);
+        fs::permissions(temp.path() / c.home, c.mode);
+        fs::copy_file("/bin/true", build / "true");
+        EXPECT_EQ(fhtest::StrangerCanRun(*uid, (build / "true").string()), c.runs);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,13 @@ std::optional<std::string> RunAsStranger(uid_t uid, const std::string& workDir,
     return result;
 }
 
+bool StrangerCanRun(uid_t uid, const std::string& path) {
+    const std::optional<std::string> answer = RunAsStranger(uid, "/", {}, [&path] {
+        return std::string(::access(path.c_str(), X_OK) == 0 ? "yes" : "no");
+    });
+    return answer == "yes";
+}
+
 StrangerProcess::StrangerProcess(uid_t uid, const std::string& workDir,
                                  const std::vector<std::string>& args,
                                  const std::vector<std::string>& env, const std::string& outputFile,

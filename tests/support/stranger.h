@@ -28,6 +28,10 @@ std::optional<std::string> RunAsStranger(uid_t uid, const std::string& workDir,
                                          const std::vector<std::string>& env,
                                          const std::function<std::string()>& work);
 
+// Whether `uid` may run the program at `path`: a build inside a folder
+// only its owner may enter (a home of mode 0700) is out of its reach.
+bool StrangerCanRun(uid_t uid, const std::string& path);
+
 // A program started as `uid` in `workDir`, with exactly the environment
 // `env`; its standard output and error go into the two files. Killed (and
 // reaped) when the object goes.
