@@ -162,6 +162,7 @@ struct PlaceCase {
     // Expected top-left; -1 for "flush with the monitor's far edge" below.
     CPoint at;
     CPoint farEdge;  // the right and bottom edges the tip lies on, or -1
+    const wchar_t* text = L"按钮提示";
 };
 void PrintTo(const PlaceCase& c, std::ostream* os) {
     *os << c.what;
@@ -176,7 +177,7 @@ TEST_P(TipPlacement, StaysOnTheMonitorAtAllFourEdges) {
     const CPoint client(300, 200);
     owner.MoveWindow(c.pointer.x - client.x, c.pointer.y - client.y, 600, 400);
     // A tip for the whole window (an empty rectangle counts as inside).
-    manager->UpdateTip(TIPID{1, 0}, CRect(), L"按钮提示", 100);
+    manager->UpdateTip(TIPID{1, 0}, CRect(), c.text, 100);
     backend.MouseMove(Owner(), client);
     timers.Advance(300);
     ASSERT_TRUE(popup->IsWindowVisible());
@@ -196,6 +197,10 @@ TEST_P(TipPlacement, StaysOnTheMonitorAtAllFourEdges) {
 }
 
 const CRect kLeft(0, 0, 1920, 1080);
+// Two long paths: a tip some hundreds of pixels wide.
+constexpr wchar_t kLongTip[] =
+    L"/media/holiday videos/2023/the long drive north/clip-0001-from-the-car.mp4 "
+    L"/media/holiday videos/2023/the long drive north/clip-0002-from-the-car.mp4";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TipPlacement,
@@ -218,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 {Screen(kLeft), Screen(CRect(0, 1080, 1920, 2160))},
                                 CPoint(700, 1054),
                                 CPoint(700, 1080),
-                                CPoint(-1, -1)}));
+                                CPoint(-1, -1)},
+                      PlaceCase{"a tip wider than its monitor is narrowed to it",
+                                {Screen(CRect(0, 0, 320, 1080))},
+                                CPoint(300, 500),
+                                CPoint(0, 524),
+                                CPoint(320, -1),
+                                kLongTip}));
 
 // A tip taller than the room on either side of the pointer is cut to the
 // larger room, next to the pointer and never over it.
