@@ -3,10 +3,12 @@
 // window's intake, starts them all as its start button does with the chosen
 // settings, waits for the batch and prints one line per row and a summary. Exit code 0 when every
 // input became a row and every row succeeded. SIGINT, SIGTERM and SIGHUP stop the batch as the stop
-// button does, and a stop during the walk or the analysis starts nothing. With FH_SERVICE_BASE set,
-// the online services start as in the program: the configuration is fetched and every finished job
-// sends its usage event when the service's log switch is on.
+// button does, and so does the report's reader going (a closed pipe); a stop during the walk or the
+// analysis starts nothing. With FH_SERVICE_BASE set, the online services start as in the program:
+// the configuration is fetched and every finished job sends its usage event when the service's log
+// switch is on.
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
@@ -94,7 +96,7 @@ void Usage(std::FILE* stream) {
         "Prints one line per row and a summary; in names, a backslash, a line end\n"
         "and a tab are written as \\\\, \\n and \\t. Exit code 0 when every input\n"
         "became a row and every row succeeded, 1 otherwise (a run stopped by a\n"
-        "signal among them), 2 for bad options.\n",
+        "signal or by the report's reader going among them), 2 for bad options.\n",
         stream);
 }
 
@@ -375,10 +377,18 @@ private:
 // later signal changes nothing, no other signal ends the watch, and one
 // ignored at start (nohup, a script's background job) stays ignored. Made
 // before any other thread, so that every thread inherits the blocked
-// signals.
+// signals. The reader of the report going (`batch_run ... | head -1`)
+// stops the run too: SIGPIPE is ignored, so a write into the closed pipe
+// fails (EPIPE) instead of ending the process with its jobs' work files
+// left, and the watch sees the pipe close.
 class SignalWatcher {
 public:
     explicit SignalWatcher(std::stop_source& stop) {
+        std::signal(SIGPIPE, SIG_IGN);
+        // Looked at before any descriptor of ours could take a closed one's number.
+        for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+            report_fds_.push_back(fcntl(fd, F_GETFD) >= 0 ? fd : -1);
+        }
         sigemptyset(&signals_);
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
             // A blocked signal would reach the watch even when ignored.
@@ -408,16 +418,31 @@ public:
 
     // The first stop signal; 0 while none came.
     int First() const { return first_.load(); }
+    // Whether a stop signal came or the report's reader went.
+    bool Stopped() const { return First() != 0 || report_lost_.load(); }
 
 private:
     void Watch(std::stop_source& stop) {
-        pollfd fds[] = {{signals_fd_.Get(), POLLIN, 0}, {end_fd_.Get(), POLLIN, 0}};
+        // Standard output and error are watched for nothing but their end:
+        // a pipe without a reader, a socket or terminal hung up.
+        std::vector<pollfd> fds = {{signals_fd_.Get(), POLLIN, 0}, {end_fd_.Get(), POLLIN, 0}};
+        for (const int fd : report_fds_) fds.push_back({fd, 0, 0});
         while (true) {
-            if (poll(fds, std::size(fds), -1) < 0) {
+            if (poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if ((fds[1].revents & POLLIN) != 0) return;
+            for (size_t i = 2; i < fds.size(); ++i) {
+                if (fds[i].revents == 0) continue;
+                // Told once: poll would tell it again at once, for ever.
+                fds[i].fd = -1;
+                if ((fds[i].revents & (POLLERR | POLLHUP)) != 0) {
+                    report_lost_ = true;
+                    stop.request_stop();
+                }
+            }
+            if ((fds[0].revents & POLLIN) == 0) continue;
             signalfd_siginfo info{};
             if (read(signals_fd_.Get(), &info, sizeof info) != sizeof info) continue;
             int none = 0;
@@ -427,11 +452,19 @@ private:
     }
 
     sigset_t signals_{};
+    std::vector<int> report_fds_;  // -1 for one closed at start
     platform::UniqueFd signals_fd_;
     platform::UniqueFd end_fd_;
     std::atomic<int> first_{0};
+    std::atomic<bool> report_lost_{false};
     std::thread thread_;
 };
+
+// Whether every line of the report reached its reader; what standard
+// output still holds is written first.
+bool ReportWritten() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::ferror(stderr) == 0;
+}
 
 // The batch's questions before a start have nobody to answer them: they are
 // printed and answered with the second button (the tip's "no").
@@ -507,7 +540,7 @@ int main(int argc, char** argv) {
                     skipped, found - taken, took.count(), ResidentKb());
         rows.clear();
         DeleteFolderFiles(GetCacheDirPath());
-        return skipped == 0 && watcher.First() == 0 ? 0 : 1;
+        return skipped == 0 && !watcher.Stopped() && ReportWritten() ? 0 : 1;
     }
 
     JobReports reports(options.session, options.reportJobs, stop.get_token());
@@ -547,7 +580,7 @@ int main(int argc, char** argv) {
         tally.succeeded = result.succeeded;
         std::printf("%s\n", FormatBatchTally(tally).c_str());
         const bool allDone = !rows.empty() && succeeded == static_cast<int>(rows.size());
-        exitCode = skipped == 0 && allDone && watcher.First() == 0 ? 0 : 1;
+        exitCode = skipped == 0 && allDone && !watcher.Stopped() ? 0 : 1;
     }
     if (options.reportJobs) {
         ReportJobs("batch_ended", reports.StartTime());
@@ -555,5 +588,5 @@ int main(int argc, char** argv) {
     // Stops the logger first: queued usage events leave within its bound.
     CBLLUserMgr::ReleaseInstance();
     DeleteFolderFiles(GetCacheDirPath());
-    return exitCode;
+    return ReportWritten() ? exitCode : 1;
 }

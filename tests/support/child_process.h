@@ -39,6 +39,9 @@ public:
 
     // Reads the captured output until `line` comes whole or the output ends.
     bool WaitForLine(const std::string& line);
+    // Stops reading the captured output, as a reader that went (`| head -1`):
+    // the child's writes into it fail from now on.
+    void CloseOutput() { m_output.Reset(); }
     // The raw wait status once the child has ended within the time.
     std::optional<int> WaitStatus(std::chrono::milliseconds limit);
     // The exit code once the child has ended within the time; nothing when

@@ -27,6 +27,7 @@ extern "C" {
 #include "support/deep_tree.h"
 #include "support/poll_until.h"
 #include "support/program_log.h"
+#include "support/silent_share.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
 
@@ -459,6 +460,83 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     EXPECT_EQ(jobtest::ReadFile((in_ / "b.mp4").string()), source_);
 }
 
+// Whether `signal` waits in the process's queue: sent and not yet taken (a
+// signal the process ignores never waits; one it blocks waits for its watch).
+bool Pending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
+// The reader of the report going while the jobs run (`batch_run --report-jobs
+// ... 2>&1 | head -1`) stops the run as a signal does: it ends with 1, every
+// job stopped, no work file and no half output left.
+TEST_F(BatchRunTest, AReportReaderThatGoesStopsTheRunAndLeavesNothingBehind) {
+    const fs::path out = dir_.path() / "out";
+    fs::create_directories(out);
+    fhtest::ChildProcess run(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", BatchRunPath(), "--report-jobs", "--out",
+         out.string(), "--subdir", "0", "--jobs", "2", in_.string()},
+        {.captureOutput = true});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForWork(out));
+    run.CloseOutput();
+
+    const std::optional<int> status = run.WaitStatus(fhtest::Scaled(60s));
+    ASSERT_TRUE(status.has_value()) << "still running after its reader went";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(IsWorkFileName(name)) << name;
+        EXPECT_TRUE(Plays(entry.path())) << name;
+    }
+    EXPECT_EQ(jobtest::ReadFile((in_ / "a.mp4").string()), source_);
+}
+
+// A signal that is not a stop signal, one ignored at start (SIGUSR1 from a
+// wrapper that ignores it) or one ignored by default (the terminal resized),
+// leaves the stop watch on: SIGTERM after it still stops the run.
+TEST_F(BatchRunTest, AnotherSignalLeavesTheStopWatchOn) {
+    struct Case {
+        const char* what;
+        const char* ignoredAtStart;  // for the shell's trap; empty: nothing
+        int signal;
+    };
+    for (const Case& c :
+         {Case{"SIGUSR1 ignored at start", "USR1", SIGUSR1}, Case{"SIGWINCH", "", SIGWINCH}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir_.path() / ("out-" + std::to_string(c.signal));
+        fs::create_directories(out);
+        const fs::path log = dir_.path() / "log.txt";
+        const fs::path errors = dir_.path() / "log.txt.err";
+        const std::string trap =
+            *c.ignoredAtStart != '\0' ? std::string("trap '' ") + c.ignoredAtStart + "; " : "";
+        const std::string script = trap + "exec \"$0\" \"$@\"";
+        fhtest::ChildProcess run({"/bin/sh", "-c", script, BatchRunPath(), "--out", out.string(),
+                                  "--subdir", "0", "--jobs", "2", in_.string()},
+                                 {.errorFile = errors.string(), .outputFile = log.string()});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(WaitForWork(out));
+        run.Signal(c.signal);
+        ASSERT_TRUE(
+            fhtest::PollUntil([&] { return !Pending(run.Pid(), c.signal); }, fhtest::Scaled(10s)));
+        run.Signal(SIGTERM);
+
+        const std::optional<int> status = run.WaitStatus(fhtest::Scaled(30s));
+        ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_NE(jobtest::ReadFile(log.string()).find("cancelled=2"), std::string::npos)
+            << jobtest::ReadFile(log.string()) << jobtest::ReadFile(errors.string());
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+}
+
 // Whether the process has a file under `folder` open: its analysis has begun.
 bool OpensFileUnder(pid_t pid, const fs::path& folder) {
     const std::string prefix = folder.string() + "/";
@@ -609,6 +687,53 @@ TEST(BatchRunStopTest, AStoppedAnalysisAccountsForEveryFileAndIsNoSuccess) {
     }
 }
 
+// A stop while the walk is still going (held by a share that stopped
+// answering, after a folder of clips and before another) counts every file
+// the walk had found as left, analyses none of them and walks no further.
+TEST(BatchRunStopTest, AStopDuringTheWalkCountsTheFilesItFoundAsLeft) {
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    constexpr size_t kClips = 200;
+    const fs::path tree = dir.path() / "tree";
+    // Walked in a file manager's order: the clips, the share, the rest.
+    MakeLinkedClips(tree / "clips", kClips);
+    const fs::path mountPoint = tree / "share";
+    fs::create_directories(mountPoint);
+    MakeLinkedClips(tree / "unwalked", 3);
+    const fs::path log = dir.path() / "log.txt";
+    const fs::path errors = dir.path() / "log.txt.err";
+    std::optional<fhtest::ChildProcess> run;
+    // Made after the run, so it goes first and lets the walk go.
+    fhtest::SilentShare share(mountPoint);
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+    run.emplace(
+        std::vector<std::string>{BatchRunPath(), "--analyse-only", tree.string()},
+        fhtest::ChildProcess::Options{.errorFile = errors.string(), .outputFile = log.string()});
+    ASSERT_TRUE(run->Started());
+    ASSERT_TRUE(share.WaitForHeldRequest(fhtest::Scaled(60s)))
+        << "the walk never reached the share";
+    run->Signal(SIGTERM);
+    // Taken by the stop watch before the walk goes on.
+    ASSERT_TRUE(
+        fhtest::PollUntil([&] { return !Pending(run->Pid(), SIGTERM); }, fhtest::Scaled(10s)));
+    share.Release();
+
+    const std::optional<int> status = run->WaitStatus(fhtest::Scaled(60s));
+    ASSERT_TRUE(status.has_value()) << "still running once the share let the walk go";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string printed = jobtest::ReadFile(log.string());
+    size_t analysed = 0;
+    size_t skipped = 0;
+    size_t left = 0;
+    ASSERT_EQ(std::sscanf(printed.c_str(), "analysed=%zu skipped=%zu left=%zu", &analysed, &skipped,
+                          &left),
+              3)
+        << printed << jobtest::ReadFile(errors.string());
+    EXPECT_EQ(analysed, 0u) << printed;
+    EXPECT_EQ(left, kClips) << printed;
+}
+
 // A stop signal ignored at start (nohup, a script's background job) stays
 // ignored: the batch runs to its end.
 TEST(BatchRunStopTest, SignalsIgnoredAtStartStayIgnored) {
@@ -625,13 +750,12 @@ TEST(BatchRunStopTest, SignalsIgnoredAtStartStayIgnored) {
     ASSERT_EQ(std::system(make.c_str()), 0);
     const fs::path log = dir.path() / "log.txt";
     const fs::path errors = dir.path() / "log.txt.err";
-    fhtest::ChildProcess run({"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" \"$@\"",
+    fhtest::ChildProcess run({"/bin/sh", "-c", "trap '' HUP INT TERM; exec \"$0\" \"$@\"",
                               BatchRunPath(), "--out", out.string(), "--subdir", "0", in.string()},
                              {.errorFile = errors.string(), .outputFile = log.string()});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitForWork(out));
-    run.Signal(SIGHUP);
-    run.Signal(SIGINT);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) run.Signal(signal);
     const std::optional<int> status = run.WaitStatus(fhtest::Scaled(120s));
     ASSERT_TRUE(status.has_value()) << "still running";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
