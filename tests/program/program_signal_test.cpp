@@ -213,28 +213,38 @@ TEST(ProgramSignalPairTest, ASecondSignalDuringTheShutDownChangesNothing) {
 }
 
 // A stop signal ignored at start (nohup, a script's background job) stays
-// ignored: SIGHUP and SIGINT pass the program by, and SIGTERM after them
-// is the one that ends it.
+// ignored: the ignored ones pass the program by, and the one after them
+// that is not ignored is the one that ends it.
 TEST(ProgramSignalPairTest, SignalsIgnoredAtStartStayIgnored) {
-    ProgramHome home;
-    const fs::path source = home.Dir() / "long.mp4";
+    const fhtest::TempDir sources;
+    const fs::path source = sources.path() / "long.mp4";
     MakeLongSource(source);
-    fhtest::ChildProcess program({"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" \"$1\"",
-                                  FH_JOB_DRIVER_PATH, source.string()},
-                                 {.env = home.Env(), .captureOutput = true});
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
-    program.Signal(SIGHUP);
-    program.Signal(SIGINT);
-    // Time for a signal taken over to end the loop before the next comes.
-    std::this_thread::sleep_for(200ms);
-    program.Signal(SIGTERM);
+    struct Case {
+        const char* ignored;  // for the shell's trap
+        std::vector<int> sent;
+        int ending;
+    };
+    for (const Case& c : {Case{"HUP INT", {SIGHUP, SIGINT}, SIGTERM},
+                          Case{"TERM HUP", {SIGTERM, SIGHUP}, SIGINT}}) {
+        SCOPED_TRACE(c.ignored);
+        ProgramHome home;
+        fhtest::ChildProcess program(
+            {"/bin/sh", "-c", std::string("trap '' ") + c.ignored + "; exec \"$0\" \"$1\"",
+             FH_JOB_DRIVER_PATH, source.string()},
+            {.env = home.Env(), .captureOutput = true});
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
+        for (const int signal : c.sent) program.Signal(signal);
+        // Time for a signal taken over to end the loop before the next comes.
+        std::this_thread::sleep_for(200ms);
+        program.Signal(c.ending);
 
-    const std::optional<int> status = program.WaitStatus(120s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
-    EXPECT_EQ(NamesStartingWith(home.Out(), ".fvc-part."), std::vector<std::string>{});
+        const std::optional<int> status = program.WaitStatus(120s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + c.ending);
+        EXPECT_EQ(NamesStartingWith(home.Out(), ".fvc-part."), std::vector<std::string>{});
+    }
 }
 
 // Whether another process holds the lock file at `path`.
