@@ -199,6 +199,8 @@ LRESULT CMainDlg::OnBatchFinished(UINT /*msg*/, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainDlg::ShowBatchReport(const BatchResult& record) {
+    // An end handled first took this batch's record and reported it.
+    if (record.finished == 0) return;
     std::vector<std::wstring> failures;
     for (const JobFailure& failure : record.failures) {
         failures.push_back(failure.text + L"\n" + failure.sourcePath);

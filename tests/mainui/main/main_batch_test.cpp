@@ -422,6 +422,29 @@ TEST_F(MainBatchTest, EveryBatchReportsOnlyItsOwnRows) {
     }
 }
 
+// A batch's end that comes after another end took its record and reported
+// it (a start whose rows all failed, just after a job's end): no second,
+// empty report.
+TEST_F(MainBatchTest, ABatchAlreadyReportedIsNotReportedAgain) {
+    auto main = Open();
+    bool opened = false;
+    kittest::ModalScript script(40000);
+    script.Then([&] {
+        SHostWnd* dlg = SHostWnd::FromHwnd(CMgrDlgRecall::Instance().GetOwnerWindow());
+        if (!dlg || dlg->GetHwnd() == main->GetHwnd() || !dlg->FindChildByName(L"btn_ok")) {
+            return false;
+        }
+        opened = true;
+        Click(dlg->GetHwnd(), CentreOf(dlg->FindChildByName(L"btn_ok")));
+        return true;
+    });
+    script.Start();
+    main->PostMessage(WM_BATCH_FINISHED, 0, 1);
+    ProcessPending();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(InPage(*main, L"btn_video_start")->GetID(), kIdStartAll);
+}
+
 TEST_F(MainBatchTest, TheResultFolderIsTheFirstSucceededRowsOne) {
     for (const bool nextToSource : {false, true}) {
         for (const bool subFolder : {false, true}) {
