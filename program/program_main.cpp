@@ -14,7 +14,7 @@
 #include "app/output/app_folders.h"
 #include "app/startup/command_line_files.h"
 #include "app/startup/hw_encoder_check.h"
-#include "app/startup/leftover_work_files.h"
+#include "app/startup/output_folder_check.h"
 #include "app/startup/startup_pipe.h"
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
@@ -28,6 +28,7 @@
 #include "online/update_result.h"
 #include "platform/utf.h"
 #include "program/after_first_paint.h"
+#include "program/exit_watch.h"
 #include "program/program_log.h"
 #include "program/program_online.h"
 #include "program/program_ui.h"
@@ -42,6 +43,9 @@ namespace fs = std::filesystem;
 
 constexpr wchar_t kInstanceName[] = L"FHVideoCompressor";
 constexpr wchar_t kProductTitle[] = L"Fernhollow Video Compressor";
+// A library ended the process with exit() (the X connection broke): the
+// code of a start without a display.
+constexpr int kLibraryExitCode = 1;
 // A later copy waits this long for the first copy to take its files: a cold
 // start of the first copy may take seconds.
 constexpr uint32_t kRaiseTimeoutMs = 10000;
@@ -89,6 +93,10 @@ int RunWindow(int argc, char** argv) {
     kit::qt::QtBackend::PrepareEnvironment();
     auto platformGuard =
         std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "FHVideoCompressor");
+    // Once the window exists, an exit() from a library (the X connection
+    // broken) takes the window's one way out; made before the application
+    // so that it watches until the application has gone too.
+    ExitWatch exitWatch;
     QApplication qapp(argc, argv);
     platformGuard.reset();
     // The web engine's start-up report (GL and flags, two dozen lines) stays
@@ -151,8 +159,9 @@ int RunWindow(int argc, char** argv) {
         // progress and shows the window.
         MainServices services = online.MakeMainServices(configPath);
         services.updateResult = updateResult;
+        // The window checks the stored output folder and removes the work
+        // files a killed run left there, off this thread.
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
-        RemoveLeftoverWorkFiles(mainDlg.Settings());
         const bool created = mainDlg.CreateMain() != nullptr;
         if (!created) {
             GetStartupPipe().SendExit();
@@ -173,15 +182,29 @@ int RunWindow(int argc, char** argv) {
                 mainDlg.OpenFiles(std::move(handed));
             });
             if (!files.empty()) mainDlg.OpenFiles(files);
+            // Every end of the window takes this one way, once: its close, a
+            // stop signal, the display lost (a library's exit()). Later
+            // copies are no longer raised; the window's work ends (jobs
+            // stopped and waited for, settings written, work folders
+            // emptied); the lock and socket go last, so a new start reads
+            // the settings as this copy leaves them.
+            const auto endWindow = [&](int code) {
+                raise->SetMainWindow(nullptr);
+                raise->SetFilesFn({});
+                mainDlg.EndWork();
+                guard.Close();
+                return code;
+            };
+            exitWatch.SetEnd([&endWindow] {
+                // A stop signal taken before keeps its code.
+                const int signal = FirstStopSignal();
+                return endWindow(signal != 0 ? 128 + signal : kLibraryExitCode);
+            });
             const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
-            result = app.Run(mainDlg.GetHwnd());
-            raise->SetMainWindow(nullptr);
-            raise->SetFilesFn({});
-            // A new start gets a window of its own at once, whatever this
-            // copy's end may still wait for; the settings come first, so it
-            // reads them as this copy leaves them.
-            mainDlg.Settings().Save();
-            guard.Close();
+            result = endWindow(app.Run(mainDlg.GetHwnd()));
+            // Everything that matters is written: an exit() during the rest
+            // of the shut-down ends the process with this code at once.
+            exitWatch.SetEnd([result] { return result; });
         }
     }
     // The service's threads end while the program's objects still exist.
@@ -194,10 +217,10 @@ int RunWindow(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
     CatchStopSignals();
     const int result = RunWindow(argc, argv);
-    // Everything that matters is written by now. A walk held inside a file
-    // system that stopped answering would hold the exit for ever, and one
-    // still ending must not meet the statics going.
-    if (BackgroundWalk::Running() > 0) {
+    // Everything that matters is written by now. A walk or an output folder
+    // check held inside a file system that stopped answering would hold the
+    // exit for ever, and one still ending must not meet the statics going.
+    if (BackgroundWalk::Running() > 0 || OutputFolderCheck::Running() > 0) {
         std::fflush(nullptr);
         std::_Exit(result);
     }

@@ -10,10 +10,14 @@
 //   definitions, the main window with its caption and bottom bars and its
 //   settings dialogs (start-up progress on the start-up pipe meanwhile), and
 //   its message loop;
-//   shut-down: the main window (settings saved, work folders emptied, jobs
-//   ended), the account service, the global definitions, the translation,
+//   shut-down: the main window's work (jobs stopped and waited for,
+//   settings saved, work folders emptied), the single-instance lock, the
+//   main window, the account service, the global definitions, the translation,
 //   the application, the web engine, the crash catcher.
 //
-// The result is the loop's (0 after the user confirmed the exit).
+// The result is the loop's (0 after the user confirmed the exit, 128 + the
+// signal after a stop signal); an exit() from a library while the window
+// lives (the display lost) ends the process through the same shut-down of
+// the window with 1.
 
 int RunProgram(int argc, char** argv);

@@ -38,9 +38,7 @@ CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
 }
 
 CMainDlg::~CMainDlg() {
-    m_settings.Save();
-    DeleteFolderFiles(GetTempDirPath());
-    DeleteFolderFiles(GetCacheDirPath());
+    EndWork();
     if (m_dropTarget) m_dropTarget->ClearHandler();
     // The view lets the adapter go before the rows do.
     if (m_listView) m_listView->SetAdapter(nullptr);
@@ -50,6 +48,18 @@ CMainDlg::~CMainDlg() {
     }
     m_captionHandler.reset();
     m_bottomHandler.reset();
+}
+
+void CMainDlg::EndWork() {
+    if (m_workEnded) return;
+    m_workEnded = true;
+    StopWalks();
+    if (FileAdapter* list = List()) list->StopAll();
+    // The jobs may still write into the work folders.
+    m_jobs.ReleasePool();
+    m_settings.Save();
+    DeleteFolderFiles(GetTempDirPath());
+    DeleteFolderFiles(GetCacheDirPath());
 }
 
 HWND CMainDlg::CreateMain() {

@@ -17,9 +17,9 @@
 //   app.Run(main.GetHwnd());         // ends with 0 once the user confirms the exit
 //
 // Settings: one copy of the settings store, read at construction, edited by
-// every control, written to the file when the window object goes (the
-// preferences are written at once). The work folders "temp" and "cache" are
-// emptied then too. UI thread only.
+// every control, written to the file once when the window's work ends
+// (EndWork, or the window object going; the preferences are written at
+// once). The work folders "temp" and "cache" are emptied then too. UI thread only.
 
 #include <atomic>
 #include <deque>
@@ -82,7 +82,7 @@ class CMainDlg : public kit::SDlgBaseWnd,
 public:
     // Reads the settings from `configPath` (the file is created when missing).
     CMainDlg(const std::wstring& configPath, MainWindowSeams seams);
-    // Saves the settings, empties the work folders, lets the bars' handlers
+    // Ends the work (EndWork) unless that was done, lets the bars' handlers
     // go, then the jobs (the pool before the job manager).
     ~CMainDlg() override;
     CMainDlg(const CMainDlg&) = delete;
@@ -99,6 +99,11 @@ public:
     // The close request of every path (button, window system, menu): a
     // notice while jobs run, else the exit question; yes ends the loop.
     void RequestClose();
+    // The end of the window's work, whatever ends the program, once: walks
+    // and running jobs stopped, the job threads waited for (stopped jobs
+    // remove their work files), then the settings written and the work
+    // folders emptied. Later calls do nothing.
+    void EndWork();
     // The updater was started: the next close request asks no question.
     void AcceptUpdate() { m_updateAccepted = true; }
     // Whether compression jobs are registered.
@@ -354,6 +359,7 @@ private:
     std::wstring m_gifLastText;              // the GIF size text last accepted
     int m_outputDirChoice = 0;               // the output folder choice before "Customize"
     bool m_updateAccepted = false;
+    bool m_workEnded = false;
     kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open
     std::optional<BatchResult> m_reportAfterTip;         // the report held until it closed
     std::atomic<int32_t> m_sessionShown{kSessionVideo};  // for the jobs' usage events

@@ -17,9 +17,13 @@ int AskInTip(const BatchQuestion& question) {
 }  // namespace
 
 MainJobs::~MainJobs() {
-    ShareCode::ThreadPoolF::Release();
+    ReleasePool();
     m_batch.reset();
     m_list = nullptr;
+}
+
+void MainJobs::ReleasePool() {
+    ShareCode::ThreadPoolF::Release();
 }
 
 FileAdapter& MainJobs::Create(kit::SMCListViewEx* view, IFileListOwner* listOwner,

@@ -33,6 +33,9 @@ public:
     FileAdapter* List() const { return m_list; }
     BatchControl* Batch() const { return m_batch.get(); }
 
+    // Stops the pool and waits for its workers: queued jobs are dropped
+    // (they report to the manager), running ones end. Again: nothing.
+    void ReleasePool();
     // The most jobs that run at once, held to 1..3.
     void SetMissionLimit(int32_t count);
     int32_t GetMissionLimit() const { return m_limit; }

@@ -3,7 +3,9 @@
 // a normal close does, within 2 s, with 128 + the signal, with its settings
 // written and no work file left behind. A path no
 // file system takes, given on the command line, is refused in the report
-// at once rather than holding the window.
+// at once rather than holding the window. Losing its display (the server
+// ended, its client killed through the server) stops it the same way, with
+// exit code 1 and no crash.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,12 +20,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/output/pending_output.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/test_media.h"
+#include "tests/support/x_desktop.h"
 #include "tests/support/x_server.h"
 #include "tests/support/x_windows.h"
 
@@ -40,17 +44,8 @@ constexpr char kReportTitle[] = "Tips";
 
 enum class State { idle, report, hugePathReport, batch };
 
-struct StopCase {
-    const char* name;
-    State state;
-    int signal;
-};
-
-void PrintTo(const StopCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class ProgramStop : public ::testing::TestWithParam<StopCase> {
+// The program in a home of its own on an X server of its own.
+class ProgramOnItsServer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (access("/usr/bin/Xvfb", X_OK) != 0)
@@ -80,13 +75,25 @@ protected:
     }
 
     fs::path Out() const { return m_home.path() / "out"; }
-    fs::path Settings() const {
-        return m_home.path() / "data" / "FHVideoCompressor" / "config.ini";
-    }
+    fs::path DataDir() const { return m_home.path() / "data" / "FHVideoCompressor"; }
+    fs::path Settings() const { return DataDir() / "config.ini"; }
+    fs::path Home() const { return m_home.path(); }
     std::string File(const std::string& name) const { return m_home.File(name); }
+    fhtest::XServer& Server() { return *m_server; }
 
     bool WaitForWindow(const std::string& title, std::chrono::seconds limit) {
         return fhtest::PollUntil([&] { return fhtest::FindWindow(display, title) != 0; }, limit);
+    }
+
+    // The job driver with a 60 s source: its job runs far longer than a test.
+    std::vector<std::string> JobDriverArgs() {
+        const std::string source = File("long.mp4");
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=60 "
+            "-c:v mpeg4 -q:v 5 '" +
+            source + "'";
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        return {FH_JOB_DRIVER_PATH, source};
     }
 
     Display* display = nullptr;
@@ -96,6 +103,18 @@ private:
     fhtest::TempDir m_home;
     std::unique_ptr<fhtest::XServer> m_server;
 };
+
+struct StopCase {
+    const char* name;
+    State state;
+    int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramStop : public ProgramOnItsServer, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(ProgramStop, EndsWithinTwoSecondsAsACloseDoes) {
     const StopCase& c = GetParam();
@@ -111,16 +130,10 @@ TEST_P(ProgramStop, EndsWithinTwoSecondsAsACloseDoes) {
             // 100 000 bytes: longer than any name or path a file system takes.
             args.push_back(File(std::string(99000, 'a') + ".mp4"));
             break;
-        case State::batch: {
-            const std::string source = File("long.mp4");
-            const std::string make =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=60 "
-                "-c:v mpeg4 -q:v 5 '" +
-                source + "'";
-            ASSERT_EQ(std::system(make.c_str()), 0);
-            args = {FH_JOB_DRIVER_PATH, source};
+        case State::batch:
+            args = JobDriverArgs();
+            ASSERT_FALSE(HasFailure());
             break;
-        }
     }
     fhtest::ChildProcess program(args, {.env = env, .captureOutput = c.state == State::batch});
     ASSERT_TRUE(program.Started());
@@ -166,5 +179,138 @@ INSTANTIATE_TEST_SUITE_P(States, ProgramStop,
                          [](const ::testing::TestParamInfo<StopCase>& tested) {
                              return std::string(tested.param.name);
                          });
+
+// How the display goes: the server ended (a display manager at logout),
+// then the logout's SIGTERM and SIGHUP; or the window's client killed
+// through the server (a window manager's kill, xkill).
+enum class Loss { serverEnded, serverEndedThenSignals, clientKilled };
+
+struct LossCase {
+    const char* name;
+    State state;  // idle or batch
+    Loss loss;
+    bool windowManager;
+};
+
+void PrintTo(const LossCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramDisplayLost : public ProgramOnItsServer,
+                           public ::testing::WithParamInterface<LossCase> {
+protected:
+    // Names in `folder` and below that start with `prefix`.
+    static std::vector<std::string> NamesStartingWith(const fs::path& folder,
+                                                      const std::string& prefix) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
+    static std::vector<std::string> FilesBelow(const fs::path& folder) {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_regular_file()) files.push_back(it->path().string());
+        }
+        return files;
+    }
+    static std::string ReadAll(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// The display going away ends the program as a stop signal does: the job
+// stopped at once with nothing left under a real name or as a work file,
+// the settings written whole, the work folders emptied, the lock's socket
+// gone, and an exit with 1 rather than a crash.
+TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
+    const LossCase& c = GetParam();
+    std::unique_ptr<fhtest::XDesktop> desktop;
+    if (c.windowManager) {
+        const std::string missing = fhtest::XDesktop::Missing(fhtest::XDesktop::Compositor::none);
+        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/deps.sh)";
+        desktop = std::make_unique<fhtest::XDesktop>(display, Server().Name(),
+                                                     fhtest::XDesktop::Compositor::none);
+        ASSERT_EQ(desktop->Problem(), "");
+    }
+    // An out-of-range page, put right in memory at the start: written back
+    // only by the settings' save at the end.
+    std::ofstream(Settings()) << "[PUBLIC]\noutput=" << Out().string()
+                              << "\nsessiontype=7\n[VIDEO]\ncmode=2\n";
+    for (const char* folder : {"temp", "cache"}) {
+        fs::create_directories(DataDir() / folder);
+        std::ofstream(DataDir() / folder / "left.tmp") << "work of this run";
+    }
+    const std::vector<std::string> args =
+        c.state == State::batch ? JobDriverArgs() : std::vector<std::string>{FH_PROGRAM_PATH};
+    ASSERT_FALSE(HasFailure());
+    const std::string errors = File("errors.txt");
+    fhtest::ChildProcess program(
+        args, {.env = env, .errorFile = errors, .captureOutput = c.state == State::batch});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForWindow(kMainTitle, 60s)) << "the main window did not appear";
+    if (c.state == State::batch) {
+        ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
+    }
+
+    if (c.loss == Loss::clientKilled) {
+        const Window main = fhtest::FindWindow(display, kMainTitle);
+        ASSERT_NE(main, 0u);
+        XKillClient(display, main);
+        XSync(display, False);
+    } else {
+        // This connection would break too.
+        XCloseDisplay(display);
+        display = nullptr;
+        Server().Stop();
+    }
+    if (c.loss == Loss::serverEndedThenSignals) {
+        std::this_thread::sleep_for(200ms);
+        program.Signal(SIGTERM);
+        program.Signal(SIGHUP);
+    }
+    const std::optional<int> status = program.WaitStatus(fhtest::Scaled(2s));
+    ASSERT_TRUE(status.has_value()) << "still running 2 s after the display went";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n"
+                                    << ReadAll(errors);
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << ReadAll(errors);
+
+    EXPECT_EQ(NamesStartingWith(Home() / "cache" / "dravesk", "crash-"),
+              std::vector<std::string>{});
+    const std::string settings = ReadAll(Settings());
+    EXPECT_NE(settings.find("sessiontype=1\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("cmode=2\n"), std::string::npos) << settings;
+    EXPECT_EQ(NamesStartingWith(DataDir(), ".config.ini."), std::vector<std::string>{});
+    EXPECT_EQ(FilesBelow(DataDir() / "temp"), std::vector<std::string>{});
+    EXPECT_EQ(FilesBelow(DataDir() / "cache"), std::vector<std::string>{});
+    // The stopped job leaves neither a work file nor an output.
+    EXPECT_EQ(FilesBelow(Out()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(Home() / "run" / "FHVideoCompressor.sock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, ProgramDisplayLost,
+    ::testing::Values(LossCase{"idle_server_ended", State::idle, Loss::serverEnded, false},
+                      LossCase{"idle_server_ended_under_a_window_manager", State::idle,
+                               Loss::serverEnded, true},
+                      LossCase{"idle_server_ended_then_signals", State::idle,
+                               Loss::serverEndedThenSignals, false},
+                      LossCase{"idle_client_killed", State::idle, Loss::clientKilled, false},
+                      LossCase{"idle_client_killed_under_a_window_manager", State::idle,
+                               Loss::clientKilled, true},
+                      LossCase{"job_server_ended", State::batch, Loss::serverEnded, false},
+                      LossCase{"job_server_ended_then_signals_under_a_window_manager", State::batch,
+                               Loss::serverEndedThenSignals, true},
+                      LossCase{"job_client_killed", State::batch, Loss::clientKilled, false}),
+    [](const ::testing::TestParamInfo<LossCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 }  // namespace

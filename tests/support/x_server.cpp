@@ -45,10 +45,14 @@ std::vector<std::string> XServer::ClientEnv() const {
 }
 
 XServer::~XServer() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    Stop();
+}
+
+void XServer::Stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
 }
 
 std::string UnusedDisplayName() {

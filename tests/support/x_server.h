@@ -24,6 +24,9 @@ public:
 
     // ":N", or empty.
     const std::string& Name() const { return m_display; }
+    // Ends the server now, as a display manager does at logout: every
+    // client's connection breaks. The session bus stays.
+    void Stop();
     // Why the session bus does not run, or empty.
     const std::string& BusProblem() const { return m_bus.Problem(); }
     // DISPLAY and DBUS_SESSION_BUS_ADDRESS for a client's environment.

@@ -520,6 +520,39 @@ TEST_F(MainWindowTest, AWindowGoneBeforeItsObjectStillKeepsTheSettings) {
     EXPECT_EQ(main->Settings().sessiontype, kSessionGif);
 }
 
+// The window's work ends once, whichever way the program ends. A new copy
+// may run as soon as it has (the single-instance lock goes next): the
+// object's own end then neither writes the settings over that copy's nor
+// empties the work folders under it.
+TEST_F(MainWindowTest, TheWorkEndsOnceAndLeavesANewCopysFilesAlone) {
+    namespace fs = std::filesystem;
+    const fs::path config = platform::WideToUtf8(ConfigPath());
+    const fs::path temp = platform::WideToUtf8(GetTempDirPath());
+    const fs::path cache = platform::WideToUtf8(GetCacheDirPath());
+    fs::create_directories(temp);
+    fs::create_directories(cache);
+    std::ofstream(temp / "1.png") << "this copy's";
+    auto main = OpenMain();
+    ClickNamed(*main, L"tag_gif");
+
+    main->EndWork();
+    OutParamManager onDisk(ConfigPath());
+    onDisk.Load();
+    EXPECT_EQ(onDisk.sessiontype, kSessionGif);
+    EXPECT_TRUE(fs::is_empty(temp));
+
+    onDisk.sessiontype = kSessionVideo;
+    onDisk.Save();
+    const std::string newSettings = ReadText(config);
+    std::ofstream(temp / "2.png") << "the new copy's";
+    std::ofstream(cache / "download.part") << "the new copy's";
+    main->EndWork();
+    main.reset();
+    EXPECT_EQ(ReadText(config), newSettings);
+    EXPECT_EQ(ReadText(temp / "2.png"), "the new copy's");
+    EXPECT_EQ(ReadText(cache / "download.part"), "the new copy's");
+}
+
 // The settings dialogs' seam: records what the window asks and answers as
 // the test says.
 class ScriptedDialogs : public IMainDialogs {
