@@ -8,10 +8,45 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace fhtest {
+
+namespace {
+
+// The process of the thread `tid` and that process's parent, from
+// /proc/TID/status; nothing once it has gone.
+bool ProcessAndParent(pid_t tid, pid_t& process, pid_t& parent) {
+    std::ifstream status("/proc/" + std::to_string(tid) + "/status");
+    process = 0;
+    parent = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Tgid:", 0) == 0) process = std::stoi(line.substr(5));
+        if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
+    }
+    return process > 0;
+}
+
+// Whether the thread that made a request (the header's pid: a thread id, 0
+// for the kernel's own) belongs to this process or one it started.
+bool UnderTest(pid_t tid) {
+    const pid_t self = ::getpid();
+    pid_t process = 0;
+    pid_t parent = 0;
+    // A chain longer than this is no test's.
+    for (int depth = 0; depth < 64 && tid > 1; ++depth) {
+        if (!ProcessAndParent(tid, process, parent)) return false;
+        if (process == self) return true;
+        tid = parent;
+    }
+    return false;
+}
+
+}  // namespace
 
 SilentShare::SilentShare(std::filesystem::path mountPoint) : m_mountPoint(std::move(mountPoint)) {
     m_device = platform::UniqueFd(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
@@ -82,6 +117,16 @@ void SilentShare::Serve() {
         // These take no answer anyway.
         if (header.opcode == FUSE_FORGET || header.opcode == FUSE_BATCH_FORGET ||
             header.opcode == FUSE_INTERRUPT) {
+            continue;
+        }
+        if (!UnderTest(static_cast<pid_t>(header.pid))) {
+            // EIO, never ENOSYS: the kernel would stop sending that kind of
+            // request to anybody.
+            fuse_out_header reply{};
+            reply.len = sizeof reply;
+            reply.error = -EIO;
+            reply.unique = header.unique;
+            if (::write(m_device.Get(), &reply, sizeof reply) != sizeof reply) return;
             continue;
         }
         const std::lock_guard lock(m_mutex);

@@ -2,10 +2,14 @@
 
 // A share that stopped answering: a FUSE file system of the test's own,
 // mounted on a folder, that answers the kernel's start and then leaves
-// every request (a folder's listing, a file's attributes, an open) waiting.
-// Going, the object aborts the connection, so every request still waiting
-// fails at once and no process stays held, then unmounts. Needs /dev/fuse
-// and the right to mount (root); Mounted() tells, WhyNot() why not.
+// every request (a folder's listing, a file's attributes, an open) of the
+// processes under test waiting: this process and those it started, their
+// children included. Requests of every other process (a desktop's trash or
+// indexing service probes each new mount) fail at once and count for
+// nothing. Going, the object aborts the connection, so every request still
+// waiting fails at once and no process stays held, then unmounts. Needs
+// /dev/fuse and the right to mount (root); Mounted() tells, WhyNot() why
+// not.
 //
 //   fhtest::SilentShare share(dir / "share");
 //   if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
@@ -34,8 +38,8 @@ public:
 
     bool Mounted() const { return m_mounted; }
     const std::string& WhyNot() const { return m_whyNot; }
-    // Waits until a request after the start is held; false when none came
-    // within `limit`.
+    // Waits until a request of a process under test is held; false when
+    // none came within `limit`.
     bool WaitForHeldRequest(std::chrono::milliseconds limit);
     // Aborts the connection (the held requests fail) and unmounts; once.
     void Release();

@@ -3,20 +3,27 @@
 // whatever the program did.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/process_tree.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/silent_share.h"
+#include "tests/support/test_media.h"
 
 namespace {
 
@@ -85,6 +92,61 @@ TEST(SessionBus, AnswersItsClientsAndEndsWithTheObject) {
     }
     EXPECT_NE(kill(daemon, 0), 0) << "the bus outlived its object";
     EXPECT_EQ(fhtest::LeftBehind({}), std::vector<pid_t>{});
+}
+
+// The silent share holds the processes under test only: another process
+// (a desktop's trash service probing the new mount) gets its answer at
+// once and counts for nothing, or a test would take its probe for the
+// program being held. A process this test started is held until the share
+// goes.
+TEST(SilentShare, HoldsOnlyTheProcessesUnderTest) {
+    const fhtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "share");
+    const std::string probe = dir.File("share/probe");
+    int outsiderSays[2] = {-1, -1};
+    ASSERT_EQ(pipe(outsiderSays), 0);
+    const platform::UniqueFd said(outsiderSays[0]);
+    platform::UniqueFd saying(outsiderSays[1]);
+    pid_t child = -1;
+    {
+        fhtest::SilentShare share(dir.path() / "share");
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+
+        // The outsider: a grandchild whose parent has ended, so that it
+        // belongs to no process of this test any more.
+        const pid_t middle = fork();
+        ASSERT_GE(middle, 0);
+        if (middle == 0) {
+            const pid_t parent = getpid();
+            if (fork() == 0) {
+                while (getppid() == parent) usleep(1000);
+                struct stat info {};
+                const int error = stat(probe.c_str(), &info) == 0 ? 0 : errno;
+                _exit(write(saying.Get(), &error, sizeof error) == sizeof error ? 0 : 1);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(waitpid(middle, nullptr, 0), middle);
+        saying = platform::UniqueFd();
+        pollfd ready{said.Get(), POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the outsider is held";
+        int error = 0;
+        ASSERT_EQ(read(said.Get(), &error, sizeof error), static_cast<ssize_t>(sizeof error));
+        EXPECT_EQ(error, EIO);
+        EXPECT_FALSE(share.WaitForHeldRequest(0ms)) << "the outsider's request counted";
+
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct stat info {};
+            _exit(stat(probe.c_str(), &info) == 0 ? 0 : 1);
+        }
+        EXPECT_TRUE(share.WaitForHeldRequest(60s)) << "the child was not held";
+        EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the child was answered";
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the share went: its stat fails";
 }
 
 }  // namespace
