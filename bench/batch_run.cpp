@@ -189,10 +189,11 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
 
 // The settings the main window would hold: the stored ones exactly as the
 // program reads them at its start (the file made when missing, loaded and
-// validated), then the options.
+// validated, the output folder checked), then the options.
 OutParamManager MakeSettings(const Options& options) {
     OutParamManager settings(GetConfigIniPath());
     settings.Load();
+    settings.output = OutParamManager::CheckedOutputDir(settings.output);
     settings.sessiontype = options.session;
     CompressParam& session = settings.sessions[options.session];
     if (options.level >= 0) {

@@ -1,14 +1,19 @@
 #include "app/intake/background_walk.h"
 
-#include <atomic>
 #include <chrono>
 #include <utility>
 
+#include "app/intake/held_thread_count.h"
 #include "app/output/output_walk_rule.h"
 
 namespace {
 
-std::atomic<size_t> g_running{0};
+// Made by the first walk, so that an ordinary exit waits for the walks
+// before it destroys what was made earlier.
+HeldThreadCount& Walks() {
+    static HeldThreadCount count;
+    return count;
+}
 
 // A stopped walk ends at its next entry, well within this; one that has not
 // by then is held inside a file system that no longer answers.
@@ -19,21 +24,19 @@ constexpr std::chrono::seconds kEndWait{2};
 BackgroundWalk::BackgroundWalk(std::vector<std::wstring> paths, std::function<void()> news)
     : m_state(std::make_shared<State>()) {
     m_state->news = std::move(news);
-    ++g_running;
-    m_thread =
-        std::jthread([state = m_state, paths = std::move(paths)](const std::stop_token& stop) {
+    Walks().Add();
+    m_thread = std::jthread(
+        [state = m_state, paths = std::move(paths)](const std::stop_token& stop) mutable {
             Walk(*state, stop, paths);
-            --g_running;
+            // Nothing of the walk's outlives the count.
+            state.reset();
+            paths.clear();
+            Walks().Done();
         });
 }
 
 BackgroundWalk::~BackgroundWalk() {
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->news = nullptr;
-    }
-    // The stop wakes a wait for the answer too.
-    m_thread.request_stop();
+    Stop();
     bool ended = false;
     {
         std::unique_lock lock(m_state->mutex);
@@ -69,8 +72,17 @@ BackgroundWalk::Result BackgroundWalk::TakeResult() {
     return std::move(m_state->result);
 }
 
+void BackgroundWalk::Stop() {
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->news = nullptr;
+    }
+    // The stop wakes a wait for the answer too.
+    m_thread.request_stop();
+}
+
 size_t BackgroundWalk::Running() {
-    return g_running.load();
+    return Walks().Running();
 }
 
 void BackgroundWalk::Walk(State& state, const std::stop_token& stop,

@@ -19,7 +19,8 @@
 // system that no longer answers (a share gone away) would hold its owner
 // for ever. Such a walk keeps nothing but its own state and ends by itself
 // when the file system answers; Running() tells whether any walk still
-// runs, so that the process can end without it.
+// runs, so that the process can end without it (an ordinary exit waits
+// for it: held_thread_count.h).
 
 #include <condition_variable>
 #include <cstddef>
@@ -56,6 +57,10 @@ public:
     bool Ended() const;
     // What the walk found; once, after it ended.
     Result TakeResult();
+    // Stops the walk at its next entry, as going does, but without waiting
+    // for its thread: no news comes after. The object's end still waits its
+    // short while, so an owner can write what matters first.
+    void Stop();
 
     // The walks whose threads have not ended yet, their owners gone or not.
     static size_t Running();

@@ -105,12 +105,16 @@ void OutParamManager::Validate() {
     if (!InRange(video.cmode, 0, 2)) {
         video.cmode = 0;
     }
-    if (output.empty() || !ShareCode::IsDirectory(output)) {
+    if (output.empty()) {
         output = DefaultOutputDir();
     }
     if (!InRange(sessiontype, kSessionVideo, kSessionGif)) {
         sessiontype = kSessionVideo;
     }
+}
+
+std::wstring OutParamManager::CheckedOutputDir(const std::wstring& stored) {
+    return !stored.empty() && ShareCode::IsDirectory(stored) ? stored : DefaultOutputDir();
 }
 
 void OutParamManager::Save() {

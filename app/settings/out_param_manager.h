@@ -26,10 +26,17 @@ public:
     OutParamManager& operator=(const OutParamManager&) = default;
     ~OutParamManager() override = default;
 
-    // Reads the sessions and the output choices, then Validate.
+    // Reads the sessions and the output choices, then Validate. Touches no
+    // folder but the settings file's: the stored output folder may lie on a
+    // share that stopped answering.
     void Load();
-    // Replaces values out of range by their defaults.
+    // Replaces values out of range by their defaults (an empty output folder
+    // by the default folder); asks no file system.
     void Validate();
+    // `stored` when it is a folder, else the default output folder. Asks the
+    // file system, which a share that stopped answering holds for ever: never
+    // on the UI thread.
+    static std::wstring CheckedOutputDir(const std::wstring& stored);
     // Writes the sessions and the output choices (at shut-down).
     void Save();
     // Stores and writes the preferences; the job count is held to 1..3.

@@ -3,8 +3,8 @@
 #include "app/output/app_folders.h"
 #include "app/output/pending_output.h"
 
-void RemoveLeftoverWorkFiles(const OutParamManager& settings) {
-    if (settings.output.empty()) return;
-    RemoveStaleWorkFiles(settings.output);
-    RemoveStaleWorkFiles(GetProductOutputDir(settings.output, false));
+void RemoveLeftoverWorkFiles(const std::wstring& output) {
+    if (output.empty()) return;
+    RemoveStaleWorkFiles(output);
+    RemoveStaleWorkFiles(GetProductOutputDir(output, false));
 }

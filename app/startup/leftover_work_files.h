@@ -1,9 +1,10 @@
 #pragma once
 
 // At start, the work files a killed run left in the program's own output
-// folders go: the configured output folder and its product-named
-// sub-folder. Those another live copy holds stay.
+// folders go: the output folder and its product-named sub-folder. Those
+// another live copy holds stay. Asks the file system: off the UI thread
+// (output_folder_check.h).
 
-#include "app/settings/out_param_manager.h"
+#include <string>
 
-void RemoveLeftoverWorkFiles(const OutParamManager& settings);
+void RemoveLeftoverWorkFiles(const std::wstring& output);

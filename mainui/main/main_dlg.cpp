@@ -35,6 +35,7 @@ void RelayoutTree(SWindow* window) {
 CMainDlg::CMainDlg(const std::wstring& configPath, MainWindowSeams seams)
     : SDlgBaseWnd(L"LAYOUT:XML_MAINWND"), m_seams(std::move(seams)), m_settings(configPath) {
     m_settings.Load();
+    StartOutputCheck();
 }
 
 CMainDlg::~CMainDlg() {
@@ -82,11 +83,14 @@ BOOL CMainDlg::OnInitDialog(HWND /*focus*/, LPARAM /*param*/) {
     CreateFileList();
     ShowSession(m_settings.sessiontype == kSessionGif ? kSessionGif : kSessionVideo);
     m_jobs.SetMissionLimit(m_settings.missionnum);
+    TakeOutputCheckNews();
     return TRUE;
 }
 
 void CMainDlg::OnDestroy() {
     StopWalks();
+    m_outputCheckNewsTo = nullptr;
+    m_outputCheck.reset();
     // The pages go with the window (the list lets its rows go itself); the
     // object may outlive them.
     m_tabInfo = nullptr;
@@ -225,6 +229,12 @@ void CMainDlg::OnCommand(UINT notifyCode, int id, HWND /*control*/) {
 void CMainDlg::OnTimer(UINT_PTR id) {
     if (id == TIMER_TOTAL_PROGRESS) {
         UpdateTotalProgress();
+        return;
+    }
+    if (id == TIMER_OUTPUT_ANSWER) {
+        KillTimer(TIMER_OUTPUT_ANSWER);
+        m_outputSilent = m_outputCheck && !m_outputCheck->Answer();
+        if (m_outputSilent) PostMessage(WM_OUTPUT_CHECKED);
         return;
     }
     if (id != TIMER_LIST_REFRESH) {

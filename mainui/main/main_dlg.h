@@ -19,7 +19,10 @@
 // Settings: one copy of the settings store, read at construction, edited by
 // every control, written to the file once when the window's work ends
 // (EndWork, or the window object going; the preferences are written at
-// once). The work folders "temp" and "cache" are emptied then too. UI thread only.
+// once). The work folders "temp" and "cache" are emptied then too. The
+// stored output folder is checked, and the work files a killed run left
+// there removed, on a thread of its own from the reading on
+// (OutputFolderCheck). UI thread only.
 
 #include <atomic>
 #include <deque>
@@ -33,6 +36,7 @@
 #include "app/gif/gif_levels.h"
 #include "app/intake/background_walk.h"
 #include "app/settings/out_param_manager.h"
+#include "app/startup/output_folder_check.h"
 #include "kit/edit/srich_edit.h"
 #include "kit/wnd/event_map.h"
 #include "mainui/filelist/file_list_owner.h"
@@ -56,6 +60,7 @@ inline constexpr kit::UINT WM_PICK_OUTPUT_DIR = 1034;    // wParam: the choice t
 inline constexpr kit::UINT WM_ADD_FILES = 1036;          // the pending paths are to be added
 inline constexpr kit::UINT WM_TAKE_HANDED_FILES = 1037;  // files from outside may be taken now
 inline constexpr kit::UINT WM_WALK_NEWS = 1038;          // the folder walk asks, or has ended
+inline constexpr kit::UINT WM_OUTPUT_CHECKED = 1039;     // the output folder check has news
 
 // The rows' refresh while the list has rows.
 inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
@@ -63,6 +68,10 @@ inline constexpr kit::UINT kListRefreshMs = 1000;
 // The total progress strip's refresh while it shows.
 inline constexpr kit::UINT_PTR TIMER_TOTAL_PROGRESS = 84;
 inline constexpr kit::UINT kTotalProgressMs = 300;
+// How long the stored output folder may take to answer before the user is
+// told that it does not.
+inline constexpr kit::UINT_PTR TIMER_OUTPUT_ANSWER = 85;
+inline constexpr kit::UINT kOutputAnswerMs = 3000;
 
 // The start button's ids: it starts the batch, or cancels it while it runs.
 inline constexpr int kIdStartAll = 1110;
@@ -190,6 +199,7 @@ public:
         MESSAGE_HANDLER_EX(WM_ADD_FILES, OnAddFiles)
         MESSAGE_HANDLER_EX(WM_TAKE_HANDED_FILES, OnTakeHandedFiles)
         MESSAGE_HANDLER_EX(WM_WALK_NEWS, OnWalkNews)
+        MESSAGE_HANDLER_EX(WM_OUTPUT_CHECKED, OnOutputChecked)
         MESSAGE_HANDLER_EX(WM_BATCH_FINISHED, OnBatchFinished)
         MESSAGE_HANDLER_EX(WM_UPDATE_START_BUTTON, OnUpdateStartButton)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
@@ -243,7 +253,8 @@ private:
     void StartNextWalk();
     // The walk's question, or its end.
     kit::LRESULT OnWalkNews(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
-    // Ends the walk under way and drops those waiting.
+    // Stops the walk under way without waiting for it and drops those
+    // waiting.
     void StopWalks();
     // The add dialog on walked files: the usable rows listed, the paths
     // turned away appended to `errors`; `handed` tells the files of the
@@ -278,6 +289,15 @@ private:
     void OnOutputDirChosen(int sel);
     void ShowOutputDirChoice();
     void UpdateOutputDirText();
+    // The stored output folder is asked about off the window's thread (a
+    // share that stopped answering would hold it) as the settings are read;
+    // the answer, once the window exists, replaces a folder that is gone by
+    // the default one unless another was chosen meanwhile; no answer in
+    // time is told once the window is free, and the folder stays as stored
+    // until the start of jobs checks it again.
+    void StartOutputCheck();
+    void TakeOutputCheckNews();
+    kit::LRESULT OnOutputChecked(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
     void UpdateModeLabel();
     void OnHover(kit::EventArgs* evt);
     void OnLeave(kit::EventArgs* evt);
@@ -352,12 +372,16 @@ private:
         std::vector<std::wstring> paths;
         WalkDone then;
     };
-    std::deque<QueuedWalk> m_walks;          // waiting their turn
-    std::unique_ptr<BackgroundWalk> m_walk;  // under way
-    WalkDone m_walkDone;                     // what comes of it
-    bool m_walkAsking = false;               // its question is open
-    std::wstring m_gifLastText;              // the GIF size text last accepted
-    int m_outputDirChoice = 0;               // the output folder choice before "Customize"
+    std::deque<QueuedWalk> m_walks;                       // waiting their turn
+    std::unique_ptr<BackgroundWalk> m_walk;               // under way
+    std::unique_ptr<BackgroundWalk> m_walkStopped;        // stopped, waited for as the object goes
+    WalkDone m_walkDone;                                  // what comes of it
+    bool m_walkAsking = false;                            // its question is open
+    std::atomic<kit::HWND> m_outputCheckNewsTo{nullptr};  // the window, once it exists
+    std::unique_ptr<OutputFolderCheck> m_outputCheck;     // until its answer is taken
+    bool m_outputSilent = false;  // no answer in time: the user is to be told
+    std::wstring m_gifLastText;   // the GIF size text last accepted
+    int m_outputDirChoice = 0;    // the output folder choice before "Customize"
     bool m_updateAccepted = false;
     bool m_workEnded = false;
     kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open

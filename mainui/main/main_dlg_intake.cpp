@@ -86,6 +86,7 @@ void CMainDlg::OpenFiles(std::vector<std::wstring> paths) {
 void CMainDlg::OnEnable(BOOL enabled) {
     if (enabled && !m_handed.empty()) PostMessage(WM_TAKE_HANDED_FILES);
     if (enabled && m_walk) PostMessage(WM_WALK_NEWS);
+    if (enabled && m_outputSilent) PostMessage(WM_OUTPUT_CHECKED);
     SetMsgHandled(FALSE);
 }
 
@@ -144,7 +145,11 @@ LRESULT CMainDlg::OnWalkNews(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
 void CMainDlg::StopWalks() {
     m_walks.clear();
     m_walkDone = nullptr;
-    m_walk.reset();
+    // Its short wait for the walk's end comes with the window object's end,
+    // after what matters is written and the single-instance lock given up.
+    if (!m_walk) return;
+    m_walk->Stop();
+    m_walkStopped = std::move(m_walk);
 }
 
 LRESULT CMainDlg::OnTakeHandedFiles(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {

@@ -2,6 +2,9 @@
 // label, the GIF level radios and the GIF size field with its spin buttons.
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/formats/output_formats.h"
@@ -17,6 +20,7 @@
 #include "mainui/settings/gif_level_radios.h"
 #include "mainui/settings/gif_size_rule.h"
 #include "uiext/combo/scombobox_ex.h"
+#include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/helpers/window_text.h"
 
 using namespace kit;
@@ -142,6 +146,47 @@ void CMainDlg::UpdateOutputDirText() {
     combo->InsertString(0, EllipsizeToWidth(combo, full, width));
     combo->SetCurSel(sel);
     combo->SetAttribute(L"tip", sel == 1 ? L"" : full, FALSE);
+}
+
+void CMainDlg::StartOutputCheck() {
+    m_outputCheck = std::make_unique<OutputFolderCheck>(m_settings.output, [this] {
+        if (const HWND window = m_outputCheckNewsTo.load()) {
+            kit::PostMessage(window, WM_OUTPUT_CHECKED);
+        }
+    });
+}
+
+void CMainDlg::TakeOutputCheckNews() {
+    m_outputCheckNewsTo = GetHwnd();
+    // An answer that came before the window.
+    PostMessage(WM_OUTPUT_CHECKED);
+    SetTimer(TIMER_OUTPUT_ANSWER, kOutputAnswerMs);
+}
+
+LRESULT CMainDlg::OnOutputChecked(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (!m_outputCheck) return 0;
+    if (const std::optional<std::wstring> folder = m_outputCheck->Answer()) {
+        KillTimer(TIMER_OUTPUT_ANSWER);
+        m_outputSilent = false;
+        // A folder the user chose meanwhile stays.
+        if (m_settings.output == m_outputCheck->Stored() && m_settings.output != *folder) {
+            m_settings.output = *folder;
+            UpdateOutputDirText();
+        }
+        // Its removal of leftover work files goes on without the window.
+        m_outputCheck.reset();
+        return 0;
+    }
+    // Under a dialog the notice would nest in it: it waits until the dialog
+    // has gone (OnEnable asks again).
+    if (!m_outputSilent || !CMgrDlgRecall::Instance().IsEmpty()) return 0;
+    m_outputSilent = false;
+    // Another folder chosen meanwhile: nothing to tell.
+    if (m_settings.output != m_outputCheck->Stored()) return 0;
+    AskTip(Tr(L"提示"),
+           {Tr(L"输出目录暂无响应："), m_outputCheck->Stored(), Tr(L"开始压缩时会再次检查。")},
+           Tr(L"确定"), L"");
+    return 0;
 }
 
 void CMainDlg::OnOpenOutputDir() {

@@ -4,8 +4,9 @@
 // play, no work file left, the source untouched. At start, work files a
 // killed run left in the output folders go, while one that another live
 // copy holds stays. A second signal during the shut-down changes nothing, a
-// signal ignored at start stays ignored, and a folder walk held by a share
-// that stopped answering holds neither the single-instance lock nor the end.
+// signal ignored at start stays ignored, and a share that stopped
+// answering (a folder given at the start, or the stored output folder, on
+// it) holds neither the window, the single-instance lock nor the end.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -253,52 +254,95 @@ bool LockHeld(const fs::path& path) {
     return fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
 }
 
-// A folder given at the start lies on a share that stopped answering, and
-// the window is told to end while its walk is held there: the single-
-// instance lock and socket go at once, so a new start gets a window of its
-// own, and the settings are written. The process ends as soon as the share
-// lets the walk go, without waiting for anything else.
-TEST(ProgramShareTest, AWalkHeldByASilentShareHoldsNeitherTheLockNorTheEnd) {
-    ProgramHome home;
-    const fs::path mountPoint = home.Dir() / "share";
-    fs::create_directories(mountPoint);
-    std::ofstream(home.SettingsDir() / "config.ini")
-        << "[PUBLIC]\noutput=" << home.Out().string() << "\nsessiontype=7\n";
-    std::optional<fhtest::ChildProcess> program;
-    std::optional<fhtest::ChildProcess> next;
-    // Made after the programs, so it goes first and lets them go.
-    fhtest::SilentShare share(mountPoint);
-    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
-    const fs::path errors = home.Dir() / "errors";
-    program.emplace(std::vector<std::string>{FH_PROGRAM_PATH, mountPoint.string()},
-                    fhtest::ChildProcess::Options{.env = home.Env(), .errorFile = errors.string()});
-    ASSERT_TRUE(program->Started());
-    ASSERT_TRUE(share.WaitForHeldRequest(120s)) << "the walk never reached the share";
-    program->Signal(SIGTERM);
+// Whether the main thread of `pid` has ended: the process itself stays
+// until a thread that a share holds is let go.
+bool MainThreadEnded(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size()) return true;  // reaped
+    const char state = stat[name + 2];
+    return state == 'Z' || state == 'X';
+}
 
-    const fs::path lock = home.Dir() / "run" / "FHVideoCompressor.lock";
-    const fs::path socket = home.Dir() / "run" / "FHVideoCompressor.sock";
-    EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); }, 60s))
-        << "the single-instance lock or socket is still held";
-    const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
-    EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
-              std::string::npos)
-        << "the lock went before the settings were written: " << settings;
-    // A new start is the first copy now: it holds the lock itself and waits
-    // for its own window's end.
-    next.emplace(std::vector<std::string>{FH_PROGRAM_PATH},
-                 fhtest::ChildProcess::Options{.env = home.Env()});
-    ASSERT_TRUE(next->Started());
-    EXPECT_TRUE(fhtest::PollUntil([&] { return LockHeld(lock) && fs::exists(socket); }, 60s));
-    EXPECT_FALSE(next->WaitStatus(0ms).has_value()) << "the new start ended";
-    next->Signal(SIGTERM);
-    EXPECT_EQ(next->WaitExit(60s), 128 + SIGTERM);
+// A share that stopped answering, met at the start in either way: a folder
+// given on the command line (its walk is held there) or the stored output
+// folder (its check is held there). The window appears all the same; told
+// to end, it gives up the single-instance lock and socket at once, while
+// the old copy still ends (a walk gets a short while to end), writes its
+// settings, and its main thread ends while the share is still held, so a
+// new start gets a window of its own. The process goes as soon as the
+// share lets its held thread go.
+TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNorTheEnd) {
+    struct ShareCase {
+        const char* name;
+        bool outputOnShare;   // else a folder on it is given at the start
+        bool endWaitsAWhile;  // the held walk gets a short while to end
+    };
+    for (const ShareCase& c : {ShareCase{"a folder given at the start", false, true},
+                               ShareCase{"the stored output folder", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home;
+        const fs::path mountPoint = home.Dir() / "share";
+        fs::create_directories(mountPoint);
+        const fs::path output = c.outputOnShare ? mountPoint / "out" : home.Out();
+        std::ofstream(home.SettingsDir() / "config.ini")
+            << "[PUBLIC]\noutput=" << output.string() << "\nsessiontype=7\n";
+        std::optional<fhtest::ChildProcess> program;
+        std::optional<fhtest::ChildProcess> next;
+        // Made after the programs, so it goes first and lets them go.
+        fhtest::SilentShare share(mountPoint);
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        const fs::path state = home.Dir() / "state";
+        const fs::path errors = home.Dir() / "errors";
+        std::vector<std::string> args{FH_STATE_DRIVER_PATH, state.string()};
+        if (!c.outputOnShare) args.push_back(mountPoint.string());
+        program.emplace(
+            args, fhtest::ChildProcess::Options{.env = home.Env(), .errorFile = errors.string()});
+        ASSERT_TRUE(program->Started());
+        ASSERT_TRUE(fhtest::PollUntil([&] { return fs::exists(state); }, 30s))
+            << "the main window did not appear";
+        ASSERT_TRUE(share.WaitForHeldRequest(60s)) << "the program never reached the share";
+        program->Signal(SIGTERM);
 
-    share.Release();
-    const std::optional<int> status = program->WaitStatus(60s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end once the share answered";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << ReadAll(errors);
+        const fs::path lock = home.Dir() / "run" / "FHVideoCompressor.lock";
+        const fs::path socket = home.Dir() / "run" / "FHVideoCompressor.sock";
+        EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); },
+                                      fhtest::Scaled(1s)))
+            << "the single-instance lock or socket is still held";
+        const auto freed = std::chrono::steady_clock::now();
+        const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
+        EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
+                  std::string::npos)
+            << "the lock went before the settings were written: " << settings;
+        EXPECT_NE(settings.find("output=" + output.string() + "\n"), std::string::npos)
+            << "an output folder that never answered was replaced: " << settings;
+        EXPECT_TRUE(
+            fhtest::PollUntil([&] { return MainThreadEnded(program->Pid()); }, fhtest::Scaled(10s)))
+            << "the old copy waits for the share";
+        if (c.endWaitsAWhile) {
+            // The walk's short wait for its end comes after the lock went, not before.
+            EXPECT_GE(std::chrono::steady_clock::now() - freed, 1s)
+                << "the lock went only with the old copy's end";
+        }
+
+        // A new start is the first copy now: it holds the lock itself and
+        // waits for its own window's end.
+        next.emplace(std::vector<std::string>{FH_PROGRAM_PATH},
+                     fhtest::ChildProcess::Options{.env = home.Env()});
+        ASSERT_TRUE(next->Started());
+        EXPECT_TRUE(fhtest::PollUntil([&] { return LockHeld(lock) && fs::exists(socket); }, 60s));
+        EXPECT_FALSE(next->WaitStatus(0ms).has_value()) << "the new start ended";
+        next->Signal(SIGTERM);
+
+        share.Release();
+        EXPECT_EQ(next->WaitExit(60s), 128 + SIGTERM);
+        const std::optional<int> status = program->WaitStatus(60s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end once the share answered";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << ReadAll(errors);
+    }
 }
 
 TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "app/output/app_folders.h"
@@ -13,6 +15,7 @@
 #include "base/text/code_pages.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
+#include "tests/support/silent_share.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +56,12 @@ protected:
             << ShareCode::EncodeIniText(text, ShareCode::IniEncoding::Utf16Le);
     }
 
+    // As the program has them once its start is over: read, then the output
+    // folder checked (off the window's thread there).
     OutParamManager Started() const {
         OutParamManager store(config);
         store.Load();
+        store.output = OutParamManager::CheckedOutputDir(store.output);
         return store;
     }
 };
@@ -308,6 +314,38 @@ TEST_F(SettingsTest, HardwareFlagIsReadButNeverWritten) {
     store.Save();
     store.SaveCommonSet(false, true, 2);
     EXPECT_TRUE(Started().HwEncoderFlag);
+}
+
+// An output folder on a share that stopped answering: reading the settings
+// asks nothing of it (the window opens at once), only the check does, and
+// the check takes the default folder once the share fails.
+TEST_F(SettingsTest, OnlyTheOutputFolderCheckAsksTheOutputFolder) {
+    using namespace std::chrono_literals;
+    const fs::path mountPoint = temp.path() / "share";
+    fs::create_directories(mountPoint);
+    const std::wstring stored = Wide(mountPoint / "out");
+    WriteConfig(L"[PUBLIC]\r\noutput=" + stored + L"\r\n");
+    std::future<std::wstring> loaded;
+    std::future<std::wstring> checked;
+    // Made after the futures, so it goes first and lets a held one end.
+    fhtest::SilentShare share(mountPoint);
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+
+    loaded = std::async(std::launch::async, [this] {
+        OutParamManager store(config);
+        store.Load();
+        return store.output;
+    });
+    ASSERT_EQ(loaded.wait_for(60s), std::future_status::ready) << "reading waits for the share";
+    EXPECT_EQ(loaded.get(), stored);
+    EXPECT_FALSE(share.WaitForHeldRequest(0ms)) << "reading asked the share";
+
+    checked = std::async(std::launch::async,
+                         [&stored] { return OutParamManager::CheckedOutputDir(stored); });
+    ASSERT_TRUE(share.WaitForHeldRequest(60s)) << "the check never asked the share";
+    share.Release();
+    ASSERT_EQ(checked.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(checked.get(), defaultOutput);
 }
 
 }  // namespace
