@@ -20,6 +20,17 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_strin
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 # UBSan only prints by default: a report must fail the test.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# A real window draws through Mesa's software GL driver, which Mesa unloads
+# when the display closes, before the leak check at exit: the blocks its
+# globals held then look leaked, from no module a suppression could name.
+# Preloaded, the driver stays mapped to the end and its blocks are seen held.
+# ASan wants its runtime first in the load order; the driver defines none of
+# the functions ASan takes over, so that check is off.
+driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
+if [ -f "$driver" ]; then
+  export FH_TEST_PRELOAD=$driver
+  export ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0
+fi
 # The tests' bounds on another process (fhtest::Scaled): a sanitized
 # program's crash handling, for one, takes several times as long.
 export FH_TEST_TIME_SCALE=${FH_TEST_TIME_SCALE:-4}
