@@ -572,6 +572,22 @@ fs::path MakeLinkedClips(const fs::path& folder, size_t count) {
     return folder;
 }
 
+// What --analyse-only prints at its end.
+struct AnalysisCounts {
+    size_t analysed = 0;
+    size_t skipped = 0;
+    size_t left = 0;
+};
+
+std::optional<AnalysisCounts> ReadAnalysisCounts(const std::string& printed) {
+    AnalysisCounts counts;
+    if (std::sscanf(printed.c_str(), "analysed=%zu skipped=%zu left=%zu", &counts.analysed,
+                    &counts.skipped, &counts.left) != 3) {
+        return std::nullopt;
+    }
+    return counts;
+}
+
 // A stop during the walk (a folder holding a link to the whole disk), during
 // the analysis of thousands of files or with thousands of rows queued behind
 // a running job: the run ends at once, starts nothing after the stop, and no
@@ -675,15 +691,10 @@ TEST(BatchRunStopTest, AStoppedAnalysisAccountsForEveryFileAndIsNoSuccess) {
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 1);
         const std::string printed = jobtest::ReadFile(log.string());
-        size_t analysed = 0;
-        size_t skipped = 0;
-        size_t left = 0;
-        ASSERT_EQ(std::sscanf(printed.c_str(), "analysed=%zu skipped=%zu left=%zu", &analysed,
-                              &skipped, &left),
-                  3)
-            << printed << jobtest::ReadFile(errors.string());
-        EXPECT_EQ(analysed + skipped + left, kClips) << printed;
-        EXPECT_GT(left, 0u) << printed;
+        const std::optional<AnalysisCounts> counts = ReadAnalysisCounts(printed);
+        ASSERT_TRUE(counts) << printed << jobtest::ReadFile(errors.string());
+        EXPECT_EQ(counts->analysed + counts->skipped + counts->left, kClips) << printed;
+        EXPECT_GT(counts->left, 0u) << printed;
     }
 }
 
@@ -723,15 +734,10 @@ TEST(BatchRunStopTest, AStopDuringTheWalkCountsTheFilesItFoundAsLeft) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     const std::string printed = jobtest::ReadFile(log.string());
-    size_t analysed = 0;
-    size_t skipped = 0;
-    size_t left = 0;
-    ASSERT_EQ(std::sscanf(printed.c_str(), "analysed=%zu skipped=%zu left=%zu", &analysed, &skipped,
-                          &left),
-              3)
-        << printed << jobtest::ReadFile(errors.string());
-    EXPECT_EQ(analysed, 0u) << printed;
-    EXPECT_EQ(left, kClips) << printed;
+    const std::optional<AnalysisCounts> counts = ReadAnalysisCounts(printed);
+    ASSERT_TRUE(counts) << printed << jobtest::ReadFile(errors.string());
+    EXPECT_EQ(counts->analysed, 0u) << printed;
+    EXPECT_EQ(counts->left, kClips) << printed;
 }
 
 // A stop signal ignored at start (nohup, a script's background job) stays

@@ -285,6 +285,14 @@ TEST_P(FuseDiskTest, OutputsAreWrittenAndStayKnown) {
     }
 }
 
+// The test's own home: the driver's settings and the record of written
+// outputs go there.
+void UseHome(const fs::path& home) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+}
+
 // The batch driver as a user runs it onto a FAT disk: with --out and next to
 // the source, every row succeeds; after a remount with the driver in another
 // zone, a walk of the disk finds the source and none of the outputs.
@@ -292,9 +300,7 @@ TEST(FuseDiskBatchTest, BatchRunWritesOntoFatAndKnowsItsOutputsThere) {
     const char* batchRun = std::getenv("FH_BATCH_RUN");
     ASSERT_NE(batchRun, nullptr);
     const fhtest::TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    UseHome(home.path());
     FuseDisk disk(Disk::Fat);
     if (const std::string why = disk.Make("UTC0"); !why.empty()) GTEST_SKIP() << why;
     const fs::path root = disk.Root();
@@ -335,9 +341,7 @@ protected:
     // Commits add to the record of written outputs: the test's own; the
     // batch driver keeps its settings there too.
     void SetUp() override {
-        ::setenv("HOME", home.path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        UseHome(home.path());
         if (const std::string why = mount.Mount(); !why.empty()) GTEST_SKIP() << why;
     }
 
@@ -405,9 +409,7 @@ TEST_P(FuseSmallStickTest, BatchRunWritesASmallOutputNextToItsSource) {
     const char* batchRun = std::getenv("FH_BATCH_RUN");
     ASSERT_NE(batchRun, nullptr);
     const fhtest::TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    UseHome(home.path());
     FuseDisk disk(GetParam());
     if (const std::string why = disk.Make("UTC0", uintmax_t{256} << 20); !why.empty()) {
         GTEST_SKIP() << why;
