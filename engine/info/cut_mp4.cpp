@@ -377,19 +377,20 @@ MCCutState Mp4Cut(CutReader& reader) {
     while (offset < end) {
         // The file ends inside a box header.
         if (end - offset < kBoxHead) return MCCutState::kCut;
-        const size_t probe = static_cast<size_t>(std::min<uint64_t>(kLargeBoxHead, end - offset));
-        if (!resynced && !reader.InHand(offset, probe) && reader.ReadsLeft() <= tailReads) {
+        if (!resynced && !reader.InHand(offset, kBoxHead) && reader.ReadsLeft() <= tailReads) {
             resynced = true;
             offset = LastFragmentNear(reader, offset);
             if (offset == 0) return MCCutState::kNotKnown;
             continue;
         }
-        const unsigned char* head = reader.At(offset, probe);
+        const unsigned char* head = reader.At(offset, kBoxHead);
         if (head == nullptr) return MCCutState::kNotKnown;
         uint64_t size = CutBigEndian(head, 4);
         size_t headSize = kBoxHead;
         if (size == 1) {  // the 64-bit size follows the type
-            if (probe < kLargeBoxHead) return MCCutState::kCut;
+            if (end - offset < kLargeBoxHead) return MCCutState::kCut;
+            head = reader.At(offset, kLargeBoxHead);
+            if (head == nullptr) return MCCutState::kNotKnown;
             size = CutBigEndian(head + 8, 8);
             headSize = kLargeBoxHead;
         }
