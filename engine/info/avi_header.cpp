@@ -1,38 +1,52 @@
 #include "engine/info/avi_header.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <memory>
+
+#include "engine/info/byte_source.h"
+#include "engine/info/cut_containers.h"
+#include "engine/info/cut_reader.h"
 
 namespace {
 
 // The header list is read whole; real ones hold a few kilobytes (with the
 // OpenDML super-indexes some tens).
 constexpr uint32_t kMaxHeaderListBytes = 1u << 20;
-
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// "RIFF", its size and its form ("AVI ", "AVIX").
+constexpr size_t kRiffHead = 12;
+// An OpenDML index's header before its entries; each entry of a super index
+// is an offset, a size and a duration.
+constexpr size_t kIndexHead = 24;
+constexpr size_t kSuperIndexEntry = 16;
 
 uint32_t Le32(const unsigned char* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return static_cast<uint32_t>(CutLittleEndian(bytes, 4));
 }
 
 bool Tag(const unsigned char* bytes, const char* tag) {
     return std::memcmp(bytes, tag, 4) == 0;
 }
 
-struct HeaderCounts {
+struct HeaderFacts {
     uint32_t usPerFrame = 0;
     uint32_t totalFrames = 0;
     uint32_t grandFrames = 0;  // OpenDML: over every RIFF part
+    uint64_t indexedEnd = 0;   // the farthest byte an OpenDML super index names
 };
 
+void ReadSuperIndex(const unsigned char* data, size_t size, HeaderFacts* facts) {
+    if (size < kIndexHead || data[0] != 4 || data[3] != 0) return;  // no index of indexes
+    const size_t entries = std::min<size_t>(Le32(data + 4), (size - kIndexHead) / kSuperIndexEntry);
+    for (size_t i = 0; i < entries; ++i) {
+        const unsigned char* entry = data + kIndexHead + i * kSuperIndexEntry;
+        const uint64_t offset = CutLittleEndian(entry, 8);
+        const uint64_t length = Le32(entry + 8);
+        if (offset != 0) facts->indexedEnd = std::max(facts->indexedEnd, offset + length);
+    }
+}
+
 // Walks the chunks in [begin, end) of `list`; nested lists are entered.
-void WalkChunks(const unsigned char* list, size_t begin, size_t end, HeaderCounts* counts) {
+void WalkChunks(const unsigned char* list, size_t begin, size_t end, HeaderFacts* facts) {
     constexpr size_t kChunkHeader = 8;
     while (begin + kChunkHeader <= end) {
         const unsigned char* chunk = list + begin;
@@ -41,43 +55,86 @@ void WalkChunks(const unsigned char* list, size_t begin, size_t end, HeaderCount
         if (size > end - dataBegin) return;
         const unsigned char* data = list + dataBegin;
         if (Tag(chunk, "avih") && size >= 20) {
-            counts->usPerFrame = Le32(data);
-            counts->totalFrames = Le32(data + 16);
+            facts->usPerFrame = Le32(data);
+            facts->totalFrames = Le32(data + 16);
         } else if (Tag(chunk, "dmlh") && size >= 4) {
-            counts->grandFrames = Le32(data);
+            facts->grandFrames = Le32(data);
+        } else if (Tag(chunk, "indx")) {
+            ReadSuperIndex(data, size, facts);
         } else if (Tag(chunk, "LIST") && size >= 4) {
-            WalkChunks(list, dataBegin + 4, dataBegin + size, counts);
+            WalkChunks(list, dataBegin + 4, dataBegin + size, facts);
         }
         begin = dataBegin + size + (size & 1);  // chunks are padded to even sizes
     }
 }
 
+// Follows the RIFF chunks from the first on: OpenDML files over 1 GiB go on
+// in "AVIX" parts. One read per part.
+MCCutState RiffChainCut(CutReader& reader, uint64_t firstSize) {
+    const uint64_t end = reader.Size();
+    uint64_t next = 0;
+    uint64_t size = firstSize;
+    for (;;) {
+        if (size > end - next - 8) return MCCutState::kCut;
+        next += 8 + size + (size & 1);
+        if (next >= end) return MCCutState::kWhole;
+        if (end - next < kRiffHead) {
+            // The file ends inside the next part's head, or some bytes follow.
+            const size_t left = static_cast<size_t>(end - next);
+            const unsigned char* bytes = reader.At(next, left);
+            if (bytes == nullptr) return MCCutState::kNotKnown;
+            return std::memcmp(bytes, "RIFF", std::min<size_t>(left, 4)) == 0 ? MCCutState::kCut
+                                                                              : MCCutState::kWhole;
+        }
+        const unsigned char* head = reader.At(next, kRiffHead);
+        if (head == nullptr) return MCCutState::kNotKnown;
+        if (!Tag(head, "RIFF")) return MCCutState::kWhole;  // what follows is no part
+        size = Le32(head + 4);
+    }
+}
+
+struct AviFacts {
+    MCAviHeader header;
+    MCCutState state = MCCutState::kNotKnown;
+};
+
+AviFacts ReadAvi(CutReader& reader) {
+    AviFacts facts;
+    // "RIFF" size "AVI " "LIST" size "hdrl"
+    constexpr size_t kHead = 24;
+    if (reader.Size() < kHead) return facts;
+    const unsigned char* head = reader.At(0, kHead);
+    if (head == nullptr || !Tag(head, "RIFF") || !Tag(head + 8, "AVI ") ||
+        !Tag(head + 12, "LIST") || !Tag(head + 20, "hdrl")) {
+        return facts;
+    }
+    const uint64_t firstSize = Le32(head + 4);
+    const uint32_t listBytes = Le32(head + 16);
+    HeaderFacts counts;
+    if (listBytes >= 4 && listBytes <= kMaxHeaderListBytes) {
+        const unsigned char* list = reader.At(kHead, listBytes - 4);
+        if (list != nullptr) WalkChunks(list, 0, listBytes - 4, &counts);
+    }
+    const uint32_t frames = counts.grandFrames != 0 ? counts.grandFrames : counts.totalFrames;
+    if (frames != 0 && counts.usPerFrame != 0) {
+        facts.header.announcedUs = static_cast<int64_t>(frames) * counts.usPerFrame;
+    }
+    // The super index names the index of every part, the last one's too: a
+    // file cut just where a part begins still says so.
+    facts.state =
+        counts.indexedEnd > reader.Size() ? MCCutState::kCut : RiffChainCut(reader, firstSize);
+    facts.header.cut = facts.state == MCCutState::kCut;
+    return facts;
+}
+
 }  // namespace
 
 MCAviHeader MCReadAviHeader(const std::string& path) {
-    MCAviHeader header;
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
-    if (!file) return header;
-    // "RIFF" size "AVI " "LIST" size "hdrl"
-    unsigned char head[24];
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head || !Tag(head, "RIFF") ||
-        !Tag(head + 8, "AVI ") || !Tag(head + 12, "LIST") || !Tag(head + 20, "hdrl")) {
-        return header;
-    }
-    struct stat facts {};
-    if (::fstat(::fileno(file.get()), &facts) == 0) {
-        header.cut = static_cast<uint64_t>(facts.st_size) < uint64_t{Le32(head + 4)} + 8;
-    }
-    const uint32_t listBytes = Le32(head + 16);
-    if (listBytes < 4 || listBytes > kMaxHeaderListBytes) return header;
-    const std::unique_ptr<unsigned char[]> list(new unsigned char[listBytes - 4]);
-    if (std::fread(list.get(), 1, listBytes - 4, file.get()) != listBytes - 4) return header;
+    MCFileBytes file(path);
+    CutReader reader(file, MCCutLimits{});
+    return ReadAvi(reader).header;
+}
 
-    HeaderCounts counts;
-    WalkChunks(list.get(), 0, listBytes - 4, &counts);
-    const uint32_t frames = counts.grandFrames != 0 ? counts.grandFrames : counts.totalFrames;
-    if (frames != 0 && counts.usPerFrame != 0) {
-        header.announcedUs = static_cast<int64_t>(frames) * counts.usPerFrame;
-    }
-    return header;
+MCCutState AviCut(CutReader& reader) {
+    return ReadAvi(reader).state;
 }

@@ -13,7 +13,9 @@ struct MCAviHeader {
     // one) times its microseconds per frame; -1 when the file is no AVI, its
     // header list does not read, or either value is 0.
     int64_t announcedUs = -1;
-    // The file is shorter than its first RIFF chunk says: it was cut.
+    // The file ends before one of its RIFF chunks (OpenDML: "AVIX" parts
+    // follow the first), or before an index its OpenDML super index names:
+    // it was cut.
     bool cut = false;
 };
 

@@ -1,15 +1,12 @@
 #include "engine/info/cut_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <vector>
+#include <string>
 
-#include "engine/info/avi_header.h"
+#include "engine/info/byte_source.h"
+#include "engine/info/cut_containers.h"
+#include "engine/info/cut_reader.h"
 
 namespace {
 
@@ -19,65 +16,8 @@ constexpr size_t kMostMetadataBytes = 1u << 16;
 // An FLV tag's kind, data size, time stamp and stream id.
 constexpr size_t kFlvTagHead = 11;
 
-class File {
-public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        struct stat facts {};
-        if (fd_ >= 0 && ::fstat(fd_, &facts) == 0 && facts.st_size > 0) {
-            size_ = static_cast<uint64_t>(facts.st_size);
-        }
-    }
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    uint64_t Size() const { return size_; }
-
-    bool ReadAt(uint64_t offset, unsigned char* bytes, size_t count) const {
-        if (fd_ < 0 || offset > size_ || count > size_ - offset) return false;
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t got =
-                ::pread(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
-            if (got <= 0) return false;
-            done += static_cast<size_t>(got);
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-    uint64_t size_ = 0;
-};
-
-uint64_t BigEndian(const unsigned char* bytes, int count) {
-    uint64_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
-    return value;
-}
-
-// MP4 family: a top-level box reaches past the end of the file.
-bool BoxPastEnd(const File& file) {
-    const uint64_t end = file.Size();
-    uint64_t offset = 0;
-    while (offset < end) {
-        unsigned char head[16];
-        // Fewer bytes than a box header left: the file ends inside one.
-        if (!file.ReadAt(offset, head, 8)) return true;
-        uint64_t size = BigEndian(head, 4);
-        if (size == 1) {  // the 64-bit size follows the type
-            if (!file.ReadAt(offset + 8, head + 8, 8)) return true;
-            size = BigEndian(head + 8, 8);
-        } else if (size == 0) {
-            return false;  // the box runs to the end of the file
-        }
-        if (size < 8) return false;  // no box: the file tells nothing
-        if (size > end - offset) return true;
-        offset += size;
-    }
-    return false;
+MCCutState CutIf(bool cut) {
+    return cut ? MCCutState::kCut : MCCutState::kWhole;
 }
 
 // An EBML variable-size integer at `bytes`: its length in bytes, 0 when it
@@ -87,41 +27,44 @@ int ReadVint(const unsigned char* bytes, uint64_t* value, bool* unknown) {
     int length = 1;
     while ((bytes[0] & (0x80 >> (length - 1))) == 0) ++length;
     const uint64_t mask = (uint64_t{1} << (7 * length)) - 1;
-    *value = BigEndian(bytes, length) & mask;
+    *value = CutBigEndian(bytes, length) & mask;
     *unknown = *value == mask;
     return length;
 }
 
 // Matroska and WebM: the segment, when its size is known, reaches past the
 // end of the file.
-bool SegmentPastEnd(const File& file) {
+MCCutState SegmentCut(CutReader& file) {
     constexpr uint32_t kEbmlId = 0x1A45DFA3;
     constexpr uint32_t kSegmentId = 0x18538067;
     constexpr size_t kElementHead = 12;  // a four-byte id and the longest size
-    unsigned char bytes[kElementHead];
+    const uint64_t end = file.Size();
+    if (end < kElementHead) return MCCutState::kNotKnown;
+    const unsigned char* bytes = file.At(0, kElementHead);
+    if (bytes == nullptr || CutBigEndian(bytes, 4) != kEbmlId) return MCCutState::kNotKnown;
     uint64_t size = 0;
     bool unknown = false;
-    if (!file.ReadAt(0, bytes, kElementHead) || BigEndian(bytes, 4) != kEbmlId) return false;
     int length = ReadVint(bytes + 4, &size, &unknown);
-    if (length == 0 || unknown || size > file.Size()) return false;
+    if (length == 0 || unknown || size > end) return MCCutState::kNotKnown;
     const uint64_t segment = 4 + static_cast<uint64_t>(length) + size;
     // The file ends before the segment's size could be read.
-    if (!file.ReadAt(segment, bytes, kElementHead)) return true;
-    if (BigEndian(bytes, 4) != kSegmentId) return false;
+    if (segment > end || end - segment < kElementHead) return MCCutState::kCut;
+    bytes = file.At(segment, kElementHead);
+    if (bytes == nullptr || CutBigEndian(bytes, 4) != kSegmentId) return MCCutState::kNotKnown;
     length = ReadVint(bytes + 4, &size, &unknown);
-    if (length == 0 || unknown) return false;
+    if (length == 0 || unknown) return MCCutState::kNotKnown;
     const uint64_t data = segment + 4 + static_cast<uint64_t>(length);
-    return size > file.Size() - data;
+    return CutIf(size > end - data);
 }
 
 // Reads the AMF0 values of FLV's metadata one after another.
 class AmfReader {
 public:
-    explicit AmfReader(const std::vector<unsigned char>& data) : data_(data) {}
+    AmfReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
 
-    bool Left(size_t count) const { return count <= data_.size() - at_; }
+    bool Left(size_t count) const { return count <= size_ - at_; }
     uint64_t Take(int count) {
-        const uint64_t value = BigEndian(data_.data() + at_, count);
+        const uint64_t value = CutBigEndian(data_ + at_, count);
         at_ += static_cast<size_t>(count);
         return value;
     }
@@ -134,7 +77,7 @@ public:
         if (!Left(2)) return false;
         const size_t length = static_cast<size_t>(Take(2));
         if (!Left(length)) return false;
-        text->assign(reinterpret_cast<const char*>(data_.data() + at_), length);
+        text->assign(reinterpret_cast<const char*>(data_ + at_), length);
         at_ += length;
         return true;
     }
@@ -153,19 +96,22 @@ public:
     }
 
 private:
-    const std::vector<unsigned char>& data_;
+    const unsigned char* data_;
+    size_t size_;
     size_t at_ = 0;
 };
 
 // The "filesize" an FLV's metadata tag gives; 0 when it gives none.
-uint64_t FlvAnnouncedSize(const File& file, uint64_t firstTag) {
-    unsigned char head[kFlvTagHead];
-    if (!file.ReadAt(firstTag, head, sizeof head) || (head[0] & 0x1F) != 18) return 0;
-    const size_t length =
-        static_cast<size_t>(std::min<uint64_t>(BigEndian(head + 1, 3), kMostMetadataBytes));
-    std::vector<unsigned char> data(length);
-    if (!file.ReadAt(firstTag + sizeof head, data.data(), length)) return 0;
-    AmfReader amf(data);
+uint64_t FlvAnnouncedSize(CutReader& file, uint64_t firstTag) {
+    const uint64_t end = file.Size();
+    if (firstTag > end || end - firstTag < kFlvTagHead) return 0;
+    const unsigned char* head = file.At(firstTag, kFlvTagHead);
+    if (head == nullptr || (head[0] & 0x1F) != 18) return 0;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(
+        {CutBigEndian(head + 1, 3), kMostMetadataBytes, end - firstTag - kFlvTagHead}));
+    const unsigned char* data = file.At(firstTag + kFlvTagHead, length);
+    if (data == nullptr) return 0;
+    AmfReader amf(data, length);
     std::string name;
     if (!amf.Left(1) || amf.Take(1) != 2 || !amf.TakeText(&name) || name != "onMetaData") return 0;
     if (!amf.Left(1)) return 0;
@@ -192,30 +138,51 @@ uint64_t FlvAnnouncedSize(const File& file, uint64_t firstTag) {
 
 // FLV: the file is shorter than its metadata says, or does not end with a
 // whole tag (each tag is followed by its size).
-bool FlvPastEnd(const File& file) {
-    unsigned char bytes[kFlvTagHead];
-    if (!file.ReadAt(0, bytes, 9) || std::memcmp(bytes, "FLV", 3) != 0) return false;
-    const uint64_t firstTag = BigEndian(bytes + 5, 4) + 4;
+MCCutState FlvCut(CutReader& file) {
     const uint64_t end = file.Size();
-    if (firstTag > end) return true;
-    const uint64_t announced = FlvAnnouncedSize(file, firstTag);
-    if (announced > end) return true;
-    if (firstTag == end) return false;  // no tags at all
-    if (end - firstTag < kFlvTagHead + 4 || !file.ReadAt(end - 4, bytes, 4)) return true;
-    const uint64_t lastTag = BigEndian(bytes, 4);
-    if (lastTag < kFlvTagHead || lastTag > end - 4 - firstTag) return true;
-    if (!file.ReadAt(end - 4 - lastTag, bytes, kFlvTagHead)) return true;
-    return BigEndian(bytes + 1, 3) + kFlvTagHead != lastTag;
+    if (end < 9) return MCCutState::kNotKnown;
+    const unsigned char* bytes = file.At(0, 9);
+    if (bytes == nullptr || std::memcmp(bytes, "FLV", 3) != 0) return MCCutState::kNotKnown;
+    const uint64_t firstTag = CutBigEndian(bytes + 5, 4) + 4;
+    if (firstTag > end) return MCCutState::kCut;
+    if (FlvAnnouncedSize(file, firstTag) > end) return MCCutState::kCut;
+    if (firstTag == end) return MCCutState::kWhole;  // no tags at all
+    if (end - firstTag < kFlvTagHead + 4) return MCCutState::kCut;
+    bytes = file.At(end - 4, 4);
+    if (bytes == nullptr) return MCCutState::kNotKnown;
+    const uint64_t lastTag = CutBigEndian(bytes, 4);
+    if (lastTag < kFlvTagHead || lastTag > end - 4 - firstTag) return MCCutState::kCut;
+    bytes = file.At(end - 4 - lastTag, kFlvTagHead);
+    if (bytes == nullptr) return MCCutState::kNotKnown;
+    return CutIf(CutBigEndian(bytes + 1, 3) + kFlvTagHead != lastTag);
 }
 
 }  // namespace
 
+MCCutState MCCheckCutFile(MCByteSource& source, const std::string& formatName,
+                          const MCCutLimits& limits) {
+    CutReader reader(source, limits);
+    if (reader.Size() == 0) return MCCutState::kNotKnown;
+    if (formatName == "avi") return AviCut(reader);
+    if (formatName == "mov,mp4,m4a,3gp,3g2,mj2") return Mp4Cut(reader);
+    if (formatName == "matroska,webm") return SegmentCut(reader);
+    if (formatName == "flv") return FlvCut(reader);
+    if (formatName == "asf") return AsfCut(reader);
+    if (formatName == "mxf") return MxfCut(reader);
+    if (formatName == "rm") return RealMediaCut(reader);
+    if (formatName == "swf") return SwfCut(reader);
+    if (formatName == "ogg") return OggCut(reader);
+    return MCCutState::kNotKnown;
+}
+
 bool MCIsCutFile(const std::string& path, const std::string& formatName) {
-    if (formatName == "avi") return MCReadAviHeader(path).cut;
-    const File file(path);
-    if (file.Size() == 0) return false;
-    if (formatName == "mov,mp4,m4a,3gp,3g2,mj2") return BoxPastEnd(file);
-    if (formatName == "matroska,webm") return SegmentPastEnd(file);
-    if (formatName == "flv") return FlvPastEnd(file);
-    return false;
+    MCFileBytes file(path);
+    return MCCheckCutFile(file, formatName) == MCCutState::kCut;
+}
+
+int64_t MCAsfAnnouncedUs(const std::string& path) {
+    MCFileBytes file(path);
+    if (file.Size() == 0) return -1;
+    CutReader reader(file, MCCutLimits{});
+    return AsfAnnouncedUs(reader);
 }
