@@ -23,7 +23,7 @@ extern "C" {
 
 #include "app/intake/folder_walk.h"
 #include "app/output/pending_output.h"
-#include "e2e_support.h"
+#include "engine/e2e_support.h"
 #include "job_test_support.h"
 #include "support/child_process.h"
 #include "support/deep_tree.h"
