@@ -13,13 +13,21 @@ struct DiskSpace {
     std::uint64_t freeBytes = 0;  // including the part kept for the administrator
 };
 
+enum class DiskAnswer {
+    Measured,  // `space` holds the figures
+    NoPlace,   // nothing of the path exists
+    NoAnswer,  // the file system could not be asked (EIO, ESTALE, ENOTCONN...)
+};
+
 // The space of the nearest existing folder of `path` (the path itself when it
 // exists), so a folder that is still to be created is measured where it will
-// be. A relative path is taken from the current folder. False when nothing
-// of the path exists or the query fails.
-bool QueryDiskSpace(const std::string& path, DiskSpace& space);
+// be. A relative path is taken from the current folder. Only a missing name
+// leads one level up: a level that cannot be asked is no answer, since the
+// level above it is another disk.
+DiskAnswer QueryDiskSpace(const std::string& path, DiskSpace& space);
 
-// The nearest existing folder or file of `path`; empty when there is none.
+// The nearest existing folder or file of `path`; empty when there is none or
+// a level of it cannot be asked.
 std::string NearestExisting(const std::string& path);
 
 }  // namespace platform

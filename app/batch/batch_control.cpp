@@ -1,5 +1,6 @@
 #include "app/batch/batch_control.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -33,8 +34,9 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token s
         for (size_t i = 0; i < rows.size(); ++i) {
             room[i] = m_checks.CheckOutputSpace(rows[i].row, EstimateFor(rows[i]));
         }
-    } else if (!m_checks.CheckOutputSpace(nullptr)) {
-        const StartChecks::RoomChoice choice = m_checks.OfferRoomierFolder();
+    } else if (const std::optional<uint64_t> largest = LargestEstimate(rows);
+               !m_checks.CheckOutputSpace(nullptr, largest)) {
+        const StartChecks::RoomChoice choice = m_checks.OfferRoomierFolder(largest);
         if (choice.abort) return false;
         if (!choice.output.empty()) {
             store.output = choice.output;
@@ -118,9 +120,19 @@ bool BatchControl::StartOrStop(const BatchRow& target) {
     return true;
 }
 
-uint64_t BatchControl::EstimateFor(const BatchRow& row) const {
-    const int64_t bytes = EstimateJobBytes(m_host.Settings().sessiontype, *row.row, row.param);
-    return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+std::optional<uint64_t> BatchControl::EstimateFor(const BatchRow& row) const {
+    return EstimateJobBytes(m_host.Settings().sessiontype, *row.row, row.param);
+}
+
+std::optional<uint64_t> BatchControl::LargestEstimate(const std::vector<BatchRow>& rows) const {
+    uint64_t largest = 0;
+    for (const BatchRow& row : rows) {
+        if (!ItemFileList::IsStartable(row.row->State())) continue;
+        const std::optional<uint64_t> bytes = EstimateFor(row);
+        if (!bytes) return std::nullopt;
+        largest = std::max(largest, *bytes);
+    }
+    return largest;
 }
 
 void BatchControl::ForgetRow(ItemFileList& row) {

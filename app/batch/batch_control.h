@@ -93,8 +93,10 @@ private:
     void ReportJobResult(const BatchResult& record) override;
 
     JobSettings JobFor(const CompressParam& param) const;
-    // The bytes the row's output is expected to take; 0 when unknown.
-    uint64_t EstimateFor(const BatchRow& row) const;
+    // The bytes the row's output is expected to take; none when unknown.
+    std::optional<uint64_t> EstimateFor(const BatchRow& row) const;
+    // The largest of the startable rows' estimates; none when one is unknown.
+    std::optional<uint64_t> LargestEstimate(const std::vector<BatchRow>& rows) const;
 
     IBatchHost& m_host;
     BatchServices m_services;

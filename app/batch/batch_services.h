@@ -30,7 +30,8 @@ struct BatchServices {
     // question closed unanswered, anything else no. The windows show a tip
     // dialog; System() has nobody to ask and answers 0.
     std::function<int(const BatchQuestion&)> askTip;
-    // Free bytes of paths (nearest existing folder).
+    // Free bytes of paths (nearest existing folder); none where the file
+    // system gives no figure.
     const ShareCode::IDiskQuery* disks = nullptr;
     // The user's own folder on the fixed drive with the most free bytes
     // (GetMostFreeDrive), with a trailing "/"; empty when there is none.

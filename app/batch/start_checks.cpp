@@ -14,9 +14,9 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 // The most a start asks for, by session.
 constexpr uint64_t kGifFloor = 100 * kMiB;
 constexpr uint64_t kVideoFloor = uint64_t{1} << 30;
-// Beyond twice the estimate: the container's overhead and an estimate that
-// falls short.
-constexpr uint64_t kRoomMargin = 64 * kMiB;
+// Beyond twice the estimate: the container's overhead and the file system's
+// own, for a small output on a small card too.
+constexpr uint64_t kRoomMargin = 4 * kMiB;
 
 // The tip's answer when it was closed rather than answered.
 constexpr int kTipClosed = 8;
@@ -26,20 +26,21 @@ constexpr wchar_t kNoRoomAnywhere[] =
 
 }  // namespace
 
-bool HasEnoughSpace(int32_t session, uint64_t freeBytes) {
-    return freeBytes >= RoomNeeded(session, 0);
+bool HasEnoughSpace(int32_t session, std::optional<uint64_t> freeBytes) {
+    return !freeBytes || *freeBytes >= RoomNeeded(session, std::nullopt);
 }
 
-uint64_t RoomNeeded(int32_t session, uint64_t estimateBytes) {
+uint64_t RoomNeeded(int32_t session, std::optional<uint64_t> estimateBytes) {
     const uint64_t floor = session == kSessionGif ? kGifFloor : kVideoFloor;
-    if (estimateBytes == 0 || estimateBytes >= floor) return floor;
-    return std::min(floor, 2 * estimateBytes + kRoomMargin);
+    if (!estimateBytes || *estimateBytes >= floor) return floor;
+    return std::min(floor, 2 * *estimateBytes + kRoomMargin);
 }
 
 StartChecks::StartChecks(IBatchHost& host, const BatchServices& services)
     : m_host(host), m_services(services) {}
 
-bool StartChecks::CheckOutputSpace(const ItemFileList* row, uint64_t estimateBytes) const {
+bool StartChecks::CheckOutputSpace(const ItemFileList* row,
+                                   std::optional<uint64_t> estimateBytes) const {
     const OutParamManager& settings = m_host.Settings();
     std::wstring path;
     if (settings.needsourcedir) {
@@ -50,8 +51,7 @@ bool StartChecks::CheckOutputSpace(const ItemFileList* row, uint64_t estimateByt
     } else {
         path = settings.output;
     }
-    if (!row) return HasEnoughSpace(settings.sessiontype, m_services.disks->FreeBytes(path));
-    const std::optional<uint64_t> free = m_services.disks->MeasuredFreeBytes(path);
+    const std::optional<uint64_t> free = m_services.disks->FreeBytes(path);
     return !free || *free >= RoomNeeded(settings.sessiontype, estimateBytes);
 }
 
@@ -71,12 +71,14 @@ bool StartChecks::MakeOutputFolder(const std::wstring& folder) {
     return false;
 }
 
-StartChecks::RoomChoice StartChecks::OfferRoomierFolder() {
+StartChecks::RoomChoice StartChecks::OfferRoomierFolder(std::optional<uint64_t> estimateBytes) {
     RoomChoice choice;
     const std::wstring root = m_services.mostFreeDrive();
-    // A folder short of room itself is no recommendation.
-    if (root.empty() ||
-        !HasEnoughSpace(m_host.Settings().sessiontype, m_services.disks->FreeBytes(root))) {
+    // A folder short of room itself, or that cannot tell, is no
+    // recommendation.
+    const std::optional<uint64_t> free =
+        root.empty() ? std::nullopt : m_services.disks->FreeBytes(root);
+    if (!free || *free < RoomNeeded(m_host.Settings().sessiontype, estimateBytes)) {
         const int answer =
             AskTip(L"磁盘空间不足", {Tr(kNoRoomAnywhere)}, Tr(L"继续处理"), Tr(L"取消"));
         choice.abort = answer != 1;

@@ -5,6 +5,7 @@
 // folder that can be made. The owner's thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/batch/batch_host.h"
@@ -12,12 +13,13 @@
 #include "app/rows/item_file_list.h"
 
 // Room to start in the session: 100 whole MiB for GIF, 1 whole GiB for video.
-bool HasEnoughSpace(int32_t session, uint64_t freeBytes);
+// A file system without a figure (none) has room: the job finds out.
+bool HasEnoughSpace(int32_t session, std::optional<uint64_t> freeBytes);
 
-// The room one output asks for: twice its estimated bytes and 64 MiB, never
+// The room one output asks for: twice its estimated bytes and 4 MiB, never
 // more than the session's floor above; the floor while the estimate is
-// unknown (0).
-uint64_t RoomNeeded(int32_t session, uint64_t estimateBytes);
+// unknown (none).
+uint64_t RoomNeeded(int32_t session, std::optional<uint64_t> estimateBytes);
 
 class StartChecks {
 public:
@@ -26,11 +28,14 @@ public:
 
     // Room on the drive the row's output goes to: with outputs next to their
     // sources the drive of the row's source (true without a row); else the
-    // drive of the output folder (its product sub-folder when chosen). A row
-    // asks for RoomNeeded of its estimated output, and a file system that
-    // gives no figures has room: the job finds out, and a disk that fills
-    // up fails it with the same text. Without a row, the session's floor.
-    bool CheckOutputSpace(const ItemFileList* row, uint64_t estimateBytes = 0) const;
+    // drive of the output folder (its product sub-folder when chosen). It
+    // must hold RoomNeeded of `estimateBytes`: a row's estimated output, or
+    // without a row the largest of the batch's (LargestEstimate), so the
+    // common folder is short of room exactly when a row would be refused
+    // there. A file system that gives no figure has room: the job finds
+    // out, and a disk that fills up fails it with the same text.
+    bool CheckOutputSpace(const ItemFileList* row,
+                          std::optional<uint64_t> estimateBytes = std::nullopt) const;
     // The row cannot start for want of room: it fails with the full disk's
     // text, the same as a job that fills the disk.
     static void FailForSpace(ItemFileList& row);
@@ -42,15 +47,16 @@ public:
 
     // The batch's output drive lacks room: the tip recommending the user's
     // folder on the fixed drive with the most room. When no such folder has
-    // room for the session, a tip saying so, without a recommendation:
-    // Continue starts, anything else aborts.
+    // a figure with RoomNeeded of `estimateBytes` (as CheckOutputSpace's), a
+    // tip saying so, without a recommendation: Continue starts, anything
+    // else aborts.
     struct RoomChoice {
         bool abort = false;  // the tip was closed: nothing starts
         // With the recommended folder taken: the output folder for this
         // start (created); else empty.
         std::wstring output;
     };
-    RoomChoice OfferRoomierFolder();
+    RoomChoice OfferRoomierFolder(std::optional<uint64_t> estimateBytes = std::nullopt);
 
 private:
     int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,

@@ -1,5 +1,7 @@
 #include "app/rows/row_estimate.h"
 
+#include <cmath>
+
 #include "app/output/size_text.h"
 #include "app/settings/out_param_manager.h"
 
@@ -30,10 +32,19 @@ int64_t EstimateRowBytes(const ItemFileList::Facts& facts, int64_t videoKbps) {
                                facts.durationUs);
 }
 
-int64_t EstimateJobBytes(int32_t session, const ItemFileList& row, const CompressParam& param) {
-    if (row.IsAnalyPending()) return 0;
-    if (session == kSessionGif) return static_cast<int64_t>(row.SourceSize());
-    return EstimateRowBytes(row.GetFacts(), param.bitrate);
+std::optional<uint64_t> EstimateJobBytes(int32_t session, const ItemFileList& row,
+                                         const CompressParam& param) {
+    if (row.IsAnalyPending()) return std::nullopt;
+    if (session == kSessionGif) return row.SourceSize();
+    const ItemFileList::Facts facts = row.GetFacts();
+    const int64_t kbps = param.bitrate + facts.audioBitRate;
+    if (kbps <= 0 || facts.durationUs <= 0) return std::nullopt;
+    // In floating point: rate times microseconds can pass 64 bits.
+    const long double bytes =
+        std::ceil(static_cast<long double>(kbps) * kBpsPerKbps *
+                  static_cast<long double>(facts.durationUs) / (8.0L * kUsPerSecond));
+    constexpr long double kMost = static_cast<long double>(UINT64_MAX / 2);
+    return bytes < kMost ? static_cast<uint64_t>(bytes) : static_cast<uint64_t>(kMost);
 }
 
 CompressParam MakeRowParam(const CompressParam& session, const ItemFileList::Facts& facts) {

@@ -4,6 +4,7 @@
 // the file list, the settings dialogs and the headless batch all show.
 
 #include <cstdint>
+#include <optional>
 
 #include "app/rows/item_file_list.h"
 #include "app/settings/compress_param.h"
@@ -21,10 +22,13 @@ int64_t EstimateOutputBytes(int64_t videoBps, int64_t audioBps, int64_t duration
 int64_t EstimateRowBytes(const ItemFileList::Facts& facts, int64_t videoKbps);
 
 // What a job of the row in `session` is expected to write, in bytes: a
-// video by the estimate above at the record's rate, a GIF by its source's
-// size, which the optimiser's output seldom passes. 0 while unknown: the
-// row is not analysed yet, or its facts give no estimate.
-int64_t EstimateJobBytes(int32_t session, const ItemFileList& row, const CompressParam& param);
+// video by its rates at the record's video rate over its whole duration
+// (part seconds count here: a clip under a second writes something), a GIF
+// by its source's size, which the optimiser's output seldom passes. None
+// while unknown: the row is not analysed yet, or its facts give no duration
+// or rates.
+std::optional<uint64_t> EstimateJobBytes(int32_t session, const ItemFileList& row,
+                                         const CompressParam& param);
 
 // The record a new row starts with: the session's, with the level's share of
 // the source's video rate (`bitrate`) and the estimate it gives (`sizetext`).

@@ -18,12 +18,8 @@ constexpr uint32_t kErrorInsufficientBuffer = 122;
 
 class RealDiskQuery final : public IDiskQuery {
 public:
-    uint64_t FreeBytes(const std::wstring& path) const override { return GetDiskFreeBytes(path); }
-    std::optional<uint64_t> MeasuredFreeBytes(const std::wstring& path) const override {
-        platform::DiskSpace space;
-        if (!platform::QueryDiskSpace(platform::WideToUtf8(path), space)) return 0;
-        if (space.totalBytes == 0) return std::nullopt;
-        return space.availableBytes;
+    std::optional<uint64_t> FreeBytes(const std::wstring& path) const override {
+        return GetDiskFreeBytes(path);
     }
     bool IsOwnWritableFolder(const std::wstring& folder) const override {
         const std::string native = platform::WideToUtf8(folder);
@@ -91,9 +87,18 @@ uint32_t GetDriveStringsAsUser(uint32_t length, wchar_t* buffer) {
     return 0;
 }
 
-uint64_t GetDiskFreeBytes(const std::wstring& path) {
+std::optional<uint64_t> GetDiskFreeBytes(const std::wstring& path) {
     platform::DiskSpace space;
-    return platform::QueryDiskSpace(platform::WideToUtf8(path), space) ? space.availableBytes : 0;
+    switch (platform::QueryDiskSpace(platform::WideToUtf8(path), space)) {
+        case platform::DiskAnswer::Measured:
+            if (space.totalBytes == 0) return std::nullopt;
+            return space.availableBytes;
+        case platform::DiskAnswer::NoPlace:
+            return 0;
+        case platform::DiskAnswer::NoAnswer:
+            break;
+    }
+    return std::nullopt;
 }
 
 const IDiskQuery& SystemDiskQuery() {
@@ -107,9 +112,10 @@ bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type) {
 
 bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type,
                       const IDiskQuery& disks) {
-    const uint64_t own = disks.FreeBytes(path);
+    const std::optional<uint64_t> own = disks.FreeBytes(path);
     for (const std::wstring& root : list.GetDrives(type)) {
-        if (disks.FreeBytes(root) > own) {
+        const std::optional<uint64_t> free = disks.FreeBytes(root);
+        if (free && (!own || *free > *own)) {
             return false;
         }
     }
@@ -137,11 +143,15 @@ std::wstring GetMostFreeDrive(CDriveList& list, int type, const IDiskQuery& disk
         } else {
             continue;
         }
-        const uint64_t free = disks.FreeBytes(place);
-        if (free > best) {
-            best = free;
+        // A drive that cannot tell is neither recommended nor full.
+        const std::optional<uint64_t> free = disks.FreeBytes(place);
+        if (!free) {
+            continue;
         }
-        if (free == best) {
+        if (*free > best) {
+            best = *free;
+        }
+        if (*free == best) {
             result = place;
         }
     }

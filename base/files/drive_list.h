@@ -46,20 +46,19 @@ private:
 uint32_t GetDriveStringsAsUser(uint32_t length, wchar_t* buffer);
 
 // The bytes this user may still write on the file system of the path's
-// nearest existing folder; 0 when nothing of the path exists.
-uint64_t GetDiskFreeBytes(const std::wstring& path);
+// nearest existing folder; 0 when nothing of the path exists. None when the
+// file system gives no figure: it cannot be asked (EIO, ESTALE, ENOTCONN: a
+// network folder gone), or it reports a size of 0, as some FUSE drivers do
+// for a small disk. None is not "no room": whoever writes finds out.
+std::optional<uint64_t> GetDiskFreeBytes(const std::wstring& path);
 
-// What the drive choice needs to know of the disks; a fake stands in for it
-// in tests.
+// What the drive choice and the start checks need to know of the disks; a
+// fake stands in for it in tests.
 class IDiskQuery {
 public:
     virtual ~IDiskQuery() = default;
-    virtual uint64_t FreeBytes(const std::wstring& path) const = 0;
-    // The free bytes, or none when the file system gives no figures: some
-    // FUSE drivers report a size of 0, and then 0 free, for a small disk.
-    virtual std::optional<uint64_t> MeasuredFreeBytes(const std::wstring& path) const {
-        return FreeBytes(path);
-    }
+    // As GetDiskFreeBytes.
+    virtual std::optional<uint64_t> FreeBytes(const std::wstring& path) const = 0;
     // The user owns the folder and may make files in it (a root such as
     // "/" that only the system may fill is not the user's).
     virtual bool IsOwnWritableFolder(const std::wstring& folder) const = 0;
@@ -70,7 +69,8 @@ public:
 const IDiskQuery& SystemDiskQuery();
 
 // False as soon as one drive of the type has more free bytes than the path's
-// drive; true otherwise (also for no drives).
+// drive; true otherwise (also for no drives). Drives without a figure are
+// passed over; a path without one has the most only when no drive has one.
 bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type);
 bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type,
                       const IDiskQuery& disks);
@@ -78,7 +78,8 @@ bool HasMostFreeSpace(CDriveList& list, const std::wstring& path, int type,
 // A folder of the user's own on the drive of the type with the most free
 // bytes (the later of equal drives wins): on the drive of the home folder the
 // home folder, on any other drive its root when the user owns it and may
-// write it; drives with neither are passed over. Empty when none qualifies.
+// write it; drives with neither, and places without a figure, are passed
+// over. Empty when none qualifies.
 std::wstring GetMostFreeDrive(CDriveList& list, int type);
 std::wstring GetMostFreeDrive(CDriveList& list, int type, const IDiskQuery& disks);
 

@@ -27,8 +27,10 @@
 
 #include "app/output/app_folders.h"
 #include "app/rows/file_analy_queue.h"
+#include "app/rows/item_analyzer.h"
 #include "app/rows/row_estimate.h"
 #include "base/files/drive_list.h"
+#include "engine/info/media_info.h"
 #include "platform/utf.h"
 #include "support/test_media.h"
 #include "tests/app/jobs/job_test_support.h"
@@ -52,10 +54,14 @@ constexpr uint64_t kGiB = uint64_t(1) << 30;
 
 // Free bytes by folder: the longest listed prefix of a path counts; other
 // paths have `otherFree`. Paths below an `unmeasured` folder are on a file
-// system that gives no figures (a size of 0, as fusefat reports).
+// system that gives no figure (a size of 0, as fusefat reports, or a query
+// that fails, as a network folder gone answers EIO).
 class FakeDisks final : public ShareCode::IDiskQuery {
 public:
-    uint64_t FreeBytes(const std::wstring& path) const override {
+    std::optional<uint64_t> FreeBytes(const std::wstring& path) const override {
+        for (const std::wstring& prefix : unmeasured) {
+            if (path.compare(0, prefix.size(), prefix) == 0) return std::nullopt;
+        }
         size_t best = 0;
         uint64_t bytes = otherFree;
         for (const auto& [prefix, value] : free) {
@@ -65,12 +71,6 @@ public:
             }
         }
         return bytes;
-    }
-    std::optional<uint64_t> MeasuredFreeBytes(const std::wstring& path) const override {
-        for (const std::wstring& prefix : unmeasured) {
-            if (path.compare(0, prefix.size(), prefix) == 0) return std::nullopt;
-        }
-        return FreeBytes(path);
     }
     bool IsOwnWritableFolder(const std::wstring&) const override { return true; }
     std::wstring HomeFolder() const override { return L"/home/user/"; }
@@ -197,6 +197,36 @@ protected:
             added.push_back({rows.back().get(), host.settings.sessions[kSessionVideo]});
         }
         return added;
+    }
+
+    // An analysed row for a new file at `name` whose media facts give
+    // `seconds` (unknown when not above 0) at `videoKbps` with 64 kbit/s of
+    // sound, with its own record as a new row of the window gets it.
+    BatchRow AddClip(const std::string& name, double seconds, int64_t videoKbps) {
+        const std::string path = dir.File(name);
+        jobtest::WriteFile(path, "source " + name);
+        MCMediaInfo info;
+        info.formatName = L"mov,mp4,m4a,3gp,3g2,mj2";
+        info.duration = seconds;
+        info.fileSize = 1000;
+        info.hasVideo = true;
+        info.video.width = 320;
+        info.video.height = 240;
+        info.video.bitRate = videoKbps;
+        info.hasAudio = true;
+        info.audio.bitRate = 64;
+        info.audio.channels = 2;
+        AnalyServices media;
+        media.createConverter = [] { return AnalyServices::ConverterPtr(nullptr, nullptr); };
+        media.openMedia = [info](const std::string&) {
+            return std::make_unique<MCMediaInfo>(info);
+        };
+        media.countFrames = [](const std::string&) { return int64_t{25}; };
+        rows.push_back(ItemFileList::Create(platform::Utf8ToWide(path), nullptr, false, media));
+        ItemFileList* row = rows.back().get();
+        FileAnalyQueue analysis;
+        analysis.AnalyzeNow(row);
+        return {row, MakeRowParam(host.settings.sessions[kSessionVideo], row->GetFacts())};
     }
 
     fhtest::TempDir dir;
@@ -505,13 +535,15 @@ TEST_F(BatchControlTest, SpaceIsJudgedWhereTheOutputGoes) {
     }
 }
 
-// A row asks for room for its own output: twice its estimate and 64 MiB,
+// A row asks for room for its own output: twice its estimate and 4 MiB,
 // never more than the session's floor, the floor without an estimate. A file
-// system without figures has room; the common folder keeps the floor.
+// system without a figure has room. The common folder asks what the batch's
+// largest row asks.
 TEST_F(BatchControlTest, ARowAsksForRoomForItsOwnOutput) {
     const std::vector<BatchRow> list = AddRows({"a.mp4"});
     const std::wstring source = list[0].row->Text(ItemFileList::SourcePath);
     const std::wstring out = host.settings.output;
+    constexpr std::optional<uint64_t> kUnknown;
     const struct {
         const char* label;
         int32_t session;
@@ -519,28 +551,38 @@ TEST_F(BatchControlTest, ARowAsksForRoomForItsOwnOutput) {
         bool withRow;
         uint64_t free;
         bool measured;
-        uint64_t estimate;
+        std::optional<uint64_t> estimate;
         bool room;
     } cases[] = {
         {"41 KB on a 256 MB stick", kSessionVideo, true, true, 256000000, true, 41000, true},
         {"1.05 MB on 300 MiB", kSessionVideo, true, true, 300 * kMiB, true, 1050000, true},
-        {"twice 10 MiB and 64 MiB", kSessionVideo, true, true, 84 * kMiB, true, 10 * kMiB, true},
-        {"a byte short of it", kSessionVideo, true, true, 84 * kMiB - 1, true, 10 * kMiB, false},
+        {"50 KB on 20 MiB", kSessionVideo, true, true, 20 * kMiB, true, 50000, true},
+        {"40 KB on 40 MiB", kSessionVideo, true, true, 40 * kMiB, true, 40000, true},
+        {"an estimate of nothing is an estimate", kSessionVideo, true, true, 20 * kMiB, true, 0,
+         true},
+        {"twice 10 MiB and 4 MiB", kSessionVideo, true, true, 24 * kMiB, true, 10 * kMiB, true},
+        {"a byte short of it", kSessionVideo, true, true, 24 * kMiB - 1, true, 10 * kMiB, false},
         {"600 MiB asks for 1 GiB only", kSessionVideo, true, true, kGiB, true, 600 * kMiB, true},
         {"a byte short of 1 GiB", kSessionVideo, true, true, kGiB - 1, true, 600 * kMiB, false},
-        {"no estimate: 1 GiB", kSessionVideo, true, true, kGiB - 1, true, 0, false},
-        {"GIF of 5 MiB", kSessionGif, true, true, 74 * kMiB, true, 5 * kMiB, true},
-        {"GIF a byte short", kSessionGif, true, true, 74 * kMiB - 1, true, 5 * kMiB, false},
+        {"no estimate: 1 GiB", kSessionVideo, true, true, kGiB - 1, true, kUnknown, false},
+        {"GIF of 5 MiB", kSessionGif, true, true, 14 * kMiB, true, 5 * kMiB, true},
+        {"GIF a byte short", kSessionGif, true, true, 14 * kMiB - 1, true, 5 * kMiB, false},
         {"GIF of 60 MiB asks for 100 MiB", kSessionGif, true, true, 100 * kMiB - 1, true, 60 * kMiB,
          false},
-        {"no figures: the job finds out", kSessionVideo, true, true, 0, false, 41000, true},
-        {"no figures, no estimate", kSessionVideo, true, true, 0, false, 0, true},
+        // A size of 0, or a query that fails (EIO): the job finds out.
+        {"no figure", kSessionVideo, true, true, 0, false, 41000, true},
+        {"no figure, no estimate", kSessionVideo, true, true, 0, false, kUnknown, true},
         {"a full disk that measures", kSessionVideo, true, true, 0, true, 41000, false},
         {"a row into the common folder", kSessionVideo, false, true, 100 * kMiB, true, 1050000,
          true},
-        {"the common folder keeps the floor", kSessionVideo, false, false, 100 * kMiB, true, 0,
-         false},
-        {"the common folder without figures", kSessionVideo, false, false, 0, false, 0, false},
+        {"the common folder asks for its largest row", kSessionVideo, false, false, 20 * kMiB, true,
+         50000, true},
+        {"the common folder a byte short of it", kSessionVideo, false, false, 24 * kMiB - 1, true,
+         10 * kMiB, false},
+        {"the common folder without an estimate keeps the floor", kSessionVideo, false, false,
+         100 * kMiB, true, kUnknown, false},
+        {"the common folder without a figure", kSessionVideo, false, false, 0, false, kUnknown,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -553,6 +595,100 @@ TEST_F(BatchControlTest, ARowAsksForRoomForItsOwnOutput) {
         if (!c.measured) disks.unmeasured.insert(where);
         EXPECT_EQ(batch->Checks().CheckOutputSpace(c.withRow ? list[0].row : nullptr, c.estimate),
                   c.room);
+    }
+}
+
+// A clip under a second is estimated by its part second, not taken for one
+// without an estimate: next to its source on a disk of 200 MiB or 20 MiB it
+// starts, as its longer neighbours do.
+TEST_F(BatchControlTest, AClipUnderASecondAsksForItsOwnSmallOutput) {
+    host.settings.needsourcedir = true;
+    const struct {
+        const char* label;
+        double seconds;
+        uint64_t free;
+        bool room;
+    } cases[] = {
+        {"0.8 s on 200 MiB", 0.8, 200 * kMiB, true},
+        {"1.2 s on 200 MiB", 1.2, 200 * kMiB, true},
+        {"3 s on 200 MiB", 3, 200 * kMiB, true},
+        {"0.8 s on 20 MiB", 0.8, 20 * kMiB, true},
+        {"0.04 s on 5 MiB", 0.04, 5 * kMiB, true},
+        {"0.8 s on a full disk", 0.8, kMiB, false},
+        {"no duration on 200 MiB", 0, 200 * kMiB, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        disks.otherFree = c.free;
+        for (const bool single : {true, false}) {
+            SCOPED_TRACE(single ? "the row's button" : "start all");
+            const BatchRow row = AddClip("c" + std::to_string(++n) + ".mp4", c.seconds, 1000);
+            if (single) {
+                EXPECT_EQ(batch->StartOrStop(row), c.room);
+            } else {
+                EXPECT_TRUE(batch->StartAll({row}));
+            }
+            ASSERT_TRUE(batch->WaitIdle(kPatience));
+            EXPECT_EQ(row.row->ErrorText() == L"错误信息：磁盘空间不足", !c.room)
+                << platform::WideToUtf8(row.row->ErrorText());
+        }
+    }
+}
+
+// One disk, the same rows: the common folder's question comes exactly when a
+// row next to its source on that disk would be refused.
+TEST_F(BatchControlTest, TheCommonFolderAndTheRowsAgreeOnOneDisk) {
+    const struct {
+        const char* label;
+        uint64_t free;
+        bool measured;
+        std::vector<double> seconds;  // each clip's, at half of 320 kbit/s
+        bool refused;
+    } cases[] = {
+        {"two small outputs on 20 MiB", 20 * kMiB, true, {1.2, 1.2}, false},
+        {"five small outputs on 40 MiB", 40 * kMiB, true, {1, 1, 1, 1, 1}, false},
+        {"a film among them on 40 MiB", 40 * kMiB, true, {1, 1, 1800, 1, 1}, true},
+        {"a clip of unknown length", 200 * kMiB, true, {1, 0}, true},
+        {"a disk without a figure", 0, false, {1, 1800, 0}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        disks.otherFree = c.free;
+        disks.unmeasured.clear();
+        if (!c.measured) disks.unmeasured.insert(platform::Utf8ToWide(dir.path().string()));
+        mostFreeDrive = platform::Utf8ToWide(dir.path().string()) + L"/";
+
+        // Next to their sources.
+        host.settings.needsourcedir = true;
+        std::vector<BatchRow> list;
+        for (const double seconds : c.seconds) {
+            list.push_back(AddClip("d" + std::to_string(++n) + ".mp4", seconds, 320));
+        }
+        tipsShown.clear();
+        ASSERT_TRUE(batch->StartAll(list));
+        ASSERT_TRUE(batch->WaitIdle(kPatience));
+        bool anyRefused = false;
+        for (const BatchRow& row : list) {
+            anyRefused = anyRefused || row.row->ErrorText() == L"错误信息：磁盘空间不足";
+        }
+        EXPECT_EQ(anyRefused, c.refused);
+        EXPECT_TRUE(tipsShown.empty());
+
+        // The same rows into a common folder on that disk.
+        host.settings.needsourcedir = false;
+        for (const BatchRow& row : list) {
+            row.row->SetState(kReady);
+            row.row->SetErrorText(L"");
+        }
+        tipAnswers = {2};
+        EXPECT_EQ(batch->StartAll(list), !c.refused);
+        ASSERT_TRUE(batch->WaitIdle(kPatience));
+        EXPECT_EQ(tipsShown.size(), c.refused ? 1u : 0u);
+        for (const BatchRow& row : list) {
+            EXPECT_NE(row.row->ErrorText(), L"错误信息：磁盘空间不足");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ extern "C" {
 
 #include "app/intake/folder_walk.h"
 #include "app/output/pending_output.h"
+#include "engine/e2e_support.h"
 #include "job_test_support.h"
 #include "support/child_process.h"
 #include "support/deep_tree.h"
@@ -322,6 +324,43 @@ TEST(BatchRunWalkTest, AClipPastTheLongestPathIsSkippedByName) {
     EXPECT_NE(errors.find("skipped (File name too long): " + deep.FirstTooLong() + "\n"),
               std::string::npos)
         << errors;
+}
+
+// A small disk (about 20 MiB free) with a clip of 0.8 s and one of 2 s,
+// outputs next to their sources: both are written there. Each asks for twice
+// its own estimate and a few MiB; the clip under a second is estimated by its
+// part second, not taken for one without an estimate, which asks for 1 GiB.
+TEST(BatchRunSmallDiskTest, ShortClipsAreWrittenNextToTheirSourcesOnASmallDisk) {
+    ASSERT_FALSE(BatchRunPath().empty());
+    jobtest::UseTemporaryDataHome();
+    fhtest::TempDir dir;
+    const e2e::TmpfsMount disk(dir.File("stick"), "size=21m", false);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs CAP_SYS_ADMIN";
+    const fs::path stick = disk.path();
+    for (const char* seconds : {"0.8", "2"}) {
+        const std::string command =
+            std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=") +
+            seconds + " -f lavfi -i sine=duration=" + seconds +
+            " -c:v libx264 -preset ultrafast -c:a aac '" + (stick / seconds).string() + ".mp4'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(stick.c_str(), &space), 0);
+    const uint64_t free = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+    ASSERT_GT(free, uint64_t{20} << 20);
+    ASSERT_LT(free, uint64_t{24} << 20);
+
+    const fs::path log = dir.path() / "log.txt";
+    EXPECT_EQ(RunBatchRun({"--next-to-source", "--subdir", "0", "--", (stick / "0.8.mp4").string(),
+                           (stick / "2.mp4").string()},
+                          log),
+              0)
+        << jobtest::ReadFile(log.string()) << jobtest::ReadFile(log.string() + ".err");
+    const std::string printed = jobtest::ReadFile(log.string());
+    EXPECT_NE(printed.find("finished=2 succeeded=2 failed=0"), std::string::npos) << printed;
+    for (const char* output : {"0.8(1).mp4", "2(1).mp4"}) {
+        EXPECT_TRUE(Plays(stick / output)) << output << "\n" << printed;
+    }
 }
 
 // The data folder's "cache" at the end of a run: a link in its place (the

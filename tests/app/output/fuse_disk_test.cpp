@@ -2,10 +2,12 @@
 // RENAME_NOREPLACE, hard links or modes, and FAT keeps local time in 2-second
 // steps, so a remount with the driver in another zone moves every time.
 // And onto a folder seen through bindfs, where a hard link is a node of its
-// own: a lock taken through one name is not seen through the other.
+// own: a lock taken through one name is not seen through the other; with its
+// driver gone, it is a disk that cannot answer.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 
 #include "app/output/output_record.h"
 #include "app/output/pending_output.h"
+#include "base/files/drive_list.h"
 #include "platform/utf.h"
 #include "support/child_process.h"
 #include "support/poll_until.h"
@@ -187,10 +190,12 @@ public:
         fs::create_directory(root_);
     }
     ~BindMount() {
-        if (!driver_) return;
+        if (!driver_ && !abandoned_) return;
         fhtest::ChildProcess umount({Tool("umount"), root_.string()}, {{}, errors_.string()});
         EXPECT_EQ(umount.WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
-        EXPECT_EQ(driver_->WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+        if (driver_) {
+            EXPECT_EQ(driver_->WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+        }
     }
     BindMount(const BindMount&) = delete;
     BindMount& operator=(const BindMount&) = delete;
@@ -211,12 +216,22 @@ public:
         return {};
     }
 
+    // Kills the driver and leaves the mount: every request on it fails
+    // (ENOTCONN), as on a network folder whose server went.
+    void Abandon() {
+        driver_->Signal(SIGKILL);
+        driver_->WaitStatus(fhtest::Scaled(60s));
+        driver_.reset();
+        abandoned_ = true;
+    }
+
 private:
     fhtest::TempDir folder_;
     fs::path under_ = folder_.path() / "under";
     fs::path root_ = folder_.path() / "mnt";
     fs::path errors_ = folder_.path() / "errors.txt";
     std::unique_ptr<fhtest::ChildProcess> driver_;
+    bool abandoned_ = false;
 };
 
 class FuseDiskTest : public ::testing::TestWithParam<Disk> {
@@ -397,6 +412,20 @@ TEST_F(BindMountTest, ABatchOfAnotherProcessLeavesALiveWorkFile) {
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
         EXPECT_GT(fs::file_size(root / name), 0u) << name;
         EXPECT_TRUE(Known(root / name)) << name;
+    }
+}
+
+// A mount that cannot answer gives no figure of free space: not 0 bytes,
+// which would refuse every start there, nor the figure of the disk it is
+// mounted on.
+TEST_F(BindMountTest, AMountThatCannotAnswerGivesNoFigure) {
+    const fs::path root = mount.Root();
+    ASSERT_TRUE(ShareCode::GetDiskFreeBytes(Wide(root / "out")).has_value());
+    mount.Abandon();
+    for (const fs::path& path : {root, root / "out", root / "out" / "sub"}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(ShareCode::GetDiskFreeBytes(Wide(path)), std::nullopt);
+        EXPECT_EQ(ShareCode::SystemDiskQuery().FreeBytes(Wide(path)), std::nullopt);
     }
 }
 

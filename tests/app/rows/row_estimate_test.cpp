@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/rows/file_analy_queue.h"
@@ -67,19 +68,24 @@ TEST_F(JobEstimateTest, AVideoByItsRateAGifByItsSourceNothingBeforeTheAnalysis) 
         int32_t session;
         const char* name;
         bool analysed;
-        int64_t bytes;
+        double seconds;
+        std::optional<uint64_t> bytes;
     } cases[] = {
         // (1000 + 128) kbit/s over 10 s; the source's own 2000 kbit/s do not count.
-        {"a video at its record's rate", kSessionVideo, "clip.mp4", true, 1410000},
-        {"a GIF by its source's size", kSessionGif, "anim.gif", true, 50000},
-        {"a video not analysed yet", kSessionVideo, "later.mp4", false, 0},
+        {"a video at its record's rate", kSessionVideo, "clip.mp4", true, 10.0, 1410000},
+        // Part seconds count: 0.8 s is no unknown.
+        {"a clip under a second", kSessionVideo, "short.mp4", true, 0.8, 112800},
+        {"a second and a part", kSessionVideo, "part.mp4", true, 1.25, 176250},
+        {"a GIF by its source's size", kSessionGif, "anim.gif", true, 10.0, 50000},
+        {"a video not analysed yet", kSessionVideo, "later.mp4", false, 10.0, std::nullopt},
+        {"a video of unknown length", kSessionVideo, "endless.mp4", true, 0.0, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool gif = c.session == kSessionGif;
         MCMediaInfo info;
         info.formatName = gif ? L"gif" : L"mov,mp4,m4a,3gp,3g2,mj2";
-        info.duration = 10.0;
+        info.duration = c.seconds;
         info.fileSize = 50000;
         info.hasVideo = true;
         info.video.width = 320;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "base/files/atomic_file.h"
 #include "base/files/drive_list.h"
@@ -217,11 +218,11 @@ TEST(DriveList, MountsBecomeDrivesByType) {
 // Free bytes and writability by folder; the home folder on "/home".
 class FakeDisks : public IDiskQuery {
 public:
-    std::map<std::wstring, uint64_t> free;
+    std::map<std::wstring, std::optional<uint64_t>> free;  // none: no figure
     std::vector<std::wstring> writable;
     std::wstring home = L"/home/me/";
 
-    uint64_t FreeBytes(const std::wstring& path) const override {
+    std::optional<uint64_t> FreeBytes(const std::wstring& path) const override {
         const auto it = free.find(path);
         return it == free.end() ? 0 : it->second;
     }
@@ -257,6 +258,11 @@ TEST(DriveList, MostFreeDriveOffersOnlyPlacesTheUserCanWrite) {
     disks.writable = {L"/home/me/", L"/data/"};
     disks.free = {{L"/home/me/", 0}, {L"/data/", 0}};
     EXPECT_EQ(GetMostFreeDrive(list, DRIVE_FIXED, disks), L"/data/");  // all empty: the last
+    // A drive that cannot tell is passed over: neither recommended nor full.
+    disks.free = {{L"/home/me/", 0}, {L"/data/", std::nullopt}};
+    EXPECT_EQ(GetMostFreeDrive(list, DRIVE_FIXED, disks), L"/home/me/");
+    disks.free = {{L"/home/me/", std::nullopt}, {L"/data/", std::nullopt}};
+    EXPECT_EQ(GetMostFreeDrive(list, DRIVE_FIXED, disks), L"");
 
     disks.free = {{L"/", 10}, {L"/home/", 30}, {L"/data/", 20}, {L"/out/x", 25}};
     EXPECT_FALSE(HasMostFreeSpace(list, L"/out/x", DRIVE_FIXED, disks));
@@ -269,7 +275,10 @@ TEST(DiskSpace, FreeBytesOfAFolderStillToBeMadeAreThoseOfItsNearestFolder) {
     struct statvfs info {};
     ASSERT_EQ(::statvfs(temp.path().c_str(), &info), 0);
     const uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
-    const uint64_t measured = GetDiskFreeBytes(W((temp.path() / "not/made/yet").string()));
+    const std::optional<uint64_t> figure =
+        GetDiskFreeBytes(W((temp.path() / "not/made/yet").string()));
+    ASSERT_TRUE(figure.has_value());
+    const uint64_t measured = *figure;
     ASSERT_GT(measured, 0u);
     // Other programs write meanwhile; the figures are of the same file system.
     const uint64_t slack = 256ull << 20;
@@ -299,7 +308,7 @@ TEST(DiskSpace, RealMountTableListsTheDriveOfTheTemporaryFolder) {
     const std::wstring best = GetMostFreeDrive(list, DRIVE_FIXED);
     if (!list.GetDrives(DRIVE_FIXED).empty() && !best.empty()) {
         EXPECT_EQ(best.back(), L'/');
-        EXPECT_GT(GetDiskFreeBytes(best), 0u);
+        EXPECT_GT(GetDiskFreeBytes(best).value_or(0), 0u);
     }
     wchar_t buffer[4096];
     ASSERT_EQ(GetDriveStringsAsUser(4096, buffer), 0u);

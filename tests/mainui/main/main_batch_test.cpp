@@ -78,7 +78,7 @@ struct ReportSeen {
 // Room on every disk but below the folders in `full`, which measure 0 free.
 class ShortDisks final : public ShareCode::IDiskQuery {
 public:
-    uint64_t FreeBytes(const std::wstring& path) const override {
+    std::optional<uint64_t> FreeBytes(const std::wstring& path) const override {
         for (const std::wstring& folder : full) {
             if (path.compare(0, folder.size(), folder) == 0) return 0;
         }

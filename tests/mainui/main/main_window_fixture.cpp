@@ -198,7 +198,9 @@ namespace {
 // free space.
 class RoomyDisks final : public ShareCode::IDiskQuery {
 public:
-    uint64_t FreeBytes(const std::wstring&) const override { return uint64_t{1} << 40; }
+    std::optional<uint64_t> FreeBytes(const std::wstring&) const override {
+        return uint64_t{1} << 40;
+    }
     bool IsOwnWritableFolder(const std::wstring&) const override { return true; }
     std::wstring HomeFolder() const override { return ShareCode::SystemDiskQuery().HomeFolder(); }
 };
