@@ -216,7 +216,9 @@ TEST(EndsEarly, EveryStreamOfACutSourceReachesItsOwnLength) {
              kMCCutSlackUs},
         };
         EXPECT_EQ(EndsEarly(coverage), c.endsEarly);
-        if (c.endsEarly) EXPECT_EQ(CoveredUs(coverage), c.covered * kMillisecond);
+        if (c.endsEarly) {
+            EXPECT_EQ(CoveredUs(coverage), c.covered * kMillisecond);
+        }
     }
 }
 
@@ -279,7 +281,8 @@ private:
 // The verdict reads its source again only for a result that came up short:
 // a stopped run opens it no more, a whole result never has it walked, and
 // only a cut that lost pictures is asked whether the file says it was cut.
-// The source has a fragment per picture, the case that made the check long.
+// The whole source has a fragment per picture, the case that made the check
+// long.
 TEST(CoverageReads, OnlyAShortResultHasItsSourceOpenedAgain) {
     av_log_set_level(AV_LOG_QUIET);
     fhtest::TempDir dir;
@@ -290,7 +293,15 @@ TEST(CoverageReads, OnlyAShortResultHasItsSourceOpenedAgain) {
                            whole + "'")
                               .c_str()),
               0);
-    const std::string bytes = ReadAll(whole);
+    // One that states its whole length in front, cut.
+    const std::string front = dir.File("front.mp4");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i "
+                           "testsrc=size=64x48:rate=25 -f lavfi -i sine -t 4 -c:v libx264 "
+                           "-preset ultrafast -c:a aac -movflags +faststart '" +
+                           front + "'")
+                              .c_str()),
+              0);
+    const std::string bytes = ReadAll(front);
     const std::string cut = dir.File("cut.mp4");
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
     const struct {
@@ -303,8 +314,12 @@ TEST(CoverageReads, OnlyAShortResultHasItsSourceOpenedAgain) {
         {"whole", whole, false, 0, false},
         {"stopped", whole, true, AVERROR_EXIT, false},
         {"stopped, cut", cut, true, AVERROR_EXIT, false},
+        {"stopped, in fragments, cut", dir.File("frag_cut.mp4"), true, AVERROR_EXIT, false},
         {"cut", cut, false, kMCErrorSourceEndsEarly, true},
     };
+    const std::string fragments = ReadAll(whole);
+    std::ofstream(dir.File("frag_cut.mp4"), std::ios::binary)
+        << fragments.substr(0, fragments.size() * 6 / 10);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OpenWatch watch(c.source);

@@ -420,7 +420,9 @@ protected:
         // The file states its length, so a cut source still announces the
         // whole (else FFmpeg measures what is left).
         bool announces;
-        bool refusedWhenCut;  // FFmpeg cannot open it cut at all
+        // Cut, the analysis may turn it away: FFmpeg cannot open a cut WTV,
+        // nor tell a cut ASF's video bit rate.
+        bool mayBeRefusedCut;
     };
 
     static const std::vector<Container>& Containers() {
@@ -447,10 +449,10 @@ protected:
             {"clip.flv", "-c:v flv1 -c:a aac", "", true, false},
             {"clip.wmv", "-c:v wmv2 -c:a wmav2",
              std::string("\x90\x08\x00\x33\xB1\xE5\xCF\x11\x89\xF4\x00\xA0\xC9\x03\x49\xCB", 16),
-             true, false},
+             true, true},
             {"clip.asf", "-c:v wmv2 -c:a wmav2",
              std::string("\x90\x08\x00\x33\xB1\xE5\xCF\x11\x89\xF4\x00\xA0\xC9\x03\x49\xCB", 16),
-             true, false},
+             true, true},
             {"clip.mxf", "-c:v mpeg2video -c:a pcm_s16le",
              std::string("\x06\x0E\x2B\x34\x02\x05\x01\x01\x0D\x01\x02\x01\x01\x04", 14), true,
              false},
@@ -511,7 +513,6 @@ TEST_F(CutVerdictTest, EveryContainerIsWholeOrFailsShortOfItsLength) {
             jobtest::WriteFile(cut, bytes.substr(0, trailer));
             rows.push_back({cut, &container, true});
         }
-        if (container.refusedWhenCut) continue;
         for (const int percent : {50, 93, 99}) {
             const std::string cut =
                 (in / (std::to_string(percent) + "_" + container.name)).string();
@@ -523,8 +524,14 @@ TEST_F(CutVerdictTest, EveryContainerIsWholeOrFailsShortOfItsLength) {
         "--out", (dir_.path() / "out").string(), "--subdir", "0", "--jobs", "3"};
     for (const Row& row : rows) arguments.push_back(row.source);
     const BatchOutcome run = RunBatch(arguments, dir_.path());
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.out << run.err;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.source);
+        const std::string line = RowOf(run.out, row.source);
+        if (line.empty() && !row.mustSucceed && row.container->mayBeRefusedCut) {
+            EXPECT_NE(run.err.find("): " + row.source), std::string::npos) << run.err;
+            continue;
+        }
         const std::map<std::string, double> whole = ProbedStreams(Whole(*row.container));
         const std::map<std::string, double> expected =
             row.container->announces ? whole : ProbedStreams(row.source);
@@ -534,7 +541,7 @@ TEST_F(CutVerdictTest, EveryContainerIsWholeOrFailsShortOfItsLength) {
         if (!row.container->announces) {
             for (const auto& [type, length] : expected) announced = std::max(announced, length);
         }
-        ExpectWholeOrShort(RowOf(run.out, row.source), expected, announced, row.mustSucceed);
+        ExpectWholeOrShort(line, expected, announced, row.mustSucceed);
     }
 }
 
@@ -585,6 +592,7 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
         arguments.push_back((in / c.name).string());
     }
     const BatchOutcome run = RunBatch(arguments, dir_.path());
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.out << run.err;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::map<std::string, double> expected = ProbedStreams(c.from);
@@ -593,7 +601,9 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
         for (const auto& [type, length] : expected) announced = std::max(announced, length);
         const std::string line = RowOf(run.out, (in / c.name).string());
         ExpectWholeOrShort(line, expected, announced, c.mustSucceed);
-        if (c.mustFail) EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        if (c.mustFail) {
+            EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        }
     }
 }
 
