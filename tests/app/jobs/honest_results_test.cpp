@@ -624,8 +624,8 @@ TEST_F(CutVerdictTest, AFiveFramesASecondSourceIsMeasuredByItsPictures) {
     ASSERT_NE(index, std::string::npos);
     const std::string noIndex = (in / "slow_noindex.avi").string();
     jobtest::WriteFile(noIndex, bytes.substr(0, index));
-    const std::string cut = (in / "slow_90.avi").string();
-    jobtest::WriteFile(cut, bytes.substr(0, bytes.size() * 90 / 100));
+    const std::string cut = (in / "slow_75.avi").string();
+    jobtest::WriteFile(cut, bytes.substr(0, bytes.size() * 75 / 100));
     const BatchOutcome run = RunBatch({"--out", (dir_.path() / "out").string(), "--subdir", "0",
                                        "--jobs", "3", whole, noIndex, cut},
                                       dir_.path());
