@@ -95,4 +95,8 @@ struct MCConvertParam {
     std::map<std::string, std::string> audioOptions;
     AVRational outputFrameRate{0, 1};  // when both terms are non-zero: encoder time base 1/rate
     bool fillGaps = false;
+    // The source's length as the caller read it from the file's own header
+    // (a row's duration), microseconds: its announced length where the
+    // container gives FFmpeg none. 0 or below: not known.
+    int64_t sourceLengthUs = 0;
 };

@@ -71,6 +71,9 @@ MCConvertParam BuildConvertParam(const ItemFileList::Facts& facts, const Compres
     SetEncoderMode(settings.cmode, param.videoOptions);
     param.width = -1;
     param.height = -1;
+    // The length the row shows: where FFmpeg finds none (a cut ASF) it is
+    // the one the file's own header states.
+    param.sourceLengthUs = facts.durationUs;
     return param;
 }
 

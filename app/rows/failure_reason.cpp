@@ -275,12 +275,13 @@ std::wstring OutputFailureText(OutputStep step, int error) {
 
 std::wstring SourceEndsEarlyText(const MCCoverage& coverage) {
     // Lengths that show no shortfall would contradict the words.
-    if (coverage.announcedUs <= 0 || coverage.writtenUs >= coverage.announcedUs) {
+    const int64_t covered = CoveredUs(coverage);
+    if (coverage.announcedUs <= 0 || covered >= coverage.announcedUs) {
         return ReasonWords(FailureReason::SourceEndsEarly);
     }
-    const int decimals = DecimalsApart(coverage.writtenUs, coverage.announcedUs);
+    const int decimals = DecimalsApart(covered, coverage.announcedUs);
     return ShareCode::StringFormat(Tr(L"源文件提前结束：只读取到 %s 秒，共 %s 秒"),
-                                   SecondsText(coverage.writtenUs, decimals).c_str(),
+                                   SecondsText(covered, decimals).c_str(),
                                    SecondsText(coverage.announcedUs, decimals).c_str());
 }
 

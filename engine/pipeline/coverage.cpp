@@ -5,9 +5,12 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/parseutils.h>
 }
 
+#include "engine/codec/stream_helpers.h"
 #include "engine/info/avi_header.h"
 #include "engine/info/cut_file.h"
 #include "engine/pipeline/state_machine.h"
@@ -23,39 +26,119 @@ bool IsAvi(const AVFormatContext* input) {
            std::strcmp(input->iformat->name, "avi") == 0;
 }
 
-// What the source says it lasts: its container's length, else the longest
-// of the converted streams.
+bool Known(int64_t value) {
+    return value != AV_NOPTS_VALUE;
+}
+
+int64_t ToUs(int64_t ts, AVRational timeBase) {
+    return av_rescale_q(ts, timeBase, AV_TIME_BASE_Q);
+}
+
+int64_t StartOf(const AVFormatContext* input) {
+    return Known(input->start_time) ? input->start_time : 0;
+}
+
+// What the source says it lasts: its container's length, else the length
+// the caller read from the file's own header, else the longest of the
+// converted streams.
 int64_t AnnouncedLength(const StateMachine& machine) {
     const AVFormatContext* input = InputOf(machine);
     if (input == nullptr) return -1;
-    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+    if (Known(input->duration) && input->duration > 0) {
         // An MP4 whose edit list begins with an empty edit counts that gap in
         // its duration; the gap holds nothing to read.
         const int64_t start = input->start_time;
-        if (start != AV_NOPTS_VALUE && start > 0 && input->duration > start) {
+        if (Known(start) && start > 0 && input->duration > start) {
             return input->duration - start;
         }
         return input->duration;
     }
+    // A cut ASF gives FFmpeg no length; its header still states it.
+    if (machine.param.sourceLengthUs > 0) return machine.param.sourceLengthUs;
     int64_t longest = -1;
     for (int kind = 0; kind < kMCStreamKinds; ++kind) {
         const AVStream* stream = machine.inStreams[kind];
         if (stream == nullptr || machine.outStreams[kind] == nullptr) continue;
-        if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0) continue;
-        longest =
-            std::max(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+        if (!Known(stream->duration) || stream->duration <= 0) continue;
+        longest = std::max(longest, ToUs(stream->duration, stream->time_base));
     }
     return longest;
 }
 
-// One picture of the converted video, by the source's frame rate.
+// One picture of the converted video: the source's, or the longer one the
+// output keeps when pictures are thinned.
 int64_t FrameLength(const StateMachine& machine) {
     const AVStream* video = machine.inStreams[AVMEDIA_TYPE_VIDEO];
     if (video == nullptr || machine.outStreams[AVMEDIA_TYPE_VIDEO] == nullptr) return 0;
     AVRational rate = video->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = video->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) return 0;
-    return av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+    const double factor = machine.param.frameRateFactor;
+    int64_t frame = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+    if (factor > 0.0 && factor < 1.0)
+        frame = static_cast<int64_t>(static_cast<double>(frame) / factor);
+    const AVRational output = machine.param.outputFrameRate;
+    if (output.num > 0 && output.den > 0) {
+        frame = std::max(frame, av_rescale_q(1, av_inv_q(output), AV_TIME_BASE_Q));
+    }
+    return frame;
+}
+
+// Matroska keeps the end of each track in a "DURATION" tag and leaves the
+// stream's own duration unknown; -1 without one.
+int64_t TaggedEndUs(const AVStream* stream) {
+    const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+    int64_t end = 0;
+    if (tag == nullptr || av_parse_time(&end, tag->value, 1) < 0 || end <= 0) return -1;
+    return end;
+}
+
+// What the source gives for one stream: its own duration, else its tagged
+// end, else the container's end; all from where the stream starts. With
+// `wholeOnly` (an AVI without its index, whose streams FFmpeg measures by
+// the packets it finds) only the container's.
+int64_t StreamLength(const AVFormatContext* input, const AVStream* stream, int64_t announcedUs,
+                     bool wholeOnly) {
+    const int64_t start =
+        Known(stream->start_time) ? ToUs(stream->start_time, stream->time_base) : StartOf(input);
+    if (!wholeOnly && Known(stream->duration) && stream->duration > 0) {
+        return ToUs(stream->duration, stream->time_base);
+    }
+    const int64_t taggedEnd = wholeOnly ? -1 : TaggedEndUs(stream);
+    if (taggedEnd > 0) return std::max<int64_t>(taggedEnd - start, 0);
+    if (announcedUs <= 0) return -1;
+    return std::max<int64_t>(StartOf(input) + announcedUs - std::max(start, StartOf(input)), 0);
+}
+
+int64_t Span(int64_t first, int64_t end) {
+    return Known(first) && Known(end) ? std::max<int64_t>(end - first, 0) : -1;
+}
+
+// Every video and audio stream the output carries; cover art and subtitles
+// have no length of their own to reach.
+std::vector<MCStreamCoverage> StreamsOf(const StateMachine& machine, int64_t announcedUs,
+                                        int64_t frameUs, bool wholeOnly) {
+    std::vector<MCStreamCoverage> streams;
+    const AVFormatContext* input = InputOf(machine);
+    for (const int kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const AVStream* in = machine.inStreams[kind];
+        const AVStream* out = machine.outStreams[kind];
+        if (in == nullptr || out == nullptr || IsAttachedPicture(out)) continue;
+        MCStreamCoverage stream;
+        stream.kind = kind;
+        stream.lengthUs = StreamLength(input, in, announcedUs, wholeOnly);
+        stream.writtenUs =
+            std::max<int64_t>(Span(machine.writtenFirstUs[kind], machine.writtenEndUs[kind]), 0);
+        stream.slackUs =
+            kind == AVMEDIA_TYPE_VIDEO ? std::max(2 * frameUs, kMCCutSlackUs) : kMCCutSlackUs;
+        streams.push_back(stream);
+    }
+    return streams;
+}
+
+bool StreamShort(const MCStreamCoverage& stream) {
+    return stream.lengthUs > 0 &&
+           std::max<int64_t>(stream.writtenUs, 0) < stream.lengthUs - stream.slackUs;
 }
 
 bool Below(int64_t part, int64_t whole) {
@@ -68,39 +151,67 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
     MCCoverage coverage;
     coverage.announcedUs = AnnouncedLength(machine);
     const AVFormatContext* input = InputOf(machine);
+    bool wholeOnly = false;
     if (IsAvi(input)) {
         // Without its index FFmpeg measures an AVI by the packets it finds;
         // the main header keeps what the writer announced.
         const MCAviHeader header = MCReadAviHeader(machine.srcPath);
-        if (header.announcedUs > 0) coverage.announcedUs = header.announcedUs;
-    }
-    if (input != nullptr && input->iformat != nullptr) {
-        coverage.sourceCut = MCIsCutFile(machine.srcPath, input->iformat->name);
+        if (header.announcedUs > 0) {
+            coverage.announcedUs = header.announcedUs;
+            wholeOnly = true;
+        }
     }
     coverage.frameUs = FrameLength(machine);
-    if (machine.readEndUs != AV_NOPTS_VALUE) {
+    if (Known(machine.readEndUs)) {
         coverage.readUs = std::max<int64_t>(machine.readEndUs - machine.startTime, 0);
     }
-    if (machine.writtenFirstUs != AV_NOPTS_VALUE && machine.writtenEndUs != AV_NOPTS_VALUE) {
-        coverage.writtenUs = std::max<int64_t>(machine.writtenEndUs - machine.writtenFirstUs, 0);
+    int64_t first = AV_NOPTS_VALUE;
+    int64_t end = AV_NOPTS_VALUE;
+    for (int kind = 0; kind < kMCStreamKinds; ++kind) {
+        const int64_t kindFirst = machine.writtenFirstUs[kind];
+        const int64_t kindEnd = machine.writtenEndUs[kind];
+        if (Known(kindFirst) && (!Known(first) || kindFirst < first)) first = kindFirst;
+        if (Known(kindEnd) && (!Known(end) || kindEnd > end)) end = kindEnd;
     }
+    coverage.writtenUs = Span(first, end);
+    coverage.streams = StreamsOf(machine, coverage.announcedUs, coverage.frameUs, wholeOnly);
     coverage.readFailures = machine.readFailures;
     coverage.decodeFailures = machine.decodeFailures;
+    // Whether the file was cut matters only for a result that came up short.
+    if (input != nullptr && input->iformat != nullptr && ShortOfItsLength(coverage)) {
+        coverage.sourceCut = MCIsCutFile(machine.srcPath, input->iformat->name);
+    }
     return coverage;
+}
+
+bool ShortOfItsLength(const MCCoverage& coverage) {
+    if (coverage.streams.empty()) {
+        if (coverage.announcedUs <= 0) return false;
+        const int64_t slack = std::max(2 * coverage.frameUs, kMCCutSlackUs);
+        return std::max<int64_t>(coverage.writtenUs, 0) < coverage.announcedUs - slack;
+    }
+    return std::any_of(coverage.streams.begin(), coverage.streams.end(), StreamShort);
 }
 
 bool EndsEarly(const MCCoverage& coverage) {
     if (coverage.announcedUs <= 0) return false;
-    const int64_t written = std::max<int64_t>(coverage.writtenUs, 0);
-    if (coverage.sourceCut) {
-        // A file cut after its last picture (an AVI's index) is whole; one
-        // that lost pictures is not, however near its end it was cut. The
-        // margin covers how the last packets' lengths are counted.
-        const int64_t slack = std::max(2 * coverage.frameUs, kMCCutSlackUs);
-        return written < coverage.announcedUs - slack;
-    }
+    // A file cut after its last picture (an AVI's index, Matroska's Cues) is
+    // whole; one that lost any stream's end is not, however near its end it
+    // was cut. The margin covers how the last packets' lengths are counted.
+    if (coverage.sourceCut) return ShortOfItsLength(coverage);
     // Lengths that containers announce loosely get the tolerance.
+    const int64_t written = std::max<int64_t>(coverage.writtenUs, 0);
     if (!Below(written, coverage.announcedUs)) return false;
     const bool readShort = coverage.readUs < 0 || Below(coverage.readUs, coverage.announcedUs);
     return readShort || coverage.readFailures > 0 || coverage.decodeFailures > 0;
+}
+
+int64_t CoveredUs(const MCCoverage& coverage) {
+    if (!coverage.sourceCut) return coverage.writtenUs;
+    int64_t least = -1;
+    for (const MCStreamCoverage& stream : coverage.streams) {
+        if (!StreamShort(stream)) continue;
+        if (least < 0 || stream.writtenUs < least) least = stream.writtenUs;
+    }
+    return least >= 0 ? least : coverage.writtenUs;
 }

@@ -94,10 +94,10 @@ public:
     int64_t bytesRead = 0;
     int64_t inputSize = 0;
     // How far the run got, for MeasureCoverage: microseconds, AV_NOPTS_VALUE
-    // until a packet was read or written.
+    // until a packet was read, or one of that kind written.
     int64_t readEndUs = AV_NOPTS_VALUE;
-    int64_t writtenFirstUs = AV_NOPTS_VALUE;
-    int64_t writtenEndUs = AV_NOPTS_VALUE;
+    std::array<int64_t, kMCStreamKinds> writtenFirstUs = NoTimes();
+    std::array<int64_t, kMCStreamKinds> writtenEndUs = NoTimes();
     int64_t readFailures = 0;    // failed reads other than the end of the file
     int64_t decodeFailures = 0;  // packets the decoders refused
     bool running = true;
@@ -108,6 +108,12 @@ public:
     StateTable states;
 
 private:
+    static constexpr std::array<int64_t, kMCStreamKinds> NoTimes() {
+        std::array<int64_t, kMCStreamKinds> times{};
+        times.fill(AV_NOPTS_VALUE);
+        return times;
+    }
+
     void ReleasePipeline();
     void NoteUnrecordedFailure();
     void CompleteError();

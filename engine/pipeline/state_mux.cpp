@@ -25,8 +25,9 @@ bool NeedsAnnexB(const AVPacket* packet, const AVStream* out) {
     return !((head >> 8) == 1 && !avcExtradata);
 }
 
-// The span of the output's timestamps; the writer may take the packet.
-void NoteWritten(StateMachine& machine, const AVPacket& packet, AVRational timeBase) {
+// The span of the stream's timestamps in the output; the writer may take the
+// packet.
+void NoteWritten(StateMachine& machine, int kind, const AVPacket& packet, AVRational timeBase) {
     const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
     if (stamp == AV_NOPTS_VALUE) return;
     const int64_t start = av_rescale_q(stamp, timeBase, AV_TIME_BASE_Q);
@@ -35,12 +36,10 @@ void NoteWritten(StateMachine& machine, const AVPacket& packet, AVRational timeB
     // A packet that begins before zero holds an encoder's lead-in (AAC's
     // priming), which playback cuts away: it adds nothing to the length.
     const int64_t first = start < 0 && end >= 0 ? 0 : start;
-    if (machine.writtenFirstUs == AV_NOPTS_VALUE || first < machine.writtenFirstUs) {
-        machine.writtenFirstUs = first;
-    }
-    if (machine.writtenEndUs == AV_NOPTS_VALUE || end > machine.writtenEndUs) {
-        machine.writtenEndUs = end;
-    }
+    int64_t& firstSoFar = machine.writtenFirstUs[kind];
+    int64_t& endSoFar = machine.writtenEndUs[kind];
+    if (firstSoFar == AV_NOPTS_VALUE || first < firstSoFar) firstSoFar = first;
+    if (endSoFar == AV_NOPTS_VALUE || end > endSoFar) endSoFar = end;
 }
 
 }  // namespace
@@ -80,7 +79,9 @@ int StateMux::StateHandle(StateMachine& machine) {
             out->attached_pic.data == nullptr) {
             result = av_packet_ref(&out->attached_pic, packet);
         }
-        if (result >= 0 && !IsAttachedPicture(out)) NoteWritten(machine, *packet, out->time_base);
+        if (result >= 0 && !IsAttachedPicture(out)) {
+            NoteWritten(machine, kind, *packet, out->time_base);
+        }
         if (result >= 0) result = machine.muxer->WritePacket(packet);
         if (result >= 0) ++machine.packetsWritten[kind];
     }

@@ -114,15 +114,16 @@ void MCTaskRunner::RequireContent() {
 }
 
 void MCTaskRunner::RequireWholeSource() {
-    coverage_ = MeasureCoverage(*machine);
-    if (machine->error.code != 0 || !runFlag || !machine->ReachedEnd() || !machine->outputCreated ||
-        !EndsEarly(coverage_)) {
+    // A stopped or failed run has nothing to judge: its source is read no more.
+    if (machine->error.code != 0 || !runFlag || !machine->ReachedEnd() || !machine->outputCreated) {
         return;
     }
+    coverage_ = MeasureCoverage(*machine);
+    if (!EndsEarly(coverage_)) return;
     av_log(nullptr, AV_LOG_ERROR,
            "%s: the source ends early: %.2f of %.2f s written, read up to %.2f s, %lld failed "
            "reads, %lld refused packets\n",
-           machine->srcPath.c_str(), coverage_.writtenUs / 1e6, coverage_.announcedUs / 1e6,
+           machine->srcPath.c_str(), CoveredUs(coverage_) / 1e6, coverage_.announcedUs / 1e6,
            coverage_.readUs / 1e6, static_cast<long long>(coverage_.readFailures),
            static_cast<long long>(coverage_.decodeFailures));
     SetMCError(&machine->error, kMCErrorSourceEndsEarly, "MCTaskRunner::Convert");

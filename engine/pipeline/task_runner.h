@@ -70,7 +70,7 @@ public:
     // The last operation's error; {0, "", ""} before the first operation.
     MCError GetLastError() const;
     // How much of its source the last Convert got through; all unknown
-    // before one and after other operations.
+    // before one, after a stopped or failed one and after other operations.
     MCCoverage GetCoverage() const { return coverage_; }
     // The decoders and encoders of the last operation when it was stopped,
     // still open; null after any other run and once taken. Coders not taken

@@ -3,6 +3,8 @@
 // and a cut source converted to what it still holds, drain included.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -21,9 +23,11 @@ extern "C" {
 #include "engine/info/avi_header.h"
 #include "engine/info/cut_file.h"
 #include "engine/pipeline/coverage.h"
+#include "engine/pipeline/progress_handler.h"
 #include "engine/pipeline/state_decode.h"
 #include "engine/pipeline/state_machine.h"
 #include "engine/pipeline/task_runner.h"
+#include "platform/utf.h"
 #include "support/test_media.h"
 
 namespace {
@@ -169,6 +173,172 @@ TEST(EndsEarly, ACutSourceWithinTwoPicturesOthersWithinTheTolerance) {
         coverage.frameUs = c.frame * kMillisecond;
         coverage.sourceCut = c.cut;
         EXPECT_EQ(EndsEarly(coverage), c.endsEarly);
+    }
+}
+
+// A cut source succeeds only when every stream of its output reaches the
+// length its source gives for that stream: a stream that simply ends before
+// another is no loss, one that lost its end is, whichever stream carries the
+// whole length. What could be read is the least of the short streams.
+TEST(EndsEarly, EveryStreamOfACutSourceReachesItsOwnLength) {
+    constexpr int64_t kMillisecond = kSecond / 1000;
+    struct Case {
+        const char* name;
+        int64_t videoLength, videoWritten;  // milliseconds
+        int64_t audioLength, audioWritten;
+        bool cut;
+        bool endsEarly;
+        int64_t covered;  // milliseconds, when it ends early
+    };
+    const Case cases[] = {
+        {"both whole", 10000, 9960, 10000, 10000, true, false, 0},
+        {"audio shorter in the source, written whole", 10000, 9960, 9700, 9700, true, false, 0},
+        {"audio short of its own length", 10000, 9960, 10000, 9195, true, true, 9195},
+        {"video short, audio carries the length", 10000, 9889, 10000, 9915, true, true, 9889},
+        {"audio a tenth short", 10000, 10000, 9700, 9600, true, false, 0},
+        {"audio more than a tenth short", 10000, 10000, 9700, 9599, true, true, 9599},
+        {"both short, the least is told", 10000, 9300, 10000, 9250, true, true, 9250},
+        {"video two pictures short", 10000, 9920, 10000, 10000, true, false, 0},
+        {"not cut, audio short", 10000, 10000, 10000, 9195, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCCoverage coverage;
+        coverage.announcedUs = 10 * kSecond;
+        coverage.readUs = 10 * kSecond;
+        coverage.writtenUs = std::max(c.videoWritten, c.audioWritten) * kMillisecond;
+        coverage.frameUs = 40 * kMillisecond;
+        coverage.sourceCut = c.cut;
+        coverage.streams = {
+            {AVMEDIA_TYPE_VIDEO, c.videoLength * kMillisecond, c.videoWritten * kMillisecond,
+             80 * kMillisecond + 20 * kMillisecond},
+            {AVMEDIA_TYPE_AUDIO, c.audioLength * kMillisecond, c.audioWritten * kMillisecond,
+             kMCCutSlackUs},
+        };
+        EXPECT_EQ(EndsEarly(coverage), c.endsEarly);
+        if (c.endsEarly) {
+            EXPECT_EQ(CoveredUs(coverage), c.covered * kMillisecond);
+        }
+    }
+}
+
+// Opens of one file by anyone, counted from the moment Forget is called.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch_(inotify_add_watch(fd_, path.c_str(), IN_OPEN)) {}
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool Ready() const { return fd_ >= 0 && watch_ >= 0; }
+    void Forget() { (void)Take(); }
+    // The opens since the last call (or Forget).
+    int Take() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) != 0) ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int fd_;
+    int watch_;
+};
+
+// Once the run is under way (the demuxer has its file), forgets the opens so
+// far; stops the run there when asked to.
+class FirstReport final : public IProgressHandler {
+public:
+    FirstReport(MCTaskRunner& runner, OpenWatch& watch, bool stop)
+        : runner_(runner), watch_(watch), stop_(stop) {}
+    bool OnReadProgress(const std::wstring&, int64_t, int64_t) override { return First(); }
+    bool OnProgress(const std::wstring&, int64_t, int64_t) override { return First(); }
+    void OnMergeStep(int, int) override {}
+
+private:
+    bool First() {
+        if (seen_) return false;
+        seen_ = true;
+        watch_.Forget();
+        if (stop_) runner_.Stop();
+        return stop_;
+    }
+
+    MCTaskRunner& runner_;
+    OpenWatch& watch_;
+    bool stop_;
+    bool seen_ = false;
+};
+
+// The verdict reads its source again only for a result that came up short:
+// a stopped run opens it no more, a whole result never has it walked, and
+// only a cut that lost pictures is asked whether the file says it was cut.
+// The whole source has a fragment per picture, the case that made the check
+// long.
+TEST(CoverageReads, OnlyAShortResultHasItsSourceOpenedAgain) {
+    av_log_set_level(AV_LOG_QUIET);
+    fhtest::TempDir dir;
+    const std::string whole = dir.File("frag.mp4");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i "
+                           "testsrc=size=64x48:rate=25 -f lavfi -i sine -t 4 -c:v libx264 "
+                           "-preset ultrafast -c:a aac -movflags +frag_every_frame+empty_moov '" +
+                           whole + "'")
+                              .c_str()),
+              0);
+    // One that states its whole length in front, cut.
+    const std::string front = dir.File("front.mp4");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i "
+                           "testsrc=size=64x48:rate=25 -f lavfi -i sine -t 4 -c:v libx264 "
+                           "-preset ultrafast -c:a aac -movflags +faststart '" +
+                           front + "'")
+                              .c_str()),
+              0);
+    const std::string bytes = ReadAll(front);
+    const std::string cut = dir.File("cut.mp4");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+    const struct {
+        const char* name;
+        std::string source;
+        bool stop;
+        int result;
+        bool opensAgain;
+    } cases[] = {
+        {"whole", whole, false, 0, false},
+        {"stopped", whole, true, AVERROR_EXIT, false},
+        {"stopped, cut", cut, true, AVERROR_EXIT, false},
+        {"stopped, in fragments, cut", dir.File("frag_cut.mp4"), true, AVERROR_EXIT, false},
+        {"cut", cut, false, kMCErrorSourceEndsEarly, true},
+    };
+    const std::string fragments = ReadAll(whole);
+    std::ofstream(dir.File("frag_cut.mp4"), std::ios::binary)
+        << fragments.substr(0, fragments.size() * 6 / 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWatch watch(c.source);
+        ASSERT_TRUE(watch.Ready());
+        MCConvertParam param;
+        param.useHwEncoder = false;
+        param.allowStreamCopy = false;
+        param.codecIds[0] = AV_CODEC_ID_H264;
+        param.videoOptions["preset"] = "ultrafast";
+        MCTaskRunner runner;
+        FirstReport listener(runner, watch, c.stop);
+        runner.SetListener(&listener);
+        EXPECT_EQ(runner.Convert(c.source, dir.File("out.mp4"), param, nullptr), c.result);
+        const int opens = watch.Take();
+        if (c.opensAgain) {
+            EXPECT_GE(opens, 1) << "the watch saw nothing";
+        } else {
+            EXPECT_EQ(opens, 0);
+        }
     }
 }
 

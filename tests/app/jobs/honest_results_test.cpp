@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -295,6 +297,344 @@ TEST_F(HonestResultsTest, ACutSourceIsWholeOrFailsShortOfItsLength) {
             }
         }
     }
+}
+
+// Seconds of a Matroska tag's "HH:MM:SS.nnnnnnnnn".
+double TaggedSeconds(const std::string& text) {
+    int hours = 0;
+    int minutes = 0;
+    double seconds = 0;
+    std::istringstream in(text);
+    char colon = 0;
+    in >> hours >> colon >> minutes >> colon >> seconds;
+    return in ? hours * 3600.0 + minutes * 60.0 + seconds : -1;
+}
+
+// The lengths of a file's video and audio streams by ffprobe, in seconds:
+// each stream's own duration, else its tagged end (Matroska) less its
+// start, else the container's end less the stream's start.
+std::map<std::string, double> ProbedStreams(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -show_entries stream=codec_type,start_time,duration:stream_tags="
+        "DURATION:format=start_time,duration -of compact=p=0 '" +
+        path + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::vector<std::map<std::string, std::string>> sections;
+    char text[1024];
+    while (std::fgets(text, sizeof text, pipe) != nullptr) {
+        std::map<std::string, std::string> fields;
+        std::istringstream line(text);
+        for (std::string field; std::getline(line, field, '|');) {
+            while (!field.empty() && (field.back() == '\n' || field.back() == ' '))
+                field.pop_back();
+            const size_t equals = field.find('=');
+            if (equals != std::string::npos)
+                fields[field.substr(0, equals)] = field.substr(equals + 1);
+        }
+        if (!fields.empty()) sections.push_back(fields);
+    }
+    ::pclose(pipe);
+    const auto number = [](const std::map<std::string, std::string>& fields,
+                           const std::string& key) {
+        const auto found = fields.find(key);
+        return found == fields.end() || found->second == "N/A" ? -1e9
+                                                               : std::atof(found->second.c_str());
+    };
+    double containerEnd = -1;
+    for (const auto& fields : sections) {
+        if (fields.count("codec_type") != 0 || number(fields, "duration") <= 0) continue;
+        containerEnd = std::max(number(fields, "start_time"), 0.0) + number(fields, "duration");
+    }
+    std::map<std::string, double> lengths;
+    for (const auto& fields : sections) {
+        const auto type = fields.find("codec_type");
+        if (type == fields.end() || (type->second != "video" && type->second != "audio")) continue;
+        const double start = number(fields, "start_time") > -1e8 ? number(fields, "start_time") : 0;
+        const auto tag = fields.find("tag:DURATION");
+        double length = number(fields, "duration");
+        if (length <= 0 && tag != fields.end()) length = TaggedSeconds(tag->second) - start;
+        if (length <= 0 && containerEnd > 0) length = containerEnd - std::max(start, 0.0);
+        if (length > 0) lengths[type->second] = length;
+    }
+    return lengths;
+}
+
+// What a stream of the output may lack of its source's length: two pictures
+// at the lowest rate the batch thins to (15 fps), a tenth of a second of
+// sound.
+double Slack(const std::string& type) {
+    return type == "video" ? 2.0 / 15 : 0.1;
+}
+
+// The row line of `source` in a batch_run report; empty when there is none.
+std::string RowOf(const std::string& report, const std::string& source) {
+    std::string line;
+    std::istringstream lines(report);
+    for (std::string each; std::getline(lines, each);) {
+        if (each.rfind("row=", 0) == 0 && Field(each, "src", "out") == source) line = each;
+    }
+    return line;
+}
+
+// The outcome of one row: a success whose every stream reaches the length
+// `expected` gives it (within its slack), or a failure that says a true
+// "X of Y s": X below Y, and Y the source's announced length.
+void ExpectWholeOrShort(const std::string& line, const std::map<std::string, double>& expected,
+                        double announced, bool mustSucceed) {
+    static const std::regex shortfall(
+        "The source ends early: ([0-9.]+) of ([0-9.]+) s could be read");
+    ASSERT_FALSE(line.empty());
+    std::smatch read;
+    if (line.find("state=4 ") != std::string::npos) {
+        const std::map<std::string, double> written = ProbedStreams(Field(line, "out", "error"));
+        EXPECT_EQ(written.size(), expected.size()) << line;
+        for (const auto& [type, length] : expected) {
+            const auto found = written.find(type);
+            ASSERT_NE(found, written.end()) << type << ": " << line;
+            EXPECT_GE(found->second, length - Slack(type)) << type << ": " << line;
+        }
+    } else if (std::regex_search(line, read, shortfall)) {
+        EXPECT_FALSE(mustSucceed) << line;
+        EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        EXPECT_LT(std::stod(read[1]), std::stod(read[2])) << line;
+        EXPECT_NEAR(std::stod(read[2]), announced, 0.1) << line;
+    } else {
+        ADD_FAILURE() << "neither a whole result nor a shortfall: " << line;
+    }
+}
+
+// Where the bytes after a file's last picture begin: the last `marker`.
+size_t TrailerAt(const std::string& bytes, const std::string& marker) {
+    return marker.empty() ? std::string::npos : bytes.rfind(marker);
+}
+
+// Four seconds of tiny sources in every container of the program's list
+// that Debian's FFmpeg writes, made once for the program.
+class CutVerdictTest : public ::testing::Test {
+protected:
+    struct Container {
+        const char* name;
+        const char* writing;  // ffmpeg's options after the two sources
+        std::string trailer;  // what begins the part after the last picture; empty: none
+        // The file states its length, so a cut source still announces the
+        // whole (else FFmpeg measures what is left).
+        bool announces;
+        // Cut, the analysis may turn it away: FFmpeg cannot open a cut WTV,
+        // nor tell a cut ASF's video bit rate.
+        bool mayBeRefusedCut;
+    };
+
+    static const std::vector<Container>& Containers() {
+        static const std::vector<Container> containers = {
+            {"clip.avi", "-c:v mpeg4 -c:a mp2", "idx1", true, false},
+            {"clip.mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", "", true,
+             false},
+            {"frag.mp4",
+             "-c:v libx264 -preset ultrafast -c:a aac -movflags +frag_keyframe+empty_moov", "",
+             true, false},
+            {"clip.mov", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", "", true,
+             false},
+            {"clip.3gp",
+             "-c:v libx264 -preset ultrafast -c:a aac -ar 16000 -ac 1 -movflags +faststart", "",
+             true, false},
+            {"clip.m4v", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", "", true,
+             false},
+            {"clip.f4v", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", "", true,
+             false},
+            {"clip.mkv", "-c:v libx264 -preset ultrafast -c:a aac", "\x1C\x53\xBB\x6B", true,
+             false},
+            {"clip.webm", "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus",
+             "\x1C\x53\xBB\x6B", true, false},
+            {"clip.flv", "-c:v flv1 -c:a aac", "", true, false},
+            {"clip.wmv", "-c:v wmv2 -c:a wmav2",
+             std::string("\x90\x08\x00\x33\xB1\xE5\xCF\x11\x89\xF4\x00\xA0\xC9\x03\x49\xCB", 16),
+             true, true},
+            {"clip.asf", "-c:v wmv2 -c:a wmav2",
+             std::string("\x90\x08\x00\x33\xB1\xE5\xCF\x11\x89\xF4\x00\xA0\xC9\x03\x49\xCB", 16),
+             true, true},
+            {"clip.mxf", "-c:v mpeg2video -c:a pcm_s16le",
+             std::string("\x06\x0E\x2B\x34\x02\x05\x01\x01\x0D\x01\x02\x01\x01\x04", 14), true,
+             false},
+            {"clip.rm", "-c:v rv20 -c:a ac3", "", true, false},
+            {"clip.ts", "-c:v libx264 -preset ultrafast -c:a aac", "", false, false},
+            {"clip.mpg", "-c:v mpeg2video -c:a mp2", "", false, false},
+            {"clip.vob", "-c:v mpeg2video -c:a mp2 -f vob", "", false, false},
+            {"clip.ogv", "-c:v libtheora -c:a libvorbis", "", false, false},
+            {"clip.wtv", "-c:v mpeg2video -c:a mp2", "", true, true},
+        };
+        return containers;
+    }
+
+    static void SetUpTestSuite() {
+        jobtest::UseTemporaryDataHome();
+        sources_ = std::make_unique<fhtest::TempDir>();
+        for (const Container& container : Containers()) {
+            Sh("-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 " +
+               std::string(container.writing) + " '" + Whole(container) + "'");
+        }
+    }
+    static void TearDownTestSuite() { sources_.reset(); }
+
+    static std::string Whole(const Container& container) { return sources_->File(container.name); }
+
+    fhtest::TempDir dir_;
+    static std::unique_ptr<fhtest::TempDir> sources_;
+};
+
+std::unique_ptr<fhtest::TempDir> CutVerdictTest::sources_;
+
+// Every container of the list, whole, with only what follows its last
+// picture gone (an AVI's index, Matroska's Cues, an ASF's index, an MXF's
+// footer), and cut at 50, 93 and 99 % of its bytes: a whole source and one
+// that lost only its trailer succeed; any other either succeeds with every
+// stream within two pictures (a tenth of a second of sound) of its length by
+// ffprobe, or fails with a true "X of Y s". A container that states its
+// length is held to the whole file's lengths; one that does not (MPEG-TS,
+// MPEG-PS, Ogg) to what ffprobe reads in the cut file.
+TEST_F(CutVerdictTest, EveryContainerIsWholeOrFailsShortOfItsLength) {
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    struct Row {
+        std::string source;
+        const Container* container;
+        bool mustSucceed;
+    };
+    std::vector<Row> rows;
+    for (const Container& container : Containers()) {
+        const std::string bytes = jobtest::ReadFile(Whole(container));
+        ASSERT_FALSE(bytes.empty()) << container.name;
+        rows.push_back({Whole(container), &container, true});
+        const size_t trailer = TrailerAt(bytes, container.trailer);
+        if (!container.trailer.empty()) {
+            ASSERT_NE(trailer, std::string::npos) << container.name << ": no trailer found";
+            const std::string cut = (in / ("trailer_" + std::string(container.name))).string();
+            jobtest::WriteFile(cut, bytes.substr(0, trailer));
+            rows.push_back({cut, &container, true});
+        }
+        for (const int percent : {50, 93, 99}) {
+            const std::string cut =
+                (in / (std::to_string(percent) + "_" + container.name)).string();
+            jobtest::WriteFile(cut, bytes.substr(0, bytes.size() * percent / 100));
+            rows.push_back({cut, &container, false});
+        }
+    }
+    std::vector<std::string> arguments = {
+        "--out", (dir_.path() / "out").string(), "--subdir", "0", "--jobs", "3"};
+    for (const Row& row : rows) arguments.push_back(row.source);
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.out << run.err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source);
+        const std::string line = RowOf(run.out, row.source);
+        if (line.empty() && !row.mustSucceed && row.container->mayBeRefusedCut) {
+            EXPECT_NE(run.err.find("): " + row.source), std::string::npos) << run.err;
+            continue;
+        }
+        const std::map<std::string, double> whole = ProbedStreams(Whole(*row.container));
+        const std::map<std::string, double> expected =
+            row.container->announces ? whole : ProbedStreams(row.source);
+        ASSERT_EQ(whole.size(), 2u);
+        double announced = 0;
+        for (const auto& [type, length] : whole) announced = std::max(announced, length);
+        if (!row.container->announces) {
+            for (const auto& [type, length] : expected) announced = std::max(announced, length);
+        }
+        ExpectWholeOrShort(line, expected, announced, row.mustSucceed);
+    }
+}
+
+// Streams that end apart: a source known to be cut succeeds only when each
+// stream reaches its own length, whichever carries the whole length; a
+// stream that simply ends earlier in its source is no loss.
+TEST_F(CutVerdictTest, EveryStreamIsCounted) {
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    // One fragment: all its pictures, then all its sound; cut at 95 % only
+    // the sound's end is gone.
+    const std::string oneFragment = (in / "one_fragment.mp4").string();
+    Sh("-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 -c:v "
+       "libx264 -preset ultrafast -g 1000 -c:a aac -b:a 128k -movflags +frag_keyframe+empty_moov "
+       "'" +
+       oneFragment + "'");
+    // Sound 0.3 s shorter than the pictures, its Cues cut off.
+    const std::string shortSound = (in / "short_sound.mkv").string();
+    Sh("-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000:duration=3.7 "
+       "-t 4 -c:v libx264 -preset ultrafast -c:a aac '" +
+       shortSound + "'");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string webm = Whole(Containers()[8]);
+    ASSERT_EQ(fs::path(webm).extension(), ".webm");
+
+    const struct {
+        std::string name;
+        std::string from;
+        int perMille;
+        const char* trailer;  // cut at the last of these bytes instead
+        bool mustSucceed;
+        bool mustFail;
+    } cases[] = {
+        {"fragment_95.mp4", oneFragment, 950, nullptr, false, true},
+        {"webm_99.webm", webm, 990, nullptr, false, false},
+        {"webm_995.webm", webm, 995, nullptr, false, false},
+        {"short_sound_whole.mkv", shortSound, 1000, nullptr, true, false},
+        {"short_sound_nocues.mkv", shortSound, 1000, "\x1C\x53\xBB\x6B", true, false},
+    };
+    std::vector<std::string> arguments = {
+        "--out", (dir_.path() / "out").string(), "--subdir", "0", "--jobs", "3"};
+    for (const auto& c : cases) {
+        const std::string bytes = jobtest::ReadFile(c.from);
+        size_t size = bytes.size() * c.perMille / 1000;
+        if (c.trailer != nullptr) size = TrailerAt(bytes, c.trailer);
+        ASSERT_NE(size, std::string::npos);
+        jobtest::WriteFile((in / c.name).string(), bytes.substr(0, size));
+        arguments.push_back((in / c.name).string());
+    }
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.out << run.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, double> expected = ProbedStreams(c.from);
+        ASSERT_EQ(expected.size(), 2u);
+        double announced = 0;
+        for (const auto& [type, length] : expected) announced = std::max(announced, length);
+        const std::string line = RowOf(run.out, (in / c.name).string());
+        ExpectWholeOrShort(line, expected, announced, c.mustSucceed);
+        if (c.mustFail) {
+            EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        }
+    }
+}
+
+// Five pictures a second: a source that lost only its index still succeeds,
+// although its output lacks more than a tenth of a second (its last
+// picture's length); the margin is two pictures of the source, not a fixed
+// tenth. Cut before its last picture it fails.
+TEST_F(CutVerdictTest, AFiveFramesASecondSourceIsMeasuredByItsPictures) {
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    const std::string whole = (in / "slow.avi").string();
+    Sh("-f lavfi -i testsrc=size=64x64:rate=5 -f lavfi -i sine=sample_rate=48000 -t 4 -c:v "
+       "mpeg4 -c:a mp2 '" +
+       whole + "'");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bytes = jobtest::ReadFile(whole);
+    const size_t index = bytes.rfind("idx1");
+    ASSERT_NE(index, std::string::npos);
+    const std::string noIndex = (in / "slow_noindex.avi").string();
+    jobtest::WriteFile(noIndex, bytes.substr(0, index));
+    const std::string cut = (in / "slow_75.avi").string();
+    jobtest::WriteFile(cut, bytes.substr(0, bytes.size() * 75 / 100));
+    const BatchOutcome run = RunBatch({"--out", (dir_.path() / "out").string(), "--subdir", "0",
+                                       "--jobs", "3", whole, noIndex, cut},
+                                      dir_.path());
+    for (const std::string& source : {whole, noIndex}) {
+        SCOPED_TRACE(source);
+        const std::string line = RowOf(run.out, source);
+        EXPECT_NE(line.find("state=4 "), std::string::npos) << line;
+    }
+    EXPECT_NE(RowOf(run.out, cut).find("state=12 "), std::string::npos) << run.out;
 }
 
 // The job's work file is private while it is written; the result gets what
