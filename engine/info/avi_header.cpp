@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/info/byte_source.h"
 #include "engine/info/cut_containers.h"
@@ -32,7 +33,27 @@ struct HeaderFacts {
     uint32_t totalFrames = 0;
     uint32_t grandFrames = 0;  // OpenDML: over every RIFF part
     uint64_t indexedEnd = 0;   // the farthest byte an OpenDML super index names
+    std::vector<MCAviHeader::Stream> streams;
 };
+
+// A stream header: its kind, then (from byte 20) its scale, rate, start and
+// length in blocks of scale/rate seconds.
+MCAviHeader::Stream ReadStreamHeader(const unsigned char* data, size_t size) {
+    MCAviHeader::Stream stream;
+    constexpr size_t kThroughLength = 36;
+    if (size < kThroughLength) return stream;
+    stream.video = Tag(data, "vids");
+    stream.audio = Tag(data, "auds");
+    const uint64_t scale = Le32(data + 20);
+    const uint64_t rate = Le32(data + 24);
+    const uint64_t length = Le32(data + 32);
+    if (scale != 0 && rate != 0 && length != 0) {
+        stream.lengthUs =
+            static_cast<int64_t>(static_cast<double>(length) * static_cast<double>(scale) * 1e6 /
+                                 static_cast<double>(rate));
+    }
+    return stream;
+}
 
 void ReadSuperIndex(const unsigned char* data, size_t size, HeaderFacts* facts) {
     if (size < kIndexHead || data[0] != 4 || data[3] != 0) return;  // no index of indexes
@@ -57,6 +78,8 @@ void WalkChunks(const unsigned char* list, size_t begin, size_t end, HeaderFacts
         if (Tag(chunk, "avih") && size >= 20) {
             facts->usPerFrame = Le32(data);
             facts->totalFrames = Le32(data + 16);
+        } else if (Tag(chunk, "strh")) {
+            facts->streams.push_back(ReadStreamHeader(data, size));
         } else if (Tag(chunk, "dmlh") && size >= 4) {
             facts->grandFrames = Le32(data);
         } else if (Tag(chunk, "indx")) {
@@ -119,6 +142,7 @@ AviFacts ReadAvi(CutReader& reader) {
     if (frames != 0 && counts.usPerFrame != 0) {
         facts.header.announcedUs = static_cast<int64_t>(frames) * counts.usPerFrame;
     }
+    facts.header.streams = std::move(counts.streams);
     // The super index names the index of every part, the last one's too: a
     // file cut just where a part begins still says so.
     facts.state =

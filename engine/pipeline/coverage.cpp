@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -93,18 +95,30 @@ int64_t TaggedEndUs(const AVStream* stream) {
     return end;
 }
 
+// An AVI stream's length by its own stream header; -1 without one. FFmpeg
+// measures the streams of an AVI without its index by the packets it finds.
+int64_t AviStreamLength(const MCAviHeader& avi, const AVStream* stream) {
+    if (stream->index < 0 || static_cast<size_t>(stream->index) >= avi.streams.size()) return -1;
+    const MCAviHeader::Stream& header = avi.streams[static_cast<size_t>(stream->index)];
+    const bool sameKind =
+        stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? header.video : header.audio;
+    return sameKind ? header.lengthUs : -1;
+}
+
 // What the source gives for one stream: its own duration, else its tagged
-// end, else the container's end; all from where the stream starts. With
-// `wholeOnly` (an AVI without its index, whose streams FFmpeg measures by
-// the packets it finds) only the container's.
+// end, else the container's end; all from where the stream starts. For an
+// AVI with a main header (`avi`), its stream header, else the container's.
 int64_t StreamLength(const AVFormatContext* input, const AVStream* stream, int64_t announcedUs,
-                     bool wholeOnly) {
+                     const MCAviHeader* avi) {
     const int64_t start =
         Known(stream->start_time) ? ToUs(stream->start_time, stream->time_base) : StartOf(input);
-    if (!wholeOnly && Known(stream->duration) && stream->duration > 0) {
+    if (avi != nullptr) {
+        const int64_t own = AviStreamLength(*avi, stream);
+        if (own > 0) return own;
+    } else if (Known(stream->duration) && stream->duration > 0) {
         return ToUs(stream->duration, stream->time_base);
     }
-    const int64_t taggedEnd = wholeOnly ? -1 : TaggedEndUs(stream);
+    const int64_t taggedEnd = avi != nullptr ? -1 : TaggedEndUs(stream);
     if (taggedEnd > 0) return std::max<int64_t>(taggedEnd - start, 0);
     if (announcedUs <= 0) return -1;
     return std::max<int64_t>(StartOf(input) + announcedUs - std::max(start, StartOf(input)), 0);
@@ -117,7 +131,7 @@ int64_t Span(int64_t first, int64_t end) {
 // Every video and audio stream the output carries; cover art and subtitles
 // have no length of their own to reach.
 std::vector<MCStreamCoverage> StreamsOf(const StateMachine& machine, int64_t announcedUs,
-                                        int64_t frameUs, bool wholeOnly) {
+                                        int64_t frameUs, const MCAviHeader* avi) {
     std::vector<MCStreamCoverage> streams;
     const AVFormatContext* input = InputOf(machine);
     for (const int kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
@@ -126,7 +140,7 @@ std::vector<MCStreamCoverage> StreamsOf(const StateMachine& machine, int64_t ann
         if (in == nullptr || out == nullptr || IsAttachedPicture(out)) continue;
         MCStreamCoverage stream;
         stream.kind = kind;
-        stream.lengthUs = StreamLength(input, in, announcedUs, wholeOnly);
+        stream.lengthUs = StreamLength(input, in, announcedUs, avi);
         stream.writtenUs =
             std::max<int64_t>(Span(machine.writtenFirstUs[kind], machine.writtenEndUs[kind]), 0);
         stream.slackUs =
@@ -151,14 +165,14 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
     MCCoverage coverage;
     coverage.announcedUs = AnnouncedLength(machine);
     const AVFormatContext* input = InputOf(machine);
-    bool wholeOnly = false;
+    std::optional<MCAviHeader> avi;
     if (IsAvi(input)) {
         // Without its index FFmpeg measures an AVI by the packets it finds;
-        // the main header keeps what the writer announced.
-        const MCAviHeader header = MCReadAviHeader(machine.srcPath);
+        // the headers keep what the writer announced.
+        MCAviHeader header = MCReadAviHeader(machine.srcPath);
         if (header.announcedUs > 0) {
             coverage.announcedUs = header.announcedUs;
-            wholeOnly = true;
+            avi = std::move(header);
         }
     }
     coverage.frameUs = FrameLength(machine);
@@ -174,7 +188,8 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
         if (Known(kindEnd) && (!Known(end) || kindEnd > end)) end = kindEnd;
     }
     coverage.writtenUs = Span(first, end);
-    coverage.streams = StreamsOf(machine, coverage.announcedUs, coverage.frameUs, wholeOnly);
+    coverage.streams =
+        StreamsOf(machine, coverage.announcedUs, coverage.frameUs, avi ? &*avi : nullptr);
     coverage.readFailures = machine.readFailures;
     coverage.decodeFailures = machine.decodeFailures;
     // Whether the file was cut matters only for a result that came up short.

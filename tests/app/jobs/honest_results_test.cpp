@@ -563,6 +563,11 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
     Sh("-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000:duration=3.7 "
        "-t 4 -c:v libx264 -preset ultrafast -c:a aac '" +
        shortSound + "'");
+    // The same in an AVI, which keeps each stream's length in its own header.
+    const std::string shortSoundAvi = (in / "short_sound.avi").string();
+    Sh("-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000:duration=3.7 "
+       "-t 4 -c:v mpeg4 -c:a mp3 '" +
+       shortSoundAvi + "'");
     ASSERT_FALSE(HasFatalFailure());
     const std::string webm = Whole(Containers()[8]);
     ASSERT_EQ(fs::path(webm).extension(), ".webm");
@@ -580,6 +585,7 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
         {"webm_995.webm", webm, 995, nullptr, false, false},
         {"short_sound_whole.mkv", shortSound, 1000, nullptr, true, false},
         {"short_sound_nocues.mkv", shortSound, 1000, "\x1C\x53\xBB\x6B", true, false},
+        {"short_sound_noindex.avi", shortSoundAvi, 1000, "idx1", true, false},
     };
     std::vector<std::string> arguments = {
         "--out", (dir_.path() / "out").string(), "--subdir", "0", "--jobs", "3"};
@@ -592,7 +598,7 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
         arguments.push_back((in / c.name).string());
     }
     const BatchOutcome run = RunBatch(arguments, dir_.path());
-    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.out << run.err;
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.exitCode << run.out << run.err;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::map<std::string, double> expected = ProbedStreams(c.from);
