@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -18,20 +19,18 @@
 #include "app/output/output_record.h"
 #include "app/output/path_pieces.h"
 #include "app/output/work_file_sweep.h"
+#include "app/output/work_file_touch.h"
 #include "base/text/text_format.h"
 #include "platform/utf.h"
 
 namespace {
 
 constexpr int kMaxNameIndex = 65535;
+constexpr time_t kLiveAgeSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(kLiveWorkFileAge).count();
 // Work files are hidden and keep the final name's extension, which tells the
 // writer the container.
 constexpr char kWorkPrefix[] = ".fvc-part.";
-// Earlier versions made the work file under a staging name and linked it
-// into place. A staging file is unlocked for the moment between its creation
-// and its lock; one younger than this may be such a job's in that moment.
-constexpr char kStagingPrefix[] = ".fvc-part.~";
-constexpr time_t kStagingGraceSeconds = 60;
 
 std::string Native(const std::wstring& text) {
     return platform::WideToUtf8(text);
@@ -264,6 +263,7 @@ int PendingOutput::CreateWork(const std::string& dir, const std::string& finalNa
             return EEXIST;
         }
         lock_ = std::move(fd);
+        touch_ = std::make_unique<WorkFileTouch>(lock_.Get());
         workPath_ = platform::Utf8ToWide(work);
         return 0;
     }
@@ -273,6 +273,8 @@ int PendingOutput::Commit() {
     if (!lock_.Valid()) {
         return EINVAL;
     }
+    // The output keeps the time of its last write.
+    touch_.reset();
     const std::string work = Native(workPath_);
     // The held file, not its name: whoever may write the folder can swap the
     // name for a link to another file meanwhile.
@@ -336,6 +338,7 @@ int PendingOutput::Commit() {
 }
 
 void PendingOutput::Discard() {
+    touch_.reset();
     if (!workPath_.empty()) {
         ::unlink(Native(workPath_).c_str());
         workPath_.clear();
@@ -370,9 +373,11 @@ size_t RemoveStaleWorkFiles(const std::wstring& dir) {
         if (!fd.Valid() || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) {
             continue;
         }
-        // Not even a test lock on a young one: its job is about to take it.
-        if (std::strncmp(entry->d_name, kStagingPrefix, sizeof(kStagingPrefix) - 1) == 0 &&
-            std::time(nullptr) - held.st_mtime < kStagingGraceSeconds) {
+        // A lock taken through another mount of this folder (another
+        // computer's) is not seen here: one changed lately, or stamped
+        // ahead by another clock, is live whatever the lock says. Its
+        // writer keeps it so while it lives (work_file_touch.h).
+        if (std::time(nullptr) - held.st_mtime < kLiveAgeSeconds) {
             continue;
         }
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {

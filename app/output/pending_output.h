@@ -5,16 +5,19 @@
 // The job writes into a hidden work file next to the reserved name and the
 // work file is moved into place on success. Whoever ends the job, however it
 // ends (failure, stop, crash, kill), leaves no half-written file under a real
-// output name. The work file is locked while its owner lives; a folder's
-// work files that nobody holds are leftovers of a killed run, and are removed
-// before the next reservation in that folder (once per batch where the jobs
-// share a WorkFileSweep).
+// output name. The work file is locked and kept fresh (work_file_touch.h)
+// while its owner lives; a folder's work files that nobody holds and that
+// have not changed for kLiveWorkFileAge are leftovers of a killed run, and
+// are removed before the next reservation in that folder (once per batch
+// where the jobs share a WorkFileSweep).
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "app/output/work_file_touch.h"
 #include "platform/unique_fd.h"
 
 class WorkFileSweep;
@@ -63,13 +66,15 @@ private:
     std::wstring finalPath_;
     std::wstring workPath_;
     platform::UniqueFd lock_;
+    std::unique_ptr<WorkFileTouch> touch_;  // while lock_ holds the work file
 };
 
 // The mode a new file of this process gets: 0666 less the umask.
 mode_t NewFileMode();
 
 // Removes the work files in the folder that no live job holds, of this
-// process or another. Returns the entries it read ("." and ".." aside).
+// process or another: nobody holds their lock and nothing changed them for
+// kLiveWorkFileAge. Returns the entries it read ("." and ".." aside).
 size_t RemoveStaleWorkFiles(const std::wstring& dir);
 
 // True for the name of a work file (leftovers are recognised by it).

@@ -7,4 +7,5 @@ list(APPEND FH_APPCORE_SOURCES
   output/size_text.cpp
   output/unique_file.cpp
   output/work_file_sweep.cpp
+  output/work_file_touch.cpp
 )

@@ -1,11 +1,15 @@
 #include "app/settings/out_param_manager.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 
 #include "app/formats/output_formats.h"
 #include "app/gif/gif_levels.h"
 #include "app/output/app_folders.h"
 #include "base/files/path_helpers.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -113,8 +117,18 @@ void OutParamManager::Validate() {
     }
 }
 
-std::wstring OutParamManager::CheckedOutputDir(const std::wstring& stored) {
-    return !stored.empty() && ShareCode::IsDirectory(stored) ? stored : DefaultOutputDir();
+std::wstring OutParamManager::CheckedOutputDir(const std::wstring& stored, int* error) {
+    if (error != nullptr) *error = 0;
+    if (stored.empty()) return DefaultOutputDir();
+    struct stat info {};
+    if (::stat(platform::WideToUtf8(stored).c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? stored : DefaultOutputDir();
+    }
+    // Only a folder that is gone is replaced: a share whose server is down
+    // for a moment answers EIO (or ENOTCONN, ETIMEDOUT...) and comes back.
+    if (errno == ENOENT || errno == ENOTDIR) return DefaultOutputDir();
+    if (error != nullptr) *error = errno;
+    return stored;
 }
 
 void OutParamManager::Save() {

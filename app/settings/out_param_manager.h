@@ -33,10 +33,12 @@ public:
     // Replaces values out of range by their defaults (an empty output folder
     // by the default folder); asks no file system.
     void Validate();
-    // `stored` when it is a folder, else the default output folder. Asks the
-    // file system, which a share that stopped answering holds for ever: never
-    // on the UI thread.
-    static std::wstring CheckedOutputDir(const std::wstring& stored);
+    // `stored` unless it is gone (nothing there, or not a folder), else the
+    // default output folder. Any other failure to ask it (an I/O error of a
+    // share whose server is down) keeps `stored`, with its errno in `error`
+    // (0 otherwise). Asks the file system, which a share that stopped
+    // answering holds for ever: never on the UI thread.
+    static std::wstring CheckedOutputDir(const std::wstring& stored, int* error = nullptr);
     // Writes the sessions and the output choices (at shut-down).
     void Save();
     // Stores and writes the preferences; the job count is held to 1..3.

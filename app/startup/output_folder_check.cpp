@@ -51,19 +51,26 @@ std::optional<std::wstring> OutputFolderCheck::Answer() const {
     return m_state->answer;
 }
 
+int OutputFolderCheck::Error() const {
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->error;
+}
+
 size_t OutputFolderCheck::Running() {
     return Checks().Running();
 }
 
 void OutputFolderCheck::Check(State& state, const std::stop_token& stop,
                               const std::wstring& stored) {
-    const std::wstring folder = OutParamManager::CheckedOutputDir(stored);
+    int error = 0;
+    const std::wstring folder = OutParamManager::CheckedOutputDir(stored, &error);
     {
         const std::lock_guard lock(state.mutex);
         state.answer = folder;
+        state.error = error;
         if (state.news) state.news();
     }
-    if (!stop.stop_requested()) RemoveLeftoverWorkFiles(folder);
+    if (!stop.stop_requested() && error == 0) RemoveLeftoverWorkFiles(folder);
     const std::lock_guard lock(state.mutex);
     state.ended = true;
 }

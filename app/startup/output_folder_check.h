@@ -3,10 +3,11 @@
 // The stored output folder at start, asked on a thread of its own: a share
 // that stopped answering (a network or FUSE mount whose every request
 // waits) holds whoever asks, and the window must open without waiting for
-// it. The thread finds the folder to use (the stored one when it is a
-// folder, else the default: OutParamManager::CheckedOutputDir), tells its
-// owner through `news` (on the check's thread, under its lock: it should
-// only post), then removes the work files a killed run left there.
+// it. The thread finds the folder to use (the stored one unless it is gone,
+// else the default: OutParamManager::CheckedOutputDir), tells its owner
+// through `news` (on the check's thread, under its lock: it should only
+// post), then removes the work files a killed run left there. A stored
+// folder that answered an error (Error()) is kept and left as it is.
 //
 //   OutputFolderCheck check(settings.output, [window] { PostMessage(window, WM_...); });
 //   // on that message:
@@ -38,6 +39,10 @@ public:
     const std::wstring& Stored() const { return m_stored; }
     // The folder to use once the file system has answered; nothing before.
     std::optional<std::wstring> Answer() const;
+    // With the answer: the errno of a stored folder that answered an error
+    // other than being gone (kept, to be told as one that does not answer);
+    // 0 otherwise.
+    int Error() const;
 
     // The checks whose threads have not ended yet, their owners gone or not.
     static size_t Running();
@@ -48,6 +53,7 @@ private:
         mutable std::mutex mutex;  // everything below
         std::function<void()> news;
         std::optional<std::wstring> answer;
+        int error = 0;
         bool ended = false;
     };
 

@@ -379,7 +379,8 @@ private:
     bool m_walkAsking = false;                            // its question is open
     std::atomic<kit::HWND> m_outputCheckNewsTo{nullptr};  // the window, once it exists
     std::unique_ptr<OutputFolderCheck> m_outputCheck;     // until its answer is taken
-    bool m_outputSilent = false;  // no answer in time: the user is to be told
+    bool m_outputSilent = false;  // no answer in time, or an error: the user is to be told
+    bool m_outputTold = false;    // and was
     std::wstring m_gifLastText;   // the GIF size text last accepted
     int m_outputDirChoice = 0;    // the output folder choice before "Customize"
     bool m_updateAccepted = false;

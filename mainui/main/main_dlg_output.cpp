@@ -165,7 +165,13 @@ void CMainDlg::TakeOutputCheckNews() {
 
 LRESULT CMainDlg::OnOutputChecked(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     if (!m_outputCheck) return 0;
-    if (const std::optional<std::wstring> folder = m_outputCheck->Answer()) {
+    if (const std::optional<std::wstring> folder = m_outputCheck->Answer();
+        folder && m_outputCheck->Error() != 0) {
+        // An error, not a folder gone (its server down for a moment): kept
+        // as stored and told as one that does not answer, once.
+        KillTimer(TIMER_OUTPUT_ANSWER);
+        m_outputSilent = !m_outputTold;
+    } else if (folder) {
         KillTimer(TIMER_OUTPUT_ANSWER);
         m_outputSilent = false;
         // A folder the user chose meanwhile stays.
@@ -183,6 +189,7 @@ LRESULT CMainDlg::OnOutputChecked(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lPar
     m_outputSilent = false;
     // Another folder chosen meanwhile: nothing to tell.
     if (m_settings.output != m_outputCheck->Stored()) return 0;
+    m_outputTold = true;
     AskTip(Tr(L"提示"),
            {Tr(L"输出目录暂无响应："), m_outputCheck->Stored(), Tr(L"开始压缩时会再次检查。")},
            Tr(L"确定"), L"");

@@ -351,12 +351,18 @@ TEST(ProgramStartTest, RemovesLeftoverWorkFilesButNotThoseOfALiveCopy) {
     fs::create_directories(product);
     const std::vector<fs::path> stale{home.Out() / ".fvc-part.killed.mp4",
                                       product / ".fvc-part.killed.mp4"};
-    for (const fs::path& path : stale) std::ofstream(path) << "half a file";
+    // Nothing changed them for minutes: a killed run's.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+    for (const fs::path& path : stale) {
+        std::ofstream(path) << "half a file";
+        fs::last_write_time(path, old);
+    }
     const fs::path finished = home.Out() / "finished.mp4";
     std::ofstream(finished) << "an output";
     // Another copy's job holds its work file locked while it writes.
     const fs::path held = home.Out() / ".fvc-part.busy.mp4";
     std::ofstream(held) << "being written";
+    fs::last_write_time(held, old);
     const platform::UniqueFd lock(open(held.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
 

@@ -48,7 +48,8 @@ bool UnderTest(pid_t tid) {
 
 }  // namespace
 
-SilentShare::SilentShare(std::filesystem::path mountPoint) : m_mountPoint(std::move(mountPoint)) {
+SilentShare::SilentShare(std::filesystem::path mountPoint, Answer answer)
+    : m_mountPoint(std::move(mountPoint)), m_answer(answer) {
     m_device = platform::UniqueFd(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
     if (!m_device.Valid()) {
         m_whyNot = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
@@ -119,7 +120,7 @@ void SilentShare::Serve() {
             header.opcode == FUSE_INTERRUPT) {
             continue;
         }
-        if (!UnderTest(static_cast<pid_t>(header.pid))) {
+        if (m_answer == Answer::Error || !UnderTest(static_cast<pid_t>(header.pid))) {
             // EIO, never ENOSYS: the kernel would stop sending that kind of
             // request to anybody.
             fuse_out_header reply{};

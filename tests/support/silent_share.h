@@ -9,7 +9,8 @@
 // nothing. Going, the object aborts the connection, so every request still
 // waiting fails at once and no process stays held, then unmounts. Needs
 // /dev/fuse and the right to mount (root); Mounted() tells, WhyNot() why
-// not.
+// not. Made with Answer::Error, it answers every request at once with EIO
+// instead, as a share whose server is down for a moment.
 //
 //   fhtest::SilentShare share(dir / "share");
 //   if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
@@ -31,7 +32,9 @@ namespace fhtest {
 
 class SilentShare {
 public:
-    explicit SilentShare(std::filesystem::path mountPoint);
+    enum class Answer { None, Error };
+
+    explicit SilentShare(std::filesystem::path mountPoint, Answer answer = Answer::None);
     ~SilentShare();
     SilentShare(const SilentShare&) = delete;
     SilentShare& operator=(const SilentShare&) = delete;
@@ -48,6 +51,7 @@ private:
     void Serve();
 
     std::filesystem::path m_mountPoint;
+    Answer m_answer;
     platform::UniqueFd m_device;
     bool m_mounted = false;
     std::string m_whyNot;

@@ -149,6 +149,8 @@ TEST_F(HeadlessBatchTest, EachOutputFolderIsReadOncePerBatch) {
                 jobtest::WriteFile(where.File(folder + "/other" + std::to_string(i)), "x");
             }
             jobtest::WriteFile(where.File(folder + "/.fvc-part.killed.mp4"), "half");
+            fs::last_write_time(where.File(folder + "/.fvc-part.killed.mp4"),
+                                fs::file_time_type::clock::now() - std::chrono::minutes(11));
             present +=
                 static_cast<size_t>(std::distance(fs::directory_iterator(where.File(folder)), {}));
         }

@@ -1,8 +1,10 @@
 // The headless batch driver as a user runs it: a separate process, stopped
 // by signals and killed outright.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@ extern "C" {
 #include "app/output/pending_output.h"
 #include "engine/e2e_support.h"
 #include "job_test_support.h"
+#include "platform/unique_fd.h"
 #include "support/child_process.h"
 #include "support/deep_tree.h"
 #include "support/poll_until.h"
@@ -477,8 +480,12 @@ TEST_F(BatchRunTest, NoHalfFileUnderARealNameAfterAStopOrAKill) {
     }
 
     // The next run in the folder of the killed one takes the real name and
-    // clears what the killed run left.
+    // clears what the killed run left, once nothing changed it for minutes
+    // (until then it may be a live job's of another computer).
     const fs::path killed = dir_.path() / ("out" + std::to_string(SIGKILL) + "-0");
+    for (const auto& entry : fs::directory_iterator(killed)) {
+        fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - 11min);
+    }
     const fs::path shortIn = dir_.path() / "short";
     fs::create_directories(shortIn);
     fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), shortIn / "a.mp4");
@@ -511,30 +518,103 @@ bool Pending(pid_t pid, int signal) {
     return false;
 }
 
-// The reader of the report going while the jobs run (`batch_run --report-jobs
-// ... 2>&1 | head -1`) stops the run as a signal does: it ends with 1, every
-// job stopped, no work file and no half output left.
+// The reader of the report going while the jobs run (`batch_run ... | head
+// -1`, `2>&1 | head -1`, a socket's peer gone) stops the run as a signal
+// does: it ends with 1, every job stopped, no work file and no output left.
+// A pipe without its reader tells it by POLLERR, a socket by POLLHUP.
 TEST_F(BatchRunTest, AReportReaderThatGoesStopsTheRunAndLeavesNothingBehind) {
-    const fs::path out = dir_.path() / "out";
-    fs::create_directories(out);
-    fhtest::ChildProcess run(
-        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", BatchRunPath(), "--report-jobs", "--out",
-         out.string(), "--subdir", "0", "--jobs", "2", in_.string()},
-        {.captureOutput = true});
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitForWork(out));
-    run.CloseOutput();
+    const std::string log = "'" + (dir_.path() / "log.txt").string() + "'";
+    struct Case {
+        const char* what;
+        std::string redirect;  // after the shell's exec line
+        bool socket;           // standard output a socket, else the captured pipe
+    };
+    const Case cases[] = {
+        {"standard output and error, one pipe", " 2>&1", false},
+        {"standard output, a pipe", " 2>" + log, false},
+        {"standard error, a pipe", " 2>&1 >" + log, false},
+        {"standard output, a socket", " 2>" + log, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir_.path() / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        // The child's end stays open in it alone.
+        int sockets[2] = {-1, -1};
+        if (c.socket) {
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+            ASSERT_EQ(::fcntl(sockets[0], F_SETFD, FD_CLOEXEC), 0);
+        }
+        const platform::UniqueFd reader(sockets[0]);
+        platform::UniqueFd childEnd(sockets[1]);
+        const std::string socket =
+            c.socket ? " >&" + std::to_string(sockets[1]) + " " + std::to_string(sockets[1]) + ">&-"
+                     : "";
+        fhtest::ChildProcess run(
+            {"/bin/sh", "-c", "exec \"$0\" \"$@\"" + c.redirect + socket, BatchRunPath(),
+             "--report-jobs", "--out", out.string(), "--subdir", "0", "--jobs", "2", in_.string()},
+            {.captureOutput = !c.socket});
+        ASSERT_TRUE(run.Started());
+        childEnd.Reset();
+        ASSERT_TRUE(WaitForWork(out));
+        if (c.socket) {
+            // Read nothing more of it: the child's first report lines stay unread.
+            ::shutdown(reader.Get(), SHUT_RDWR);
+        } else {
+            run.CloseOutput();
+        }
 
-    const std::optional<int> status = run.WaitStatus(fhtest::Scaled(60s));
-    ASSERT_TRUE(status.has_value()) << "still running after its reader went";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    for (const auto& entry : fs::directory_iterator(out)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_FALSE(IsWorkFileName(name)) << name;
-        EXPECT_TRUE(Plays(entry.path())) << name;
+        const std::optional<int> status = run.WaitStatus(fhtest::Scaled(60s));
+        ASSERT_TRUE(status.has_value()) << "still running after its reader went";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_EQ(jobtest::ReadFile((in_ / "a.mp4").string()), source_);
     }
-    EXPECT_EQ(jobtest::ReadFile((in_ / "a.mp4").string()), source_);
+}
+
+// A report that cannot be written (standard output on a full disk) is no
+// success, though every job was.
+TEST(BatchRunReportTest, AReportThatCannotBeWrittenEndsWithOne) {
+    ASSERT_FALSE(BatchRunPath().empty());
+    jobtest::UseTemporaryDataHome();
+    const fhtest::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(in);
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "a.mp4");
+    const fs::path errors = dir.path() / "errors.txt";
+    fhtest::ChildProcess run({BatchRunPath(), "--out", out.string(), "--subdir", "0", in.string()},
+                             {.errorFile = errors.string(), .outputFile = "/dev/full"});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.WaitExit(fhtest::Scaled(120s)), 1) << jobtest::ReadFile(errors.string());
+    EXPECT_TRUE(Plays(out / "a.mp4")) << "the batch itself did not succeed";
+}
+
+// A user without a home folder (HOME names one that does not exist) who
+// names an output folder inside it: nothing is made there, not the home,
+// and the run says why it wrote nothing.
+TEST(BatchRunOptionsTest, AnOutputFolderInAHomeThatDoesNotExistIsNotMade) {
+    ASSERT_FALSE(BatchRunPath().empty());
+    const fhtest::TempDir dir;
+    const fs::path missing = dir.path() / "nonexistent";
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in);
+    fs::copy_file(fhtest::MediaPath("row_160x120_30fps.mp4"), in / "a.mp4");
+    const fs::path log = dir.path() / "log.txt";
+    const fs::path errors = dir.path() / "errors.txt";
+    fhtest::ChildProcess run(
+        {BatchRunPath(), "--out", (missing / "Videos" / "out").string(), "--subdir", "0",
+         in.string()},
+        {.env = {"HOME=" + missing.string(), "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"},
+         .errorFile = errors.string(),
+         .outputFile = log.string()});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.WaitExit(fhtest::Scaled(120s)), 1);
+    EXPECT_FALSE(fs::exists(missing));
+    const std::string said = jobtest::ReadFile(log.string()) + jobtest::ReadFile(errors.string());
+    EXPECT_NE(said.find("cannot be created"), std::string::npos) << said;
 }
 
 // A signal that is not a stop signal, one ignored at start (SIGUSR1 from a

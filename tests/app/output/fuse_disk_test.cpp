@@ -2,8 +2,9 @@
 // RENAME_NOREPLACE, hard links or modes, and FAT keeps local time in 2-second
 // steps, so a remount with the driver in another zone moves every time.
 // And onto a folder seen through bindfs, where a hard link is a node of its
-// own: a lock taken through one name is not seen through the other; with its
-// driver gone, it is a disk that cannot answer.
+// own: a lock taken through one name is not seen through the other; nor is
+// one taken through another mount of the folder; with its driver gone, it is
+// a disk that cannot answer.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 
 #include "app/output/output_record.h"
 #include "app/output/pending_output.h"
+#include "app/startup/leftover_work_files.h"
 #include "base/files/drive_list.h"
 #include "platform/utf.h"
 #include "support/child_process.h"
@@ -182,56 +184,64 @@ private:
 };
 
 // A folder of its own seen through bindfs, mounted in the foreground and
-// unmounted in every outcome.
+// unmounted in every outcome; seen through a second bindfs mount too when
+// asked, as one share is seen from two computers: a lock taken through one
+// mount is not seen through the other.
 class BindMount {
 public:
     BindMount() {
         fs::create_directory(under_);
-        fs::create_directory(root_);
+        for (const fs::path& root : roots_) fs::create_directory(root);
     }
     ~BindMount() {
-        if (!driver_ && !abandoned_) return;
-        fhtest::ChildProcess umount({Tool("umount"), root_.string()}, {{}, errors_.string()});
-        EXPECT_EQ(umount.WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
-        if (driver_) {
-            EXPECT_EQ(driver_->WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+        for (size_t i = drivers_.size(); i-- > 0;) {
+            fhtest::ChildProcess umount({Tool("umount"), roots_[i].string()},
+                                        {{}, errors_.string()});
+            EXPECT_EQ(umount.WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+            if (drivers_[i]) {
+                EXPECT_EQ(drivers_[i]->WaitExit(fhtest::Scaled(60s)), 0) << ReadFile(errors_);
+            }
         }
     }
     BindMount(const BindMount&) = delete;
     BindMount& operator=(const BindMount&) = delete;
 
-    const fs::path& Root() const { return root_; }
+    const fs::path& Root() const { return roots_[0]; }
+    // The second mount of the same folder.
+    const fs::path& Other() const { return roots_[1]; }
 
-    // Empty, or why the machine cannot mount it.
-    std::string Mount() {
+    // Mounts Root(), and Other() when `twice`: empty, or why the machine
+    // cannot.
+    std::string Mount(bool twice = false) {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
         if (Tool("bindfs").empty()) return "bindfs is not installed";
-        driver_ = std::make_unique<fhtest::ChildProcess>(
-            std::vector<std::string>{Tool("bindfs"), "-f", under_.string(), root_.string()},
-            fhtest::ChildProcess::Options{{}, errors_.string()});
-        if (!fhtest::PollUntil([this] { return IsMountPoint(root_); }, fhtest::Scaled(30s))) {
-            driver_.reset();
-            return "bindfs did not mount: " + ReadFile(errors_);
+        for (size_t i = 0; i < (twice ? 2u : 1u); ++i) {
+            auto driver = std::make_unique<fhtest::ChildProcess>(
+                std::vector<std::string>{Tool("bindfs"), "-f", under_.string(), roots_[i].string()},
+                fhtest::ChildProcess::Options{{}, errors_.string()});
+            if (!fhtest::PollUntil([&] { return IsMountPoint(roots_[i]); }, fhtest::Scaled(30s))) {
+                return "bindfs did not mount: " + ReadFile(errors_);
+            }
+            drivers_.push_back(std::move(driver));
         }
         return {};
     }
 
-    // Kills the driver and leaves the mount: every request on it fails
-    // (ENOTCONN), as on a network folder whose server went.
+    // Kills the driver of Root() and leaves its mount: every request on it
+    // fails (ENOTCONN), as on a network folder whose server went.
     void Abandon() {
-        driver_->Signal(SIGKILL);
-        driver_->WaitStatus(fhtest::Scaled(60s));
-        driver_.reset();
-        abandoned_ = true;
+        drivers_[0]->Signal(SIGKILL);
+        drivers_[0]->WaitStatus(fhtest::Scaled(60s));
+        drivers_[0].reset();
     }
 
 private:
     fhtest::TempDir folder_;
     fs::path under_ = folder_.path() / "under";
-    fs::path root_ = folder_.path() / "mnt";
+    fs::path roots_[2] = {folder_.path() / "mnt", folder_.path() / "mnt2"};
     fs::path errors_ = folder_.path() / "errors.txt";
-    std::unique_ptr<fhtest::ChildProcess> driver_;
-    bool abandoned_ = false;
+    // One per mount made; a driver killed by Abandon() is null, its mount kept.
+    std::vector<std::unique_ptr<fhtest::ChildProcess>> drivers_;
 };
 
 class FuseDiskTest : public ::testing::TestWithParam<Disk> {
@@ -357,7 +367,7 @@ protected:
     // batch driver keeps its settings there too.
     void SetUp() override {
         UseHome(home.path());
-        if (const std::string why = mount.Mount(); !why.empty()) GTEST_SKIP() << why;
+        if (const std::string why = mount.Mount(true); !why.empty()) GTEST_SKIP() << why;
     }
 
     // A job's reservation that lives while others reserve beside it.
@@ -426,6 +436,75 @@ TEST_F(BindMountTest, AMountThatCannotAnswerGivesNoFigure) {
         SCOPED_TRACE(path.string());
         EXPECT_EQ(ShareCode::GetDiskFreeBytes(Wide(path)), std::nullopt);
         EXPECT_EQ(ShareCode::SystemDiskQuery().FreeBytes(Wide(path)), std::nullopt);
+    }
+}
+
+// One folder seen through two mounts, as one share seen from two computers:
+// a batch writes through one; another batch, or a start's sweep, goes
+// through the other, where none of the batch's locks is seen. The batch's
+// live work files stay, and every output of both is whole.
+TEST_F(BindMountTest, ASweepThroughAnotherMountLeavesLiveWorkFiles) {
+    const char* batchRun = std::getenv("FH_BATCH_RUN");
+    ASSERT_NE(batchRun, nullptr);
+    const fs::path sources = home.path() / "sources";
+    fs::create_directory(sources);
+    // Long enough that the jobs still write when the other side sweeps.
+    const std::string make =
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=30:duration=20 "
+        "-c:v libx264 -preset ultrafast '" +
+        (sources / "a.mp4").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    for (const char* name : {"b.mp4", "c.mp4"}) fs::copy_file(sources / "a.mp4", sources / name);
+    fs::copy_file(fhtest::MediaPath("small_320x240.mp4"), sources / "d.mp4");
+
+    struct Case {
+        const char* what;
+        bool batch;  // else the start's sweep of the stored output folder
+    };
+    for (const Case& c : {Case{"batch", true}, Case{"start", false}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = mount.Root() / c.what;
+        const fs::path seenElsewhere = mount.Other() / c.what;
+        fs::create_directory(out);
+        const fs::path log = home.path() / (std::string(c.what) + ".txt");
+        fhtest::ChildProcess first({batchRun, "--out", out.string(), "--subdir", "0", "--jobs", "3",
+                                    "--", (sources / "a.mp4").string(),
+                                    (sources / "b.mp4").string(), (sources / "c.mp4").string()},
+                                   {{}, log.string() + ".err", false, log.string()});
+        ASSERT_TRUE(fhtest::PollUntil(
+            [&] {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(out, error)) {
+                    if (IsWorkFileName(entry.path().filename().string()) &&
+                        entry.file_size(error) > 4096) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            fhtest::Scaled(60s)))
+            << ReadFile(log.string() + ".err");
+
+        std::set<std::string> outputs = {"a.mp4", "b.mp4", "c.mp4"};
+        if (c.batch) {
+            const fs::path otherLog = home.path() / "other.txt";
+            fhtest::ChildProcess other({batchRun, "--out", seenElsewhere.string(), "--subdir", "0",
+                                        "--", (sources / "d.mp4").string()},
+                                       {{}, otherLog.string() + ".err", false, otherLog.string()});
+            EXPECT_EQ(other.WaitExit(fhtest::Scaled(240s)), 0)
+                << ReadFile(otherLog) << ReadFile(otherLog.string() + ".err");
+            outputs.insert("d.mp4");
+        } else {
+            RemoveLeftoverWorkFiles(Wide(seenElsewhere));
+        }
+        EXPECT_EQ(first.WaitExit(fhtest::Scaled(240s)), 0)
+            << ReadFile(log) << ReadFile(log.string() + ".err");
+        EXPECT_EQ(Names(out), outputs);
+        for (const std::string& name : outputs) {
+            std::error_code error;
+            EXPECT_GT(fs::file_size(out / name, error), 0u) << name;
+            EXPECT_TRUE(Known(out / name)) << name;
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 #include "app/output/pending_output.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -93,11 +96,48 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 // in the moment a new work file is not locked yet.
 std::wstring g_sweepBeforeLock;
 
+// What the next lock meets.
+enum class LockMeets {
+    Nothing,
+    // Another open of the file holds it, and lets go only while this
+    // locker waits for it (a sweeper's test lock).
+    AnotherHolder,
+    // A signal interrupts the wait.
+    ASignal,
+    // The file system refuses locks (ENOLCK).
+    AFailure,
+};
+LockMeets g_lockMeets = LockMeets::Nothing;
+
 extern "C" int flock(int fd, int operation) noexcept {
     using Flock = int (*)(int, int);
     static const Flock real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
     if (!g_sweepBeforeLock.empty()) {
         RemoveStaleWorkFiles(std::exchange(g_sweepBeforeLock, {}));
+    }
+    switch (std::exchange(g_lockMeets, LockMeets::Nothing)) {
+        case LockMeets::Nothing:
+            break;
+        case LockMeets::AnotherHolder: {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            const int other = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+            if (other < 0 || real(other, LOCK_EX | LOCK_NB) != 0) std::abort();
+            // A locker that does not wait gives up here.
+            const int tried = real(fd, operation | LOCK_NB);
+            const int error = errno;
+            ::close(other);
+            if (tried == 0 || (operation & LOCK_NB) != 0) {
+                errno = error;
+                return tried;
+            }
+            break;
+        }
+        case LockMeets::ASignal:
+            errno = EINTR;
+            return -1;
+        case LockMeets::AFailure:
+            errno = ENOLCK;
+            return -1;
     }
     return real(fd, operation);
 }
@@ -356,12 +396,51 @@ TEST_F(PendingOutputTest, AWorkFileSweptBeforeItsLockIsMadeAgain) {
     EXPECT_EQ(Names(temp.path()), std::set<std::string>{"a.mp4"});
 }
 
+// Another holder of a new work file's lock (a sweeper's test lock) is waited
+// for, and so is the lock when a signal interrupts the wait: the
+// reservation does not fail for either.
+TEST_F(PendingOutputTest, TheLockOfANewWorkFileIsWaitedFor) {
+    for (const LockMeets meets : {LockMeets::AnotherHolder, LockMeets::ASignal}) {
+        SCOPED_TRACE(meets == LockMeets::AnotherHolder ? "another holder" : "a signal");
+        PendingOutput output;
+        g_lockMeets = meets;
+        ASSERT_EQ(output.Reserve(dir, L"a", L"mp4"), 0);
+        ASSERT_EQ(g_lockMeets, LockMeets::Nothing);
+        // Held now: nobody else gets it.
+        const int other = ::open(Native(output.WorkPath()).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+        WriteFile(Native(output.WorkPath()), "ours");
+        ASSERT_EQ(output.Commit(), 0);
+        EXPECT_EQ(ReadFile(temp.path() / "a.mp4"), "ours");
+        fs::remove(temp.path() / "a.mp4");
+    }
+}
+
+// A work file that could not be locked would pass for a leftover: the
+// reservation fails with the reason and removes it.
+TEST_F(PendingOutputTest, ANewWorkFileWhoseLockFailsIsRemoved) {
+    PendingOutput output;
+    g_lockMeets = LockMeets::AFailure;
+    EXPECT_EQ(output.Reserve(dir, L"a", L"mp4"), ENOLCK);
+    EXPECT_EQ(Names(temp.path()), std::set<std::string>{});
+}
+
+// Backdated, as a file nothing changed for `age`.
+void Age(const fs::path& file, std::chrono::seconds age) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
+}
+
 TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
     PendingOutput live;
     ASSERT_EQ(live.Reserve(dir, L"live", L"mp4"), 0);
-    // What a killed job leaves: a work file nobody holds (the system dropped its lock).
+    Age(Native(live.WorkPath()), std::chrono::hours(1));
+    // What a killed job leaves: a work file nobody holds (the system dropped
+    // its lock) and nothing changed since.
     const fs::path stale = temp.path() / ".fvc-part.killed(1).mp4";
     WriteFile(stale, "half");
+    Age(stale, std::chrono::minutes(11));
     WriteFile(temp.path() / "user.fvc-part.mp4", "not ours");
 
     PendingOutput next;
@@ -372,19 +451,36 @@ TEST_F(PendingOutputTest, LeftoversOfAKilledRunGoAtTheNextReservation) {
     EXPECT_TRUE(fs::exists(temp.path() / "user.fvc-part.mp4"));
 }
 
-// Another job's staging file is unlocked for a moment before it takes its
-// lock; a reservation running beside it must leave it, but not forever.
-TEST_F(PendingOutputTest, AnUnlockedStagingFileGoesOnlyOnceItIsOld) {
-    const fs::path fresh = temp.path() / ".fvc-part.~fresh1";
-    const fs::path old = temp.path() / ".fvc-part.~old123";
-    WriteFile(fresh, "");
-    WriteFile(old, "");
-    fs::last_write_time(old, fs::last_write_time(old) - std::chrono::minutes(5));
+// A lock taken through another mount of the folder (a share another
+// computer writes into) is not seen here, so a work file nobody is seen to
+// hold goes only once nothing changed it for minutes; so does an earlier
+// version's staging file, unlocked for a moment before its job takes it.
+TEST_F(PendingOutputTest, AnUnlockedWorkFileGoesOnlyOnceNothingChangedItForMinutes) {
+    using std::chrono::minutes;
+    struct Case {
+        const char* name;
+        std::chrono::seconds age;
+        bool goes;
+    };
+    const Case cases[] = {
+        {".fvc-part.just-written.mp4", minutes(0), false},
+        {".fvc-part.quiet.mp4", minutes(9), false},
+        // Stamped by a computer whose clock is ahead.
+        {".fvc-part.ahead.mp4", -minutes(30), false},
+        {".fvc-part.left-by-a-killed-run.mp4", minutes(11), true},
+        {".fvc-part.~fresh1", minutes(0), false},
+        {".fvc-part.~old123", minutes(11), true},
+    };
+    for (const Case& c : cases) {
+        WriteFile(temp.path() / c.name, "");
+        Age(temp.path() / c.name, c.age);
+    }
 
     PendingOutput output;
     ASSERT_EQ(output.Reserve(dir, L"c", L"mp4"), 0);
-    EXPECT_TRUE(fs::exists(fresh));
-    EXPECT_FALSE(fs::exists(old));
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(temp.path() / c.name), !c.goes) << c.name;
+    }
 }
 
 TEST_F(PendingOutputTest, ReservationErrorsCarryTheReason) {

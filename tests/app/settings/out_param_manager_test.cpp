@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "app/output/app_folders.h"
 #include "base/files/ini_encoding.h"
@@ -318,7 +320,8 @@ TEST_F(SettingsTest, HardwareFlagIsReadButNeverWritten) {
 
 // An output folder on a share that stopped answering: reading the settings
 // asks nothing of it (the window opens at once), only the check does, and
-// the check takes the default folder once the share fails.
+// the check keeps the stored folder once the share fails: failing is not
+// being gone.
 TEST_F(SettingsTest, OnlyTheOutputFolderCheckAsksTheOutputFolder) {
     using namespace std::chrono_literals;
     const fs::path mountPoint = temp.path() / "share";
@@ -340,12 +343,51 @@ TEST_F(SettingsTest, OnlyTheOutputFolderCheckAsksTheOutputFolder) {
     EXPECT_EQ(loaded.get(), stored);
     EXPECT_FALSE(share.WaitForHeldRequest(0ms)) << "reading asked the share";
 
-    checked = std::async(std::launch::async,
-                         [&stored] { return OutParamManager::CheckedOutputDir(stored); });
+    int error = 0;
+    checked = std::async(std::launch::async, [&stored, &error] {
+        return OutParamManager::CheckedOutputDir(stored, &error);
+    });
     ASSERT_TRUE(share.WaitForHeldRequest(60s)) << "the check never asked the share";
     share.Release();
     ASSERT_EQ(checked.wait_for(60s), std::future_status::ready);
-    EXPECT_EQ(checked.get(), defaultOutput);
+    EXPECT_EQ(checked.get(), stored);
+    EXPECT_NE(error, 0);
+}
+
+// Only a stored folder that is gone (nothing there, not a folder) gives way
+// to the default; one that answers an error (its server down for a moment)
+// is kept, with the error, to be told.
+TEST_F(SettingsTest, OnlyAnOutputFolderThatIsGoneIsReplaced) {
+    const fs::path there = temp.path() / "there";
+    fs::create_directories(there);
+    std::ofstream(temp.path() / "file") << "x";
+    fs::create_symlink(temp.path() / "nowhere", temp.path() / "dangling");
+    const fs::path mountPoint = temp.path() / "share";
+    fs::create_directories(mountPoint);
+    fhtest::SilentShare share(mountPoint, fhtest::SilentShare::Answer::Error);
+    struct Case {
+        const char* what;
+        fs::path stored;
+        bool kept;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {"a folder", there, true, 0},
+        {"nothing there", temp.path() / "missing", false, 0},
+        {"a file", temp.path() / "file", false, 0},
+        {"below a file", temp.path() / "file" / "out", false, 0},
+        {"a link to nothing", temp.path() / "dangling", false, 0},
+    };
+    if (share.Mounted()) cases.push_back({"an I/O error", mountPoint / "out", true, EIO});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = -1;
+        const std::wstring stored = Wide(c.stored);
+        EXPECT_EQ(OutParamManager::CheckedOutputDir(stored, &error),
+                  c.kept ? stored : defaultOutput);
+        EXPECT_EQ(error, c.error);
+    }
+    if (!share.Mounted()) GTEST_SKIP() << "no share that answers EIO: " << share.WhyNot();
 }
 
 }  // namespace

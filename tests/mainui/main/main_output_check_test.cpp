@@ -1,7 +1,7 @@
-// The stored output folder on a share that stopped answering: the window
-// opens without it, tells the user once it has not answered in time and
-// keeps it as stored; once the share fails, the default folder takes its
-// place, unless the user chose another meanwhile.
+// The stored output folder on a share that stopped answering, or that
+// answers an error: the window opens without it, tells the user once it
+// has not answered in time, or has failed, and keeps it as stored: only a
+// folder that is gone gives way to the default.
 
 #include <chrono>
 #include <filesystem>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/output/app_folders.h"
 #include "platform/utf.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/support/silent_share.h"
@@ -26,12 +25,14 @@ using namespace std::chrono_literals;
 
 class MainOutputCheckTest : public MainWindowFixture {
 protected:
-    // Runs the loop until a tip opens by itself; its lines, answered with OK.
-    std::vector<std::wstring> WaitForTip(int limitMs) {
+    // Runs `first`, then the loop until a tip opens by itself; its lines,
+    // answered with OK.
+    std::vector<std::wstring> WaitForTip(int limitMs, const std::function<void()>& first = {}) {
         std::vector<std::wstring> lines;
         bool seen = false;
         const ModalOutcome outcome = RunModal(
             [&] {
+                if (first) first();
                 ProcessUntil([&] { return seen; }, limitMs);
                 return 0;
             },
@@ -54,13 +55,12 @@ protected:
     }
 };
 
-TEST_F(MainOutputCheckTest, AnOutputFolderThatDoesNotAnswerIsToldAndKeptUntilItFails) {
+TEST_F(MainOutputCheckTest, AnOutputFolderThatDoesNotAnswerIsToldOnceAndKept) {
     const std::filesystem::path mountPoint = home.path() / "share";
     const std::filesystem::path chosen = home.path() / "chosen";
     std::filesystem::create_directories(mountPoint);
     std::filesystem::create_directories(chosen);
     const std::wstring stored = platform::Utf8ToWide((mountPoint / "out").string());
-    const std::wstring fallback = GetProductOutputDir(GetDesktopDir(), false);
     struct Case {
         const char* name;
         bool chooseMeanwhile;
@@ -82,7 +82,9 @@ TEST_F(MainOutputCheckTest, AnOutputFolderThatDoesNotAnswerIsToldAndKeptUntilItF
                                              L"It is checked again when compression starts."}));
         EXPECT_EQ(main->Settings().output, stored) << "replaced without an answer";
 
-        const std::wstring expected = c.chooseMeanwhile ? chosen.wstring() : fallback;
+        // Failing is not being gone: the stored folder stays, and nothing
+        // is told twice.
+        const std::wstring expected = c.chooseMeanwhile ? chosen.wstring() : stored;
         if (c.chooseMeanwhile) main->Settings().output = expected;
         share.Release();
         EXPECT_TRUE(ProcessUntil([] { return OutputFolderCheck::Running() == 0; }, 10000))
@@ -92,9 +94,34 @@ TEST_F(MainOutputCheckTest, AnOutputFolderThatDoesNotAnswerIsToldAndKeptUntilItF
         auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
         ASSERT_NE(combo, nullptr);
         if (!c.chooseMeanwhile) {
-            EXPECT_EQ(combo->GetToolTipText(), fallback);
+            EXPECT_EQ(combo->GetToolTipText(), stored);
         }
+        EXPECT_TRUE(CMgrDlgRecall::Instance().IsEmpty()) << "a second notice";
     }
+}
+
+// A stored folder whose share answers an I/O error (its server down for a
+// moment) is told as one that does not answer, and kept as stored.
+TEST_F(MainOutputCheckTest, AnOutputFolderThatAnswersAnErrorIsToldAndKept) {
+    const std::filesystem::path mountPoint = home.path() / "share";
+    std::filesystem::create_directories(mountPoint);
+    const std::wstring stored = platform::Utf8ToWide((mountPoint / "out").string());
+    std::ofstream(std::filesystem::path(ConfigPath()))
+        << "[PUBLIC]\noutput=" << platform::WideToUtf8(stored) << "\n";
+    std::unique_ptr<TestMainDlg> main;
+    fhtest::SilentShare share(mountPoint, fhtest::SilentShare::Answer::Error);
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+    // The answer comes at once: told as the window opens.
+    EXPECT_EQ(WaitForTip(3 * static_cast<int>(kOutputAnswerMs), [&] { main = OpenMain(); }),
+              (std::vector<std::wstring>{L"The output folder does not answer:", stored,
+                                         L"It is checked again when compression starts."}));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(ProcessUntil([] { return OutputFolderCheck::Running() == 0; }, 10000));
+    ProcessPending();
+    EXPECT_EQ(main->Settings().output, stored);
+    auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetToolTipText(), stored);
 }
 
 }  // namespace
