@@ -4,8 +4,9 @@
 //
 //   program_loss_driver MOMENT [signal]
 //
-// MOMENT is "map" (the main window is being shown, not mapped yet) or
-// "paint" (its first paint, before the work queued behind it). The driver
+// MOMENT is "map" (the main window's X window has just been made, while the
+// window is being built: not mapped yet) or "paint" (its first paint,
+// before the work queued behind it). The driver
 // prints MOMENT on standard output, then holds the UI thread until the
 // connection has broken and, with "signal", until a stop signal has been
 // taken. At "map" it then asks the server one round trip through Xlib, as a
@@ -19,6 +20,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPlatformSurfaceEvent>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -68,7 +70,9 @@ public:
         if (m_done || !target->isWidgetType() || !static_cast<QWidget*>(target)->isWindow()) {
             return false;
         }
-        if (g_moment == "map" && event->type() == QEvent::Show &&
+        if (g_moment == "map" && event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated &&
             static_cast<QWidget*>(target)->windowTitle() == QLatin1String(kMainTitle)) {
             m_done = true;
             HoldUntilTheDisplayHasGone();

@@ -27,6 +27,7 @@
 #include "app/output/pending_output.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_desktop.h"
 #include "tests/support/x_server.h"
@@ -249,6 +250,9 @@ protected:
 // gone, and an exit with 1 rather than a crash.
 TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
     const LossCase& c = GetParam();
+    // The web engine starts after the first paint as in a user's run (its
+    // sandbox cannot run as root in CI: switched off for these runs alone).
+    env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     std::unique_ptr<fhtest::XDesktop> desktop;
     if (c.windowManager) {
         const std::string missing = fhtest::XDesktop::Missing(fhtest::XDesktop::Compositor::none);
@@ -330,6 +334,14 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
     EXPECT_EQ(FilesBelow(Out()), std::vector<std::string>{});
     // Neither the single-instance socket nor the start-up pipe's.
     EXPECT_EQ(SocketsIn(Home() / "run"), std::vector<std::string>{});
+    if (c.moment == Moment::firstPaint) {
+        // The work queued behind the first paint came after the break:
+        // neither the GL set-up nor the engine's start was tried on it.
+        const std::string log = fhtest::ProgramLogText((Home() / "data").string());
+        for (const char* tried : {"OpenGL", "web engine started", "web engine unavailable"}) {
+            EXPECT_EQ(log.find(tried), std::string::npos) << log;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
