@@ -91,6 +91,7 @@ ExitWatch::ExitWatch() {
 ExitWatch::~ExitWatch() {
     g_state.watching.store(false);
     g_state.end = nullptr;
+    g_state.decided.store(kNoCode);
 }
 
 void ExitWatch::SetEnd(std::function<int()> end) {
