@@ -12,13 +12,15 @@
 // thread-local objects go first, and the watch keeps one on the UI thread),
 // then the process ends with _exit and the code the end returned. exit() on
 // another thread hands the end to the UI thread's event loop, and that
-// thread waits there for the process to end. Without an end, or once the
-// watch is gone, exit() goes its usual way.
+// thread waits there for the process to end. Once everything that matters
+// is written (EndWith), exit() on any thread ends the process at once with
+// the code decided: no loop runs any more to take an end. Without an end, or
+// once the watch is gone, exit() goes its usual way.
 //
 //   ExitWatch watch;                          // on the UI thread
 //   watch.SetEnd([&] { return EndWindow(1); });
 //   result = EndWindow(app.Run(...));
-//   watch.SetEnd([result] { return result; });  // all written: end at once
+//   watch.EndWith(result);                    // all written: end at once
 //
 // One watch at a time; UI thread only.
 
@@ -32,6 +34,9 @@ public:
     ExitWatch& operator=(const ExitWatch&) = delete;
 
     // What an exit() runs on the UI thread; it returns the code the process
-    // ends with. A later call replaces it.
+    // ends with. A later call (or EndWith) replaces it.
     void SetEnd(std::function<int()> end);
+    // Nothing is left to do: an exit() on any thread ends the process at once
+    // with `code`.
+    void EndWith(int code);
 };

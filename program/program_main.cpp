@@ -93,7 +93,7 @@ int RunWindow(int argc, char** argv) {
     kit::qt::QtBackend::PrepareEnvironment();
     auto platformGuard =
         std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "FHVideoCompressor");
-    // Once the window exists, an exit() from a library (the X connection
+    // Once the lock is held, an exit() from a library (the X connection
     // broken) takes the window's one way out; made before the application
     // so that it watches until the application has gone too.
     ExitWatch exitWatch;
@@ -124,6 +124,34 @@ int RunWindow(int argc, char** argv) {
     if (!guard.Check()) return HandOverToFirstCopy(guard, !files.empty());
     // From here on files are written: a stop signal waits for the window.
     HoldStopSignals();
+    // From here on there is something to keep, and every end takes this one
+    // way, once: the window's close, a stop signal, the display lost (a
+    // library's exit(), from now to the end of the window, whatever is being
+    // made). Later copies are no longer raised; the window's work ends once
+    // it has its settings (jobs stopped and waited for, settings written,
+    // work folders emptied); the lock and the sockets go last, so a new start
+    // reads the settings as this copy leaves them.
+    CMainDlg* window = nullptr;
+    const auto endWindow = [&](int code) {
+        raise->SetMainWindow(nullptr);
+        raise->SetFilesFn({});
+        if (window != nullptr) window->EndWork();
+        guard.Close();
+        CloseStartupPipe();
+        return code;
+    };
+    exitWatch.SetEnd([&endWindow] {
+        // A stop signal taken before keeps its code.
+        const int signal = FirstStopSignal();
+        return endWindow(signal != 0 ? 128 + signal : kLibraryExitCode);
+    });
+    // Everything that matters is written: an exit() during the rest of the
+    // shut-down ends the process with this code at once.
+    const auto leave = [&](int code) {
+        const int result = endWindow(code);
+        exitWatch.EndWith(result);
+        return result;
+    };
 
     EnsureAppDataDir();
     // Told once: the file goes as it is read.
@@ -145,7 +173,7 @@ int RunWindow(int argc, char** argv) {
         LogProgramError(L"the account service cannot be loaded: " +
                         platform::Utf8ToWide(serviceError));
         ShareCode::MessageBoxFormat(0, L"can't load orvan", L"Tip", 0, 0);
-        return -1;
+        return leave(-1);
     }
     online.InstallCrashCatcher();
     // Shut down after the application, before Qt's own end.
@@ -162,11 +190,13 @@ int RunWindow(int argc, char** argv) {
         // The window checks the stored output folder and removes the work
         // files a killed run left there, off this thread.
         CMainDlg mainDlg(configPath, MakeMainWindowSeams(services));
-        const bool created = mainDlg.CreateMain() != nullptr;
-        if (!created) {
+        // It has its settings: any end from now on writes them, also one
+        // while the window is being made and shown.
+        window = &mainDlg;
+        if (mainDlg.CreateMain() == nullptr) {
             GetStartupPipe().SendExit();
             LogProgramError(L"the main window could not be created");
-            result = 1;
+            result = leave(1);
         } else {
             raise->SetMainWindow(mainDlg.GetHwnd());
             // The icons and the engine's processes, profile and channel come
@@ -182,30 +212,10 @@ int RunWindow(int argc, char** argv) {
                 mainDlg.OpenFiles(std::move(handed));
             });
             if (!files.empty()) mainDlg.OpenFiles(files);
-            // Every end of the window takes this one way, once: its close, a
-            // stop signal, the display lost (a library's exit()). Later
-            // copies are no longer raised; the window's work ends (jobs
-            // stopped and waited for, settings written, work folders
-            // emptied); the lock and socket go last, so a new start reads
-            // the settings as this copy leaves them.
-            const auto endWindow = [&](int code) {
-                raise->SetMainWindow(nullptr);
-                raise->SetFilesFn({});
-                mainDlg.EndWork();
-                guard.Close();
-                return code;
-            };
-            exitWatch.SetEnd([&endWindow] {
-                // A stop signal taken before keeps its code.
-                const int signal = FirstStopSignal();
-                return endWindow(signal != 0 ? 128 + signal : kLibraryExitCode);
-            });
             const std::unique_ptr<StopSignals> stopSignals = StopOnSignals(mainDlg);
-            result = endWindow(app.Run(mainDlg.GetHwnd()));
-            // Everything that matters is written: an exit() during the rest
-            // of the shut-down ends the process with this code at once.
-            exitWatch.SetEnd([result] { return result; });
+            result = leave(app.Run(mainDlg.GetHwnd()));
         }
+        window = nullptr;
     }
     // The service's threads end while the program's objects still exist.
     online.ReleaseAccountService();

@@ -16,8 +16,10 @@
 //   the application, the web engine, the crash catcher.
 //
 // The result is the loop's (0 after the user confirmed the exit, 128 + the
-// signal after a stop signal); an exit() from a library while the window
-// lives (the display lost) ends the process through the same shut-down of
-// the window with 1.
+// signal after a stop signal); an exit() from a library from the
+// single-instance lock on (the display lost) ends the process through the
+// same shut-down of the window (once the window has its settings; before,
+// the lock and sockets are given up) with 1, or 128 + a stop signal taken
+// before.
 
 int RunProgram(int argc, char** argv);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "kit/qt/display_connection.h"
 #include "kit/qt/qt_backend.h"
 #include "platform/utf.h"
 #include "platform/xdg_dirs.h"
@@ -16,6 +17,15 @@
 namespace {
 
 constexpr char kNoSandbox[] = "--no-sandbox";
+
+// The X connection broke (the server ended, the client killed): the GL
+// driver's set-up would fault on it, and the loop's next pass ends the
+// program anyway.
+bool DisplayGone() {
+    if (!kit::qt::DisplayConnectionBroken()) return false;
+    LogProgramLine(L"web engine not started: the display connection is gone");
+    return true;
+}
 
 }  // namespace
 
@@ -61,9 +71,12 @@ bool WebEngineRun::Start() const {
         return false;
     }
     // Before the engine's library loads: it looks for the context then.
+    if (DisplayGone()) return false;
     if (!kit::qt::QtBackend::ShareOpenGLContexts()) {
         LogProgramLine(L"no OpenGL share context: web pages draw without the GPU path");
     }
+    // The connection may have broken during the GL set-up.
+    if (DisplayGone()) return false;
     if (!webengine::WkeInitialize()) {
         LogProgramLine(L"web engine unavailable, web views stay empty: " +
                        platform::Utf8ToWide(webengine::WkeLastError()));

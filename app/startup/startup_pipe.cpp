@@ -11,6 +11,8 @@ namespace {
 constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\FHVideoCompressor";
 constexpr uint32_t kBufferBytes = 10240;
 
+StartupPipe* g_made = nullptr;
+
 }  // namespace
 
 StartupPipe::StartupPipe() {
@@ -50,10 +52,19 @@ void StartupPipe::SendExit() {
 
 void StartupPipe::Close() {
     // The program starts no animation process, so there is nothing to end;
-    // the pipe itself stays open until the object goes.
+    // the pipe itself stays open until Shut or until the object goes.
+}
+
+void StartupPipe::Shut() {
+    m_pipe.Close();
 }
 
 StartupPipe& GetStartupPipe() {
     static StartupPipe pipe;
+    g_made = &pipe;
     return pipe;
+}
+
+void CloseStartupPipe() {
+    if (g_made != nullptr) g_made->Shut();
 }

@@ -22,7 +22,10 @@ public:
     void SendProgress(int percent);
     // "exit:\n", then closes the animation side (there is none to wait for).
     void SendExit();
+    // The program starts no animation process: nothing to end.
     void Close();
+    // Gives the name up: the socket goes, later lines go nowhere.
+    void Shut();
 
 private:
     void Write(std::string_view line);
@@ -32,3 +35,6 @@ private:
 
 // The one pipe, created on first use.
 StartupPipe& GetStartupPipe();
+// Shuts the one pipe if it was made, at the program's end: the process may
+// end with _exit, and its socket would stay in the runtime folder.
+void CloseStartupPipe();

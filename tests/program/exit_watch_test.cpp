@@ -2,12 +2,14 @@
 // connection breaks) runs the program's end on the UI thread, before any
 // static object goes, also one first built after the end was set, and the
 // process ends with the end's code. exit() on another thread hands the end
-// to the UI thread. Once the end is only a code, exit() ends with it; with
-// no end, exit() goes its usual way and the statics go.
+// to the UI thread. Once the end is only a code, exit() on any thread ends
+// with it at once, also while the UI thread waits for that thread; with no
+// end, exit() goes its usual way and the statics go.
 
 #include "program/exit_watch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -33,7 +35,7 @@ void BuildLateStatic() {
     static Watched late;
 }
 
-enum class Where { uiThread, otherThread, afterTheEnd, noEnd };
+enum class Where { uiThread, otherThread, afterTheEnd, afterTheEndOnAWaitedThread, noEnd };
 
 [[noreturn]] void ExitFrom(Where where) {
     int argc = 1;
@@ -50,7 +52,14 @@ enum class Where { uiThread, otherThread, afterTheEnd, noEnd };
             return 7;
         });
     }
-    if (where == Where::afterTheEnd) watch.SetEnd([] { return 9; });
+    if (where == Where::afterTheEnd || where == Where::afterTheEndOnAWaitedThread) {
+        watch.EndWith(9);
+    }
+    if (where == Where::afterTheEndOnAWaitedThread) {
+        // No loop runs any more to take an end; a hang ends by SIGALRM.
+        ::alarm(60);
+        std::thread([] { std::exit(3); }).join();
+    }
     if (where == Where::otherThread) {
         std::thread([] { std::exit(3); }).detach();
         // The end comes through the loop.
@@ -86,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Exits, ExitWatchTest,
                                            ExitCase{"on_another_thread", Where::otherThread, 7,
                                                     "end on the UI thread, statics kept\n"},
                                            ExitCase{"after_the_end", Where::afterTheEnd, 9, ""},
+                                           ExitCase{"after_the_end_on_a_thread_waited_for",
+                                                    Where::afterTheEndOnAWaitedThread, 9, ""},
                                            ExitCase{"without_an_end", Where::noEnd, 3,
                                                     "a static went\na static went\n"}),
                          [](const ::testing::TestParamInfo<ExitCase>& tested) {

@@ -7,6 +7,7 @@
 // ended, its client killed through the server) stops it the same way, with
 // exit code 1 and no crash.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include "app/output/pending_output.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/program_log.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_desktop.h"
 #include "tests/support/x_server.h"
@@ -182,14 +184,21 @@ INSTANTIATE_TEST_SUITE_P(States, ProgramStop,
 
 // How the display goes: the server ended (a display manager at logout),
 // then the logout's SIGTERM and SIGHUP; or the window's client killed
-// through the server (a window manager's kill, xkill).
-enum class Loss { serverEnded, serverEndedThenSignals, clientKilled };
+// through the server (a window manager's kill, xkill); or, for a start held
+// at one of its moments, a SIGTERM taken and then the server ended.
+enum class Loss { serverEnded, serverEndedThenSignals, clientKilled, signalThenServerEnded };
+
+// When: with the main window up, or in the first second, while the window is
+// shown but not mapped yet, or at its first paint (program_loss_driver
+// holds the start there until the server has gone).
+enum class Moment { windowUp, beforeMap, firstPaint };
 
 struct LossCase {
     const char* name;
     State state;  // idle or batch
     Loss loss;
     bool windowManager;
+    Moment moment = Moment::windowUp;
 };
 
 void PrintTo(const LossCase& c, std::ostream* out) {
@@ -220,6 +229,15 @@ protected:
         }
         return files;
     }
+    static std::vector<std::string> SocketsIn(const fs::path& folder) {
+        std::vector<std::string> sockets;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_socket()) sockets.push_back(it->path().filename().string());
+        }
+        return sockets;
+    }
     static std::string ReadAll(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -232,6 +250,9 @@ protected:
 // gone, and an exit with 1 rather than a crash.
 TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
     const LossCase& c = GetParam();
+    // The web engine starts after the first paint as in a user's run (its
+    // sandbox cannot run as root in CI: switched off for these runs alone).
+    env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     std::unique_ptr<fhtest::XDesktop> desktop;
     if (c.windowManager) {
         const std::string missing = fhtest::XDesktop::Missing(fhtest::XDesktop::Compositor::none);
@@ -248,17 +269,29 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
         fs::create_directories(DataDir() / folder);
         std::ofstream(DataDir() / folder / "left.tmp") << "work of this run";
     }
-    const std::vector<std::string> args =
-        c.state == State::batch ? JobDriverArgs() : std::vector<std::string>{FH_PROGRAM_PATH};
+    const char* moment = c.moment == Moment::beforeMap    ? "map"
+                         : c.moment == Moment::firstPaint ? "paint"
+                                                          : nullptr;
+    std::vector<std::string> args{FH_PROGRAM_PATH};
+    if (c.state == State::batch) args = JobDriverArgs();
+    if (moment != nullptr) args = {FH_LOSS_DRIVER_PATH, moment};
+    if (moment != nullptr && c.loss == Loss::signalThenServerEnded) args.push_back("signal");
     ASSERT_FALSE(HasFailure());
     const std::string errors = File("errors.txt");
-    fhtest::ChildProcess program(
-        args, {.env = env, .errorFile = errors, .captureOutput = c.state == State::batch});
+    fhtest::ChildProcess program(args,
+                                 {.env = env,
+                                  .errorFile = errors,
+                                  .captureOutput = c.state == State::batch || moment != nullptr});
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForWindow(kMainTitle, 60s)) << "the main window did not appear";
+    if (moment != nullptr) {
+        ASSERT_TRUE(program.WaitForLine(moment)) << "the start never came to " << moment;
+    } else {
+        ASSERT_TRUE(WaitForWindow(kMainTitle, 60s)) << "the main window did not appear";
+    }
     if (c.state == State::batch) {
         ASSERT_TRUE(program.WaitForLine("running")) << "the job never wrote its work file";
     }
+    if (c.loss == Loss::signalThenServerEnded) program.Signal(SIGTERM);
 
     if (c.loss == Loss::clientKilled) {
         const Window main = fhtest::FindWindow(display, kMainTitle);
@@ -280,7 +313,14 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
     ASSERT_TRUE(status.has_value()) << "still running 2 s after the display went";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n"
                                     << ReadAll(errors);
-    EXPECT_EQ(WEXITSTATUS(*status), 1) << ReadAll(errors);
+    // 1, the code of a start without a display; a stop signal taken before
+    // keeps its own. After the server ended, which of them comes first is
+    // not fixed: the logout's SIGHUP and SIGTERM may come before the
+    // program has met the break.
+    std::vector<int> codes{1};
+    if (c.loss == Loss::signalThenServerEnded) codes = {128 + SIGTERM};
+    if (c.loss == Loss::serverEndedThenSignals) codes = {1, 128 + SIGHUP, 128 + SIGTERM};
+    EXPECT_THAT(codes, ::testing::Contains(WEXITSTATUS(*status))) << ReadAll(errors);
 
     EXPECT_EQ(NamesStartingWith(Home() / "cache" / "dravesk", "crash-"),
               std::vector<std::string>{});
@@ -292,7 +332,16 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
     EXPECT_EQ(FilesBelow(DataDir() / "cache"), std::vector<std::string>{});
     // The stopped job leaves neither a work file nor an output.
     EXPECT_EQ(FilesBelow(Out()), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(Home() / "run" / "FHVideoCompressor.sock"));
+    // Neither the single-instance socket nor the start-up pipe's.
+    EXPECT_EQ(SocketsIn(Home() / "run"), std::vector<std::string>{});
+    if (c.moment == Moment::firstPaint) {
+        // The work queued behind the first paint came after the break:
+        // neither the GL set-up nor the engine's start was tried on it.
+        const std::string log = fhtest::ProgramLogText((Home() / "data").string());
+        for (const char* tried : {"OpenGL", "web engine started", "web engine unavailable"}) {
+            EXPECT_EQ(log.find(tried), std::string::npos) << log;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"job_server_ended", State::batch, Loss::serverEnded, false},
                       LossCase{"job_server_ended_then_signals_under_a_window_manager", State::batch,
                                Loss::serverEndedThenSignals, true},
-                      LossCase{"job_client_killed", State::batch, Loss::clientKilled, false}),
+                      LossCase{"job_client_killed", State::batch, Loss::clientKilled, false},
+                      LossCase{"server_ended_before_the_window_is_mapped", State::idle,
+                               Loss::serverEnded, false, Moment::beforeMap},
+                      LossCase{"server_ended_at_the_first_paint", State::idle, Loss::serverEnded,
+                               false, Moment::firstPaint},
+                      LossCase{"signal_then_server_ended_before_the_window_is_mapped", State::idle,
+                               Loss::signalThenServerEnded, false, Moment::beforeMap}),
     [](const ::testing::TestParamInfo<LossCase>& tested) {
         return std::string(tested.param.name);
     });

@@ -4,15 +4,18 @@
 // batch, rows without room included) and the folder its button opens.
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
+#include "app/output/pending_output.h"
 #include "base/files/drive_list.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/host/shost_wnd.h"
@@ -25,6 +28,10 @@
 #include "tests/mainui/main/main_window_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 namespace mainuitest {
 namespace {
@@ -523,6 +530,76 @@ TEST_F(MainBatchTest, CancelAllShowsTheRowsStoppingAtOnce) {
     ASSERT_TRUE(main->Batch()->WaitIdle(std::chrono::seconds(30)));
     ProcessPending();
     EXPECT_FALSE(main->IsCompressing());
+}
+
+// A run that sees the stop at once but takes its time to end after it, as
+// an encoder closing does.
+class SlowToEnd final : public ICompressBackend {
+public:
+    int CompressVideo(const ItemFileList& row, const std::wstring& output, const CompressParam&,
+                      IProgressHandler& progress, std::wstring&) override {
+        jobtest::WriteFile(platform::WideToUtf8(output), "partial");
+        std::unique_lock lock(m_mutex);
+        m_started = true;
+        m_changed.notify_all();
+        // A real run asks at every frame.
+        while (!progress.OnProgress(row.Text(ItemFileList::SourcePath), 1, 4)) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        m_changed.wait_for(lock, std::chrono::seconds(1), [this] { return m_letGo; });
+        m_ended = true;
+        return AVERROR_EXIT;
+    }
+    bool TryCompressGif(const ItemFileList&, const std::wstring&, const CompressParam&,
+                        IProgressHandler&, int&) override {
+        return false;
+    }
+
+    bool WaitForStart() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_started; });
+    }
+    bool Ended() {
+        std::lock_guard lock(m_mutex);
+        return m_ended;
+    }
+    void LetGo() {
+        std::lock_guard lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    bool m_letGo = false;
+    bool m_ended = false;
+};
+
+// The window's end (its close, a stop signal, the display lost) waits for
+// the running jobs to end: when it returns, the lock may go and a new copy
+// start, so no stopped job may still hold its work file.
+TEST_F(MainBatchTest, TheWindowsEndWaitsForItsRunningJobs) {
+    const auto slow = std::make_shared<SlowToEnd>();
+    MainWindowSeams seams = FakeMediaSeams(slow);
+    seams.batch.disks = &disks;
+    auto main = OpenMain({}, std::move(seams));
+    ProcessPending();
+    AddRows(*main, {"a.mp4"});
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(slow->WaitForStart());
+
+    main->EndWork();
+    EXPECT_TRUE(slow->Ended()) << "the end returned while its job still ran";
+    std::vector<std::string> workFiles;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::WideToUtf8(main->Settings().output))) {
+        const std::string name = entry.path().filename().string();
+        if (IsWorkFileName(name)) workFiles.push_back(name);
+    }
+    EXPECT_EQ(workFiles, std::vector<std::string>{});
+    slow->LetGo();
 }
 
 TEST_F(MainBatchTest, WhileJobsRunOnlyARowsStartOrStopClearsTheButtonsLook) {
