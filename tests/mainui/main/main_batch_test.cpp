@@ -16,6 +16,7 @@
 #include "base/files/drive_list.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/host/shost_wnd.h"
+#include "kit/msg/modal_runs.h"
 #include "mainui/main/batch_progress.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "platform/utf.h"
@@ -598,6 +599,32 @@ TEST_F(MainBatchTest, TheRoomQuestionsKeysPressTheFocusedButton) {
         // Every job was cancelled: no report comes.
         ProcessPending();
         main.reset();
+    }
+}
+
+// A stop while the room question is open: the question goes unanswered and
+// nothing starts.
+TEST_F(MainBatchTest, AStopDuringTheRoomQuestionStartsNothing) {
+    const std::wstring full = platform::Utf8ToWide(home.File("full"));
+    mostFreeDrive = [this] { return platform::Utf8ToWide(home.File("roomy")) + L"/"; };
+    disks.full = {full};
+    auto main = Open([&](OutParamManager& s) { s.output = full + L"/out"; });
+    AddRows(*main, {"a.mp4"});
+    {
+        struct Allow {
+            ~Allow() { AllowModalRunsAgain(); }
+        } allow;
+        const std::optional<TipSeen> tip = AnswerTipWith(
+            [&] { ClickNamed(*main, L"btn_video_start"); }, [](SHostWnd&) { EndModalRuns(143); });
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->title, L"Insufficient disk space");
+        EXPECT_FALSE(main->IsCompressing());
+        EXPECT_EQ(backend->Starts(), 0);
+        // The end's quit request, which no test loop takes otherwise.
+        kittest::ModalScript watchdog(2000);
+        watchdog.Start();
+        SMessageLoop outer;
+        EXPECT_EQ(outer.Run(), 143);
     }
 }
 
