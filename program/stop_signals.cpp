@@ -9,7 +9,7 @@
 #include <csignal>
 #include <utility>
 
-#include "kit/msg/message_loop.h"
+#include "kit/msg/modal_runs.h"
 #include "mainui/main/main_dlg.h"
 
 namespace {
@@ -92,6 +92,9 @@ void StopSignals::ReadSignals() {
 std::unique_ptr<StopSignals> StopOnSignals(CMainDlg& mainDlg) {
     return std::make_unique<StopSignals>([&mainDlg](int signal) {
         if (FileAdapter* list = mainDlg.List()) list->StopAll();
-        kit::PostQuitMessage(128 + signal);
+        // Whatever modal run is open (a picker, a box, a dialog, a menu)
+        // ends now, and none opens after: the stopped jobs' ends report
+        // nothing.
+        kit::EndModalRuns(128 + signal);
     });
 }

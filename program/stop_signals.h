@@ -2,7 +2,9 @@
 
 // SIGINT, SIGTERM and SIGHUP end the windowed program as its exit does,
 // without the question: the running jobs stop as by the stop button (their
-// work files go, no half file appears under a real output name), then the
+// work files go, no half file appears under a real output name), every
+// modal run open (a picker, a box, a dialog, a menu) ends and none opens
+// after (kit/msg/modal_runs.h), then the
 // main loop ends with 128 + the signal's number, the shell's convention for
 // a program ended by a signal. The settings are written and the work
 // folders emptied on the way out as after any exit.

@@ -26,6 +26,7 @@ public:
 
     int32_t finished = 0;   // jobs that ended, cancelled ones not counted
     int32_t succeeded = 0;  // ended without cancel and without failure
+    int32_t cancelled = 0;  // ended by a stop or a cancel before their end
     std::vector<ShareCode::CjJsonCpp> jobParams;
     std::vector<ShareCode::CjJsonCpp> compressSizes;
     std::wstring exportFormat;  // the ended job's source extension

@@ -191,7 +191,10 @@ void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job, JobE
     const bool allEnded = endedRows_.size() == registrations_.size();
     if (cancelled) {
         --batch_.finished;
+        ++batch_.cancelled;
         end.over = batch_.finished != 0 && allEnded;
+        // Nothing of this batch is reported: the next one counts its own.
+        if (allEnded && batch_.finished == 0) batch_.cancelled = 0;
     } else {
         end.over = allEnded;
     }

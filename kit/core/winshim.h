@@ -351,6 +351,10 @@ inline constexpr UINT DLGC_WANTARROWS = 0x0001;
 inline constexpr UINT DLGC_WANTTAB = 0x0002;
 inline constexpr UINT DLGC_WANTALLKEYS = 0x0004;
 inline constexpr UINT DLGC_WANTCHARS = 0x0080;
+// A button: Space presses it while it has the focus; a push button
+// (DLGC_UNDEFPUSHBUTTON) takes Enter too, before the dialog's default.
+inline constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr UINT DLGC_BUTTON = 0x2000;
 inline constexpr UINT SC_WANTALLKEYS = 0xFFFF;
 
 // Scroll bars.

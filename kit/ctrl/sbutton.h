@@ -5,12 +5,14 @@
 // SButtonBase: a left click (press and release inside) calls OnClick, as
 // do Space (pressed look while held) and Enter when the control has the
 // focus, and its accelerator. OnClick fires the command event
-// (EVT_CMD, which a host turns into WM_COMMAND by id).
+// (EVT_CMD, which a host turns into WM_COMMAND by id). It answers
+// WM_GETDLGCODE as a push button, so that the host gives it Enter and Space
+// before any accelerator or dialog default (a check box takes Space alone).
 //
 // SButton ("button"): text centred on one line; a tab stop, so Tab reaches
-// it and Space presses it, as does Enter outside a dialog (in a dialog
-// Enter is the default button's); a click focuses it only with
-// "focusable". The state look (normal, hover, pushed, disabled) from its
+// it and Space or Enter presses it, in a dialog too (Enter is the default
+// button's only while no button has the focus); a click focuses it only
+// with "focusable". The state look (normal, hover, pushed, disabled) from its
 // "skin" drawn by state.
 // SImageButton ("imgbtn"): a button drawn by a 4-state skin; the checked
 // state (set by code or the "checked" attribute) draws as pushed, which
@@ -31,6 +33,7 @@ public:
 
     // clang-format off
     SOUI_MSG_MAP_BEGIN()
+        MSG_WM_GETDLGCODE(OnGetDlgCode)
         MSG_WM_KEYDOWN(OnKeyDown)
         MSG_WM_KEYUP(OnKeyUp)
     SOUI_MSG_MAP_END()
@@ -41,6 +44,7 @@ public:
     void BeforePaint(IRenderTarget* rt, SPainter& painter) override;
 
 protected:
+    virtual UINT OnGetDlgCode() const { return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON; }
     void OnLButtonUp(UINT flags, CPoint pt) override;
     void OnKillFocus(SWND newFocus) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags);

@@ -42,6 +42,8 @@ public:
     // clang-format on
 
 protected:
+    // Space toggles it; Enter stays the dialog's.
+    UINT OnGetDlgCode() const override { return DLGC_BUTTON; }
     void OnPaint(IRenderTarget* rt) override;
     // The look without a skin.
     virtual void DrawPlainBox(IRenderTarget* rt, const CRect& box) = 0;

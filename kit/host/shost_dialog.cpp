@@ -1,6 +1,7 @@
 #include "kit/host/shost_dialog.h"
 
 #include "kit/core/ui_thread.h"
+#include "kit/msg/modal_runs.h"
 
 namespace kit {
 
@@ -14,6 +15,10 @@ SHostDialog::~SHostDialog() {
 
 INT_PTR SHostDialog::DoModal(HWND owner) {
     KIT_ASSERT_UI_THREAD();
+    // The program's end ends the run as its quit request does; after it no
+    // dialog opens.
+    const SModalRun run([this] { EndDialog(ModalRunsEndCode()); });
+    if (run.Refused()) return ModalRunsEndCode();
     if (!IsWindow() && !CreateEx(owner, WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) return -1;
     const HWND hwnd = m_hWnd;
     if (!m_endRequested) m_retCode = IDCANCEL;

@@ -17,10 +17,13 @@
 // (2) and IDCLOSE (8) end the dialog with that id; WM_CLOSE ends it with
 // IDCANCEL; Esc and Enter that no accelerator took click the visible,
 // enabled window with id IDCANCEL or IDOK, when there is one (unless the
-// focused window wants every key, as a multi-line edit does Enter); Esc
+// focused window wants every key, as a multi-line edit does Enter, or is a
+// button, which Enter presses itself: see SHostWnd); Esc
 // without such a window sends WM_CLOSE. A quit request
 // (PostQuitMessage) during the run ends the dialog with the quit code and is
-// passed on to the loop around it.
+// passed on to the loop around it; so does the program's end
+// (EndModalRuns, kit/msg/modal_runs.h), after which DoModal opens nothing
+// and returns the end's code at once.
 
 #include <memory>
 

@@ -742,6 +742,20 @@ LRESULT SHostWnd::OnKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (handled || !::kit::IsWindow(hwnd)) return 0;
     }
     const WORD modifiers = Modifiers(msg);
+    // The focused button's own keys come before any accelerator and the
+    // dialog's default: the focus ring shows which button they press.
+    const bool buttonKey = focus && modifiers == 0 &&
+                           ((vk == VK_RETURN && (dlgCode & DLGC_UNDEFPUSHBUTTON)) ||
+                            (vk == VK_SPACE && (dlgCode & DLGC_BUTTON)));
+    if (buttonKey && !wantsAll) {
+        BOOL handled = FALSE;
+        focus->SendSwndMessage(msg, wParam, lParam, &handled);
+        if (!::kit::IsWindow(hwnd)) return 0;
+        if (handled) {
+            m_dropChars = true;
+            return 0;
+        }
+    }
     const bool arrow = vk >= VK_LEFT && vk <= VK_DOWN;
     if (vk == VK_TAB || (arrow && !(dlgCode & DLGC_WANTCHARS))) ShowFocusCues(true);
     // A window that takes characters gets the keys that type them: a plain

@@ -32,7 +32,8 @@
 // pointer (hover follows it: WM_MOUSELEAVE to the old window, WM_MOUSEHOVER
 // to the new one); disabled windows get none. Keys go to a focused window
 // that wants every key (WM_GETDLGCODE, wParam the key, answers SC_WANTALLKEYS or
-// DLGC_WANTALLKEYS) first, then to the accelerators, then to the keys the
+// DLGC_WANTALLKEYS) first; Enter and Space to a focused button that takes
+// them (DLGC_UNDEFPUSHBUTTON, DLGC_BUTTON) next; then to the accelerators, then to the keys the
 // host uses itself (OnHostKey: Tab and Shift+Tab move the focus through the
 // visible, enabled tab stops in tree order and wrap around, unless the
 // focused window answers DLGC_WANTTAB; Alt+F4 closes), then to the focused

@@ -15,6 +15,7 @@
 #include "kit/menu/smenu_ex.h"
 #include "kit/menu/smenu_ex_popup.h"
 #include "kit/msg/message_loop.h"
+#include "kit/msg/modal_runs.h"
 #include "kit/msg/screen_service.h"
 #include "kit/msg/timer_source.h"
 
@@ -493,6 +494,9 @@ UINT SMenuEx::TrackPopupMenu(UINT flags, int x, int y, HWND owner, int scale) {
     KIT_ASSERT_UI_THREAD();
     if (g_tracker || m_items.empty()) return 0;
     MenuTracker tracker(owner, scale);
+    // The program's end closes the menu; after it no menu opens.
+    const SModalRun run([&tracker] { tracker.End(); });
+    if (run.Refused()) return 0;
     g_tracker = &tracker;
     const bool chosen = tracker.Run(*this, CPoint(x, y), flags);
     g_tracker = nullptr;

@@ -206,6 +206,16 @@ void CMainDlg::ShowBatchReport(const BatchResult& record) {
         failures.push_back(failure.text + L"\n" + failure.sourcePath);
     }
     const HWND owner = CMgrDlgRecall::Instance().GetOwnerWindow();
+    // A batch cancelled or stopped in part is no success, however its ended
+    // jobs went: its box tells what was done and that the rest was not.
+    if (record.cancelled > 0) {
+        const int failed = record.finished - record.succeeded;
+        SDlgFilterResult dlg(std::move(failures), true, failed, record.succeeded,
+                             [this] { OpenCustomerService(); });
+        dlg.SetCancelled(true);
+        if (dlg.DoModal(owner) == 1 && record.succeeded > 0) OpenResultFolder();
+        return;
+    }
     // Counts decide, not the texts: a job may fail without one.
     if (record.succeeded > 0 && record.succeeded >= record.finished) {
         SDlgAllSuccess dlg;

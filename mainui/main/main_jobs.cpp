@@ -4,14 +4,21 @@
 #include <utility>
 
 #include "base/threads/thread_pool.h"
+#include "kit/msg/modal_runs.h"
 #include "uiext/tip/tip_request.h"
 
 namespace {
 
-// The batch's questions, put to the user in the tip dialog.
+// The answer of a question closed unanswered.
+constexpr int kTipClosed = 8;
+
+// The batch's questions, put to the user in the tip dialog. One that the
+// program's end took away (or never opened) was not answered: nothing
+// starts on it.
 int AskInTip(const BatchQuestion& question) {
-    return ShowTipRequest(
+    const int answer = ShowTipRequest(
         TipRequest{question.title, question.lines, question.okText, question.noText});
+    return kit::ModalRunsEnded() ? kTipClosed : answer;
 }
 
 }  // namespace

@@ -19,7 +19,12 @@ SDlgFilterResult::SDlgFilterResult(std::vector<std::wstring> messages, bool expo
 BOOL SDlgFilterResult::OnInitDialog(HWND, LPARAM) {
     m_adapter->SetRows(GroupFilterMessages(m_messages));
     if (auto* list = FindChildByName2<SListView>(L"lv_filter")) list->SetAdapter(m_adapter);
-    if (m_export) {
+    if (m_export && m_cancelled) {
+        SetText(L"dlg_header",
+                ShareCode::StringFormat(Tr(L"压缩已取消！成功%d个，失败%d个，其余已取消"),
+                                        m_succeeded, m_failed));
+        if (m_succeeded != 0) SetText(L"btn_ok", Tr(L"前往导出文件夹"));
+    } else if (m_export) {
         if (m_failed != 0 && m_succeeded != 0) {
             SetText(L"dlg_header",
                     ShareCode::StringFormat(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下"),

@@ -17,7 +17,10 @@
 //
 // The header: the layout's text after adding files; "Compress failed. ..."
 // after a batch; "Compress Done! %d successful, %d failed, ..." after a
-// batch with both counts, when OK reads "Go to the output folder".
+// batch with both counts, when OK reads "Go to the output folder". A batch
+// cancelled or stopped in part (SetCancelled) says so instead: "Compression
+// cancelled! %d successful, %d failed, the rest were cancelled.", with OK
+// reading "Go to the output folder" when some succeeded.
 // Results: 1 "btn_ok" (Enter), 8 "btn_outset_close", 2 WM_CLOSE (the
 // caller does nothing on it). "btn_cancel" runs the customer-service
 // callback and leaves the dialog open. UI thread only.
@@ -49,6 +52,10 @@ public:
     END_MSG_MAP()
     // clang-format on
 
+    // The batch had jobs cancelled or stopped before their end (before
+    // DoModal).
+    void SetCancelled(bool cancelled) { m_cancelled = cancelled; }
+
     // The list's rows; tests and the gallery read them.
     LVAdapterFilterData& GetAdapter() { return *m_adapter; }
 
@@ -63,6 +70,7 @@ private:
     int m_failed;
     int m_succeeded;
     bool m_export;
+    bool m_cancelled = false;
     std::vector<std::wstring> m_messages;
     std::function<void()> m_openCustomerService;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/msg/modal_runs.h"
 #include "tests/kit/kit_host_fixture.h"
 #include "tests/kit/kit_modal_script.h"
 
@@ -239,6 +240,43 @@ TEST_F(Dialogs, AQuitRequestEndsTheRunAndIsPassedOn) {
     SMessageLoop outer;
     EXPECT_EQ(outer.Run(), 3);
     EXPECT_FALSE(watchdog.TimedOut());
+}
+
+// The program's end (a stop signal) ends nested dialogs inside out with its
+// code, quits the loop around them, and no dialog opens after it.
+TEST_F(Dialogs, TheEndEndsEveryDialogAndOpensNoneAfter) {
+    struct Allow {
+        ~Allow() { AllowModalRunsAgain(); }
+    } allow;
+    TestDialog a;
+    TestDialog b;
+    std::vector<std::string> log;
+    kittest::ModalScript script;
+    script.Then([&] { return a.IsWindowVisible(); })
+        .Then([&] {
+            log.push_back("B returned " + std::to_string(b.DoModal(a.GetHwnd())));
+            return true;
+        })
+        .Then([&] {
+            if (!b.IsWindowVisible()) return false;
+            EndModalRuns(143);
+            return true;
+        });
+    script.Start();
+    log.push_back("A returned " + std::to_string(a.DoModal(Owner())));
+    EXPECT_EQ(log, (std::vector<std::string>{"B returned 143", "A returned 143"}));
+    kittest::ModalScript watchdog(2000);
+    watchdog.Start();
+    SMessageLoop outer;
+    EXPECT_EQ(outer.Run(), 143);
+    EXPECT_FALSE(watchdog.TimedOut());
+
+    // An end box asked for now does not open.
+    TestDialog late;
+    EXPECT_EQ(late.DoModal(Owner()), 143);
+    EXPECT_EQ(late.inits, 0);
+    EXPECT_FALSE(late.IsWindow());
+    EXPECT_TRUE(owner.IsWindowEnabled());
 }
 
 TEST_F(Dialogs, TheWatchdogEndsADialogNobodyAnswers) {

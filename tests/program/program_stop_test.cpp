@@ -182,6 +182,63 @@ INSTANTIATE_TEST_SUITE_P(States, ProgramStop,
                              return std::string(tested.param.name);
                          });
 
+// A stop while one of the window's modal runs is open, idle or over a
+// running job: whatever runs it (Qt's picker, a kit dialog, a question, a
+// menu), the program ends within 1 s with 128 + the signal, its settings
+// written and no work file left.
+struct ModalStopCase {
+    const char* name;
+    const char* modal;  // program_job_driver --open
+    bool withJob;
+    int signal;
+};
+
+void PrintTo(const ModalStopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramModalStop : public ProgramOnItsServer,
+                         public ::testing::WithParamInterface<ModalStopCase> {};
+
+TEST_P(ProgramModalStop, EndsWithinASecondWhateverModalRunIsOpen) {
+    const ModalStopCase& c = GetParam();
+    std::vector<std::string> args{FH_JOB_DRIVER_PATH, "--open", c.modal};
+    if (c.withJob) {
+        const std::vector<std::string> job = JobDriverArgs();
+        ASSERT_FALSE(HasFailure());
+        args.push_back(job.back());
+    }
+    fhtest::ChildProcess program(args, {.env = env, .captureOutput = true});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForWindow(kMainTitle, 60s)) << "the main window did not appear";
+    ASSERT_TRUE(program.WaitForLine("open")) << "the modal run did not open";
+    program.Signal(c.signal);
+    const std::optional<int> status = program.WaitStatus(fhtest::Scaled(1s));
+    ASSERT_TRUE(status.has_value()) << "still running 1 s after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal);
+    std::ifstream written(Settings());
+    const std::string settings((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(settings.find("sessiontype="), std::string::npos) << settings;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Out())) {
+        EXPECT_FALSE(IsWorkFileName(entry.path().filename().string()))
+            << "work file left: " << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProgramModalStop,
+    ::testing::Values(ModalStopCase{"picker_sigterm", "picker", false, SIGTERM},
+                      ModalStopCase{"picker_sighup", "picker", false, SIGHUP},
+                      ModalStopCase{"picker_over_a_job_sigterm", "picker", true, SIGTERM},
+                      ModalStopCase{"kit_dialog_sigterm", "dialog", false, SIGTERM},
+                      ModalStopCase{"question_sigterm", "question", false, SIGTERM},
+                      ModalStopCase{"question_over_a_job_sigint", "question", true, SIGINT},
+                      ModalStopCase{"menu_sigterm", "menu", false, SIGTERM}),
+    [](const ::testing::TestParamInfo<ModalStopCase>& tested) {
+        return std::string(tested.param.name);
+    });
+
 // How the display goes: the server ended (a display manager at logout),
 // then the logout's SIGTERM and SIGHUP; or the window's client killed
 // through the server (a window manager's kill, xkill); or, for a start held

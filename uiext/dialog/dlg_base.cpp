@@ -2,6 +2,7 @@
 
 #include "kit/app/application.h"
 #include "kit/menu/smenu_ex.h"
+#include "kit/msg/modal_runs.h"
 #include "kit/msg/timer_source.h"
 #include "uiext/dialog/dlg_base_wnd.h"
 
@@ -39,6 +40,8 @@ BOOL SDlgBase::InitFromXml(SXmlNode xmlNode) {
 }
 
 INT_PTR SDlgBase::DoModal(HWND owner) {
+    // After the program's end nothing opens, not even the mask.
+    if (ModalRunsEnded()) return ModalRunsEndCode();
     // An open menu would stay over the mask and take the keys.
     SMenuEx::EndMenu();
     CMgrDlgRecall& registry = CMgrDlgRecall::Instance();

@@ -8,6 +8,7 @@
 #include "kit/host/shost_wnd.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/qt/svc/picker_scale.h"
+#include "kit/qt/svc/qt_modal_run.h"
 #include "kit/qt/taskbar_hint.h"
 
 namespace kit::qt {
@@ -98,7 +99,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFiles(HWND owner, const FileFilterL
     StartIn(dialog, startFolder);
     FitPicker(dialog);
     scope.KeepOffTaskbar(dialog);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (ExecModal(dialog) != QDialog::Accepted) return {};
     return Chosen(dialog, false);
 }
 
@@ -112,7 +113,7 @@ std::vector<std::wstring> QtFileDialogs::OpenFolders(HWND owner, bool /*multiSel
     StartIn(dialog, startFolder);
     FitPicker(dialog);
     scope.KeepOffTaskbar(dialog);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (ExecModal(dialog) != QDialog::Accepted) return {};
     return Chosen(dialog, true);
 }
 

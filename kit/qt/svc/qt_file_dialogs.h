@@ -3,7 +3,8 @@
 // File and folder pickers through QFileDialog. The picker runs its own
 // event loop (QFileDialog::exec, as desktop pickers do), so posted
 // messages, timers and painting go on meanwhile; its owner host is
-// disabled until it closes.
+// disabled until it closes. The program's end closes it with nothing
+// chosen, and after the end no picker opens (qt_modal_run.h).
 
 #include <QStringList>
 

@@ -12,6 +12,7 @@
 #include "kit/core/ui_thread.h"
 #include "kit/qt/svc/qt_clipboard.h"
 #include "kit/qt/svc/qt_file_dialogs.h"
+#include "kit/qt/svc/qt_modal_run.h"
 #include "kit/qt/svc/qt_shell_open.h"
 #include "kit/qt/svc/qt_tray_icon.h"
 #include "kit/svc/message_box.h"
@@ -123,7 +124,7 @@ int ShowQtMessageBox(const std::wstring& text, const std::wstring& caption, UINT
         if (id == escapeId) box.setEscapeButton(button);
     }
     if (type & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
+    ExecModal(box);
     const QAbstractButton* clicked = box.clickedButton();
     for (const auto& [id, button] : kButtons) {
         if (clicked && clicked == box.button(button)) return id;

@@ -124,6 +124,16 @@ void ScriptedBackend::Hold(bool hold) {
     changed_.notify_all();
 }
 
+void ScriptedBackend::HoldRow(const std::wstring& title, bool hold) {
+    std::lock_guard lock(mutex_);
+    if (hold) {
+        heldRows_.insert(title);
+    } else {
+        heldRows_.erase(title);
+    }
+    changed_.notify_all();
+}
+
 bool ScriptedBackend::WaitForStarts(int count, std::chrono::seconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return starts_ >= count; });
@@ -150,7 +160,7 @@ int ScriptedBackend::CompressVideo(const ItemFileList& row, const std::wstring& 
         ++running_;
         mostAtOnce_ = std::max(mostAtOnce_, running_);
         changed_.notify_all();
-        changed_.wait(lock, [&] { return !hold_; });
+        changed_.wait(lock, [&] { return !hold_ && heldRows_.count(title) == 0; });
         if (const auto failure = failures_.find(title); failure != failures_.end()) {
             outcome = failure->second;
         }

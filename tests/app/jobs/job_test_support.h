@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     void FailRow(const std::wstring& title, Outcome outcome);
     // While held, every run waits at its start (after counting itself).
     void Hold(bool hold);
+    // While held, the runs of rows with `title` wait at their start too.
+    void HoldRow(const std::wstring& title, bool hold);
     // Waits until `count` runs have started.
     bool WaitForStarts(int count, std::chrono::seconds timeout = std::chrono::seconds(30));
     int Starts();
@@ -92,6 +95,7 @@ private:
     std::condition_variable changed_;
     std::map<std::wstring, Outcome> failures_;
     bool hold_ = false;
+    std::set<std::wstring> heldRows_;
     int starts_ = 0;
     int running_ = 0;
     int mostAtOnce_ = 0;

@@ -306,10 +306,10 @@ TEST_F(Keyboard, ArrowsMoveWithinTheRadioGroupAndStepTheSlider) {
     dlg.DestroyWindow();
 }
 
-// Enter accepts and Esc cancels from wherever the focus is (a focused push
-// button too: Space is what presses it), except where the focused control
-// owns the key: the multi-line edit starts a line, the open drop-down picks
-// or closes.
+// Enter accepts and Esc cancels from wherever the focus is, except where the
+// focused control owns the key: a focused push button is pressed by Enter
+// (Esc still cancels), the multi-line edit starts a line, the open drop-down
+// picks or closes.
 TEST_F(Keyboard, EnterAcceptsAndEscCancelsTheDialog) {
     struct Case {
         const char* what;
@@ -342,7 +342,7 @@ TEST_F(Keyboard, EnterAcceptsAndEscCancelsTheDialog) {
              ASSERT_EQ(FocusedName(d), L"cancel");
              key(d, Qt::Key_Return);
          },
-         IDOK},
+         IDCANCEL},
         {"Esc", [&](KeysDialog& d) { key(d, Qt::Key_Escape); }, IDCANCEL},
         {"Esc on the slider",
          [&](KeysDialog& d) {

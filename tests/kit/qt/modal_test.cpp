@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/msg/message_loop.h"
+#include "kit/msg/modal_runs.h"
+#include "kit/qt/svc/qt_file_dialogs.h"
+#include "kit/qt/svc/qt_modal_run.h"
 #include "tests/kit/qt/host_fixture.h"
 
 namespace kittest::qt {
@@ -131,6 +137,40 @@ TEST_F(ModalTest, WatchdogRejectsAStuckQtDialog) {
                             "the watchdog ended it");
     EXPECT_EQ(outcome.result, QDialog::Rejected);
     EXPECT_TRUE(outcome.timedOut);
+}
+
+// The program's end (a stop signal) ends every modal run whatever runs it:
+// Qt's own menu over a Qt picker over the kit's loop, innermost first; the
+// kit's loop returns the end's code. After the end no picker or Qt box
+// opens.
+TEST_F(ModalTest, TheEndEndsEveryModalRunAndOpensNoneAfter) {
+    struct Allow {
+        ~Allow() { AllowModalRunsAgain(); }
+    } allow;
+    ModalWatchdog watchdog(5000);
+    bool menuEnded = false;
+    std::optional<std::vector<std::wstring>> picked;
+    SMessageLoop outer;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QMenu menu;
+            menu.addAction(QStringLiteral("item"));
+            QTimer::singleShot(0, [] { EndModalRuns(143); });
+            menu.exec(QPoint(10, 10));
+            menuEnded = true;
+        });
+        picked = kit::qt::QtFileDialogs().OpenFolders(nullptr, false, {});
+    });
+    EXPECT_EQ(outer.Run(), 143);
+    EXPECT_TRUE(menuEnded);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_TRUE(picked->empty());
+
+    // Nothing opens now: each returns at once, without the watchdog.
+    EXPECT_TRUE(kit::qt::QtFileDialogs().OpenFiles(nullptr, {}, true, {}).empty());
+    QMessageBox box;
+    EXPECT_EQ(kit::qt::ExecModal(box), QDialog::Rejected);
+    EXPECT_FALSE(box.isVisible());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "base/files/drive_list.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/host/shost_wnd.h"
+#include "kit/msg/modal_runs.h"
 #include "mainui/main/batch_progress.h"
 #include "mainui/result/dlg_filter_result.h"
 #include "platform/utf.h"
@@ -102,6 +103,7 @@ protected:
     std::unique_ptr<TestMainDlg> Open(const std::function<void(OutParamManager&)>& before = {}) {
         MainWindowSeams seams = FakeMediaSeams(backend);
         seams.batch.disks = &disks;
+        if (mostFreeDrive) seams.batch.mostFreeDrive = mostFreeDrive;
         auto main = OpenMain(before, std::move(seams));
         ProcessPending();
         return main;
@@ -169,6 +171,7 @@ protected:
     std::shared_ptr<jobtest::ScriptedBackend> backend =
         std::make_shared<jobtest::ScriptedBackend>();
     ShortDisks disks;
+    std::function<std::wstring()> mostFreeDrive;
 };
 
 TEST_F(MainBatchTest, TheStartButtonStartsCancelsAndComesBack) {
@@ -619,6 +622,113 @@ TEST_F(MainBatchTest, WhileJobsRunOnlyARowsStartOrStopClearsTheButtonsLook) {
     main->SendMessage(WM_UPDATE_START_BUTTON, 1);
     EXPECT_EQ(button->GetStateIndex(), 0);
     EXPECT_EQ(button->GetWindowText(), text);
+}
+
+// "Insufficient disk space" with the output folder short of room and a
+// roomier drive: its keys press the button the focus ring is on ("Continue"
+// keeps the chosen folder), Enter with no button focused is the default
+// ("Switch to the new folder"), Esc closes it and nothing starts.
+TEST_F(MainBatchTest, TheRoomQuestionsKeysPressTheFocusedButton) {
+    enum class Outcome { kept, switched, nothing };
+    struct Case {
+        const char* what;
+        const wchar_t* focus;  // none: no button focused
+        Qt::Key key;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"Enter on Continue", L"btn_no", Qt::Key_Return, Outcome::kept},
+        {"Space on Continue", L"btn_no", Qt::Key_Space, Outcome::kept},
+        {"Enter on Switch", L"btn_ok", Qt::Key_Return, Outcome::switched},
+        {"Enter, no button focused", nullptr, Qt::Key_Return, Outcome::switched},
+        {"Esc on Continue", L"btn_no", Qt::Key_Escape, Outcome::nothing},
+    };
+    const std::wstring full = platform::Utf8ToWide(home.File("full"));
+    const std::wstring roomy = platform::Utf8ToWide(home.File("roomy"));
+    mostFreeDrive = [roomy] { return roomy + L"/"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend = std::make_shared<jobtest::ScriptedBackend>();
+        backend->Hold(true);
+        disks.full = {full};
+        auto main = Open([&](OutParamManager& s) { s.output = full + L"/out"; });
+        AddRows(*main, {"a.mp4"});
+        const std::optional<TipSeen> tip =
+            AnswerTipByKey([&] { ClickNamed(*main, L"btn_video_start"); }, c.focus, c.key);
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->title, L"Insufficient disk space");
+        const std::wstring output = main->List()->Row(0)->Text(ItemFileList::OutputPath);
+        switch (c.outcome) {
+            case Outcome::kept:
+                EXPECT_EQ(output.rfind(full + L"/out/", 0), 0u) << platform::WideToUtf8(output);
+                break;
+            case Outcome::switched:
+                EXPECT_EQ(output.rfind(roomy + L"/", 0), 0u) << platform::WideToUtf8(output);
+                break;
+            case Outcome::nothing:
+                EXPECT_FALSE(main->IsCompressing());
+                break;
+        }
+        EXPECT_EQ(main->Settings().output, full + L"/out") << "the chosen folder stays shown";
+        if (main->IsCompressing()) ClickNamed(*main, L"btn_video_start");
+        backend->Hold(false);
+        ASSERT_TRUE(main->Batch()->WaitIdle(std::chrono::seconds(30)));
+        // Every job was cancelled: no report comes.
+        ProcessPending();
+        main.reset();
+    }
+}
+
+// A stop while the room question is open: the question goes unanswered and
+// nothing starts.
+TEST_F(MainBatchTest, AStopDuringTheRoomQuestionStartsNothing) {
+    const std::wstring full = platform::Utf8ToWide(home.File("full"));
+    mostFreeDrive = [this] { return platform::Utf8ToWide(home.File("roomy")) + L"/"; };
+    disks.full = {full};
+    auto main = Open([&](OutParamManager& s) { s.output = full + L"/out"; });
+    AddRows(*main, {"a.mp4"});
+    {
+        struct Allow {
+            ~Allow() { AllowModalRunsAgain(); }
+        } allow;
+        const std::optional<TipSeen> tip = AnswerTipWith(
+            [&] { ClickNamed(*main, L"btn_video_start"); }, [](SHostWnd&) { EndModalRuns(143); });
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->title, L"Insufficient disk space");
+        EXPECT_FALSE(main->IsCompressing());
+        EXPECT_EQ(backend->Starts(), 0);
+        // The end's quit request, which no test loop takes otherwise.
+        kittest::ModalScript watchdog(2000);
+        watchdog.Start();
+        SMessageLoop outer;
+        EXPECT_EQ(outer.Run(), 143);
+    }
+}
+
+// Cancel All after a row ended: the report says how many were done and that
+// the rest were cancelled; it is no "Export Successful".
+TEST_F(MainBatchTest, ABatchCancelledInPartSaysSo) {
+    auto main =
+        Open([&](OutParamManager& s) { s.output = platform::Utf8ToWide(home.File("out")); });
+    AddRows(*main, {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"});
+    const std::vector<std::wstring> held = {L"b", L"c", L"d", L"e", L"f"};
+    for (const std::wstring& title : held) backend->HoldRow(title, true);
+    ClickNamed(*main, L"btn_video_start");
+    FileAdapter* list = main->List();
+    ASSERT_TRUE(kittest::RunUntil([&] { return list->Row(0)->State() == kDone; }, 30000))
+        << "the first row never ended";
+    ProcessPending();
+    shell.calls.clear();
+    const std::optional<ReportSeen> seen = ReportAfter(*main, L"btn_ok", [&] {
+        ClickNamed(*main, L"btn_video_start");
+        for (const std::wstring& title : held) backend->HoldRow(title, false);
+    });
+    ASSERT_TRUE(seen.has_value()) << "no report";
+    EXPECT_FALSE(seen->allSuccess);
+    EXPECT_EQ(seen->header,
+              L"Compression cancelled! 1 successful, 0 failed, the rest were cancelled.");
+    EXPECT_EQ(shell.calls.size(), 1u) << "its OK goes to the output folder";
+    EXPECT_FALSE(main->IsCompressing());
 }
 
 }  // namespace

@@ -26,19 +26,6 @@ namespace {
 using namespace kit;
 using namespace kittest::qt;
 
-std::wstring FocusedName(SHostWnd& host) {
-    const SWindow* w = SWindowMgr::GetWindow(host.GetFocus());
-    return w ? w->GetName() : L"";
-}
-
-// Tab until `name` has the focus; false when a long walk never reaches it.
-bool TabTo(SHostWnd& host, const wchar_t* name) {
-    for (int i = 0; i < 40 && FocusedName(host) != name; ++i) {
-        KeyClick(host.GetHwnd(), Qt::Key_Tab);
-    }
-    return FocusedName(host) == name;
-}
-
 class MainKeyboardTest : public MainWindowFixture {
 protected:
     // The program's bars and dialogs; media facts and jobs of the test.
@@ -189,6 +176,38 @@ TEST_F(MainKeyboardTest, TheListsKeysWorkItsCurrentRow) {
     ASSERT_EQ(shell.calls.size(), calls + 1);
     EXPECT_EQ(shell.calls.back().kind, SRecordingShell::Call::Kind::Reveal);
     EXPECT_EQ(shell.calls.back().target, platform::Utf8ToWide(home.File("out/c.mp4")));
+}
+
+// A question's keys press the button the focus ring is on: Enter or Space
+// on "Cancel" removes nothing; Enter with no button focused is the default
+// "OK"; Esc declines wherever the ring is.
+TEST_F(MainKeyboardTest, AQuestionsKeysPressTheFocusedButton) {
+    struct Case {
+        const char* what;
+        const wchar_t* focus;  // none: no button focused
+        Qt::Key key;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Enter on Cancel", L"btn_no", Qt::Key_Return, false},
+        {"Space on Cancel", L"btn_no", Qt::Key_Space, false},
+        {"Enter on OK", L"btn_ok", Qt::Key_Return, true},
+        {"Space on OK", L"btn_ok", Qt::Key_Space, true},
+        {"Enter, no button focused", nullptr, Qt::Key_Return, true},
+        {"Esc, no button focused", nullptr, Qt::Key_Escape, false},
+        {"Esc on OK", L"btn_ok", Qt::Key_Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto main = Open();
+        AddRows(*main, {"a.mp4", "b.mp4"});
+        const std::optional<TipSeen> tip =
+            AnswerTipByKey([&] { ClickNamed(*main, L"btn_empty"); }, c.focus, c.key);
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_EQ(tip->lines,
+                  std::vector<std::wstring>{L"Are you sure you want to remove all the items?"});
+        EXPECT_EQ(main->List()->GetItemCount(), c.removed ? 0 : 2);
+    }
 }
 
 // Tab into the list lands on a row the user sees: the current one, brought

@@ -117,7 +117,36 @@ void MainWindowFixture::ClickNamed(CMainDlg& main, const wchar_t* name) {
     ProcessPending();
 }
 
+std::wstring FocusedName(SHostWnd& host) {
+    const SWindow* w = SWindowMgr::GetWindow(host.GetFocus());
+    return w ? w->GetName() : L"";
+}
+
+bool TabTo(SHostWnd& host, const wchar_t* name) {
+    for (int i = 0; i < 40 && FocusedName(host) != name; ++i) {
+        KeyClick(host.GetHwnd(), Qt::Key_Tab);
+    }
+    return FocusedName(host) == name;
+}
+
 std::optional<TipSeen> MainWindowFixture::AnswerTip(const std::function<void()>& act, bool yes) {
+    return AnswerTipWith(act, [&](SHostWnd& tip) {
+        Click(tip.GetHwnd(), CentreOf(tip.FindChildByName(yes ? L"btn_ok" : L"btn_no")));
+    });
+}
+
+std::optional<TipSeen> MainWindowFixture::AnswerTipByKey(const std::function<void()>& act,
+                                                         const wchar_t* focus, Qt::Key key) {
+    return AnswerTipWith(act, [&](SHostWnd& tip) {
+        if (focus) {
+            EXPECT_TRUE(TabTo(tip, focus)) << "Tab never reached the button";
+        }
+        KeyClick(tip.GetHwnd(), key);
+    });
+}
+
+std::optional<TipSeen> MainWindowFixture::AnswerTipWith(
+    const std::function<void()>& act, const std::function<void(SHostWnd&)>& answer) {
     TipSeen seen;
     const ModalOutcome outcome = RunModal(
         [&] {
@@ -139,7 +168,7 @@ std::optional<TipSeen> MainWindowFixture::AnswerTip(const std::function<void()>&
                 };
                 collect(lines->GetFirstChild());
             }
-            Click(dialog, CentreOf(tip->FindChildByName(yes ? L"btn_ok" : L"btn_no")));
+            answer(*tip);
         });
     EXPECT_FALSE(outcome.timedOut);
     ProcessPending();

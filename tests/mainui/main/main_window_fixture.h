@@ -53,6 +53,11 @@ protected:
 };
 
 // What a tip dialog showed, and how it was answered.
+// The name of the window that has the host's focus; empty for none.
+std::wstring FocusedName(kit::SHostWnd& host);
+// Tab until `name` has the focus; false when a long walk never reaches it.
+bool TabTo(kit::SHostWnd& host, const wchar_t* name);
+
 struct TipSeen {
     std::wstring title;
     std::vector<std::wstring> lines;
@@ -90,6 +95,12 @@ protected:
     // Runs `act`; answers a tip dialog it opens with "btn_ok" (yes) or
     // "btn_no". The tip's texts when one opened.
     std::optional<TipSeen> AnswerTip(const std::function<void()>& act, bool yes);
+    // The same, answered by keys: Tab until `focus` has the focus (none:
+    // no button is focused), then `key`.
+    std::optional<TipSeen> AnswerTipByKey(const std::function<void()>& act, const wchar_t* focus,
+                                          Qt::Key key);
+    std::optional<TipSeen> AnswerTipWith(const std::function<void()>& act,
+                                         const std::function<void(kit::SHostWnd&)>& answer);
     // Runs the event loop until the files on their way in (walks, add runs,
     // files from outside) have come in or been turned away.
     void WaitForIntake(TestMainDlg& main);

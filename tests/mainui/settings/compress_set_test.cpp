@@ -161,7 +161,8 @@ TEST_F(CompressDialog, TypedBitrateMovesTheLevelAndIsCheckedOnOk) {
             if (c.refusedBeforeTab) tip = AnswerTip([&] { KeyClick(h, Qt::Key_Return); });
             KeyClick(h, Qt::Key_Tab);
             afterTab = PageText(dlg, L"edit_bitrate");
-            KeyClick(h, Qt::Key_Return);
+            // Tab took the focus to "Apply", which Enter would press.
+            ClickOn(dlg, L"btn_certain");
         });
         EXPECT_EQ(percent, c.percentWhileTyping);
         EXPECT_EQ(sliderValue, std::max(0, std::min(90, c.level - 10)));
