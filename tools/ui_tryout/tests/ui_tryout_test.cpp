@@ -236,13 +236,15 @@ TEST(UiTryoutTest, NothingTakenIsAFailureWithAnEmptySummary) {
 }
 
 // A question the journey does not expect is turned down, never answered
-// with its default: /proc has no room, so the start asks whether to switch
-// folders or continue; the tool closes that question, no job starts and the
-// rows are printed as they stand.
+// with its default: a disk of 1 MiB has no room for the output, so the start
+// asks whether to switch folders or continue; the tool closes that question,
+// no job starts and the rows are printed as they stand.
 TEST(UiTryoutTest, AnUnexpectedQuestionIsDeclinedAndNothingStarts) {
     fhtest::TempDir dir;
+    const e2e::TmpfsMount disk((dir.path() / "small").string(), "size=1m", false);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs CAP_SYS_ADMIN";
     const std::string video = fhtest::MediaPath("clip_160x120_1s.mp4");
-    const ToolRun run = RunTryout({"--out", "/proc", video}, dir.path());
+    const ToolRun run = RunTryout({"--out", disk.path(), video}, dir.path());
     EXPECT_EQ(run.exitCode, 1) << run.errors;
     const std::string question =
         "Insufficient disk space / There is not enough space available in the selected output "
