@@ -1,9 +1,12 @@
 // The real program, with one source added and started as soon as its main
 // window is up: a stand-in for the user's drop and start button, for tests
 // that need a job running in a program of its own. Prints "running" on
-// standard output once the job has written into its work file.
+// standard output once the job has written into its work file. With
+// --press, the source is listed and the named button of the page pressed
+// instead (its command, as a click gives it); "pressed" is printed once
+// the press has returned, and nothing of the output folder is read.
 //
-//   program_job_driver SOURCE
+//   program_job_driver SOURCE [--press BUTTON]
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -30,6 +33,7 @@ namespace {
 constexpr int kPollMs = 50;
 
 std::string g_source;
+std::wstring g_press;  // the button to press instead of starting
 bool g_started = false;
 
 // Whether the folder holds a work file with data in it.
@@ -70,6 +74,17 @@ bool Step() {
             return false;
         }
         list.AppendRows(std::move(added.rows), {settings.sessions.at(settings.sessiontype)});
+        if (!g_press.empty()) {
+            kit::SWindow* button = main->FindChildByName(g_press.c_str());
+            if (button == nullptr) {
+                std::fputs("program_job_driver: no such button\n", stderr);
+                return false;
+            }
+            button->FireCommand();
+            std::puts("pressed");
+            std::fflush(stdout);
+            return false;
+        }
         g_started = main->StartAll();
         if (!g_started) {
             std::fputs("program_job_driver: the job did not start\n", stderr);
@@ -94,11 +109,13 @@ void Arm() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: program_job_driver SOURCE\n", stderr);
+    const bool press = argc == 4 && std::string(argv[2]) == "--press";
+    if (argc != 2 && !press) {
+        std::fputs("usage: program_job_driver SOURCE [--press BUTTON]\n", stderr);
         return 2;
     }
     g_source = argv[1];
+    if (press) g_press = platform::Utf8ToWide(argv[3]);
     // The program's companion libraries live beside the real executable.
     CBLLUserMgr::SetLibraryPath(FH_ORVAN_LIBRARY);
     qAddPreRoutine(&Arm);

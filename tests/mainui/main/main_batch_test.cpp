@@ -155,6 +155,8 @@ protected:
         kittest::RunUntil([&] { return script.Finished() || script.TimedOut(); }, 60000);
         EXPECT_FALSE(script.TimedOut());
         ProcessPending();
+        // The result folder is asked off the window's thread before it opens.
+        WaitForPathAnswers(main);
         if (!answered) return std::nullopt;
         return seen;
     }
