@@ -120,7 +120,11 @@ TEST_F(MainOutputCheckTest, TheNoticeWaitsItsTimeAndForAnOpenDialogToGo) {
         fhtest::SilentShare share(mountPoint);
         if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
         const auto opened = std::chrono::steady_clock::now();
-        main = OpenMain();
+        {
+            // A notice told at once would open (and wait) inside the opening.
+            const ModalWatchdog early(4 * static_cast<int>(kOutputAnswerMs));
+            main = OpenMain();
+        }
         if (dialogOpen) {
             // The user's own dialog, open from before the notice's time to
             // well after it: nothing opens over it meanwhile.
