@@ -339,8 +339,9 @@ private:
     // folder answers; without a file manager, a tip says where it is.
     void RevealWhenItAnswers(const std::wstring& path,
                              const std::function<bool(const std::wstring&)>& reveal);
-    // `then` with the folder a picker starts in: `folder` once it answers as
-    // a folder, else the home folder. False while another question is out.
+    // `then` with the folder a picker starts in: `folder` once the file
+    // system has answered about it, the home folder when it does not in
+    // time. False while another question is out.
     bool PickerStartThen(const std::wstring& folder, std::function<void(const std::wstring&)> then);
     // With a start's questions answered: every startable row, or one row.
     void StartAllWith(const StartAnswers& answers);

@@ -126,7 +126,10 @@ bool CMainDlg::PickerStartThen(const std::wstring& folder,
         return true;
     }
     return AskPathThen<bool>([folder] { return IsFolder(folder); },
-                             [folder, home, then](std::optional<bool> isFolder) {
-                                 then(isFolder && *isFolder ? folder : home);
+                             [folder, home, then](std::optional<bool> answered) {
+                                 // One that answers is handed on as before:
+                                 // the picker starts elsewhere by itself when
+                                 // it is no folder.
+                                 then(answered ? folder : home);
                              });
 }

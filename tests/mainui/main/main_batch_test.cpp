@@ -404,7 +404,7 @@ TEST_F(MainBatchTest, EveryBatchReportsOnlyItsOwnRows) {
 
             const std::optional<ReportSeen> seen =
                 ReportAfter(*main, batch.allSuccess ? L"btn_tooutdir" : L"btn_ok",
-                            [&] { ClickNamed(*main, L"btn_video_start"); });
+                            [&] { ClickNamed(*main, L"btn_video_start", false); });
             ASSERT_TRUE(seen.has_value()) << "the batch ended without its report";
             EXPECT_EQ(seen->allSuccess, batch.allSuccess);
             if (!batch.allSuccess) {
