@@ -15,6 +15,7 @@
 #include "app/startup/command_line_files.h"
 #include "app/startup/hw_encoder_check.h"
 #include "app/startup/output_folder_check.h"
+#include "app/startup/path_question.h"
 #include "app/startup/startup_pipe.h"
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
@@ -227,10 +228,12 @@ int RunWindow(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
     CatchStopSignals();
     const int result = RunWindow(argc, argv);
-    // Everything that matters is written by now. A walk or an output folder
-    // check held inside a file system that stopped answering would hold the
-    // exit for ever, and one still ending must not meet the statics going.
-    if (BackgroundWalk::Running() > 0 || OutputFolderCheck::Running() > 0) {
+    // Everything that matters is written by now. A walk, an output folder
+    // check or a question about a path held inside a file system that
+    // stopped answering would hold the exit for ever, and one still ending
+    // must not meet the statics going.
+    if (BackgroundWalk::Running() > 0 || OutputFolderCheck::Running() > 0 ||
+        HeldQuestion::Running() > 0) {
         std::fflush(nullptr);
         std::_Exit(result);
     }

@@ -20,8 +20,62 @@ JobSettings BatchControl::JobFor(const CompressParam& param) const {
     return job;
 }
 
+namespace {
+
+// The checks take their answers from `answers` while it lives.
+class AnswersInUse {
+public:
+    AnswersInUse(StartChecks& checks, const StartAnswers& answers) : m_checks(checks) {
+        m_checks.UseAnswers(&answers);
+    }
+    ~AnswersInUse() { m_checks.UseAnswers(nullptr); }
+    AnswersInUse(const AnswersInUse&) = delete;
+    AnswersInUse& operator=(const AnswersInUse&) = delete;
+
+private:
+    StartChecks& m_checks;
+};
+
+}  // namespace
+
+StartQuestions BatchControl::QuestionsForAll(const std::vector<BatchRow>& rows) const {
+    StartQuestions questions;
+    if (rows.empty()) return questions;
+    const OutParamManager& store = m_host.Settings();
+    questions.session = store.sessiontype;
+    if (store.needsourcedir) {
+        for (const BatchRow& row : rows) questions.free.push_back(m_checks.SpacePath(row.row));
+        return questions;
+    }
+    questions.folders.push_back(MakeJobSettings(store, rows[0].param).outputDir);
+    questions.free.push_back(m_checks.SpacePath(nullptr));
+    questions.roomier = true;
+    questions.estimateBytes = LargestEstimate(rows);
+    return questions;
+}
+
+StartQuestions BatchControl::QuestionsForRow(const BatchRow& row) const {
+    StartQuestions questions;
+    questions.session = m_host.Settings().sessiontype;
+    if (!ItemFileList::IsStartable(row.row->State())) return questions;
+    questions.free.push_back(m_checks.SpacePath(row.row));
+    const JobSettings job = JobFor(row.param);
+    if (!job.nextToSource) questions.folders.push_back(job.outputDir);
+    return questions;
+}
+
 bool BatchControl::StartAll(const std::vector<BatchRow>& rows, std::stop_token stop) {
+    return StartAll(rows, AskStartQuestions(QuestionsForAll(rows), m_services), std::move(stop));
+}
+
+bool BatchControl::StartOrStop(const BatchRow& row) {
+    return StartOrStop(row, AskStartQuestions(QuestionsForRow(row), m_services));
+}
+
+bool BatchControl::StartAll(const std::vector<BatchRow>& rows, const StartAnswers& answers,
+                            std::stop_token stop) {
     if (rows.empty()) return false;
+    const AnswersInUse inUse(m_checks, answers);
     // A copy: a recommended folder holds for this start only.
     OutParamManager store = m_host.Settings();
     if (!store.needsourcedir &&
@@ -92,7 +146,8 @@ void BatchControl::StopAll(const std::vector<BatchRow>& rows) {
     m_missions.StopAll(running);
 }
 
-bool BatchControl::StartOrStop(const BatchRow& target) {
+bool BatchControl::StartOrStop(const BatchRow& target, const StartAnswers& answers) {
+    const AnswersInUse inUse(m_checks, answers);
     ItemFileList* row = target.row;
     const int32_t state = row->State();
     const bool starting = ItemFileList::IsStartable(state);

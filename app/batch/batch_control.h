@@ -58,6 +58,10 @@ public:
     // room tip was closed. A stop asked for through `stop` (any thread)
     // starts no further row.
     bool StartAll(const std::vector<BatchRow>& rows, std::stop_token stop = {});
+    // The same with what it asks the file system answered already (a
+    // window asks off its thread: QuestionsForAll, AskStartQuestions).
+    bool StartAll(const std::vector<BatchRow>& rows, const StartAnswers& answers,
+                  std::stop_token stop = {});
     // The start button while jobs run: disables it and stops every row.
     void CancelAll(const std::vector<BatchRow>& rows);
     // At close: stops the rows that run.
@@ -66,6 +70,13 @@ public:
     // folder checks; any other row is stopped (without checks). False when
     // a check kept the row from starting.
     bool StartOrStop(const BatchRow& row);
+    // The same with the start's questions (QuestionsForRow) answered already.
+    bool StartOrStop(const BatchRow& row, const StartAnswers& answers);
+    // What StartAll of `rows`, or a row's start, asks the file system.
+    StartQuestions QuestionsForAll(const std::vector<BatchRow>& rows) const;
+    StartQuestions QuestionsForRow(const BatchRow& row) const;
+    // The services the questions are asked with; every member set.
+    const BatchServices& Services() const { return m_services; }
     // Forgets the row's job before the row leaves the list. Call only for a
     // row whose job has not started (or has ended).
     void ForgetRow(ItemFileList& row);

@@ -36,22 +36,42 @@ uint64_t RoomNeeded(int32_t session, std::optional<uint64_t> estimateBytes) {
     return std::min(floor, 2 * *estimateBytes + kRoomMargin);
 }
 
+StartAnswers AskStartQuestions(const StartQuestions& questions, const BatchServices& services) {
+    StartAnswers answers;
+    for (const std::wstring& folder : questions.folders) {
+        answers.made[folder] = services.createFolderTree(folder);
+    }
+    for (const std::wstring& path : questions.free) {
+        answers.free[path] = services.disks->FreeBytes(path);
+    }
+    const auto lacksRoom = [&](const std::optional<uint64_t>& free) {
+        return free && *free < RoomNeeded(questions.session, questions.estimateBytes);
+    };
+    if (questions.roomier && !questions.free.empty() &&
+        lacksRoom(answers.free[questions.free.front()])) {
+        answers.mostFreeDrive = services.mostFreeDrive();
+        if (!answers.mostFreeDrive->empty()) {
+            answers.free[*answers.mostFreeDrive] =
+                services.disks->FreeBytes(*answers.mostFreeDrive);
+        }
+    }
+    return answers;
+}
+
 StartChecks::StartChecks(IBatchHost& host, const BatchServices& services)
     : m_host(host), m_services(services) {}
+
+std::wstring StartChecks::SpacePath(const ItemFileList* row) const {
+    const OutParamManager& settings = m_host.Settings();
+    if (settings.needsourcedir) return row ? row->Text(ItemFileList::SourcePath) : std::wstring();
+    return settings.createdir ? GetProductOutputDir(settings.output, false) : settings.output;
+}
 
 bool StartChecks::CheckOutputSpace(const ItemFileList* row,
                                    std::optional<uint64_t> estimateBytes) const {
     const OutParamManager& settings = m_host.Settings();
-    std::wstring path;
-    if (settings.needsourcedir) {
-        if (!row) return true;
-        path = row->Text(ItemFileList::SourcePath);
-    } else if (settings.createdir) {
-        path = GetProductOutputDir(settings.output, false);
-    } else {
-        path = settings.output;
-    }
-    const std::optional<uint64_t> free = m_services.disks->FreeBytes(path);
+    if (settings.needsourcedir && !row) return true;
+    const std::optional<uint64_t> free = FreeBytes(SpacePath(row));
     return !free || *free >= RoomNeeded(settings.sessiontype, estimateBytes);
 }
 
@@ -61,7 +81,7 @@ void StartChecks::FailForSpace(ItemFileList& row) {
 }
 
 bool StartChecks::MakeOutputFolder(const std::wstring& folder) {
-    if (m_services.createFolderTree(folder)) return true;
+    if (MakeFolder(folder)) return true;
     const int answer = AskTip(L"提示", {Tr(L"当前路径无法创建，是否恢复为默认输出目录？")},
                               Tr(L"确认"), Tr(L"取消"));
     if (answer == 1) {
@@ -73,11 +93,10 @@ bool StartChecks::MakeOutputFolder(const std::wstring& folder) {
 
 StartChecks::RoomChoice StartChecks::OfferRoomierFolder(std::optional<uint64_t> estimateBytes) {
     RoomChoice choice;
-    const std::wstring root = m_services.mostFreeDrive();
+    const std::wstring root = MostFreeDrive();
     // A folder short of room itself, or that cannot tell, is no
     // recommendation.
-    const std::optional<uint64_t> free =
-        root.empty() ? std::nullopt : m_services.disks->FreeBytes(root);
+    const std::optional<uint64_t> free = root.empty() ? std::nullopt : FreeBytes(root);
     if (!free || *free < RoomNeeded(m_host.Settings().sessiontype, estimateBytes)) {
         const int answer =
             AskTip(L"磁盘空间不足", {Tr(kNoRoomAnywhere)}, Tr(L"继续处理"), Tr(L"取消"));
@@ -95,6 +114,29 @@ StartChecks::RoomChoice StartChecks::OfferRoomierFolder(std::optional<uint64_t> 
         choice.output = GetProductOutputDir(root, true);
     }
     return choice;
+}
+
+std::optional<uint64_t> StartChecks::FreeBytes(const std::wstring& path) const {
+    if (m_answers) {
+        if (const auto known = m_answers->free.find(path); known != m_answers->free.end()) {
+            return known->second;
+        }
+    }
+    return m_services.disks->FreeBytes(path);
+}
+
+bool StartChecks::MakeFolder(const std::wstring& folder) const {
+    if (m_answers) {
+        if (const auto known = m_answers->made.find(folder); known != m_answers->made.end()) {
+            return known->second;
+        }
+    }
+    return m_services.createFolderTree(folder);
+}
+
+std::wstring StartChecks::MostFreeDrive() const {
+    if (m_answers && m_answers->mostFreeDrive) return *m_answers->mostFreeDrive;
+    return m_services.mostFreeDrive();
 }
 
 int StartChecks::AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,

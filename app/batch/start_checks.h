@@ -2,11 +2,15 @@
 
 // The checks before rows start, with the questions they put to the user
 // (the window's tips): room on the drive the outputs go to, and an output
-// folder that can be made. The owner's thread.
+// folder that can be made. The owner's thread; what they ask the file
+// system can be asked before, on any thread (AskStartQuestions), so that a
+// share that stopped answering holds no window.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/batch/batch_host.h"
 #include "app/batch/batch_services.h"
@@ -20,6 +24,27 @@ bool HasEnoughSpace(int32_t session, std::optional<uint64_t> freeBytes);
 // more than the session's floor above; the floor while the estimate is
 // unknown (none).
 uint64_t RoomNeeded(int32_t session, std::optional<uint64_t> estimateBytes);
+
+// What a start will ask the file system, gathered on the owner's thread.
+struct StartQuestions {
+    std::vector<std::wstring> folders;  // to make
+    // Free bytes; with `roomier`, when the first has less than `session`
+    // asks for `estimateBytes`, the most free drive and its free bytes too.
+    std::vector<std::wstring> free;
+    bool roomier = false;
+    int32_t session = 0;
+    std::optional<uint64_t> estimateBytes;
+};
+
+// Their answers, which the checks take in place of asking.
+struct StartAnswers {
+    std::map<std::wstring, bool> made;
+    std::map<std::wstring, std::optional<uint64_t>> free;
+    std::optional<std::wstring> mostFreeDrive;
+};
+
+// Asks them; any thread. `services` must have every member set.
+StartAnswers AskStartQuestions(const StartQuestions& questions, const BatchServices& services);
 
 class StartChecks {
 public:
@@ -58,10 +83,21 @@ public:
     };
     RoomChoice OfferRoomierFolder(std::optional<uint64_t> estimateBytes = std::nullopt);
 
+    // The path whose drive CheckOutputSpace measures; empty for none.
+    std::wstring SpacePath(const ItemFileList* row) const;
+    // While set, the checks take the file system's answers from `answers`
+    // (asking only what it lacks).
+    void UseAnswers(const StartAnswers* answers) { m_answers = answers; }
+
 private:
+    std::optional<uint64_t> FreeBytes(const std::wstring& path) const;
+    bool MakeFolder(const std::wstring& folder) const;
+    std::wstring MostFreeDrive() const;
+
     int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,
                const std::wstring& okText, const std::wstring& noText);
 
     IBatchHost& m_host;
     const BatchServices& m_services;
+    const StartAnswers* m_answers = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "kit/svc/single_instance.h"
 
+#include <algorithm>
 #include <atomic>
-#include <iterator>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +22,17 @@ constexpr platform::UINT kOpenRequest = platform::WM_USER + 0x5B;
 
 using Reply = ShareCode::CSingleExe::Reply;
 
+// How long a later copy's files wait for the UI thread to take them; the
+// later copy waits a little longer for the answer.
+constexpr auto kTakeWait = std::chrono::milliseconds(1500);
+
+// One later copy's files on their way to the UI thread.
+struct HandOver {
+    std::vector<std::wstring> files;
+    bool done = false;   // the UI thread has seen them
+    bool taken = false;  // and given them to the files function
+};
+
 Reply Posted(bool posted) {
     return posted ? Reply::Raised : Reply::NotRaised;
 }
@@ -32,7 +46,8 @@ struct SSingleInstanceRaise::State {
     RaiseFn raise;
     FilesFn onFiles;  // UI thread
     std::mutex filesMutex;
-    std::vector<std::wstring> files;  // handed over, not taken yet
+    std::condition_variable handedOver;           // a hand-over is done
+    std::deque<std::shared_ptr<HandOver>> files;  // handed over, not taken yet
 
     // The main window to post to, or why there is none: starting before the
     // first one is set, not raised once it has gone.
@@ -63,12 +78,25 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
             return 0;
         }
         if (msg == kOpenRequest) {
-            std::vector<std::wstring> files;
+            std::deque<std::shared_ptr<HandOver>> handed;
             {
                 std::lock_guard lock(state->filesMutex);
-                files.swap(state->files);
+                handed.swap(state->files);
             }
-            if (!files.empty() && state->onFiles) state->onFiles(std::move(files));
+            std::vector<std::wstring> files;
+            for (const auto& part : handed) {
+                files.insert(files.end(), part->files.begin(), part->files.end());
+            }
+            const bool taken = static_cast<bool>(state->onFiles);
+            if (!files.empty() && taken) state->onFiles(std::move(files));
+            {
+                std::lock_guard lock(state->filesMutex);
+                for (const auto& part : handed) {
+                    part->done = true;
+                    part->taken = taken;
+                }
+            }
+            state->handedOver.notify_all();
         }
         state->raise(target);
         return 0;
@@ -87,13 +115,29 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
             if (!state) return Reply::NotRaised;
             HWND target = nullptr;
             if (const Reply why = state->Target(target); why != Reply::Raised) return why;
-            {
-                std::lock_guard lock(state->filesMutex);
-                state->files.insert(state->files.end(), std::make_move_iterator(files.begin()),
-                                    std::make_move_iterator(files.end()));
+            auto handOver = std::make_shared<HandOver>();
+            handOver->files = std::move(files);
+            std::unique_lock lock(state->filesMutex);
+            state->files.push_back(handOver);
+            lock.unlock();
+            const bool posted = platform::PostMessage(
+                state->helper, kOpenRequest, reinterpret_cast<platform::WPARAM>(target), 0);
+            lock.lock();
+            // Taken is said only once the UI thread has the files: a window
+            // held elsewhere takes none, and its later copy must say so.
+            if (posted) {
+                state->handedOver.wait_for(lock, kTakeWait, [&] { return handOver->done; });
             }
-            return Posted(platform::PostMessage(state->helper, kOpenRequest,
-                                                reinterpret_cast<platform::WPARAM>(target), 0));
+            if (!handOver->done) {
+                const auto queued = std::find(state->files.begin(), state->files.end(), handOver);
+                if (queued != state->files.end()) {
+                    state->files.erase(queued);
+                    return Reply::NotRaised;
+                }
+                // The UI thread is giving them to the files function now.
+                state->handedOver.wait(lock, [&] { return handOver->done; });
+            }
+            return handOver->taken ? Reply::Raised : Reply::NotRaised;
         });
 }
 

@@ -7,9 +7,12 @@
 // thread, which restores and raises the main window there (the raise
 // function, RaiseWindow of base/system/window_helpers.h unless one is
 // given). The files a later copy hands over reach the files function there
-// first. The handler answers at once, so the listener never waits for the
-// UI thread: raised when a main window is set and alive, starting before
-// the first one is set, not raised once it has gone.
+// first. A raise is answered at once: raised when a main window is set and
+// alive, starting before the first one is set, not raised once it has gone.
+// Files are answered "raised" only once the UI thread has given them to the
+// files function; not within 1.5 s (the UI thread held elsewhere), they are
+// withdrawn and answered "not raised", so a later copy never reports files
+// taken that were not.
 //
 //   auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, raiseFn);
 //   if (!guard.Check()) return HandOver(guard);  // a later copy

@@ -23,12 +23,12 @@ TotalProgress ComputeTotalProgress(int32_t finished, const std::vector<BatchRowV
 }
 
 std::wstring BatchResultFolder(const std::vector<BatchRowView>& rows,
-                               const OutParamManager& settings) {
+                               const OutParamManager& settings, bool create) {
     for (const BatchRowView& row : rows) {
         if (row.state == ItemFileList::ROW_DONE && !row.output.empty()) {
             return GetDirOfPath(row.output);
         }
     }
     if (settings.needsourcedir) return {};
-    return settings.createdir ? GetProductOutputDir(settings.output, true) : settings.output;
+    return settings.createdir ? GetProductOutputDir(settings.output, create) : settings.output;
 }

@@ -30,7 +30,7 @@ TotalProgress ComputeTotalProgress(int32_t finished, const std::vector<BatchRowV
 
 // The folder of the first succeeded row's output (it holds the product
 // sub-folder when outputs go there). Without one: the output folder of the
-// settings, with the sub-folder when set (created), or "" when the outputs
-// sit next to their sources.
+// settings, with the sub-folder when set (created with `create`), or ""
+// when the outputs sit next to their sources.
 std::wstring BatchResultFolder(const std::vector<BatchRowView>& rows,
-                               const OutParamManager& settings);
+                               const OutParamManager& settings, bool create = true);

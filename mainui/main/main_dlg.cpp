@@ -9,6 +9,7 @@
 #include "kit/combo/scombo_box.h"
 #include "kit/ctrl/stab_ctrl.h"
 #include "kit/msg/message_loop.h"
+#include "kit/svc/platform_services.h"
 #include "kit/wnd/swindow.h"
 #include "mainui/bars/part_caption.h"
 #include "mainui/floating/dlg_flow.h"
@@ -55,6 +56,8 @@ void CMainDlg::EndWork() {
     if (m_workEnded) return;
     m_workEnded = true;
     StopWalks();
+    // A question still held by a share is let go.
+    m_pathAsk.reset();
     if (FileAdapter* list = List()) list->StopAll();
     // The jobs may still write into the work folders.
     m_jobs.ReleasePool();
@@ -91,6 +94,7 @@ void CMainDlg::OnDestroy() {
     StopWalks();
     m_outputCheckNewsTo = nullptr;
     m_outputCheck.reset();
+    m_pathAsk.reset();
     // The pages go with the window (the list lets its rows go itself); the
     // object may outlive them.
     m_tabInfo = nullptr;
@@ -100,7 +104,15 @@ void CMainDlg::OnDestroy() {
 
 void CMainDlg::CreateFileList() {
     m_listView = FindChildByName2<SMCListViewEx>(L"lv_convert");
-    FileAdapter& list = m_jobs.Create(m_listView, this, m_seams.list, this, m_seams.batch);
+    // A row's folder button asks the output's folder off this thread first.
+    FileListServices services = m_seams.list;
+    std::function<bool(const std::wstring&)> reveal = services.revealFile;
+    if (!reveal) reveal = [](const std::wstring& path) { return GetShellOpen().RevealFile(path); };
+    services.revealFile = [this, reveal = std::move(reveal)](const std::wstring& path) {
+        RevealWhenItAnswers(path, reveal);
+        return true;
+    };
+    FileAdapter& list = m_jobs.Create(m_listView, this, services, this, m_seams.batch);
     if (m_listView) m_listView->SetAdapter(&list);
     // Files dropped anywhere on the pages come in.
     m_dropTarget = SAutoRefPtr<CDropTarget>::Adopt(new CDropTarget(this));
@@ -229,6 +241,10 @@ void CMainDlg::OnCommand(UINT notifyCode, int id, HWND /*control*/) {
 void CMainDlg::OnTimer(UINT_PTR id) {
     if (id == TIMER_TOTAL_PROGRESS) {
         UpdateTotalProgress();
+        return;
+    }
+    if (id == TIMER_PATH_ANSWER) {
+        GiveUpPathAsk();
         return;
     }
     if (id == TIMER_OUTPUT_ANSWER) {

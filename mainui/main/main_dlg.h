@@ -37,7 +37,9 @@
 #include "app/intake/background_walk.h"
 #include "app/settings/out_param_manager.h"
 #include "app/startup/output_folder_check.h"
+#include "app/startup/path_question.h"
 #include "kit/edit/srich_edit.h"
+#include "kit/msg/native_window.h"
 #include "kit/wnd/event_map.h"
 #include "mainui/filelist/file_list_owner.h"
 #include "mainui/intake/file_drop_target.h"
@@ -61,6 +63,7 @@ inline constexpr kit::UINT WM_ADD_FILES = 1036;          // the pending paths ar
 inline constexpr kit::UINT WM_TAKE_HANDED_FILES = 1037;  // files from outside may be taken now
 inline constexpr kit::UINT WM_WALK_NEWS = 1038;          // the folder walk asks, or has ended
 inline constexpr kit::UINT WM_OUTPUT_CHECKED = 1039;     // the output folder check has news
+inline constexpr kit::UINT WM_PATH_ANSWERED = 1040;      // a path question has its answer
 
 // The rows' refresh while the list has rows.
 inline constexpr kit::UINT_PTR TIMER_LIST_REFRESH = 68;
@@ -72,6 +75,9 @@ inline constexpr kit::UINT kTotalProgressMs = 300;
 // told that it does not.
 inline constexpr kit::UINT_PTR TIMER_OUTPUT_ANSWER = 85;
 inline constexpr kit::UINT kOutputAnswerMs = 3000;
+// The same wait for a question the window asks about a user's path later
+// (the start of jobs, the folder buttons, a picker's start folder).
+inline constexpr kit::UINT_PTR TIMER_PATH_ANSWER = 86;
 
 // The start button's ids: it starts the batch, or cancels it while it runs.
 inline constexpr int kIdStartAll = 1110;
@@ -124,9 +130,13 @@ public:
     // The file list and the batch control; null before the window is created.
     FileAdapter* List() const { return m_jobs.List(); }
     BatchControl* Batch() const { return m_jobs.Batch(); }
-    // What the idle start button does: every startable row starts after the
-    // checks (their tips included); true when the batch started.
+    // What the idle start button does: what the start asks the file system
+    // is asked off the window's thread; with the answer every startable row
+    // starts after the checks (their tips included). True when the question
+    // was asked.
     bool StartAll();
+    // Whether a question about a user's path is out.
+    bool AsksAPath() const { return m_pathAsk.has_value(); }
 
     // IFileListOwner and IBatchHost
     OutParamManager& Settings() override { return m_settings; }
@@ -200,6 +210,7 @@ public:
         MESSAGE_HANDLER_EX(WM_TAKE_HANDED_FILES, OnTakeHandedFiles)
         MESSAGE_HANDLER_EX(WM_WALK_NEWS, OnWalkNews)
         MESSAGE_HANDLER_EX(WM_OUTPUT_CHECKED, OnOutputChecked)
+        MESSAGE_HANDLER_EX(WM_PATH_ANSWERED, OnPathAnswered)
         MESSAGE_HANDLER_EX(WM_BATCH_FINISHED, OnBatchFinished)
         MESSAGE_HANDLER_EX(WM_UPDATE_START_BUTTON, OnUpdateStartButton)
         CHAIN_MSG_MAP(kit::SDlgBaseWnd)
@@ -265,6 +276,8 @@ private:
                     const std::wstring& okText);
     void OnCommand(kit::UINT notifyCode, int id, kit::HWND control);
     kit::LRESULT OnPickOutputDir(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    // Qt's folder picker from `startFolder`; `before`: the choice to return to.
+    void PickOutputDir(int before, const std::wstring& startFolder);
 
     // Adds the part, loads its layout and gives it the handler the seam makes.
     // Shows the session's page and settings, no questions asked.
@@ -299,6 +312,41 @@ private:
     void TakeOutputCheckNews();
     kit::LRESULT OnOutputChecked(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
     void UpdateModeLabel();
+
+    // Questions about a user's path (main_dlg_paths.cpp), one at a time:
+    // `ask` runs on a thread of its own (PathQuestion) while the window goes
+    // on; `then` runs on the window's thread with the answer, or with none
+    // once kOutputAnswerMs passed without one (the question is let go). The
+    // start and folder buttons are disabled meanwhile. False, and nothing
+    // asked, while another is out.
+    template <class Answer>
+    bool AskPathThen(std::function<Answer()> ask, std::function<void(std::optional<Answer>)> then);
+    struct PathAsk {
+        std::function<bool()> answered;
+        std::function<void()> take;    // `then` with the answer
+        std::function<void()> giveUp;  // `then` without one
+    };
+    void StartPathAsk(PathAsk ask);
+    kit::LRESULT OnPathAnswered(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+    void GiveUpPathAsk();
+    void ShowPathWaiting(bool waiting);
+    // "The output folder does not answer:" with the folder.
+    void TellNoAnswer(const std::wstring& folder);
+    // Opens `folder` (made first when `make`; the product sub-folder of the
+    // output folder when `product`) once the file system has answered.
+    void OpenFolderWhenItAnswers(const std::wstring& folder, bool make, bool product);
+    // Shows the file `path` in the file manager through `reveal` once its
+    // folder answers; without a file manager, a tip says where it is.
+    void RevealWhenItAnswers(const std::wstring& path,
+                             const std::function<bool(const std::wstring&)>& reveal);
+    // `then` with the folder a picker starts in: `folder` once the file
+    // system has answered about it, the home folder when it does not in
+    // time. False while another question is out.
+    bool PickerStartThen(const std::wstring& folder, std::function<void(const std::wstring&)> then);
+    // With a start's questions answered: every startable row, or one row.
+    void StartAllWith(const StartAnswers& answers);
+    void StartRowWith(const ItemFileList* row, const std::wstring& source,
+                      const StartAnswers& answers);
     void OnHover(kit::EventArgs* evt);
     void OnLeave(kit::EventArgs* evt);
 
@@ -379,13 +427,32 @@ private:
     bool m_walkAsking = false;                            // its question is open
     std::atomic<kit::HWND> m_outputCheckNewsTo{nullptr};  // the window, once it exists
     std::unique_ptr<OutputFolderCheck> m_outputCheck;     // until its answer is taken
-    bool m_outputSilent = false;  // no answer in time, or an error: the user is to be told
-    bool m_outputTold = false;    // and was
-    std::wstring m_gifLastText;   // the GIF size text last accepted
-    int m_outputDirChoice = 0;    // the output folder choice before "Customize"
+    bool m_outputSilent = false;       // no answer in time, or an error: the user is to be told
+    bool m_outputTold = false;         // and was
+    std::optional<PathAsk> m_pathAsk;  // a question about a user's path is out
+    // The buttons as they were before it.
+    bool m_startWasEnabled = true;
+    bool m_folderWasEnabled = true;
+    std::wstring m_gifLastText;  // the GIF size text last accepted
+    int m_outputDirChoice = 0;   // the output folder choice before "Customize"
     bool m_updateAccepted = false;
     bool m_workEnded = false;
     kit::SDlgTipChina* m_busyTip = nullptr;              // while a busy tip is open
     std::optional<BatchResult> m_reportAfterTip;         // the report held until it closed
     std::atomic<int32_t> m_sessionShown{kSessionVideo};  // for the jobs' usage events
 };
+
+template <class Answer>
+bool CMainDlg::AskPathThen(std::function<Answer()> ask,
+                           std::function<void(std::optional<Answer>)> then) {
+    if (m_pathAsk) return false;
+    const kit::HWND window = GetHwnd();
+    auto question = std::make_shared<PathQuestion<Answer>>(
+        std::move(ask), [window] { kit::PostMessage(window, WM_PATH_ANSWERED); });
+    PathAsk pending;
+    pending.answered = [question] { return question->Answered(); };
+    pending.take = [question, then] { then(question->TakeAnswer()); };
+    pending.giveUp = [then] { then(std::nullopt); };
+    StartPathAsk(std::move(pending));
+    return true;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/lang/tr.h"
+#include "app/output/app_folders.h"
 #include "app/rows/item_file_list.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/svc/platform_services.h"
@@ -34,6 +35,13 @@ std::vector<BatchRowView> RowViews(FileAdapter& list) {
     return rows;
 }
 
+// The folder a start's questions are about, for the word that it does not
+// answer: the output folder, else the first source's.
+std::wstring AskedFolder(const StartQuestions& questions) {
+    if (!questions.folders.empty()) return questions.folders.front();
+    return questions.free.empty() ? std::wstring() : questions.free.front();
+}
+
 }  // namespace
 
 std::vector<BatchRow> CMainDlg::BatchRows() {
@@ -54,7 +62,41 @@ BatchRow CMainDlg::BatchRowOf(ItemFileList& row, const CompressParam* param) {
 
 bool CMainDlg::StartOrStopRow(ItemFileList& row, const CompressParam* param) {
     BatchControl* batch = Batch();
-    return batch && batch->StartOrStop(BatchRowOf(row, param));
+    if (!batch) return false;
+    const BatchRow target = BatchRowOf(row, param);
+    // A stop asks nothing of the file system.
+    if (!ItemFileList::IsStartable(row.State())) return batch->StartOrStop(target, StartAnswers{});
+    StartQuestions questions = batch->QuestionsForRow(target);
+    const std::wstring folder = AskedFolder(questions);
+    return AskPathThen<StartAnswers>(
+        [questions = std::move(questions), services = batch->Services()] {
+            return AskStartQuestions(questions, services);
+        },
+        [this, asked = &row, source = row.Text(ItemFileList::SourcePath),
+         folder](std::optional<StartAnswers> answers) {
+            if (answers) {
+                StartRowWith(asked, source, *answers);
+            } else {
+                TellNoAnswer(folder);
+            }
+        });
+}
+
+void CMainDlg::StartRowWith(const ItemFileList* row, const std::wstring& source,
+                            const StartAnswers& answers) {
+    FileAdapter* list = List();
+    BatchControl* batch = Batch();
+    if (!list || !batch) return;
+    // The row may have left the list while the file system was asked.
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        ItemFileList* listed = list->Row(i);
+        if (listed != row || listed->Text(ItemFileList::SourcePath) != source) continue;
+        if (ItemFileList::IsStartable(listed->State())) {
+            batch->StartOrStop(BatchRowOf(*listed, list->Param(i)), answers);
+        }
+        list->NotifyInvalidated();
+        return;
+    }
 }
 
 void CMainDlg::StopRunningRows() {
@@ -67,9 +109,34 @@ void CMainDlg::ForgetRowJob(ItemFileList& row) {
 
 bool CMainDlg::StartAll() {
     BatchControl* batch = Batch();
-    if (!batch || !batch->StartAll(BatchRows())) return false;
+    const std::vector<BatchRow> rows = BatchRows();
+    if (!batch || rows.empty()) return false;
+    StartQuestions questions = batch->QuestionsForAll(rows);
+    const std::wstring folder = AskedFolder(questions);
+    return AskPathThen<StartAnswers>(
+        [questions = std::move(questions), services = batch->Services()] {
+            return AskStartQuestions(questions, services);
+        },
+        [this, folder](std::optional<StartAnswers> answers) {
+            if (answers) {
+                StartAllWith(*answers);
+            } else {
+                TellNoAnswer(folder);
+            }
+        });
+}
+
+void CMainDlg::StartAllWith(const StartAnswers& answers) {
+    BatchControl* batch = Batch();
+    if (!batch || !batch->StartAll(BatchRows(), answers)) return;
     if (FileAdapter* list = List()) list->NotifyInvalidated();
-    return true;
+    ShowStartButton(false);
+    ShowTotalProgress();
+    if (!IsBusy()) {
+        // Nothing was startable.
+        ShowStartButton(true);
+        HideTotalProgress();
+    }
 }
 
 SWindow* CMainDlg::StartButton() const {
@@ -89,14 +156,8 @@ void CMainDlg::OnStartButton() {
         SendMessage(WM_UPDATE_START_BUTTON, 0);
         return;
     }
-    if (!StartAll()) return;
-    ShowStartButton(false);
-    ShowTotalProgress();
-    if (!IsBusy()) {
-        // Nothing was startable.
-        ShowStartButton(true);
-        HideTotalProgress();
-    }
+    // The rows start once the file system has answered.
+    StartAll();
 }
 
 void CMainDlg::ShowStartButton(bool idle) {
@@ -231,8 +292,14 @@ void CMainDlg::ShowBatchReport(const BatchResult& record) {
 void CMainDlg::OpenResultFolder() {
     FileAdapter* list = List();
     if (!list) return;
-    const std::wstring folder = BatchResultFolder(RowViews(*list), m_settings);
-    if (!folder.empty()) OpenFolderOrTell(folder);
+    // The sub-folder is made off this thread, as the folder is asked there.
+    const std::wstring folder = BatchResultFolder(RowViews(*list), m_settings, false);
+    if (folder.empty()) return;
+    if (m_settings.createdir && folder == GetProductOutputDir(m_settings.output, false)) {
+        OpenFolderWhenItAnswers(m_settings.output, true, true);
+    } else {
+        OpenFolderWhenItAnswers(folder, false, false);
+    }
 }
 
 void CMainDlg::OpenCustomerService() {

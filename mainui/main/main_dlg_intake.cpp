@@ -48,33 +48,39 @@ void CMainDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
 }
 
 void CMainDlg::OnBtnAddFile() {
-    OpenFilterList filters;
-    size_t count = 0;
-    if (m_settings.sessiontype == kSessionVideo) {
-        GetVideoOpenFilters(filters, count);
-    } else {
-        GetGifOpenFilters(filters, count);
-    }
-    std::vector<std::wstring> files = GetFileDialogs().OpenFiles(
-        GetHwnd(), TranslatedOpenFilters(filters), true, m_settings.openfile);
-    if (files.empty()) return;
-    m_settings.openfile = ParentFolder(files.front());
-    QueueFiles(std::move(files));
+    // The last folder is asked off this thread first: Qt's picker would ask
+    // a silent one on it.
+    PickerStartThen(m_settings.openfile, [this](const std::wstring& start) {
+        OpenFilterList filters;
+        size_t count = 0;
+        if (m_settings.sessiontype == kSessionVideo) {
+            GetVideoOpenFilters(filters, count);
+        } else {
+            GetGifOpenFilters(filters, count);
+        }
+        std::vector<std::wstring> files =
+            GetFileDialogs().OpenFiles(GetHwnd(), TranslatedOpenFilters(filters), true, start);
+        if (files.empty()) return;
+        m_settings.openfile = ParentFolder(files.front());
+        QueueFiles(std::move(files));
+    });
 }
 
 void CMainDlg::OnBtnAddFolder() {
-    const std::vector<std::wstring> folders =
-        GetFileDialogs().OpenFolders(GetHwnd(), true, m_settings.openfile);
-    if (folders.empty()) return;
-    WalkThen(folders, [this, first = folders.front()](BackgroundWalk::Result walked) {
-        if (walked.stopped) return;
-        if (walked.files.empty() && walked.refused.empty()) {
-            ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
-            return;
-        }
-        m_settings.openfile = ParentFolder(first);
-        AppendRefused(walked.refused, m_pendingRefused);
-        QueueFiles(std::move(walked.files));
+    PickerStartThen(m_settings.openfile, [this](const std::wstring& start) {
+        const std::vector<std::wstring> folders =
+            GetFileDialogs().OpenFolders(GetHwnd(), true, start);
+        if (folders.empty()) return;
+        WalkThen(folders, [this, first = folders.front()](BackgroundWalk::Result walked) {
+            if (walked.stopped) return;
+            if (walked.files.empty() && walked.refused.empty()) {
+                ShowNotice(Tr(L"提示"), Tr(L"无法导入空文件夹，请检查文件夹内容！"), Tr(L"确认"));
+                return;
+            }
+            m_settings.openfile = ParentFolder(first);
+            AppendRefused(walked.refused, m_pendingRefused);
+            QueueFiles(std::move(walked.files));
+        });
     });
 }
 

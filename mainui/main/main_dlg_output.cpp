@@ -111,10 +111,21 @@ void CMainDlg::OnOutputDirChosen(int sel) {
 }
 
 LRESULT CMainDlg::OnPickOutputDir(UINT /*msg*/, WPARAM wParam, LPARAM /*lParam*/) {
+    const int before = static_cast<int>(wParam) == 1 ? 1 : 0;
+    // Qt's picker would ask a silent stored folder on this thread.
+    const bool asked = PickerStartThen(
+        m_settings.output,
+        [this, before](const std::wstring& start) { PickOutputDir(before, start); });
+    // Another question is out: the choice stays as it was.
+    if (!asked) ShowOutputDirChoice();
+    return 0;
+}
+
+void CMainDlg::PickOutputDir(int before, const std::wstring& startFolder) {
     auto* combo = static_cast<SComboBase*>(FindInPage(L"cbx_outdir"));
     const std::vector<std::wstring> folders =
-        GetFileDialogs().OpenFolders(GetHwnd(), false, m_settings.output);
-    int sel = static_cast<int>(wParam) == 1 ? 1 : 0;
+        GetFileDialogs().OpenFolders(GetHwnd(), false, startFolder);
+    int sel = before;
     if (!folders.empty() && !folders.front().empty()) {
         m_settings.output = folders.front();
         m_settings.needsourcedir = false;
@@ -124,7 +135,6 @@ LRESULT CMainDlg::OnPickOutputDir(UINT /*msg*/, WPARAM wParam, LPARAM /*lParam*/
     if (combo) combo->SetCurSel(sel);
     if (SWindow* button = FindInPage(L"btn_video_outputdir")) button->SetVisible(sel != 1, TRUE);
     UpdateOutputDirText();
-    return 0;
 }
 
 void CMainDlg::ShowOutputDirChoice() {
@@ -197,13 +207,8 @@ LRESULT CMainDlg::OnOutputChecked(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lPar
 }
 
 void CMainDlg::OnOpenOutputDir() {
-    const std::wstring folder =
-        m_settings.createdir ? GetProductOutputDir(m_settings.output, true) : m_settings.output;
-    if (folder.empty() || ShareCode::CreateDirs(folder.c_str()) != 0) {
-        AskTip(Tr(L"提示"), {Tr(L"路径异常")}, Tr(L"确定"), Tr(L"取消"));
-        return;
-    }
-    OpenFolderOrTell(folder);
+    // Made and opened once the file system answers, off this thread.
+    OpenFolderWhenItAnswers(m_settings.output, true, m_settings.createdir);
 }
 
 void CMainDlg::OpenFolderOrTell(const std::wstring& folder) {

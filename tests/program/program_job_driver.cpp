@@ -1,14 +1,17 @@
 // The real program, with one source added and started as soon as its main
 // window is up: a stand-in for the user's drop and start button, for tests
 // that need a job running in a program of its own. Prints "running" on
-// standard output once the job has written into its work file.
+// standard output once the job has written into its work file. With
+// --press, the source is listed and the named button of the page pressed
+// instead (its command, as a click gives it); "pressed" is printed once
+// the press has returned, and nothing of the output folder is read.
 //
 // With --open, one of the window's modal runs is then opened as a user
 // leaves it open (without a SOURCE at once): Qt's file picker ("Add
 // Files"), a kit dialog (the preferences), a question (the close request)
 // or the caption's menu; "open" is printed once it is.
 //
-//   program_job_driver [--open picker|dialog|question|menu] [SOURCE]
+//   program_job_driver [--open picker|dialog|question|menu] [SOURCE [--press BUTTON]]
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -40,6 +43,7 @@ constexpr int kPollMs = 50;
 
 std::string g_source;
 std::string g_modal;
+std::wstring g_press;  // the button to press instead of starting
 bool g_started = false;
 bool g_running = false;
 bool g_opening = false;
@@ -119,6 +123,17 @@ bool Step() {
             return false;
         }
         list.AppendRows(std::move(added.rows), {settings.sessions.at(settings.sessiontype)});
+        if (!g_press.empty()) {
+            kit::SWindow* button = main->FindChildByName(g_press.c_str());
+            if (button == nullptr) {
+                std::fputs("program_job_driver: no such button\n", stderr);
+                return false;
+            }
+            button->FireCommand();
+            std::puts("pressed");
+            std::fflush(stdout);
+            return false;
+        }
         g_started = main->StartAll();
         if (!g_started) {
             std::fputs("program_job_driver: the job did not start\n", stderr);
@@ -149,12 +164,18 @@ int main(int argc, char** argv) {
         g_modal = argv[2];
         next = 3;
     }
-    if (argc - next > 1 || (argc == next && g_modal.empty())) {
-        std::fputs("usage: program_job_driver [--open picker|dialog|question|menu] [SOURCE]\n",
-                   stderr);
+    if (next < argc) g_source = argv[next++];
+    if (next + 1 < argc && std::string(argv[next]) == "--press" && !g_source.empty()) {
+        g_press = platform::Utf8ToWide(argv[next + 1]);
+        next += 2;
+    }
+    if (next != argc || (g_source.empty() && g_modal.empty())) {
+        std::fputs(
+            "usage: program_job_driver [--open picker|dialog|question|menu] "
+            "[SOURCE [--press BUTTON]]\n",
+            stderr);
         return 2;
     }
-    if (next < argc) g_source = argv[next];
     // The program's companion libraries live beside the real executable.
     CBLLUserMgr::SetLibraryPath(FH_ORVAN_LIBRARY);
     qAddPreRoutine(&Arm);

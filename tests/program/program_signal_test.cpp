@@ -6,7 +6,8 @@
 // copy holds stays. A second signal during the shut-down changes nothing, a
 // signal ignored at start stays ignored, and a share that stopped
 // answering (a folder given at the start, or the stored output folder, on
-// it) holds neither the window, the single-instance lock nor the end.
+// it, or asked by a press of "Compress All" or the output folder's button)
+// holds neither the window, the single-instance lock nor the end.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -342,6 +343,65 @@ TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNor
         ASSERT_TRUE(status.has_value()) << "the program did not end once the share answered";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM) << ReadAll(errors);
+    }
+}
+
+// The stored output folder on a share that stopped answering after the
+// start: "Compress All" or the output folder's button asks it off the
+// window's thread, so the press returns at once, and told to end, the
+// window writes its settings and gives up the lock and socket as at any
+// other time; its main thread ends while the share still holds the
+// question.
+TEST(ProgramShareTest, APressThatAsksASilentShareHoldsNeitherTheWindowNorTheEnd) {
+    const fhtest::TempDir sources;
+    const fs::path source = sources.path() / "clip.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:"
+                           "duration=2 -c:v mpeg4 '" +
+                           source.string() + "'")
+                              .c_str()),
+              0);
+    for (const char* button : {"btn_video_start", "btn_video_outputdir"}) {
+        SCOPED_TRACE(button);
+        ProgramHome home;
+        const fs::path mountPoint = home.Dir() / "share";
+        fs::create_directories(mountPoint);
+        const fs::path output = mountPoint / "out";
+        std::ofstream(home.SettingsDir() / "config.ini")
+            << "[PUBLIC]\noutput=" << output.string() << "\nsessiontype=7\n";
+        std::optional<fhtest::ChildProcess> program;
+        // Made after the program, so it goes first and lets it go.
+        fhtest::SilentShare share(mountPoint);
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        const fs::path said = home.Dir() / "said";
+        program.emplace(
+            std::vector<std::string>{FH_JOB_DRIVER_PATH, source.string(), "--press", button},
+            fhtest::ChildProcess::Options{.env = home.Env(), .outputFile = said.string()});
+        ASSERT_TRUE(program->Started());
+        EXPECT_TRUE(fhtest::PollUntil(
+            [&] { return ReadAll(said).find("pressed") != std::string::npos; }, 60s))
+            << "the press did not return: " << ReadAll(said);
+        ASSERT_TRUE(share.WaitForHeldRequest(60s)) << "the program never reached the share";
+        program->Signal(SIGTERM);
+
+        const fs::path lock = home.Dir() / "run" / "FHVideoCompressor.lock";
+        const fs::path socket = home.Dir() / "run" / "FHVideoCompressor.sock";
+        EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); },
+                                      fhtest::Scaled(1s)))
+            << "the single-instance lock or socket is still held";
+        const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
+        EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
+                  std::string::npos)
+            << "the settings were not written: " << settings;
+        EXPECT_NE(settings.find("output=" + output.string() + "\n"), std::string::npos) << settings;
+        EXPECT_TRUE(
+            fhtest::PollUntil([&] { return MainThreadEnded(program->Pid()); }, fhtest::Scaled(10s)))
+            << "the window's thread waits for the share";
+
+        share.Release();
+        const std::optional<int> status = program->WaitStatus(60s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end once the share answered";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
     }
 }
 

@@ -277,18 +277,66 @@ TEST_F(SingleInstanceRaise, SecondCopyHandsItsFilesToTheRunningWindow) {
     for (int i = 0; i < 60; ++i) {
         handed.push_back(L"/videos/" + std::wstring(200, L'\u00E9') + std::to_wstring(i) + L".mp4");
     }
-    {
+    // The later copy in a thread of its own: its answer waits for this one.
+    std::atomic<bool> answered{false};
+    std::atomic<bool> firstCopy{true};
+    std::thread later([&] {
         ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
         second.SetTimeout(3000);
         second.SetFilesToHandOver(handed);
-        EXPECT_FALSE(second.Check());
-    }
-    EXPECT_TRUE(kittest::RunUntil([&] { return received.size() >= handed.size(); }));
+        firstCopy = second.Check();
+        answered = true;
+    });
+    EXPECT_TRUE(kittest::RunUntil([&] { return answered && received.size() >= handed.size(); }));
+    later.join();
+    EXPECT_FALSE(firstCopy);
     EXPECT_EQ(received, handed);
     EXPECT_TRUE(onUiThread);
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "files") << "the files come before the raise";
     EXPECT_EQ(order.back(), "raise");
+    first.Close();
+    platform::DestroyWindow(mainWnd);
+}
+
+// Files are said taken only once the UI thread has taken them: a UI thread
+// held elsewhere (a share that stopped answering) takes none in time, the
+// later copy hears "not raised", and the files never arrive later on.
+TEST_F(SingleInstanceRaise, FilesAreSaidTakenOnlyOnceTheUiThreadTookThem) {
+    const HWND mainWnd = platform::CreateWindowHandle(
+        [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });
+    std::vector<std::wstring> received;
+    ShareCode::CSingleExe first(kMutex, L"MainCls", L"Title");
+    SSingleInstanceRaise raise(first, mainWnd, [](HWND) {});
+    raise.SetFilesFn([&](std::vector<std::wstring> files) {
+        received.insert(received.end(), files.begin(), files.end());
+    });
+    ASSERT_TRUE(first.Check());
+    for (const bool uiThreadRuns : {false, true}) {
+        SCOPED_TRACE(uiThreadRuns ? "the UI thread runs" : "the UI thread is held");
+        received.clear();
+        std::atomic<bool> answered{false};
+        bool taken = false;
+        ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+        second.SetTimeout(3000);
+        second.SetFilesToHandOver({L"/v/a.mp4"});
+        std::thread later([&] {
+            taken = second.ActivateFirstInstance();
+            answered = true;
+        });
+        // Held: this thread does nothing until the later copy has its answer.
+        if (uiThreadRuns) {
+            EXPECT_TRUE(kittest::RunUntil([&] { return answered.load(); }, 5000));
+        }
+        later.join();
+        EXPECT_EQ(taken, uiThreadRuns);
+        EXPECT_EQ(second.LastReply(), uiThreadRuns ? ShareCode::CSingleExe::Reply::Raised
+                                                   : ShareCode::CSingleExe::Reply::NotRaised);
+        kittest::RunUntil([] { return false; }, 100);
+        EXPECT_EQ(received, uiThreadRuns ? std::vector<std::wstring>{L"/v/a.mp4"}
+                                         : std::vector<std::wstring>{})
+            << "files reported as not taken arrived after all";
+    }
     first.Close();
     platform::DestroyWindow(mainWnd);
 }

@@ -164,6 +164,8 @@ protected:
         kittest::RunUntil([&] { return script.Finished() || script.TimedOut(); }, 60000);
         EXPECT_FALSE(script.TimedOut());
         ProcessPending();
+        // The result folder is asked off the window's thread before it opens.
+        WaitForPathAnswers(main);
         if (!answered) return std::nullopt;
         return seen;
     }
@@ -412,7 +414,7 @@ TEST_F(MainBatchTest, EveryBatchReportsOnlyItsOwnRows) {
 
             const std::optional<ReportSeen> seen =
                 ReportAfter(*main, batch.allSuccess ? L"btn_tooutdir" : L"btn_ok",
-                            [&] { ClickNamed(*main, L"btn_video_start"); });
+                            [&] { ClickNamed(*main, L"btn_video_start", false); });
             ASSERT_TRUE(seen.has_value()) << "the batch ended without its report";
             EXPECT_EQ(seen->allSuccess, batch.allSuccess);
             if (!batch.allSuccess) {

@@ -173,6 +173,8 @@ TEST_F(MainKeyboardTest, TheListsKeysWorkItsCurrentRow) {
     row->SetText(ItemFileList::OutputPath, platform::Utf8ToWide(home.File("out/c.mp4")));
     row->SetState(ItemFileList::ROW_DONE);
     KeyClick(h, Qt::Key_O);
+    // Its folder is asked off the window's thread first.
+    WaitForPathAnswers(*main);
     ASSERT_EQ(shell.calls.size(), calls + 1);
     EXPECT_EQ(shell.calls.back().kind, SRecordingShell::Call::Kind::Reveal);
     EXPECT_EQ(shell.calls.back().target, platform::Utf8ToWide(home.File("out/c.mp4")));
@@ -294,6 +296,8 @@ TEST_F(MainKeyboardTest, AWholeSessionNeedsNoPointer) {
     ItemFileList* first = main->List()->Row(0);
     backend->Hold(true);
     KeyClick(h, Qt::Key_Space);
+    // The output folder is asked off the window's thread first.
+    WaitForPathAnswers(*main);
     ASSERT_TRUE(backend->WaitForStarts(1));
     EXPECT_TRUE(first->State() & ItemFileList::ROW_RUNNING);
     KeyClick(h, Qt::Key_Space);
@@ -307,6 +311,7 @@ TEST_F(MainKeyboardTest, AWholeSessionNeedsNoPointer) {
     backend->Hold(true);
     ASSERT_TRUE(TabTo(*main, L"btn_video_start"));
     KeyClick(h, Qt::Key_Space);
+    WaitForPathAnswers(*main);
     ASSERT_TRUE(backend->WaitForStarts(2));
     EXPECT_EQ(start->GetID(), kIdCancelAll);
     KeyClick(h, Qt::Key_Space);
@@ -317,6 +322,7 @@ TEST_F(MainKeyboardTest, AWholeSessionNeedsNoPointer) {
     const size_t calls = shell.calls.size();
     ASSERT_TRUE(TabTo(*main, L"btn_video_outputdir"));
     KeyClick(h, Qt::Key_Space);
+    WaitForPathAnswers(*main);
     ASSERT_EQ(shell.calls.size(), calls + 1);
     EXPECT_EQ(shell.calls.back().kind, SRecordingShell::Call::Kind::Folder);
 

@@ -158,6 +158,8 @@ TEST_F(MainListTest, WhileARowRunsTheListIsKept) {
     AddRows(*main, {"a.mp4", "b.mp4"});
     backend->Hold(true);
     ClickRowButton(*main, 1, L"btn_videostatus");
+    // The output folder is asked off the window's thread first.
+    WaitForPathAnswers(*main);
     ASSERT_TRUE(backend->WaitForStarts(1));
     EXPECT_TRUE(main->IsCompressing());
     EXPECT_TRUE(main->FindChildByName(L"win_allprogress")->IsVisible(TRUE));

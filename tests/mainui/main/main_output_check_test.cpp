@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/utf.h"
+#include "platform/xdg_dirs.h"
 #include "tests/mainui/main/main_window_fixture.h"
 #include "tests/support/silent_share.h"
 #include "uiext/combo/scombobox_ex.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
+#include "uiext/tip/dlg_tip_china.h"
 
 namespace mainuitest {
 namespace {
@@ -26,8 +28,9 @@ using namespace std::chrono_literals;
 class MainOutputCheckTest : public MainWindowFixture {
 protected:
     // Runs `first`, then the loop until a tip opens by itself; its lines,
-    // answered with OK.
-    std::vector<std::wstring> WaitForTip(int limitMs, const std::function<void()>& first = {}) {
+    // answered with OK. `seenAt`: when it was seen.
+    std::vector<std::wstring> WaitForTip(int limitMs, const std::function<void()>& first = {},
+                                         std::chrono::steady_clock::time_point* seenAt = nullptr) {
         std::vector<std::wstring> lines;
         bool seen = false;
         const ModalOutcome outcome = RunModal(
@@ -41,6 +44,7 @@ protected:
                 SHostWnd* tip = SHostWnd::FromHwnd(dialog);
                 if (!tip) return;
                 seen = true;
+                if (seenAt) *seenAt = std::chrono::steady_clock::now();
                 SWindow* box = tip->FindChildByName(L"wnd_tip");
                 for (SWindow* line = box ? box->GetFirstChild() : nullptr; line;
                      line = line->GetNextSibling()) {
@@ -122,6 +126,118 @@ TEST_F(MainOutputCheckTest, AnOutputFolderThatAnswersAnErrorIsToldAndKept) {
     auto* combo = static_cast<SComboBoxEx*>(InPage(*main, L"cbx_outdir"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->GetToolTipText(), stored);
+}
+
+// The notice comes only once the folder has had its time, and never over a
+// dialog the user has open: it waits until that has gone.
+TEST_F(MainOutputCheckTest, TheNoticeWaitsItsTimeAndForAnOpenDialogToGo) {
+    const std::filesystem::path mountPoint = home.path() / "share";
+    std::filesystem::create_directories(mountPoint);
+    const std::wstring stored = platform::Utf8ToWide((mountPoint / "out").string());
+    const std::vector<std::wstring> notice{L"The output folder does not answer:", stored,
+                                           L"It is checked again when compression starts."};
+    // Qt's timers may end up to 5 % early.
+    const auto answerTime = std::chrono::milliseconds(kOutputAnswerMs * 9 / 10);
+    for (const bool dialogOpen : {false, true}) {
+        SCOPED_TRACE(dialogOpen ? "a dialog open past the time" : "no dialog");
+        std::ofstream(std::filesystem::path(ConfigPath()))
+            << "[PUBLIC]\noutput=" << platform::WideToUtf8(stored) << "\n";
+        std::unique_ptr<TestMainDlg> main;
+        fhtest::SilentShare share(mountPoint);
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        const auto opened = std::chrono::steady_clock::now();
+        {
+            // A notice told at once would open (and wait) inside the opening.
+            const ModalWatchdog early(4 * static_cast<int>(kOutputAnswerMs));
+            main = OpenMain();
+        }
+        if (dialogOpen) {
+            // The user's own dialog, open from before the notice's time to
+            // well after it: nothing opens over it meanwhile.
+            SDlgTipChina mine(L"mine", L"OK", L"");
+            mine.AddLine(L"the user's");
+            const ModalOutcome outcome = RunModal(
+                [&] { return static_cast<int>(mine.DoModal(main->GetHwnd())); },
+                [&] {
+                    const HWND mineWnd = CMgrDlgRecall::Instance().GetOwnerWindow();
+                    EXPECT_FALSE(ProcessUntil(
+                        [&] {
+                            return std::chrono::steady_clock::now() - opened > 2 * answerTime &&
+                                   CMgrDlgRecall::Instance().GetOwnerWindow() != mineWnd;
+                        },
+                        4 * static_cast<int>(kOutputAnswerMs)))
+                        << "the notice opened over the user's dialog";
+                    EXPECT_GT(std::chrono::steady_clock::now() - opened, 2 * answerTime);
+                    mine.EndDialog(IDOK);
+                },
+                8 * static_cast<int>(kOutputAnswerMs));
+            EXPECT_FALSE(outcome.timedOut);
+        }
+        std::chrono::steady_clock::time_point seenAt;
+        EXPECT_EQ(WaitForTip(4 * static_cast<int>(kOutputAnswerMs), {}, &seenAt), notice);
+        EXPECT_GE(seenAt - opened, answerTime) << "told before the folder had its time";
+        share.Release();
+        EXPECT_TRUE(ProcessUntil([] { return OutputFolderCheck::Running() == 0; }, 10000));
+    }
+}
+
+// A picker's start folder on a share that stopped answering: asked off the
+// window's thread, and, no answer in time, the picker opens in the home
+// folder instead, the window going on meanwhile. A folder that answers is
+// where the picker starts.
+TEST_F(MainOutputCheckTest, APickersStartFolderOnASilentShareHoldsNothing) {
+    const std::filesystem::path mountPoint = home.path() / "share";
+    const std::filesystem::path answering = home.path() / "answering";
+    std::filesystem::create_directories(mountPoint);
+    std::filesystem::create_directories(answering);
+    const std::wstring silent = platform::Utf8ToWide((mountPoint / "out").string());
+    const std::wstring homeFolder = platform::Utf8ToWide(platform::HomeDir());
+    struct Case {
+        const char* name;
+        const wchar_t* picker;  // "cbx_outdir" (Customize), or a button
+        bool onShare;
+    };
+    for (const Case& c : {Case{"Customize, silent", L"cbx_outdir", true},
+                          Case{"Customize, answering", L"cbx_outdir", false},
+                          Case{"Add Files, silent", L"btn_addFile", true},
+                          Case{"Add Folder, silent", L"btn_addFolder", true}}) {
+        SCOPED_TRACE(c.name);
+        // The start's own check answers; the folder is on the share later.
+        std::ofstream(std::filesystem::path(ConfigPath()))
+            << "[PUBLIC]\noutput=" << answering.string() << "\n";
+        std::unique_ptr<TestMainDlg> main;
+        fhtest::SilentShare share(mountPoint);
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        main = OpenMain();
+        ASSERT_TRUE(ProcessUntil([] { return OutputFolderCheck::Running() == 0; }, 10000));
+        const std::wstring folder = c.onShare ? silent : answering.wstring();
+        if (std::wstring(c.picker) == L"cbx_outdir") {
+            main->Settings().output = folder;
+        } else {
+            main->Settings().openfile = folder;
+        }
+        const size_t calls = pickers.calls.size();
+        const auto pressed = std::chrono::steady_clock::now();
+        if (std::wstring(c.picker) == L"cbx_outdir") {
+            PickComboItem(*main, L"cbx_outdir", 2, false);
+        } else {
+            ClickNamed(*main, c.picker, false);
+        }
+        if (c.onShare) {
+            ASSERT_TRUE(share.WaitForHeldRequest(60s)) << "the folder was never asked";
+            EXPECT_TRUE(main->AsksAPath());
+        }
+        ASSERT_TRUE(ProcessUntil([&] { return pickers.calls.size() > calls; },
+                                 3 * static_cast<int>(kOutputAnswerMs)))
+            << "no picker opened";
+        EXPECT_EQ(pickers.calls.back().startFolder, c.onShare ? homeFolder : folder);
+        if (c.onShare) {
+            // Not before its time (Qt's timers may end up to 5 % early).
+            EXPECT_GE(std::chrono::steady_clock::now() - pressed,
+                      std::chrono::milliseconds(kOutputAnswerMs * 9 / 10));
+        }
+        EXPECT_FALSE(main->AsksAPath());
+    }
 }
 
 }  // namespace

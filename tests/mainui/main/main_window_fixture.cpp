@@ -110,11 +110,16 @@ SWindow* MainWindowFixture::InPage(CMainDlg& main, const wchar_t* name) {
     return found ? found : main.FindChildByName(name);
 }
 
-void MainWindowFixture::ClickNamed(CMainDlg& main, const wchar_t* name) {
+void MainWindowFixture::ClickNamed(CMainDlg& main, const wchar_t* name, bool waitForPaths) {
     SWindow* window = InPage(main, name);
     ASSERT_NE(window, nullptr) << "no window named " << std::string(name, name + wcslen(name));
     Click(main.GetHwnd(), CentreOf(window));
     ProcessPending();
+    if (waitForPaths) WaitForPathAnswers(main);
+}
+
+void MainWindowFixture::WaitForPathAnswers(CMainDlg& main) {
+    EXPECT_TRUE(ProcessUntil([&] { return !main.AsksAPath(); }, 10000));
 }
 
 std::wstring FocusedName(SHostWnd& host) {
@@ -177,10 +182,12 @@ std::optional<TipSeen> MainWindowFixture::AnswerTipWith(
 }
 
 void MainWindowFixture::WaitForIntake(TestMainDlg& main) {
-    EXPECT_TRUE(ProcessUntil([&] { return !main.IsTakingFiles(); }, 10000));
+    // A picker's start folder is asked first.
+    EXPECT_TRUE(ProcessUntil([&] { return !main.AsksAPath() && !main.IsTakingFiles(); }, 10000));
 }
 
-void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int index) {
+void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int index,
+                                      bool waitForPaths) {
     auto* combo = static_cast<SComboBoxEx*>(InPage(main, name));
     ASSERT_NE(combo, nullptr);
     bool opened = false;
@@ -200,6 +207,7 @@ void MainWindowFixture::PickComboItem(CMainDlg& main, const wchar_t* name, int i
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(opened) << "the drop-down did not open";
     ProcessPending();
+    if (waitForPaths) WaitForPathAnswers(main);
 }
 
 void MainWindowFixture::AddMedium(const std::string& path, bool gif) {

@@ -88,8 +88,12 @@ protected:
 
     kit::CPoint CentreOf(const kit::SWindow* window) const;
     // A click on the named window of the current settings page (or the
-    // whole window when the page has none).
-    void ClickNamed(CMainDlg& main, const wchar_t* name);
+    // whole window when the page has none); then, with `waitForPaths`, the
+    // loop runs until the window has the answer to a question about a path
+    // the click asked (WaitForPathAnswers).
+    void ClickNamed(CMainDlg& main, const wchar_t* name, bool waitForPaths = true);
+    // Runs the event loop until no question about a path is out.
+    void WaitForPathAnswers(CMainDlg& main);
     kit::SWindow* InPage(CMainDlg& main, const wchar_t* name);
 
     // Runs `act`; answers a tip dialog it opens with "btn_ok" (yes) or
@@ -104,8 +108,9 @@ protected:
     // Runs the event loop until the files on their way in (walks, add runs,
     // files from outside) have come in or been turned away.
     void WaitForIntake(TestMainDlg& main);
-    // Picks item `index` of the page's combo through its drop-down.
-    void PickComboItem(CMainDlg& main, const wchar_t* name, int index);
+    // Picks item `index` of the page's combo through its drop-down (and
+    // waits as ClickNamed does).
+    void PickComboItem(CMainDlg& main, const wchar_t* name, int index, bool waitForPaths = true);
 
     // Writes a small file at `path` that the file list reads as a usable
     // 10 s video (640 x 360, 2000 kbit/s, 128 kbit/s sound) or GIF.
