@@ -623,7 +623,9 @@ TEST_F(BatchControlTest, AClipUnderASecondAsksForItsOwnSmallOutput) {
         disks.otherFree = c.free;
         for (const bool single : {true, false}) {
             SCOPED_TRACE(single ? "the row's button" : "start all");
-            const BatchRow row = AddClip("c" + std::to_string(++n) + ".mp4", c.seconds, 1000);
+            // A named number: "c" + to_string(n) makes GCC 12 warn falsely at -O3.
+            const std::string number = std::to_string(++n);
+            const BatchRow row = AddClip("c" + number + ".mp4", c.seconds, 1000);
             if (single) {
                 EXPECT_EQ(batch->StartOrStop(row), c.room);
             } else {
@@ -664,7 +666,8 @@ TEST_F(BatchControlTest, TheCommonFolderAndTheRowsAgreeOnOneDisk) {
         host.settings.needsourcedir = true;
         std::vector<BatchRow> list;
         for (const double seconds : c.seconds) {
-            list.push_back(AddClip("d" + std::to_string(++n) + ".mp4", seconds, 320));
+            const std::string number = std::to_string(++n);
+            list.push_back(AddClip("d" + number + ".mp4", seconds, 320));
         }
         tipsShown.clear();
         ASSERT_TRUE(batch->StartAll(list));
