@@ -376,6 +376,8 @@ void UserJourney::AddCompress(StepRunner& runner) {
         },
         StepRunner::kUnbounded);
     runner.Add("opened", Where::MainWindow, [this](Waited) {
+        // The report's button asks for the folder off the window's thread.
+        if (m_main.AsksAPath()) return StepResult::Wait();
         for (size_t i = m_shellCallsBefore; i < m_shell.calls.size(); ++i) {
             if (m_shell.calls[i].kind == kit::SRecordingShell::Call::Kind::Folder) {
                 m_report.openedFolder = m_shell.calls[i].target;
