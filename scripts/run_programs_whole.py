@@ -59,13 +59,25 @@ def programs(tests):
     return found
 
 
+def busy_factor():
+    """How many runnable tasks each core has now (at least 1, at most 10),
+    times FH_TEST_TIME_SCALE when a person set it: a program's time limit is
+    a guard against a hang, not a measure of speed."""
+    cores = len(os.sched_getaffinity(0)) or 1
+    factor = min(10.0, max(1.0, os.getloadavg()[0] / cores))
+    manual = os.environ.get("FH_TEST_TIME_SCALE", "")
+    if manual.isdigit() and 1 <= int(manual) <= 100:
+        factor *= int(manual)
+    return factor
+
+
 def run(program, entry):
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     env.update(entry["env"])
     try:
         done = subprocess.run([program], cwd=entry["cwd"], env=env, capture_output=True,
-                              text=True, errors="replace", timeout=1200)
+                              text=True, errors="replace", timeout=1200 * busy_factor())
     except subprocess.TimeoutExpired:
         return program, "timed out", ""
     if done.returncode == 0:

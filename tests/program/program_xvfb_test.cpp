@@ -216,7 +216,7 @@ bool PollForText(const std::function<std::string()>& read, const std::string& li
             seen = read();
             return seen.find(line) != std::string::npos;
         },
-        std::chrono::seconds(30));
+        fhtest::Scaled(std::chrono::seconds(30)));
 }
 
 // "pid: command line" of each process, for messages.
@@ -315,7 +315,7 @@ protected:
         for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
             if ((question = fhtest::FindWindow(display, "Tips")) != 0)
                 SendKey(display, question, XK_Return);
-            exitCode = program.WaitExit(std::chrono::seconds(5));
+            exitCode = program.WaitExit(fhtest::Scaled(std::chrono::seconds(5)));
         }
         return exitCode;
     }
@@ -372,9 +372,9 @@ TEST_F(ProgramOnX11, ClosesAfterTheExitQuestionWithItsSettingsWritten) {
     XSync(display, False);
     ASSERT_TRUE(IsAbove(display, cover, main));
     fhtest::ChildProcess second({FH_PROGRAM_PATH}, {.env = env});
-    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
-    EXPECT_TRUE(
-        fhtest::PollUntil([&] { return IsAbove(display, main, cover); }, std::chrono::seconds(10)))
+    EXPECT_EQ(second.WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0);
+    EXPECT_TRUE(fhtest::PollUntil([&] { return IsAbove(display, main, cover); },
+                                  fhtest::Scaled(std::chrono::seconds(10))))
         << "the first window was not raised";
     XDestroyWindow(display, cover);
     XSync(display, False);
@@ -408,7 +408,7 @@ TEST_F(ProgramOnX11, FilesOnTheCommandLineAreAddedAndASecondStartHandsItsFilesOv
     std::filesystem::current_path(home.File("elsewhere"));
     fhtest::ChildProcess second({FH_PROGRAM_PATH, "second.txt"}, {.env = env});
     std::filesystem::current_path(previous);
-    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(second.WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0);
     EXPECT_NE(WaitForWindow("Tips", std::chrono::seconds(30)), 0u)
         << "the second start's file did not reach the running window\n"
         << ReadFile(log);
@@ -431,7 +431,7 @@ public:
                 seen = ReadFile(m_path);
                 return RowsSorted(seen) == RowsSorted(expected);
             },
-            std::chrono::seconds(60));
+            fhtest::Scaled(std::chrono::seconds(60)));
     }
     // Whether the text stays `expected` (rows in any order) for 2 s.
     bool Stays(const std::string& expected) const {
@@ -462,7 +462,7 @@ std::optional<int> HandOver(const std::vector<std::string>& env,
     std::vector<std::string> args{FH_PROGRAM_PATH};
     args.insert(args.end(), files.begin(), files.end());
     fhtest::ChildProcess second(args, {.env = env});
-    return second.WaitExit(std::chrono::seconds(30));
+    return second.WaitExit(fhtest::Scaled(std::chrono::seconds(30)));
 }
 
 // "Open With" after a GIF session (the page is remembered): the videos on
@@ -510,7 +510,7 @@ TEST_F(ProgramOnX11, FilesFromOutsidePickThePageOfTheirKind) {
                 SendKey(display, question, XK_Return);
             return ReadFile(state.Path()).rfind("page 2\n", 0) == 0;
         },
-        std::chrono::seconds(30)))
+        fhtest::Scaled(std::chrono::seconds(30))))
         << ReadFile(state.Path());
     EXPECT_TRUE(state.Reaches("page 2\nrow " + home.File("c.gif") + "\n", seen)) << seen;
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
@@ -551,8 +551,8 @@ TEST_F(ProgramOnX11, EveryHandOverLandsAndLeavesOpenDialogsOpen) {
     fhtest::ChildProcess first({FH_PROGRAM_PATH, clips[0]}, {.env = env});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the gap the user left
     fhtest::ChildProcess second({FH_PROGRAM_PATH, clips[1]}, {.env = env});
-    EXPECT_EQ(first.WaitExit(std::chrono::seconds(30)), 0);
-    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(first.WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0);
+    EXPECT_EQ(second.WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0);
     EXPECT_TRUE(state.Reaches(rows(2), seen)) << seen << ReadFile(log);
 
     EXPECT_EQ(HandOver(env, {home.File("broken.mp4")}), 0);
@@ -577,7 +577,8 @@ TEST_F(ProgramOnX11, EveryHandOverLandsAndLeavesOpenDialogsOpen) {
         copies.push_back(std::make_unique<fhtest::ChildProcess>(
             std::vector<std::string>{FH_PROGRAM_PATH, clips[i]},
             fhtest::ChildProcess::Options{.env = env}));
-    for (const auto& copy : copies) EXPECT_EQ(copy->WaitExit(std::chrono::seconds(30)), 0);
+    for (const auto& copy : copies)
+        EXPECT_EQ(copy->WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0);
     EXPECT_TRUE(state.Reaches(rows(clips.size()), seen)) << seen << ReadFile(log);
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
 }
@@ -593,7 +594,7 @@ TEST_F(ProgramOnX11, AHandOverNobodyTakesEndsWithAnError) {
     const std::string errors = home.File("errors");
     fhtest::ChildProcess second({FH_PROGRAM_PATH, home.File("a.mp4")},
                                 {.env = env, .errorFile = errors});
-    const std::optional<int> exitCode = second.WaitExit(std::chrono::seconds(30));
+    const std::optional<int> exitCode = second.WaitExit(fhtest::Scaled(std::chrono::seconds(30)));
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_NE(*exitCode, 0);
     const std::string said = ReadFile(errors);
@@ -628,7 +629,7 @@ TEST_F(ProgramOnX11, ALaterCopyHandsItsFilesOverOnce) {
     const std::string errors = home.File("errors");
     fhtest::ChildProcess second({FH_PROGRAM_PATH, home.File("a.mp4")},
                                 {.env = env, .errorFile = errors});
-    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0) << ReadFile(errors);
+    EXPECT_EQ(second.WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0) << ReadFile(errors);
     const std::lock_guard<std::mutex> hold(mutex);
     ASSERT_EQ(requests.size(), 1u) << ReadFile(errors);
     EXPECT_EQ(requests[0], "open " + home.File("a.mp4"));
@@ -689,7 +690,7 @@ TEST_F(ProgramOnX11, ASecondStartWhileTheFirstIsStartingHandsItsFileOver) {
         },
         fhtest::Scaled(std::chrono::seconds(30))));
 
-    EXPECT_EQ(second.WaitExit(std::chrono::seconds(30)), 0) << ReadFile(errors);
+    EXPECT_EQ(second.WaitExit(fhtest::Scaled(std::chrono::seconds(30))), 0) << ReadFile(errors);
     std::string seen;
     EXPECT_TRUE(state.Reaches("page 1\nrow " + clip + "\n", seen)) << seen << ReadFile(log);
     const Window main = WaitForWindow("Fernhollow Video Compressor", std::chrono::seconds(30));
@@ -716,7 +717,7 @@ TEST_F(ProgramOnX11, APathTooLongToHandOverIsToldInOneShortLine) {
     const std::string errors = home.File("errors");
     fhtest::ChildProcess second({FH_PROGRAM_PATH, tooLong, clip},
                                 {.env = env, .errorFile = errors});
-    const std::optional<int> exitCode = second.WaitExit(std::chrono::seconds(30));
+    const std::optional<int> exitCode = second.WaitExit(fhtest::Scaled(std::chrono::seconds(30)));
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_NE(*exitCode, 0);
     const std::string told = ReadFile(errors);
@@ -783,7 +784,7 @@ TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize)
         const std::vector<std::string> iconSizes = {"16x16", "24x24",   "32x32",  "48x48",
                                                     "64x64", "128x128", "256x256"};
         EXPECT_TRUE(fhtest::PollUntil([&] { return IconSizes(display, main) == iconSizes; },
-                                      std::chrono::seconds(10)))
+                                      fhtest::Scaled(std::chrono::seconds(10))))
             << ::testing::PrintToString(IconSizes(display, main));
 
         // Placed and sized once the window system has it.
@@ -793,7 +794,7 @@ TEST_F(ProgramOnX11, MainWindowIsANormalWindowInsideTheScreenWithItsMinimumSize)
                 place = PlaceOf(display, main);
                 return place.width >= c.minWidth && place.height >= c.minHeight;
             },
-            std::chrono::seconds(10)));
+            fhtest::Scaled(std::chrono::seconds(10))));
         EXPECT_GE(place.x, 0);
         EXPECT_GE(place.y, 0);
         EXPECT_LE(place.x + place.width, c.screenWidth);
@@ -841,7 +842,7 @@ unsigned long SettledPixel(Display* display, int x, int y) {
             last = now;
             return Clock::now() - since >= std::chrono::milliseconds(600);
         },
-        std::chrono::seconds(10));
+        fhtest::Scaled(std::chrono::seconds(10)));
     return last;
 }
 
@@ -889,7 +890,7 @@ std::vector<unsigned long> DrawnPicture(Display* display, Window window) {
             last = std::move(now);
             return still;
         },
-        std::chrono::seconds(30));
+        fhtest::Scaled(std::chrono::seconds(30)));
     return drawn ? last : std::vector<unsigned long>{};
 }
 
@@ -909,7 +910,7 @@ void SettleMainWindow(Display* display, Window main, MainOnScreen* shown) {
             shown->place = PlaceOf(display, main);
             return shown->place.width > 600;
         },
-        std::chrono::seconds(10)));
+        fhtest::Scaled(std::chrono::seconds(10))));
     const WindowPlace& place = shown->place;
     shown->probeX = place.x + 40;
     shown->probeY = place.y + place.height - 40;
@@ -923,7 +924,7 @@ void SettleMainWindow(Display* display, Window main, MainOnScreen* shown) {
             return !NearBlack(own) &&
                    fhtest::ScreenPixel(display, shown->probeX, shown->probeY) == own;
         },
-        std::chrono::seconds(30)))
+        fhtest::Scaled(std::chrono::seconds(30))))
         << "the main window is not on the screen as it drew itself";
     shown->pixel = SettledPixel(display, shown->probeX, shown->probeY);
     ASSERT_FALSE(NearBlack(shown->pixel)) << std::hex << shown->pixel;
@@ -961,7 +962,7 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         ASSERT_FALSE(DrawnPicture(display, question).empty()) << "the dialog was not drawn";
         EXPECT_TRUE(fhtest::PollUntil(
             [&] { return fhtest::ScreenPixel(display, probeX, probeY) != before; },
-            std::chrono::seconds(30)))
+            fhtest::Scaled(std::chrono::seconds(30))))
             << "no mask over the main window";
         const unsigned long masked = SettledPixel(display, probeX, probeY);
         EXPECT_TRUE(Near(masked, Dimmed(before), 12))
@@ -986,7 +987,7 @@ TEST_F(ProgramOnX11, DialogDimsItsOwnerAndShowsNoBlackFrameWithOrWithoutAComposi
         std::optional<int> exitCode;
         for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
             if (fhtest::FindWindow(display, "Tips") != 0) SendKey(display, question, XK_Return);
-            exitCode = program.WaitExit(std::chrono::seconds(5));
+            exitCode = program.WaitExit(fhtest::Scaled(std::chrono::seconds(5)));
         }
         EXPECT_EQ(exitCode, 0);
     }
@@ -1021,7 +1022,7 @@ std::vector<size_t> TabUntilRing(Display* display, Window window,
                 },
                 std::chrono::seconds(2));
         },
-        std::chrono::seconds(15));
+        fhtest::Scaled(std::chrono::seconds(15)));
     if (!shown) return {};
     const size_t blue = static_cast<size_t>(std::count_if(
         ring.begin(), ring.end(), [&](size_t i) { return Near(after[i], kBlue, 60); }));
@@ -1052,7 +1053,7 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
             place = PlaceOf(display, question);
             return place.width > 100 && place.height > 100;
         },
-        std::chrono::seconds(10)));
+        fhtest::Scaled(std::chrono::seconds(10))));
     // The OK button is in the program's blue, as the ring is; only new
     // pixels count for the ring.
     const std::vector<unsigned long> before = DrawnPicture(display, question);
@@ -1071,13 +1072,13 @@ TEST_F(ProgramOnX11, DialogTakesTabAndEscOnADesktopWithoutACompositor) {
             second = WindowPicture(display, question);
             return !second.empty() && second != first;
         },
-        std::chrono::seconds(10)))
+        fhtest::Scaled(std::chrono::seconds(10))))
         << "the second Tab did not move the focus";
     EXPECT_NE(Changed(before, second), ring);
 
     SendKey(display, question, XK_Escape);
     EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
-                                  std::chrono::seconds(15)))
+                                  fhtest::Scaled(std::chrono::seconds(15))))
         << "Esc did not close the dialog";
     EXPECT_FALSE(program.WaitExit(std::chrono::milliseconds(500)).has_value())
         << "Esc on the exit question ended the program";
@@ -1145,14 +1146,14 @@ TEST_F(ProgramOnX11, AClickOnTheMaskLeavesTheKeyboardInTheDialog) {
         const Window top = FocusedTopLevel(display);
         return top != 0 && IsInside(display, question, top);
     };
-    ASSERT_TRUE(fhtest::PollUntil(dialogHasFocus, std::chrono::seconds(15)))
+    ASSERT_TRUE(fhtest::PollUntil(dialogHasFocus, fhtest::Scaled(std::chrono::seconds(15))))
         << "the dialog never had the keyboard";
 
     // What the window manager does with a click on the veil: the focus goes
     // to it (done once the server has answered).
     XSetInputFocus(display, mask, RevertToParent, CurrentTime);
     XSync(display, False);
-    EXPECT_TRUE(fhtest::PollUntil(dialogHasFocus, std::chrono::seconds(10)))
+    EXPECT_TRUE(fhtest::PollUntil(dialogHasFocus, fhtest::Scaled(std::chrono::seconds(10))))
         << "the keyboard stayed with the veil";
 
     // Esc where the keyboard is now.
@@ -1162,7 +1163,7 @@ TEST_F(ProgramOnX11, AClickOnTheMaskLeavesTheKeyboardInTheDialog) {
     ASSERT_NE(focus, 0u);
     SendKey(display, focus, XK_Escape);
     EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
-                                  std::chrono::seconds(15)))
+                                  fhtest::Scaled(std::chrono::seconds(15))))
         << "Esc did not reach the dialog";
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
 }
@@ -1208,10 +1209,10 @@ TEST_F(ProgramOnX11, ExportSuccessfulButtonTakesTheKeyboard) {
     SendKey(display, done, XK_space);
     EXPECT_TRUE(
         fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Export Successful") == 0; },
-                          std::chrono::seconds(15)))
+                          fhtest::Scaled(std::chrono::seconds(15))))
         << "Space did not press the button";
-    EXPECT_TRUE(
-        fhtest::PollUntil([&] { return !ReadFile(opened).empty(); }, std::chrono::seconds(15)))
+    EXPECT_TRUE(fhtest::PollUntil([&] { return !ReadFile(opened).empty(); },
+                                  fhtest::Scaled(std::chrono::seconds(15))))
         << "no folder was opened\n"
         << ReadFile(log);
     EXPECT_EQ(ReadFile(opened).rfind("file:///", 0), 0u) << ReadFile(opened);
@@ -1263,7 +1264,7 @@ TEST_F(ProgramOnX11, ADialogAddsNoTaskbarOrPagerEntry) {
             };
             return listed(main) && listed(question) && listed(mask);
         },
-        std::chrono::seconds(15)))
+        fhtest::Scaled(std::chrono::seconds(15))))
         << "the window manager does not manage the three windows";
     EXPECT_EQ(ClientsWithout(display, "_NET_WM_STATE_SKIP_TASKBAR"), std::vector<Window>{main});
     EXPECT_EQ(ClientsWithout(display, "_NET_WM_STATE_SKIP_PAGER"), std::vector<Window>{main});
@@ -1271,7 +1272,7 @@ TEST_F(ProgramOnX11, ADialogAddsNoTaskbarOrPagerEntry) {
     std::optional<int> exitCode;
     for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
         if (fhtest::FindWindow(display, "Tips") != 0) SendKey(display, question, XK_Return);
-        exitCode = program.WaitExit(std::chrono::seconds(5));
+        exitCode = program.WaitExit(fhtest::Scaled(std::chrono::seconds(5)));
     }
     EXPECT_EQ(exitCode, 0);
 }
@@ -1315,7 +1316,7 @@ TEST_F(ProgramOnX11, ReportAfterAddingFilesDimsTheMainWindowAsItIsNow) {
 
         SendKey(display, report, XK_Return);
         EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::FindWindow(display, "Tips") == 0; },
-                                      std::chrono::seconds(15)))
+                                      fhtest::Scaled(std::chrono::seconds(15))))
             << "Enter did not close the report";
         EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0);
     }
@@ -1347,13 +1348,14 @@ TEST_F(ProgramOnX11, StartsOfflineWithItsWebEngineAndEndsCleanly) {
             const std::vector<pid_t> processes = fhtest::Descendants(program.Pid());
             return std::any_of(processes.begin(), processes.end(), IsWebEngineProcess);
         },
-        std::chrono::seconds(10)))
+        fhtest::Scaled(std::chrono::seconds(10))))
         << "no web engine process runs";
     EXPECT_TRUE(std::filesystem::is_directory(home.File("cache/dravesk"))) << "no crash catcher";
 
     EXPECT_EQ(CloseThroughTheExitQuestion(program, main), 0) << ReadFile(log);
     EXPECT_TRUE(CrashReports().empty());
-    EXPECT_TRUE(fhtest::PollUntil([&] { return LeftBehind().empty(); }, std::chrono::seconds(15)))
+    EXPECT_TRUE(fhtest::PollUntil([&] { return LeftBehind().empty(); },
+                                  fhtest::Scaled(std::chrono::seconds(15))))
         << "processes of the program are left: " << CommandLines(LeftBehind());
 }
 
@@ -1426,7 +1428,7 @@ TEST_F(ProgramOnX11, MissingServiceLibraryEndsWithABox) {
     std::optional<int> exitCode;
     for (int attempt = 0; attempt < 6 && !exitCode; ++attempt) {
         if ((box = fhtest::FindWindow(display, "Tip")) != 0) SendKey(display, box, XK_Return);
-        exitCode = program.WaitExit(std::chrono::seconds(5));
+        exitCode = program.WaitExit(fhtest::Scaled(std::chrono::seconds(5)));
     }
     EXPECT_EQ(exitCode, 255);
 }

@@ -150,3 +150,27 @@ TEST(SilentShare, HoldsOnlyTheProcessesUnderTest) {
 }
 
 }  // namespace
+
+// The tests' time limits stretch with the machine's load: a busy machine
+// must not fail them, an idle one must not wait longer, and a reading that
+// cannot be understood leaves the limits as they are.
+TEST(BusyFactor, GrowsWithTheRunnableTasksPerCore) {
+    const struct {
+        const char* loadavg;
+        const char* stat;
+        unsigned cores;
+        double factor;
+    } cases[] = {
+        {"0.52 0.40 0.33 1/402 9001\n", "cpu 1 2 3\nprocs_running 1\n", 8, 1.0},
+        {"24.00 20.00 10.00 30/402 9001\n", "procs_running 2\n", 8, 3.0},
+        {"2.00 2.00 2.00 3/402 9001\n", "procs_running 16\n", 4, 4.0},
+        {"400.0 1 1 1/1 1\n", "procs_running 1\n", 2, 10.0},
+        {"", "", 8, 1.0},
+        {"nan 1 1 1/1 1\n", "procs_running x\n", 8, 1.0},
+        {"12.0 1 1 1/1 1\n", "", 0, 10.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loadavg);
+        EXPECT_DOUBLE_EQ(fhtest::BusyFactorOf(c.loadavg, c.stat, c.cores), c.factor);
+    }
+}
