@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr size_t kSwfHead = 8;            // signature, version, length
+constexpr size_t kSwfHead = 8;             // signature, version, length
 constexpr size_t kSwfMostFrameBytes = 17;  // the longest frame rectangle
-constexpr size_t kOggPageHead = 27;       // up to the segment count
+constexpr size_t kOggPageHead = 27;        // up to the segment count
 constexpr unsigned char kOggEndOfStream = 0x04;
 
 // A page header at `page`, with its segment table within `left` bytes;
@@ -19,6 +19,21 @@ constexpr unsigned char kOggEndOfStream = 0x04;
 bool OggPageHead(const unsigned char* page, size_t left) {
     return left >= kOggPageHead && std::memcmp(page, "OggS", 4) == 0 && page[4] == 0 &&
            (page[5] & ~0x07) == 0 && left - kOggPageHead >= page[26];
+}
+
+// The page's checksum (Ogg's CRC-32: polynomial 0x04C11DB7, not reflected,
+// taken with its own field as zeros) matches: the page is whole.
+bool OggPageSound(const unsigned char* page, size_t length) {
+    constexpr size_t kChecksumAt = 22;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char byte = i >= kChecksumAt && i < kChecksumAt + 4 ? 0 : page[i];
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc == CutLittleEndian(page + kChecksumAt, 4);
 }
 
 }  // namespace
@@ -60,10 +75,13 @@ MCOggEnds MCOggStreamEnds(MCByteSource& source) {
             continue;
         }
         const unsigned char* page = tail + at;
-        ended[CutLittleEndian(page + 14, 4)] = (page[5] & kOggEndOfStream) != 0;
-        size_t body = 0;
-        for (size_t i = 0; i < page[26]; ++i) body += page[kOggPageHead + i];
-        at += kOggPageHead + page[26] + body;
+        size_t pageBytes = kOggPageHead + page[26];
+        for (size_t i = 0; i < page[26]; ++i) pageBytes += page[kOggPageHead + i];
+        // An end page cut short, or with zeros in place of its end, lost the
+        // stream's last part.
+        const bool whole = pageBytes <= length - at && OggPageSound(page, pageBytes);
+        ended[CutLittleEndian(page + 14, 4)] = whole && (page[5] & kOggEndOfStream) != 0;
+        at += pageBytes;
     }
     if (ended.empty()) return MCOggEnds::kNotKnown;
     for (const auto& [serial, end] : ended) {

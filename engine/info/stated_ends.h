@@ -22,6 +22,7 @@ enum class MCOggEnds {
 };
 
 // Reads one block at the end of the file: the last page of each stream
-// found there, whole or not, tells whether that stream ended.
+// found there tells whether that stream ended; an end page that is not
+// whole (cut, or zeros in place of its end) ends nothing.
 MCOggEnds MCOggStreamEnds(MCByteSource& source);
 MCOggEnds MCOggStreamEnds(const std::string& path);

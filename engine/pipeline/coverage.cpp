@@ -203,8 +203,8 @@ void HoldOpenOggStreams(const StateMachine& machine, MCCoverage* coverage) {
     bool someEndsBefore = false;
     for (MCStreamCoverage& stream : coverage->streams) {
         const AVStream* in = machine.inStreams[stream.kind];
-        const int64_t start = Known(in->start_time) ? ToUs(in->start_time, in->time_base)
-                                                    : StartOf(input);
+        const int64_t start =
+            Known(in->start_time) ? ToUs(in->start_time, in->time_base) : StartOf(input);
         ends.push_back(ContainerEndFrom(input, start, coverage->announcedUs));
         someEndsBefore |= stream.writtenUs < ends.back() - stream.slackUs;
     }
@@ -304,8 +304,8 @@ bool EndsEarly(const MCCoverage& coverage) {
 int64_t CoveredUs(const MCCoverage& coverage) {
     int64_t least = -1;
     for (const MCStreamCoverage& stream : coverage.streams) {
-        const bool held = stream.stated ? StreamShort(stream)
-                                        : coverage.sourceCut && HeldShort(coverage, stream);
+        const bool held =
+            stream.stated ? StreamShort(stream) : coverage.sourceCut && HeldShort(coverage, stream);
         if (!held) continue;
         if (least < 0 || stream.writtenUs < least) least = stream.writtenUs;
     }

@@ -32,8 +32,8 @@ struct MCCoverage {
     // The container states its whole length exactly: the output reaches it
     // within two pictures, and then every packet was read.
     bool announcedStated = false;
-    int64_t readUs = -1;       // from the source's start to the end of the last packet read
-    int64_t writtenUs = -1;    // the whole output: its first written timestamp to its last end
+    int64_t readUs = -1;     // from the source's start to the end of the last packet read
+    int64_t writtenUs = -1;  // the whole output: its first written timestamp to its last end
     int64_t readFailures = 0;
     int64_t decodeFailures = 0;
     int64_t frameUs = 0;  // one picture of the converted video; 0 without one

@@ -21,8 +21,7 @@ bool FromContainer(const AVFormatContext* input) {
 // QuickTime sample tables (or a fragment's runs), an MXF track's duration,
 // a RealMedia stream's properties.
 bool OwnStreamDurations(const AVFormatContext* input) {
-    return ReadBy(input, "mov,mp4,m4a,3gp,3g2,mj2") || ReadBy(input, "mxf") ||
-           ReadBy(input, "rm");
+    return ReadBy(input, "mov,mp4,m4a,3gp,3g2,mj2") || ReadBy(input, "mxf") || ReadBy(input, "rm");
 }
 
 }  // namespace

@@ -247,8 +247,7 @@ TEST(EndsEarly, AStatedLengthIsHeldWhetherOrNotTheFileIsCut) {
          10000, 9700, true, false, 0},
         {"stated whole not reached, unstated sound short, cut", false, false, true, 9300, 10000,
          9300, true, true, 9300},
-        {"stated whole at 93 %, not cut", false, false, true, 9300, 10000, 9300, false, true,
-         9300},
+        {"stated whole at 93 %, not cut", false, false, true, 9300, 10000, 9300, false, true, 9300},
         {"estimates at 93 %, not cut", false, false, false, 9300, 10000, 9300, false, false, 0},
     };
     for (const Case& c : cases) {

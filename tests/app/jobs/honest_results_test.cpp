@@ -490,8 +490,7 @@ protected:
             {"clip.m2ts", "-c:v libx264 -preset ultrafast -c:a aac", "", false, false},
             {"clip.swf", "-c:v flv1 -c:a mp3 -ar 44100", "", true, false},
             // DV states no length but has one frame size: its length is its size.
-            {"clip.dv", "-s 720x576 -r 25 -pix_fmt yuv420p -c:a pcm_s16le -ac 2", "", false,
-             false},
+            {"clip.dv", "-s 720x576 -r 25 -pix_fmt yuv420p -c:a pcm_s16le -ac 2", "", false, false},
         };
         return containers;
     }
@@ -567,10 +566,7 @@ TEST_F(CutVerdictTest, EveryContainerIsWholeOrFailsShortOfItsLength) {
             row.container->announces ? whole : ProbedStreams(row.source);
         ASSERT_EQ(whole.size(), 2u);
         double announced = 0;
-        for (const auto& [type, length] : whole) announced = std::max(announced, length);
-        if (!row.container->announces) {
-            for (const auto& [type, length] : expected) announced = std::max(announced, length);
-        }
+        for (const auto& [type, length] : expected) announced = std::max(announced, length);
         ExpectWholeOrShort(line, expected, announced, row.mustSucceed);
     }
 }
