@@ -490,7 +490,16 @@ protected:
             {"clip.m2ts", "-c:v libx264 -preset ultrafast -c:a aac", "", false, false},
             {"clip.swf", "-c:v flv1 -c:a mp3 -ar 44100", "", true, false},
             // DV states no length but has one frame size: its length is its size.
-            {"clip.dv", "-s 720x576 -r 25 -pix_fmt yuv420p -c:a pcm_s16le -ac 2", "", false, false},
+            {"clip.dv", "-t 2 -s 720x576 -r 25 -pix_fmt yuv420p -c:a pcm_s16le -ac 2", "", false,
+             false},
+            {"clip.rmvb", "-c:v rv20 -c:a ac3 -f rm", "", true, false},
+            {"clip.mod", "-c:v mpeg2video -c:a mp2 -f vob", "", false, false},
+            {"timecode.mov",
+             "-c:v libx264 -preset ultrafast -c:a aac -timecode 01:00:00:00 -movflags +faststart",
+             "", true, false},
+            {"three_sounds.mkv",
+             "-map 0:v -map 1:a -map 1:a -map 1:a -c:v libx264 -preset ultrafast -c:a aac",
+             "\x1C\x53\xBB\x6B", true, false},
         };
         return containers;
     }
@@ -506,6 +515,12 @@ protected:
     static void TearDownTestSuite() { sources_.reset(); }
 
     static std::string Whole(const Container& container) { return sources_->File(container.name); }
+    static std::string Whole(const std::string& name) {
+        for (const Container& container : Containers()) {
+            if (container.name == name) return Whole(container);
+        }
+        return {};
+    }
 
     fhtest::TempDir dir_;
     static std::unique_ptr<fhtest::TempDir> sources_;
@@ -669,10 +684,8 @@ TEST_F(CutVerdictTest, StreamsOfDifferentLengthsAreHeldToWhatTheFileStates) {
     ASSERT_EQ(renamed, 2);
     const std::string untagged = (in / "untagged.mkv").string();
     jobtest::WriteFile(untagged, untaggedBytes);
-    const std::string dv = Whole(Containers().back());
-    ASSERT_EQ(fs::path(dv).extension(), ".dv");
-    const std::string ogg = Whole(Containers()[17]);
-    ASSERT_EQ(fs::path(ogg).extension(), ".ogv");
+    const std::string dv = Whole("clip.dv");
+    const std::string ogg = Whole("clip.ogv");
 
     enum class Make { kWhole, kNoCues, kZeros, kCut99, kZerosAfter };
     enum class End { kSucceeds, kFails };
@@ -763,8 +776,7 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
        "-t 4 -c:v mpeg4 -c:a mp3 '" +
        shortSoundAvi + "'");
     ASSERT_FALSE(HasFatalFailure());
-    const std::string webm = Whole(Containers()[8]);
-    ASSERT_EQ(fs::path(webm).extension(), ".webm");
+    const std::string webm = Whole("clip.webm");
 
     const struct {
         std::string name;
