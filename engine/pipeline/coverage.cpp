@@ -193,6 +193,24 @@ bool StatedShort(const MCStreamCoverage& stream) {
     return stream.stated && StreamShort(stream);
 }
 
+// The container's whole length covers each of its streams: it stands for the
+// output only when the output carries every stream (a subtitle or another
+// sound track may end later). Every stream of a DV file spans the file.
+bool CarriesEveryStream(const StateMachine& machine) {
+    const AVFormatContext* input = InputOf(machine);
+    if (ReadBy(input, "dv")) return true;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
+        const int kind = stream->codecpar->codec_type;
+        const bool carried = (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO) &&
+                             machine.inStreams[kind] == stream &&
+                             machine.outStreams[kind] != nullptr;
+        if (!carried) return false;
+    }
+    return true;
+}
+
 // An Ogg stream whose last page says it goes on, while another stream goes
 // further, lost its end: every stream is held to the container's end. Read
 // only when some stream ends before that.
@@ -254,7 +272,7 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
         if (stated > 0) coverage.announcedUs = stated;
         coverage.announcedStated = stated > 0;
     } else {
-        coverage.announcedStated = StatesWholeLength(input);
+        coverage.announcedStated = StatesWholeLength(input) && CarriesEveryStream(machine);
     }
     coverage.streams =
         StreamsOf(machine, coverage.announcedUs, coverage.frameUs, avi ? &*avi : nullptr);
