@@ -55,7 +55,8 @@ inline constexpr int64_t kMCCutSlackUs = 100000;
 
 // The measure of a machine that ran to its end; the demuxer must still be
 // open. It reads the source only where the FFmpeg context cannot tell: an
-// AVI's main header, and whether the file is cut (`MCIsCutFile`) only when
+// AVI's or an SWF's header, an Ogg file's last pages when one stream ends
+// before another, and whether the file is cut (`MCIsCutFile`) only when
 // some stream came up short (`ShortOfItsLength`), so a whole result never
 // has its source walked.
 MCCoverage MeasureCoverage(const StateMachine& machine);
