@@ -266,16 +266,17 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
         if (Known(kindEnd) && (!Known(end) || kindEnd > end)) end = kindEnd;
     }
     coverage.writtenUs = Span(first, end);
-    if (ReadBy(input, "swf")) {
-        // FFmpeg finds no length in an SWF; its header counts its pictures.
-        const int64_t stated = MCSwfStatedUs(machine.srcPath);
-        if (stated > 0) coverage.announcedUs = stated;
-        coverage.announcedStated = stated > 0;
-    } else {
-        coverage.announcedStated = StatesWholeLength(input) && CarriesEveryStream(machine);
-    }
+    // FFmpeg finds no length in an SWF; its header counts its pictures.
+    const int64_t swfPictures = ReadBy(input, "swf") ? MCSwfStatedUs(machine.srcPath) : -1;
+    if (swfPictures > 0) coverage.announcedUs = swfPictures;
+    coverage.announcedStated = StatesWholeLength(input) && CarriesEveryStream(machine);
     coverage.streams =
         StreamsOf(machine, coverage.announcedUs, coverage.frameUs, avi ? &*avi : nullptr);
+    for (MCStreamCoverage& stream : coverage.streams) {
+        if (swfPictures <= 0 || stream.kind != AVMEDIA_TYPE_VIDEO) continue;
+        stream.lengthUs = swfPictures;
+        stream.stated = true;
+    }
     HoldOpenOggStreams(machine, &coverage);
     // A changed speed gives the output other lengths than the source states.
     if (machine.param.effect.speed != 1.0) {
