@@ -340,7 +340,11 @@ int PendingOutput::Commit() {
 void PendingOutput::Discard() {
     touch_.reset();
     if (!workPath_.empty()) {
-        ::unlink(Native(workPath_).c_str());
+        // The writer may have removed it already (a failed run leaves nothing)
+        // and another job made a work file of that name since: only the held
+        // file goes.
+        const std::string work = Native(workPath_);
+        if (lock_.Valid() && NamesFile(work, lock_.Get())) ::unlink(work.c_str());
         workPath_.clear();
     }
     lock_.Reset();

@@ -15,7 +15,9 @@ extern "C" {
 #include "engine/codec/stream_helpers.h"
 #include "engine/info/avi_header.h"
 #include "engine/info/cut_file.h"
+#include "engine/info/stated_ends.h"
 #include "engine/pipeline/state_machine.h"
+#include "engine/pipeline/stated_lengths.h"
 
 namespace {
 
@@ -86,6 +88,12 @@ int64_t FrameLength(const StateMachine& machine) {
     return frame;
 }
 
+// The container's end from `start` on; -1 without an announced length.
+int64_t ContainerEndFrom(const AVFormatContext* input, int64_t start, int64_t announcedUs) {
+    if (announcedUs <= 0) return -1;
+    return std::max<int64_t>(StartOf(input) + announcedUs - std::max(start, StartOf(input)), 0);
+}
+
 // Matroska keeps the end of each track in a "DURATION" tag and leaves the
 // stream's own duration unknown; -1 without one.
 int64_t TaggedEndUs(const AVStream* stream) {
@@ -105,23 +113,31 @@ int64_t AviStreamLength(const MCAviHeader& avi, const AVStream* stream) {
     return sameKind ? header.lengthUs : -1;
 }
 
-// What the source gives for one stream: its own duration, else its tagged
-// end, else the container's end; all from where the stream starts. For an
-// AVI with a main header (`avi`), its stream header, else the container's.
-int64_t StreamLength(const AVFormatContext* input, const AVStream* stream, int64_t announcedUs,
-                     const MCAviHeader* avi) {
+struct Length {
+    int64_t us = -1;
+    bool stated = false;
+};
+
+// What the source gives for one stream: its stated length (an AVI's stream
+// header, else what stated_lengths.h finds), else its own duration, else its
+// tagged end, else the container's end; all from where the stream starts.
+Length StreamLength(const AVFormatContext* input, const AVStream* stream, int64_t announcedUs,
+                    const MCAviHeader* avi) {
     const int64_t start =
         Known(stream->start_time) ? ToUs(stream->start_time, stream->time_base) : StartOf(input);
     if (avi != nullptr) {
         const int64_t own = AviStreamLength(*avi, stream);
-        if (own > 0) return own;
-    } else if (Known(stream->duration) && stream->duration > 0) {
-        return ToUs(stream->duration, stream->time_base);
+        if (own > 0) return {own, true};
+    } else {
+        const int64_t stated = StatedStreamUs(input, stream);
+        if (stated > 0) return {stated, true};
+        if (Known(stream->duration) && stream->duration > 0) {
+            return {ToUs(stream->duration, stream->time_base), false};
+        }
     }
     const int64_t taggedEnd = avi != nullptr ? -1 : TaggedEndUs(stream);
-    if (taggedEnd > 0) return std::max<int64_t>(taggedEnd - start, 0);
-    if (announcedUs <= 0) return -1;
-    return std::max<int64_t>(StartOf(input) + announcedUs - std::max(start, StartOf(input)), 0);
+    if (taggedEnd > 0) return {std::max<int64_t>(taggedEnd - start, 0), false};
+    return {ContainerEndFrom(input, start, announcedUs), false};
 }
 
 int64_t Span(int64_t first, int64_t end) {
@@ -140,7 +156,9 @@ std::vector<MCStreamCoverage> StreamsOf(const StateMachine& machine, int64_t ann
         if (in == nullptr || out == nullptr || IsAttachedPicture(out)) continue;
         MCStreamCoverage stream;
         stream.kind = kind;
-        stream.lengthUs = StreamLength(input, in, announcedUs, avi);
+        const Length length = StreamLength(input, in, announcedUs, avi);
+        stream.lengthUs = length.us;
+        stream.stated = length.stated;
         stream.writtenUs =
             std::max<int64_t>(Span(machine.writtenFirstUs[kind], machine.writtenEndUs[kind]), 0);
         stream.slackUs =
@@ -153,6 +171,66 @@ std::vector<MCStreamCoverage> StreamsOf(const StateMachine& machine, int64_t ann
 bool StreamShort(const MCStreamCoverage& stream) {
     return stream.lengthUs > 0 &&
            std::max<int64_t>(stream.writtenUs, 0) < stream.lengthUs - stream.slackUs;
+}
+
+int64_t WholeSlack(const MCCoverage& coverage) {
+    return std::max(2 * coverage.frameUs, kMCCutSlackUs);
+}
+
+// The output reaches the whole length the container states.
+bool ReachesStatedWhole(const MCCoverage& coverage) {
+    return coverage.announcedStated && coverage.announcedUs > 0 &&
+           std::max<int64_t>(coverage.writtenUs, 0) >= coverage.announcedUs - WholeSlack(coverage);
+}
+
+// A stream is held to its length when the length is stated, or while no
+// stated whole length shows that every packet was read.
+bool HeldShort(const MCCoverage& coverage, const MCStreamCoverage& stream) {
+    return StreamShort(stream) && (stream.stated || !ReachesStatedWhole(coverage));
+}
+
+bool StatedShort(const MCStreamCoverage& stream) {
+    return stream.stated && StreamShort(stream);
+}
+
+// The container's whole length covers each of its streams: it stands for the
+// output only when the output carries every stream (a subtitle or another
+// sound track may end later). Every stream of a DV file spans the file.
+bool CarriesEveryStream(const StateMachine& machine) {
+    const AVFormatContext* input = InputOf(machine);
+    if (ReadBy(input, "dv")) return true;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
+        const int kind = stream->codecpar->codec_type;
+        const bool carried = (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO) &&
+                             machine.inStreams[kind] == stream &&
+                             machine.outStreams[kind] != nullptr;
+        if (!carried) return false;
+    }
+    return true;
+}
+
+// An Ogg stream whose last page says it goes on, while another stream goes
+// further, lost its end: every stream is held to the container's end. Read
+// only when some stream ends before that.
+void HoldOpenOggStreams(const StateMachine& machine, MCCoverage* coverage) {
+    const AVFormatContext* input = InputOf(machine);
+    if (!ReadBy(input, "ogg") || coverage->announcedUs <= 0) return;
+    std::vector<int64_t> ends;
+    bool someEndsBefore = false;
+    for (MCStreamCoverage& stream : coverage->streams) {
+        const AVStream* in = machine.inStreams[stream.kind];
+        const int64_t start =
+            Known(in->start_time) ? ToUs(in->start_time, in->time_base) : StartOf(input);
+        ends.push_back(ContainerEndFrom(input, start, coverage->announcedUs));
+        someEndsBefore |= stream.writtenUs < ends.back() - stream.slackUs;
+    }
+    if (!someEndsBefore || MCOggStreamEnds(machine.srcPath) != MCOggEnds::kOpen) return;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        coverage->streams[i].lengthUs = ends[i];
+        coverage->streams[i].stated = true;
+    }
 }
 
 bool Below(int64_t part, int64_t whole) {
@@ -188,8 +266,23 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
         if (Known(kindEnd) && (!Known(end) || kindEnd > end)) end = kindEnd;
     }
     coverage.writtenUs = Span(first, end);
+    // FFmpeg finds no length in an SWF; its header counts its pictures.
+    const int64_t swfPictures = ReadBy(input, "swf") ? MCSwfStatedUs(machine.srcPath) : -1;
+    if (swfPictures > 0) coverage.announcedUs = swfPictures;
+    coverage.announcedStated = StatesWholeLength(input) && CarriesEveryStream(machine);
     coverage.streams =
         StreamsOf(machine, coverage.announcedUs, coverage.frameUs, avi ? &*avi : nullptr);
+    for (MCStreamCoverage& stream : coverage.streams) {
+        if (swfPictures <= 0 || stream.kind != AVMEDIA_TYPE_VIDEO) continue;
+        stream.lengthUs = swfPictures;
+        stream.stated = true;
+    }
+    HoldOpenOggStreams(machine, &coverage);
+    // A changed speed gives the output other lengths than the source states.
+    if (machine.param.effect.speed != 1.0) {
+        coverage.announcedStated = false;
+        for (MCStreamCoverage& stream : coverage.streams) stream.stated = false;
+    }
     coverage.readFailures = machine.readFailures;
     coverage.decodeFailures = machine.decodeFailures;
     // Whether the file was cut matters only for a result that came up short.
@@ -202,14 +295,20 @@ MCCoverage MeasureCoverage(const StateMachine& machine) {
 bool ShortOfItsLength(const MCCoverage& coverage) {
     if (coverage.streams.empty()) {
         if (coverage.announcedUs <= 0) return false;
-        const int64_t slack = std::max(2 * coverage.frameUs, kMCCutSlackUs);
-        return std::max<int64_t>(coverage.writtenUs, 0) < coverage.announcedUs - slack;
+        return std::max<int64_t>(coverage.writtenUs, 0) <
+               coverage.announcedUs - WholeSlack(coverage);
     }
-    return std::any_of(coverage.streams.begin(), coverage.streams.end(), StreamShort);
+    return std::any_of(
+        coverage.streams.begin(), coverage.streams.end(),
+        [&coverage](const MCStreamCoverage& stream) { return HeldShort(coverage, stream); });
 }
 
 bool EndsEarly(const MCCoverage& coverage) {
+    // A stated length is held whatever follows in the file: zeros or junk in
+    // place of a stream's end leave every structure whole.
+    if (std::any_of(coverage.streams.begin(), coverage.streams.end(), StatedShort)) return true;
     if (coverage.announcedUs <= 0) return false;
+    if (coverage.announcedStated && !ReachesStatedWhole(coverage)) return true;
     // A file cut after its last picture (an AVI's index, Matroska's Cues) is
     // whole; one that lost any stream's end is not, however near its end it
     // was cut. The margin covers how the last packets' lengths are counted.
@@ -222,10 +321,11 @@ bool EndsEarly(const MCCoverage& coverage) {
 }
 
 int64_t CoveredUs(const MCCoverage& coverage) {
-    if (!coverage.sourceCut) return coverage.writtenUs;
     int64_t least = -1;
     for (const MCStreamCoverage& stream : coverage.streams) {
-        if (!StreamShort(stream)) continue;
+        const bool held =
+            stream.stated ? StreamShort(stream) : coverage.sourceCut && HeldShort(coverage, stream);
+        if (!held) continue;
         if (least < 0 || stream.writtenUs < least) least = stream.writtenUs;
     }
     return least >= 0 ? least : coverage.writtenUs;

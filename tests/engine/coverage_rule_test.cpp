@@ -222,6 +222,56 @@ TEST(EndsEarly, EveryStreamOfACutSourceReachesItsOwnLength) {
     }
 }
 
+// A length the container states is held whether or not the file is cut (a
+// tail of zeros leaves every structure whole); a stream without one is not
+// failed for ending early once the output reaches a stated whole length;
+// estimates keep the tolerance.
+TEST(EndsEarly, AStatedLengthIsHeldWhetherOrNotTheFileIsCut) {
+    constexpr int64_t kMillisecond = kSecond / 1000;
+    struct Case {
+        const char* name;
+        bool videoStated, audioStated, wholeStated;
+        int64_t videoWritten, audioLength, audioWritten;  // milliseconds; video is 10 s
+        bool cut;
+        bool endsEarly;
+        int64_t covered;  // milliseconds, when it ends early
+    };
+    const Case cases[] = {
+        {"stated, both whole", true, true, false, 9960, 10000, 10000, false, false, 0},
+        {"stated sound short, not cut", true, true, false, 10000, 10000, 8030, false, true, 8030},
+        {"stated pictures at 93 %, not cut", true, true, false, 9300, 10000, 9300, false, true,
+         9300},
+        {"stated sound shorter in the source, written whole", true, true, false, 10000, 9700, 9700,
+         false, false, 0},
+        {"stated whole reached, unstated sound ends 0.3 s early, cut", false, false, true, 10000,
+         10000, 9700, true, false, 0},
+        {"stated whole not reached, unstated sound short, cut", false, false, true, 9300, 10000,
+         9300, true, true, 9300},
+        {"stated whole at 93 %, not cut", false, false, true, 9300, 10000, 9300, false, true, 9300},
+        {"estimates at 93 %, not cut", false, false, false, 9300, 10000, 9300, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCCoverage coverage;
+        coverage.announcedUs = 10 * kSecond;
+        coverage.announcedStated = c.wholeStated;
+        coverage.readUs = 10 * kSecond;
+        coverage.writtenUs = std::max(c.videoWritten, c.audioWritten) * kMillisecond;
+        coverage.frameUs = 40 * kMillisecond;
+        coverage.sourceCut = c.cut;
+        coverage.streams = {
+            {AVMEDIA_TYPE_VIDEO, 10 * kSecond, c.videoWritten * kMillisecond, 100 * kMillisecond,
+             c.videoStated},
+            {AVMEDIA_TYPE_AUDIO, c.audioLength * kMillisecond, c.audioWritten * kMillisecond,
+             kMCCutSlackUs, c.audioStated},
+        };
+        EXPECT_EQ(EndsEarly(coverage), c.endsEarly);
+        if (c.endsEarly) {
+            EXPECT_EQ(CoveredUs(coverage), c.covered * kMillisecond);
+        }
+    }
+}
+
 // Opens of one file by anyone, counted from the moment Forget is called.
 class OpenWatch {
 public:

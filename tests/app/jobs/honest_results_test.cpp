@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -310,9 +311,32 @@ double TaggedSeconds(const std::string& text) {
     return in ? hours * 3600.0 + minutes * 60.0 + seconds : -1;
 }
 
+// The end of the last packet of the first stream of a type ("v", "a") by
+// ffprobe, less the stream's first time stamp; -1 without packets.
+double PacketSpan(const std::string& path, const std::string& type) {
+    const std::string command = "ffprobe -v error -select_streams " + type +
+                                ":0 -show_entries packet=pts_time,duration_time -of csv=p=0 '" +
+                                path + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    double first = -1;
+    double end = -1;
+    char text[256];
+    while (std::fgets(text, sizeof text, pipe) != nullptr) {
+        double pts = 0;
+        double duration = 0;
+        if (std::sscanf(text, "%lf,%lf", &pts, &duration) < 1) continue;
+        if (first < 0 || pts < first) first = pts;
+        end = std::max(end, pts + duration);
+    }
+    ::pclose(pipe);
+    return first >= 0 ? end - first : -1;
+}
+
 // The lengths of a file's video and audio streams by ffprobe, in seconds:
 // each stream's own duration, else its tagged end (Matroska) less its
-// start, else the container's end less the stream's start.
+// start, else the container's end less the stream's start, else (SWF) the
+// span of its packets.
 std::map<std::string, double> ProbedStreams(const std::string& path) {
     const std::string command =
         "ffprobe -v error -show_entries stream=codec_type,start_time,duration:stream_tags="
@@ -355,6 +379,7 @@ std::map<std::string, double> ProbedStreams(const std::string& path) {
         double length = number(fields, "duration");
         if (length <= 0 && tag != fields.end()) length = TaggedSeconds(tag->second) - start;
         if (length <= 0 && containerEnd > 0) length = containerEnd - std::max(start, 0.0);
+        if (length <= 0) length = PacketSpan(path, type->second.substr(0, 1));
         if (length > 0) lengths[type->second] = length;
     }
     return lengths;
@@ -462,6 +487,19 @@ protected:
             {"clip.vob", "-c:v mpeg2video -c:a mp2 -f vob", "", false, false},
             {"clip.ogv", "-c:v libtheora -c:a libvorbis", "", false, false},
             {"clip.wtv", "-c:v mpeg2video -c:a mp2", "", true, true},
+            {"clip.m2ts", "-c:v libx264 -preset ultrafast -c:a aac", "", false, false},
+            {"clip.swf", "-c:v flv1 -c:a mp3 -ar 44100", "", true, false},
+            // DV states no length but has one frame size: its length is its size.
+            {"clip.dv", "-t 2 -s 720x576 -r 25 -pix_fmt yuv420p -c:a pcm_s16le -ac 2", "", false,
+             false},
+            {"clip.rmvb", "-c:v rv20 -c:a ac3 -f rm", "", true, false},
+            {"clip.mod", "-c:v mpeg2video -c:a mp2 -f vob", "", false, false},
+            {"timecode.mov",
+             "-c:v libx264 -preset ultrafast -c:a aac -timecode 01:00:00:00 -movflags +faststart",
+             "", true, false},
+            {"three_sounds.mkv",
+             "-map 0:v -map 1:a -map 1:a -map 1:a -c:v libx264 -preset ultrafast -c:a aac",
+             "\x1C\x53\xBB\x6B", true, false},
         };
         return containers;
     }
@@ -477,6 +515,12 @@ protected:
     static void TearDownTestSuite() { sources_.reset(); }
 
     static std::string Whole(const Container& container) { return sources_->File(container.name); }
+    static std::string Whole(const std::string& name) {
+        for (const Container& container : Containers()) {
+            if (container.name == name) return Whole(container);
+        }
+        return {};
+    }
 
     fhtest::TempDir dir_;
     static std::unique_ptr<fhtest::TempDir> sources_;
@@ -537,11 +581,174 @@ TEST_F(CutVerdictTest, EveryContainerIsWholeOrFailsShortOfItsLength) {
             row.container->announces ? whole : ProbedStreams(row.source);
         ASSERT_EQ(whole.size(), 2u);
         double announced = 0;
-        for (const auto& [type, length] : whole) announced = std::max(announced, length);
-        if (!row.container->announces) {
-            for (const auto& [type, length] : expected) announced = std::max(announced, length);
-        }
+        for (const auto& [type, length] : expected) announced = std::max(announced, length);
         ExpectWholeOrShort(line, expected, announced, row.mustSucceed);
+    }
+}
+
+// The first 93 % of `bytes`, the rest of their size zeros or junk (the same
+// pseudo-random bytes every run): a preallocated download or copy broken
+// off.
+std::string FilledCopy(const std::string& bytes, bool junk) {
+    std::string filled = bytes.substr(0, bytes.size() * 93 / 100);
+    std::mt19937 random(93);
+    while (filled.size() < bytes.size()) {
+        filled.push_back(junk ? static_cast<char>(random() & 0xFF) : '\0');
+    }
+    return filled;
+}
+
+// Every container of the list with its last 7 % zeros or junk, every
+// structure whole: a container that states its lengths fails with a true
+// "X of Y s", as a cut one does; one that states none (MPEG-PS and -TS)
+// succeeds with what ffprobe reads in the filled file. An Ogg file whose
+// sound stops while its pictures go on fails, and a DV file is as long as
+// its size.
+TEST_F(CutVerdictTest, AFilledTailIsNoWholeFile) {
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    struct Row {
+        std::string source;
+        const Container* container;
+    };
+    std::vector<Row> rows;
+    for (const Container& container : Containers()) {
+        const std::string bytes = jobtest::ReadFile(Whole(container));
+        ASSERT_FALSE(bytes.empty()) << container.name;
+        for (const bool junk : {false, true}) {
+            const std::string filled =
+                (in / ((junk ? "junk_" : "zeros_") + std::string(container.name))).string();
+            jobtest::WriteFile(filled, FilledCopy(bytes, junk));
+            rows.push_back({filled, &container});
+        }
+    }
+    std::vector<std::string> arguments = {
+        "--out", (dir_.path() / "out").string(), "--subdir", "0", "--jobs", "3"};
+    for (const Row& row : rows) arguments.push_back(row.source);
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.out << run.err;
+    const std::set<std::string> mustFail = {"clip.ogv", "clip.dv"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source);
+        const std::string line = RowOf(run.out, row.source);
+        if (line.empty() && row.container->mayBeRefusedCut) {
+            EXPECT_NE(run.err.find("): " + row.source), std::string::npos) << run.err;
+            continue;
+        }
+        const std::map<std::string, double> expected =
+            ProbedStreams(row.container->announces ? Whole(*row.container) : row.source);
+        ASSERT_EQ(expected.size(), 2u);
+        double announced = 0;
+        for (const auto& [type, length] : expected) announced = std::max(announced, length);
+        ExpectWholeOrShort(line, expected, announced, false);
+        if (row.container->announces || mustFail.count(row.container->name) != 0) {
+            EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        }
+    }
+}
+
+// Streams of different lengths, each with its own stated length or only
+// the container's: a stream that ends before another in a file whose every
+// packet is there succeeds, with or without its own length; one whose end
+// is zeros, or that stops while the container says it goes on (an Ogg
+// stream without its end page), fails with a true "X of Y s".
+TEST_F(CutVerdictTest, StreamsOfDifferentLengthsAreHeldToWhatTheFileStates) {
+    const fs::path in = dir_.path() / "in";
+    fs::create_directories(in);
+    const std::string shortSound =
+        "-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000:duration=3 "
+        "-t 4 ";
+    const std::string tagged = (in / "tagged.mkv").string();
+    Sh(shortSound + "-c:v libx264 -preset ultrafast -c:a aac '" + tagged + "'");
+    const std::string mp4 = (in / "short_sound.mp4").string();
+    Sh(shortSound + "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart '" + mp4 + "'");
+    const std::string ogv = (in / "short_sound.ogv").string();
+    Sh(shortSound + "-c:v libtheora -c:a libvorbis '" + ogv + "'");
+    // One fragment: all its pictures, then all its sound.
+    const std::string fragment = (in / "one_fragment.mp4").string();
+    Sh("-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 -c:v "
+       "libx264 -preset ultrafast -g 1000 -c:a aac -b:a 128k -movflags "
+       "+frag_keyframe+empty_moov '" +
+       fragment + "'");
+    ASSERT_FALSE(HasFatalFailure());
+    // Other writers than FFmpeg's give a Matroska track no DURATION tag; the
+    // same bytes with the tags renamed.
+    std::string untaggedBytes = jobtest::ReadFile(tagged);
+    int renamed = 0;
+    for (size_t at = untaggedBytes.find("DURATION"); at != std::string::npos;
+         at = untaggedBytes.find("DURATION", at)) {
+        untaggedBytes[at + 7] = 'X';
+        ++renamed;
+    }
+    ASSERT_EQ(renamed, 2);
+    const std::string untagged = (in / "untagged.mkv").string();
+    jobtest::WriteFile(untagged, untaggedBytes);
+    const std::string dv = Whole("clip.dv");
+    const std::string ogg = Whole("clip.ogv");
+
+    enum class Make { kWhole, kNoCues, kZeros, kCut99, kZerosAfter };
+    enum class End { kSucceeds, kFails };
+    const struct {
+        std::string name;
+        std::string from;  // its streams' lengths by ffprobe are the truth
+        Make make;
+        End end;
+    } cases[] = {
+        {"tagged_whole.mkv", tagged, Make::kWhole, End::kSucceeds},
+        {"tagged_nocues.mkv", tagged, Make::kNoCues, End::kSucceeds},
+        {"tagged_zeros.mkv", tagged, Make::kZeros, End::kFails},
+        {"untagged_whole.mkv", tagged, Make::kWhole, End::kSucceeds},
+        {"untagged_nocues.mkv", tagged, Make::kNoCues, End::kSucceeds},
+        {"untagged_zeros.mkv", tagged, Make::kZeros, End::kFails},
+        {"short_sound_whole.mp4", mp4, Make::kWhole, End::kSucceeds},
+        {"short_sound_zeros.mp4", mp4, Make::kZeros, End::kFails},
+        {"short_sound_whole.ogv", ogv, Make::kWhole, End::kSucceeds},
+        {"one_fragment_zeros.mp4", fragment, Make::kZeros, End::kFails},
+        {"sound_stops_99.ogv", ogg, Make::kCut99, End::kFails},
+        {"zeros_after.dv", dv, Make::kZerosAfter, End::kFails},
+    };
+    std::vector<std::string> arguments = {
+        "--out", (dir_.path() / "out").string(), "--subdir", "0", "--jobs", "3"};
+    for (const auto& c : cases) {
+        const bool untaggedRow = c.name.rfind("untagged", 0) == 0;
+        const std::string bytes = untaggedRow ? untaggedBytes : jobtest::ReadFile(c.from);
+        std::string made;
+        switch (c.make) {
+            case Make::kWhole:
+                made = bytes;
+                break;
+            case Make::kNoCues:
+                made = bytes.substr(0, TrailerAt(bytes, "\x1C\x53\xBB\x6B"));
+                break;
+            case Make::kZeros:
+                made = FilledCopy(bytes, false);
+                break;
+            case Make::kCut99:
+                made = bytes.substr(0, bytes.size() * 99 / 100);
+                break;
+            case Make::kZerosAfter:
+                made = bytes + std::string(bytes.size() * 7 / 100, '\0');
+                break;
+        }
+        jobtest::WriteFile((in / c.name).string(), made);
+        arguments.push_back((in / c.name).string());
+    }
+    const BatchOutcome run = RunBatch(arguments, dir_.path());
+    ASSERT_NE(run.out.find("finished="), std::string::npos) << run.exitCode << run.out << run.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A DV file holds what its size gives, zeros included.
+        const std::map<std::string, double> expected =
+            ProbedStreams(c.make == Make::kZerosAfter ? (in / c.name).string() : c.from);
+        ASSERT_EQ(expected.size(), 2u);
+        double announced = 0;
+        for (const auto& [type, length] : expected) announced = std::max(announced, length);
+        const std::string line = RowOf(run.out, (in / c.name).string());
+        ExpectWholeOrShort(line, expected, announced, c.end == End::kSucceeds);
+        if (c.end == End::kFails) {
+            EXPECT_NE(line.find("state=12 "), std::string::npos) << line;
+        }
     }
 }
 
@@ -569,8 +776,7 @@ TEST_F(CutVerdictTest, EveryStreamIsCounted) {
        "-t 4 -c:v mpeg4 -c:a mp3 '" +
        shortSoundAvi + "'");
     ASSERT_FALSE(HasFatalFailure());
-    const std::string webm = Whole(Containers()[8]);
-    ASSERT_EQ(fs::path(webm).extension(), ".webm");
+    const std::string webm = Whole("clip.webm");
 
     const struct {
         std::string name;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -241,6 +242,21 @@ TEST_F(PendingOutputTest, FailuresLeaveNoFileBehind) {
     fs::remove_all(sub);
     EXPECT_EQ(orphan.Commit(), ENOENT);
     EXPECT_FALSE(fs::exists(sub));
+}
+
+// A failed run removes what it wrote itself; the next job of the same name
+// may take that work file's name before the failed job lets go of its own.
+TEST_F(PendingOutputTest, AFailedJobLeavesTheWorkFileOfTheNextJobOfItsName) {
+    auto failed = std::make_unique<PendingOutput>();
+    ASSERT_EQ(failed->Reserve(dir, L"c", L"mp4"), 0);
+    fs::remove(Native(failed->WorkPath()));
+    PendingOutput next;
+    ASSERT_EQ(next.Reserve(dir, L"c", L"mp4"), 0);
+    ASSERT_EQ(next.WorkPath(), failed->WorkPath());
+    WriteFile(Native(next.WorkPath()), "next output");
+    failed.reset();
+    ASSERT_EQ(next.Commit(), 0);
+    EXPECT_EQ(ReadFile(Native(next.FinalPath())), "next output");
 }
 
 TEST_F(PendingOutputTest, ANameTakenMeanwhileMovesTheOutputToTheNextOne) {
