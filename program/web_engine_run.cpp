@@ -18,9 +18,10 @@ namespace {
 
 constexpr char kNoSandbox[] = "--no-sandbox";
 
-// The X connection broke (the server ended, the client killed): the GL
-// driver's set-up would fault on it, and the loop's next pass ends the
-// program anyway.
+// The X connection is known to have broken (the server ended, the client
+// killed): the loop's next pass ends the program, so the engine's processes
+// are not started for nothing. The engine's start on a connection that
+// breaks unseen is safe as well: nothing of it uses the display's GL.
 bool DisplayGone() {
     if (!kit::qt::DisplayConnectionBroken()) return false;
     LogProgramLine(L"web engine not started: the display connection is gone");
@@ -70,13 +71,9 @@ bool WebEngineRun::Start() const {
             L"web engine not started, web views stay empty: user-dirs.dirs is not a regular file");
         return false;
     }
+    if (DisplayGone()) return false;
     // Before the engine's library loads: it looks for the context then.
-    if (DisplayGone()) return false;
-    if (!kit::qt::QtBackend::ShareOpenGLContexts()) {
-        LogProgramLine(L"no OpenGL share context: web pages draw without the GPU path");
-    }
-    // The connection may have broken during the GL set-up.
-    if (DisplayGone()) return false;
+    kit::qt::QtBackend::PrepareWebEngine();
     if (!webengine::WkeInitialize()) {
         LogProgramLine(L"web engine unavailable, web views stay empty: " +
                        platform::Utf8ToWide(webengine::WkeLastError()));
