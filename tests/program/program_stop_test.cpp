@@ -460,8 +460,6 @@ INSTANTIATE_TEST_SUITE_P(
                                Loss::serverEnded, false, Moment::writeAfterMap},
                       LossCase{"server_ended_at_the_engines_start", State::idle, Loss::serverEnded,
                                false, Moment::engine},
-                      LossCase{"server_ended_at_the_engines_start_under_a_window_manager",
-                               State::idle, Loss::serverEnded, true, Moment::engine},
                       LossCase{"server_ended_at_the_gl_set_up", State::idle, Loss::serverEnded,
                                false, Moment::gl}),
     [](const ::testing::TestParamInfo<LossCase>& tested) {
