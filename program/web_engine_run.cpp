@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -28,6 +30,19 @@ bool DisplayGone() {
     return true;
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+bool g_quieting = false;
+
+// Without GL in the process the engine says once, as it sets up its drawing,
+// that it found no graphics backend: that is as meant, and the terminal
+// stays quiet.
+void QuietNoGraphicsBackend(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("No suitable graphics backend")))
+        return;
+    if (g_previousHandler) g_previousHandler(type, context, text);
+}
+
 }  // namespace
 
 bool SandboxRefusesRoot(bool isRoot, bool disableSandboxSet, const std::string& chromiumFlags,
@@ -49,6 +64,8 @@ WebEngineRun::WebEngineRun(std::vector<std::string> arguments)
 WebEngineRun::~WebEngineRun() {
     webengine::DeferWebEngineStart(nullptr);
     webengine::WkeShutdown();
+    if (g_quieting) qInstallMessageHandler(g_previousHandler);
+    g_quieting = false;
 }
 
 void WebEngineRun::StartWhenNeeded() const {
@@ -74,6 +91,8 @@ bool WebEngineRun::Start() const {
     if (DisplayGone()) return false;
     // Before the engine's library loads: it looks for the context then.
     kit::qt::QtBackend::PrepareWebEngine();
+    if (!g_quieting) g_previousHandler = qInstallMessageHandler(&QuietNoGraphicsBackend);
+    g_quieting = true;
     if (!webengine::WkeInitialize()) {
         LogProgramLine(L"web engine unavailable, web views stay empty: " +
                        platform::Utf8ToWide(webengine::WkeLastError()));
