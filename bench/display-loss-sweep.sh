@@ -9,7 +9,8 @@
 #
 # usage: bench/display-loss-sweep.sh [BUILD_DIR]
 #   BUILD_DIR      build tree holding bin/FHVideoCompressor (default: build)
-#   END_MS=3000    the last moment, after the launch
+#   START_MS=0     the first moment, after the launch
+#   END_MS=3000    the last moment
 #   STEP_MS=10     the distance between two moments
 #   DESKTOPS="bare openbox"   with and without a window manager
 #   JOBS=3         runs at once
@@ -23,6 +24,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 program=$build/bin/FHVideoCompressor
+start_ms=${START_MS:-0}
 end_ms=${END_MS:-3000}
 step_ms=${STEP_MS:-10}
 desktops=${DESKTOPS:-bare openbox}
@@ -118,7 +120,7 @@ export work program clip first_display
 results=$work/results.txt
 index=0
 for desktop in $desktops; do
-  for ((ms = 0; ms <= end_ms; ms += step_ms)); do
+  for ((ms = start_ms; ms <= end_ms; ms += step_ms)); do
     echo "$desktop $ms $index"
     index=$((index + 1))
   done
