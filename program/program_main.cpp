@@ -21,6 +21,7 @@
 #include "base/system/single_exe.h"
 #include "base/system/window_helpers.h"
 #include "kit/app/application.h"
+#include "kit/qt/display_fault.h"
 #include "kit/qt/display_probe.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/svc/single_instance.h"
@@ -29,6 +30,7 @@
 #include "online/update_result.h"
 #include "platform/utf.h"
 #include "program/after_first_paint.h"
+#include "program/broken_pipes.h"
 #include "program/exit_watch.h"
 #include "program/program_log.h"
 #include "program/program_online.h"
@@ -96,8 +98,13 @@ int RunWindow(int argc, char** argv) {
         std::make_unique<kit::qt::PlatformStartGuard>(argc, argv, "FHVideoCompressor");
     // Once the lock is held, an exit() from a library (the X connection
     // broken) takes the window's one way out; made before the application
-    // so that it watches until the application has gone too.
+    // so that it watches until the application has gone too. Until then
+    // nothing is written: such an exit() ends at once with 1, before any
+    // static object goes under Qt's threads.
     ExitWatch exitWatch;
+    exitWatch.EndWith(kLibraryExitCode);
+    // Qt's screen set-up faults on a server that ends under it.
+    auto startFaults = std::make_unique<kit::qt::StartFaultGuard>("FHVideoCompressor");
     QApplication qapp(argc, argv);
     platformGuard.reset();
     // The web engine's start-up report (GL and flags, two dozen lines) stays
@@ -123,6 +130,8 @@ int RunWindow(int argc, char** argv) {
     guard.SetFilesToHandOver(files);
     auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, &RaiseMainWindow);
     if (!guard.Check()) return HandOverToFirstCopy(guard, !files.empty());
+    // From here on the end below is armed: the lock and the sockets must go.
+    startFaults.reset();
     // From here on files are written: a stop signal waits for the window.
     HoldStopSignals();
     // From here on there is something to keep, and every end takes this one
@@ -226,6 +235,7 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+    KeepBrokenPipesFromEndingTheProgram();
     CatchStopSignals();
     const int result = RunWindow(argc, argv);
     // Everything that matters is written by now. A walk, an output folder

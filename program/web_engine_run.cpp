@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -18,13 +20,27 @@ namespace {
 
 constexpr char kNoSandbox[] = "--no-sandbox";
 
-// The X connection broke (the server ended, the client killed): the GL
-// driver's set-up would fault on it, and the loop's next pass ends the
-// program anyway.
+// The X connection is known to have broken (the server ended, the client
+// killed): the loop's next pass ends the program, so the engine's processes
+// are not started for nothing. The engine's start on a connection that
+// breaks unseen is safe as well: nothing of it uses the display's GL.
 bool DisplayGone() {
     if (!kit::qt::DisplayConnectionBroken()) return false;
     LogProgramLine(L"web engine not started: the display connection is gone");
     return true;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+bool g_quieting = false;
+
+// Without GL in the process the engine says once, as it sets up its drawing,
+// that it found no graphics backend: that is as meant, and the terminal
+// stays quiet.
+void QuietNoGraphicsBackend(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("No suitable graphics backend")))
+        return;
+    if (g_previousHandler) g_previousHandler(type, context, text);
 }
 
 }  // namespace
@@ -48,6 +64,8 @@ WebEngineRun::WebEngineRun(std::vector<std::string> arguments)
 WebEngineRun::~WebEngineRun() {
     webengine::DeferWebEngineStart(nullptr);
     webengine::WkeShutdown();
+    if (g_quieting) qInstallMessageHandler(g_previousHandler);
+    g_quieting = false;
 }
 
 void WebEngineRun::StartWhenNeeded() const {
@@ -70,13 +88,11 @@ bool WebEngineRun::Start() const {
             L"web engine not started, web views stay empty: user-dirs.dirs is not a regular file");
         return false;
     }
+    if (DisplayGone()) return false;
     // Before the engine's library loads: it looks for the context then.
-    if (DisplayGone()) return false;
-    if (!kit::qt::QtBackend::ShareOpenGLContexts()) {
-        LogProgramLine(L"no OpenGL share context: web pages draw without the GPU path");
-    }
-    // The connection may have broken during the GL set-up.
-    if (DisplayGone()) return false;
+    kit::qt::QtBackend::PrepareWebEngine();
+    if (!g_quieting) g_previousHandler = qInstallMessageHandler(&QuietNoGraphicsBackend);
+    g_quieting = true;
     if (!webengine::WkeInitialize()) {
         LogProgramLine(L"web engine unavailable, web views stay empty: " +
                        platform::Utf8ToWide(webengine::WkeLastError()));

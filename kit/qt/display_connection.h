@@ -2,8 +2,9 @@
 
 // Whether the window system's connection is known to be broken (the X server
 // ended, the client killed through it). Qt ends the process with exit(1) at
-// its loop's next pass; until then nothing more may be asked of the server:
-// a GL driver's set-up on a broken connection faults inside the driver.
+// its loop's next pass; until then nothing more need be started. It tells
+// only a break that xcb has met: a server that has just ended may not be
+// seen yet, so nothing may rely on it to stay safe.
 // False on a platform without a server (offscreen) and before the
 // QGuiApplication exists. UI thread only.
 

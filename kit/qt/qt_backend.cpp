@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QOpenGLContext>
-#include <QSurfaceFormat>
 #include <cassert>
 #include <clocale>
 #include <cstdlib>
@@ -30,26 +29,23 @@ void QtBackend::PrepareEnvironment() {
     // user's global one becomes the kit's (kit/qt/screen_dpi.h).
     TakeScaleFactorFromEnvironment();
     unsetenv("QT_SCREEN_SCALE_FACTORS");
-    // No Qt::AA_ShareOpenGLContexts here: with it Qt makes its global OpenGL
-    // context (and loads the GL driver) while the application object is
-    // made, on the way to the first window; ShareOpenGLContexts makes it
-    // when the web engine starts.
+    // No GL driver in this process: on a display that goes at the wrong
+    // moment, its set-up faults inside the driver. Qt's xcb platform then
+    // loads neither GLX nor EGL, and the web engine's pages, drawn by Qt
+    // Quick, take its software renderer (the engine then runs without GPU).
+    setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    setenv("QT_QUICK_BACKEND", "software", 1);
 }
 
-bool QtBackend::ShareOpenGLContexts() {
-    if (QOpenGLContext::globalShareContext())
-        return QOpenGLContext::globalShareContext()->isValid();
-    if (!QCoreApplication::instance()) return false;
+void QtBackend::PrepareWebEngine() {
+    if (QOpenGLContext::globalShareContext() || !QCoreApplication::instance()) return;
+    // The engine warns when it finds no global share context as its library
+    // loads; it draws in software, so the one it finds is never made.
     auto context = std::make_unique<QOpenGLContext>(QCoreApplication::instance());
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    // Set even when it fails (no OpenGL: an offscreen platform without a
-    // display), as Qt does, so that the engine finds one and draws without.
-    const bool made = context->create();
     // Owned by the application object from here on, and unset as it goes.
     QObject::connect(context.get(), &QObject::destroyed,
                      [] { qt_gl_set_global_share_context(nullptr); });
     qt_gl_set_global_share_context(context.release());
-    return made;
 }
 
 QtBackend::QtBackend()

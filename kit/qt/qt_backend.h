@@ -26,15 +26,16 @@ class QtBackend {
 public:
     // Turns Qt's own high-DPI scaling off (the kit scales by its own steps),
     // so that one kit pixel is one device pixel; a QT_SCALE_FACTOR goes to
-    // the kit's DPI instead of Qt's (kit/qt/screen_dpi.h). Has no effect
-    // once the application object exists.
+    // the kit's DPI instead of Qt's (kit/qt/screen_dpi.h). No GL driver is
+    // loaded in the process (Qt's xcb platform without GLX or EGL, Qt Quick
+    // on its software renderer): a driver set up on a display that goes
+    // faults inside the driver. Has no effect once the application object
+    // exists.
     static void PrepareEnvironment();
-    // Makes Qt's global OpenGL share context, which the web engine draws
-    // through, if there is none: call it after the application object
-    // exists and before the engine's library is loaded. Left out of the
-    // start (no Qt::AA_ShareOpenGLContexts), as it loads the GL driver.
-    // False when no context could be made.
-    static bool ShareOpenGLContexts();
+    // Gives the web engine the global share context it looks for as its
+    // library loads, never made: its pages draw in software. Call it after
+    // the application object exists and before the engine's library loads.
+    static void PrepareWebEngine();
 
     QtBackend();
     ~QtBackend();

@@ -245,10 +245,34 @@ INSTANTIATE_TEST_SUITE_P(
 // at one of its moments, a SIGTERM taken and then the server ended.
 enum class Loss { serverEnded, serverEndedThenSignals, clientKilled, signalThenServerEnded };
 
-// When: with the main window up, or in the first second, while the window is
-// shown but not mapped yet, or at its first paint (program_loss_driver
-// holds the start there until the server has gone).
-enum class Moment { windowUp, beforeMap, firstPaint };
+// When: with the main window up, or at a moment of the start where
+// program_loss_driver holds it until the server has gone: Qt's screen set-up
+// inside the QApplication (before anything is written), the window shown
+// but not mapped yet (also with a request written on the closed socket
+// then), its first paint, the web engine's start, and the GL driver's
+// set-up (none now: the driver holds at the engine's start instead).
+enum class Moment { windowUp, screenSetUp, beforeMap, writeAfterMap, firstPaint, engine, gl };
+
+// The driver's name of each moment; null for windowUp.
+const char* DriverMoment(Moment moment) {
+    switch (moment) {
+        case Moment::windowUp:
+            return nullptr;
+        case Moment::screenSetUp:
+            return "screen";
+        case Moment::beforeMap:
+            return "map";
+        case Moment::writeAfterMap:
+            return "pipe";
+        case Moment::firstPaint:
+            return "paint";
+        case Moment::engine:
+            return "engine";
+        case Moment::gl:
+            return "gl";
+    }
+    return nullptr;
+}
 
 struct LossCase {
     const char* name;
@@ -326,9 +350,7 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
         fs::create_directories(DataDir() / folder);
         std::ofstream(DataDir() / folder / "left.tmp") << "work of this run";
     }
-    const char* moment = c.moment == Moment::beforeMap    ? "map"
-                         : c.moment == Moment::firstPaint ? "paint"
-                                                          : nullptr;
+    const char* moment = DriverMoment(c.moment);
     std::vector<std::string> args{FH_PROGRAM_PATH};
     if (c.state == State::batch) args = JobDriverArgs();
     if (moment != nullptr) args = {FH_LOSS_DRIVER_PATH, moment};
@@ -340,7 +362,13 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
                                   .errorFile = errors,
                                   .captureOutput = c.state == State::batch || moment != nullptr});
     ASSERT_TRUE(program.Started());
-    if (moment != nullptr) {
+    if (c.moment == Moment::gl) {
+        // No GL driver is set up in the program's process: the engine's
+        // start comes without one.
+        const std::string seen = program.WaitForOneOf({"gl", "engine"});
+        ASSERT_FALSE(seen.empty()) << "the start never came to the GL set-up nor the engine";
+        EXPECT_EQ(seen, "engine") << "a GL driver was set up in the program's process";
+    } else if (moment != nullptr) {
         ASSERT_TRUE(program.WaitForLine(moment)) << "the start never came to " << moment;
     } else {
         ASSERT_TRUE(WaitForWindow(kMainTitle, 60s)) << "the main window did not appear";
@@ -382,11 +410,16 @@ TEST_P(ProgramDisplayLost, EndsWithinTwoSecondsAsAStopDoes) {
     EXPECT_EQ(NamesStartingWith(Home() / "cache" / "dravesk", "crash-"),
               std::vector<std::string>{});
     const std::string settings = ReadAll(Settings());
-    EXPECT_NE(settings.find("sessiontype=1\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("cmode=2\n"), std::string::npos) << settings;
+    if (c.moment == Moment::screenSetUp) {
+        // Nothing was read nor written yet: the settings stay as they were.
+        EXPECT_NE(settings.find("sessiontype=7\n"), std::string::npos) << settings;
+    } else {
+        EXPECT_NE(settings.find("sessiontype=1\n"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("cmode=2\n"), std::string::npos) << settings;
+        EXPECT_EQ(FilesBelow(DataDir() / "temp"), std::vector<std::string>{});
+        EXPECT_EQ(FilesBelow(DataDir() / "cache"), std::vector<std::string>{});
+    }
     EXPECT_EQ(NamesStartingWith(DataDir(), ".config.ini."), std::vector<std::string>{});
-    EXPECT_EQ(FilesBelow(DataDir() / "temp"), std::vector<std::string>{});
-    EXPECT_EQ(FilesBelow(DataDir() / "cache"), std::vector<std::string>{});
     // The stopped job leaves neither a work file nor an output.
     EXPECT_EQ(FilesBelow(Out()), std::vector<std::string>{});
     // Neither the single-instance socket nor the start-up pipe's.
@@ -420,7 +453,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"server_ended_at_the_first_paint", State::idle, Loss::serverEnded,
                                false, Moment::firstPaint},
                       LossCase{"signal_then_server_ended_before_the_window_is_mapped", State::idle,
-                               Loss::signalThenServerEnded, false, Moment::beforeMap}),
+                               Loss::signalThenServerEnded, false, Moment::beforeMap},
+                      LossCase{"server_ended_at_the_screen_set_up", State::idle, Loss::serverEnded,
+                               false, Moment::screenSetUp},
+                      LossCase{"server_ended_before_a_write_after_the_window_is_made", State::idle,
+                               Loss::serverEnded, false, Moment::writeAfterMap},
+                      LossCase{"server_ended_at_the_engines_start", State::idle, Loss::serverEnded,
+                               false, Moment::engine},
+                      LossCase{"server_ended_at_the_gl_set_up", State::idle, Loss::serverEnded,
+                               false, Moment::gl}),
     [](const ::testing::TestParamInfo<LossCase>& tested) {
         return std::string(tested.param.name);
     });

@@ -85,15 +85,21 @@ void ChildProcess::Signal(int signal) const {
 }
 
 bool ChildProcess::WaitForLine(const std::string& line) {
-    if (!m_output.Valid()) return false;
+    return !WaitForOneOf({line}).empty();
+}
+
+std::string ChildProcess::WaitForOneOf(const std::vector<std::string>& lines) {
+    if (!m_output.Valid()) return {};
     std::string text;
     char buffer[256];
     ssize_t count = 0;
     while ((count = read(m_output.Get(), buffer, sizeof buffer)) > 0) {
         text.append(buffer, static_cast<size_t>(count));
-        if (text.find(line + "\n") != std::string::npos) return true;
+        for (const std::string& line : lines) {
+            if (text.find(line + "\n") != std::string::npos) return line;
+        }
     }
-    return false;
+    return {};
 }
 
 std::optional<int> ChildProcess::WaitStatus(std::chrono::milliseconds limit) {

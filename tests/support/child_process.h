@@ -39,6 +39,9 @@ public:
 
     // Reads the captured output until `line` comes whole or the output ends.
     bool WaitForLine(const std::string& line);
+    // Reads the captured output until one of `lines` comes: that one, or
+    // empty when the output ends first.
+    std::string WaitForOneOf(const std::vector<std::string>& lines);
     // Stops reading the captured output, as a reader that went (`| head -1`):
     // the child's writes into it fail from now on.
     void CloseOutput() { m_output.Reset(); }

@@ -63,7 +63,7 @@ public:
             root = pattern;
             profile = root + "/FHVideoCompressor/webprofile";
         }
-        kit::qt::QtBackend::ShareOpenGLContexts();
+        kit::qt::QtBackend::PrepareWebEngine();
         started = webengine::WkeInitialize(FH_NODE_LIBRARY, profile);
     }
     void TearDown() override {

@@ -41,7 +41,7 @@ public:
             (std::filesystem::temp_directory_path() / "fh-bars-web-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        kit::qt::QtBackend::ShareOpenGLContexts();
+        kit::qt::QtBackend::PrepareWebEngine();
         started = webengine::WkeInitialize(FH_NODE_LIBRARY, m_root + "/webprofile");
     }
     void TearDown() override {
