@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "engine/av_ptr.h"
+#include "engine/io/io_stop.h"
 
 class MCSubtitleSource;
 
