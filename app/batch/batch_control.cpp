@@ -79,8 +79,9 @@ StartQuestions BatchControl::QuestionsForRow(const BatchRow& row) const {
     questions.free.push_back(m_checks.SpacePath(row.row));
     const JobSettings job = JobFor(row.param);
     if (!job.nextToSource) questions.folders.push_back(job.outputDir);
-    if (job.nextToSource && job.productSubfolder)
+    if (job.nextToSource && job.productSubfolder) {
         AddSourceFolder(*row.row, questions.besideSources);
+    }
     return questions;
 }
 
