@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/output/path_pieces.h"
 #include "app/rows/row_estimate.h"
 
 BatchControl::BatchControl(IBatchHost& host, const BatchServices& services)
@@ -36,6 +37,18 @@ private:
     StartChecks& m_checks;
 };
 
+std::wstring SourceFolder(const ItemFileList& row) {
+    return GetDirOfPath(row.Text(ItemFileList::SourcePath));
+}
+
+// The row's source folder, once.
+void AddSourceFolder(const ItemFileList& row, std::vector<std::wstring>& folders) {
+    const std::wstring folder = SourceFolder(row);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(folder);
+    }
+}
+
 }  // namespace
 
 StartQuestions BatchControl::QuestionsForAll(const std::vector<BatchRow>& rows) const {
@@ -44,7 +57,12 @@ StartQuestions BatchControl::QuestionsForAll(const std::vector<BatchRow>& rows) 
     const OutParamManager& store = m_host.Settings();
     questions.session = store.sessiontype;
     if (store.needsourcedir) {
-        for (const BatchRow& row : rows) questions.free.push_back(m_checks.SpacePath(row.row));
+        for (const BatchRow& row : rows) {
+            questions.free.push_back(m_checks.SpacePath(row.row));
+            if (store.createdir && ItemFileList::IsStartable(row.row->State())) {
+                AddSourceFolder(*row.row, questions.besideSources);
+            }
+        }
         return questions;
     }
     questions.folders.push_back(MakeJobSettings(store, rows[0].param).outputDir);
@@ -61,6 +79,9 @@ StartQuestions BatchControl::QuestionsForRow(const BatchRow& row) const {
     questions.free.push_back(m_checks.SpacePath(row.row));
     const JobSettings job = JobFor(row.param);
     if (!job.nextToSource) questions.folders.push_back(job.outputDir);
+    if (job.nextToSource && job.productSubfolder) {
+        AddSourceFolder(*row.row, questions.besideSources);
+    }
     return questions;
 }
 
@@ -115,6 +136,9 @@ bool BatchControl::StartAll(const std::vector<BatchRow>& rows, const StartAnswer
         if (room[i]) {
             JobSettings job = MakeJobSettings(store, rows[i].param);
             job.sweep = sweep;
+            if (job.nextToSource && job.productSubfolder) {
+                job.subfolderBeside = m_checks.SubfolderBeside(SourceFolder(*row));
+            }
             m_missions.Start(row, job);
             anyStarted = true;
         } else {
@@ -151,7 +175,7 @@ bool BatchControl::StartOrStop(const BatchRow& target, const StartAnswers& answe
     ItemFileList* row = target.row;
     const int32_t state = row->State();
     const bool starting = ItemFileList::IsStartable(state);
-    const JobSettings job = JobFor(target.param);
+    JobSettings job = JobFor(target.param);
     // A stop never waits for checks of the output: it only ends a job.
     if (starting) {
         if (!m_checks.CheckOutputSpace(row, EstimateFor(target))) {
@@ -159,6 +183,9 @@ bool BatchControl::StartOrStop(const BatchRow& target, const StartAnswers& answe
             return false;
         }
         if (!job.nextToSource && !m_checks.MakeOutputFolder(job.outputDir)) return false;
+        if (job.nextToSource && job.productSubfolder) {
+            job.subfolderBeside = m_checks.SubfolderBeside(SourceFolder(*row));
+        }
     }
     const bool ok = starting ? m_missions.Start(row, job) : m_missions.Stop(row);
     if (starting) {

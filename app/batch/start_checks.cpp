@@ -5,6 +5,7 @@
 
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
+#include "app/output/folder_fault.h"
 #include "app/rows/failure_reason.h"
 #include "base/files/drive_list.h"
 
@@ -24,6 +25,11 @@ constexpr int kTipClosed = 8;
 constexpr wchar_t kNoRoomAnywhere[] =
     L"输出目录剩余空间不足，继续处理可能导致部分任务失败。其他磁盘也没有足够的空间。";
 
+StartAnswers::Made MakeFolderTree(const BatchServices& services, const std::wstring& folder) {
+    if (services.createFolderTree(folder)) return {true, 0};
+    return {false, FolderFault(folder)};
+}
+
 }  // namespace
 
 bool HasEnoughSpace(int32_t session, std::optional<uint64_t> freeBytes) {
@@ -39,7 +45,10 @@ uint64_t RoomNeeded(int32_t session, std::optional<uint64_t> estimateBytes) {
 StartAnswers AskStartQuestions(const StartQuestions& questions, const BatchServices& services) {
     StartAnswers answers;
     for (const std::wstring& folder : questions.folders) {
-        answers.made[folder] = services.createFolderTree(folder);
+        answers.made[folder] = MakeFolderTree(services, folder);
+    }
+    for (const std::wstring& source : questions.besideSources) {
+        answers.besideSources[source] = GetProductOutputDir(source, true);
     }
     for (const std::wstring& path : questions.free) {
         answers.free[path] = services.disks->FreeBytes(path);
@@ -81,7 +90,13 @@ void StartChecks::FailForSpace(ItemFileList& row) {
 }
 
 bool StartChecks::MakeOutputFolder(const std::wstring& folder) {
-    if (MakeFolder(folder)) return true;
+    const StartAnswers::Made made = MakeFolder(folder);
+    if (made.made) return true;
+    if (made.fault != 0) {
+        // Its server is down for a moment: the stored folder stays.
+        AskTip(L"提示", {Tr(L"输出目录暂无响应："), folder}, Tr(L"确定"), L"");
+        return false;
+    }
     const int answer = AskTip(L"提示", {Tr(L"当前路径无法创建，是否恢复为默认输出目录？")},
                               Tr(L"确认"), Tr(L"取消"));
     if (answer == 1) {
@@ -125,13 +140,21 @@ std::optional<uint64_t> StartChecks::FreeBytes(const std::wstring& path) const {
     return m_services.disks->FreeBytes(path);
 }
 
-bool StartChecks::MakeFolder(const std::wstring& folder) const {
+StartAnswers::Made StartChecks::MakeFolder(const std::wstring& folder) const {
     if (m_answers) {
         if (const auto known = m_answers->made.find(folder); known != m_answers->made.end()) {
             return known->second;
         }
     }
-    return m_services.createFolderTree(folder);
+    return MakeFolderTree(m_services, folder);
+}
+
+std::wstring StartChecks::SubfolderBeside(const std::wstring& sourceFolder) const {
+    if (m_answers) {
+        const auto known = m_answers->besideSources.find(sourceFolder);
+        if (known != m_answers->besideSources.end()) return known->second;
+    }
+    return GetProductOutputDir(sourceFolder, true);
 }
 
 std::wstring StartChecks::MostFreeDrive() const {

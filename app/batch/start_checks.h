@@ -28,6 +28,9 @@ uint64_t RoomNeeded(int32_t session, std::optional<uint64_t> estimateBytes);
 // What a start will ask the file system, gathered on the owner's thread.
 struct StartQuestions {
     std::vector<std::wstring> folders;  // to make
+    // Source folders whose product sub-folder is made, outputs going beside
+    // their sources.
+    std::vector<std::wstring> besideSources;
     // Free bytes; with `roomier`, when the first has less than `session`
     // asks for `estimateBytes`, the most free drive and its free bytes too.
     std::vector<std::wstring> free;
@@ -38,7 +41,13 @@ struct StartQuestions {
 
 // Their answers, which the checks take in place of asking.
 struct StartAnswers {
-    std::map<std::wstring, bool> made;
+    struct Made {
+        bool made = false;
+        int fault = 0;  // when not made: FolderFault's answer
+    };
+    std::map<std::wstring, Made> made;
+    // A source folder -> its product sub-folder as made (GetProductOutputDir).
+    std::map<std::wstring, std::wstring> besideSources;
     std::map<std::wstring, std::optional<uint64_t>> free;
     std::optional<std::wstring> mostFreeDrive;
 };
@@ -67,7 +76,9 @@ public:
 
     // Makes `folder`. When it cannot be made, the tip offering the default
     // folder: OK resets the window's output folder to the product folder on
-    // the desktop. False when `folder` could not be made.
+    // the desktop; when its file system answers a fault of its own
+    // (FolderFault), the tip that it does not answer, naming it, and the
+    // folder is kept. False when `folder` could not be made.
     bool MakeOutputFolder(const std::wstring& folder);
 
     // The batch's output drive lacks room: the tip recommending the user's
@@ -83,6 +94,10 @@ public:
     };
     RoomChoice OfferRoomierFolder(std::optional<uint64_t> estimateBytes = std::nullopt);
 
+    // The product sub-folder beside a source folder, made: as asked before
+    // (StartAnswers::besideSources), else asked now.
+    std::wstring SubfolderBeside(const std::wstring& sourceFolder) const;
+
     // The path whose drive CheckOutputSpace measures; empty for none.
     std::wstring SpacePath(const ItemFileList* row) const;
     // While set, the checks take the file system's answers from `answers`
@@ -91,7 +106,7 @@ public:
 
 private:
     std::optional<uint64_t> FreeBytes(const std::wstring& path) const;
-    bool MakeFolder(const std::wstring& folder) const;
+    StartAnswers::Made MakeFolder(const std::wstring& folder) const;
     std::wstring MostFreeDrive() const;
 
     int AskTip(const std::wstring& title, const std::vector<std::wstring>& lines,

@@ -22,6 +22,9 @@ struct JobSettings {
     bool nextToSource = false;      // each output beside its source
     bool productSubfolder = false;  // beside the source: in the product-named sub-folder
     bool hardwareAllowed = true;    // replaces the record's own flag
+    // The product sub-folder beside the source, made before the start (off
+    // the window's thread); empty: made when the output is planned.
+    std::wstring subfolderBeside;
     // The batch's sweep of leftover work files, shared by its jobs; without
     // one a job sweeps its output folder itself.
     std::shared_ptr<WorkFileSweep> sweep;

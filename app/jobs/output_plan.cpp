@@ -20,7 +20,10 @@ std::wstring PlanOutputPath(const ItemFileList& row, const JobSettings& job) {
     }
     const std::wstring sourceDir = GetDirOfPath(row.Text(ItemFileList::SourcePath));
     if (job.productSubfolder) {
-        return JoinPath(GetProductOutputDir(sourceDir, true), name);
+        const std::wstring folder = job.subfolderBeside.empty()
+                                        ? GetProductOutputDir(sourceDir, true)
+                                        : job.subfolderBeside;
+        return JoinPath(folder, name);
     }
     return JoinPath(sourceDir, name);
 }

@@ -1,5 +1,6 @@
 list(APPEND FH_APPCORE_SOURCES
   output/app_folders.cpp
+  output/folder_fault.cpp
   output/output_record.cpp
   output/output_walk_rule.cpp
   output/path_pieces.cpp

@@ -120,9 +120,9 @@ void MergeOneFileVideo::InitMerge(StateMachine& machine) {
 }
 
 int MergeOneFileVideo::OpenStreams(StateMachine& machine) {
-    machine.muxer = std::make_unique<MCMuxerBase>();
+    machine.muxer = std::make_unique<MCMuxerBase>(machine.ioStop);
     if (ioName.empty()) {
-        machine.demuxer = std::make_unique<MCDeMuxerBase>();
+        machine.demuxer = std::make_unique<MCDeMuxerBase>(machine.ioStop);
     } else {
         machine.demuxer = std::make_unique<MCDeMuxIO>(&stopFlag);
     }

@@ -38,6 +38,8 @@ void MCDeMuxerBase::InputCloser::operator()(AVFormatContext* context) const {
 
 MCDeMuxerBase::MCDeMuxerBase(const std::atomic<bool>* continueFlag) : continueFlag_(continueFlag) {}
 
+MCDeMuxerBase::MCDeMuxerBase(MCIoStop* stop) : stop_(stop) {}
+
 MCDeMuxerBase::~MCDeMuxerBase() = default;
 
 int DamagedAsInvalid(int code) {
@@ -134,7 +136,8 @@ void MCDeMuxerBase::Abort() {
 }
 
 bool MCDeMuxerBase::Interrupted() const {
-    return aborted_ || (continueFlag_ != nullptr && !*continueFlag_);
+    return aborted_ || (continueFlag_ != nullptr && !*continueFlag_) ||
+           (stop_ != nullptr && stop_->IoStopRequested());
 }
 
 int MCDeMuxerBase::InterruptCallback(void* opaque) {

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "engine/io/io_stop.h"
 #include "engine/mc_error.h"
 
 class MediaInfoLib;
@@ -28,6 +29,9 @@ public:
     // continueFlag belongs to the creator and may be null; while it reads
     // false, every blocking FFmpeg call of this demuxer is interrupted.
     explicit MCDeMuxerBase(const std::atomic<bool>* continueFlag = nullptr);
+    // The same with a run's stop, borrowed (may be null): asked on the
+    // reading thread while a blocking call waits.
+    explicit MCDeMuxerBase(MCIoStop* stop);
     virtual ~MCDeMuxerBase();
     MCDeMuxerBase(const MCDeMuxerBase&) = delete;
     MCDeMuxerBase& operator=(const MCDeMuxerBase&) = delete;
@@ -55,7 +59,7 @@ public:
     virtual int SeekStream(int streamIndex, int64_t timestamp, bool toStart);
 
     // Installed in the format context: 1 (stop) when the continue flag reads
-    // false or the demuxer was aborted.
+    // false, the run's stop was asked for or the demuxer was aborted.
     static int InterruptCallback(void* opaque);
 
     // True when reading cannot go on after this GetStreamPacket result: the
@@ -103,7 +107,8 @@ private:
     int OpenInput(FormatContextPtr& context, const AVInputFormat* format, AVDictionary** options);
 
     FormatContextPtr formatContext_;
-    const std::atomic<bool>* continueFlag_;
+    const std::atomic<bool>* continueFlag_ = nullptr;
+    MCIoStop* stop_ = nullptr;
     std::atomic<bool> aborted_{false};
     const MediaInfoLib* mediaInfo_ = nullptr;
     int consecutiveReadErrors_ = 0;

@@ -126,7 +126,12 @@ void MCMuxerBase::OutputCloser::operator()(AVFormatContext* context) const {
     avformat_free_context(context);
 }
 
-MCMuxerBase::MCMuxerBase() = default;
+MCMuxerBase::MCMuxerBase(MCIoStop* stop) : stop_(stop) {}
+
+int MCMuxerBase::InterruptCallback(void* opaque) {
+    MCIoStop* stop = static_cast<const MCMuxerBase*>(opaque)->stop_;
+    return stop != nullptr && stop->IoStopRequested() ? 1 : 0;
+}
 
 MCMuxerBase::~MCMuxerBase() = default;
 
@@ -148,6 +153,9 @@ int MCMuxerBase::InitOutputFmt(const char* path, const char* formatName) {
     const int result = avformat_alloc_output_context2(&context, nullptr, formatName, url.c_str());
     if (result < 0 || context == nullptr)
         return Fail(result < 0 ? result : AVERROR(ENOMEM), kWhere);
+    // Formats that open their own files take the callback from here.
+    context->interrupt_callback.callback = &MCMuxerBase::InterruptCallback;
+    context->interrupt_callback.opaque = this;
     formatContext_.reset(context);
     path_ = path;
     return 0;
@@ -239,7 +247,8 @@ int MCMuxerBase::WriteHead(AVDictionary* options) {
     AVFormatContext* context = formatContext_.get();
     if (Is(ContainerName(), "mp3")) av_dict_set(dictionary.Address(), "id3v2_version", "3", 0);
     if ((context->oformat->flags & AVFMT_NOFILE) == 0 && context->pb == nullptr) {
-        const int opened = avio_open(&context->pb, context->url, AVIO_FLAG_WRITE);
+        const int opened = avio_open2(&context->pb, context->url, AVIO_FLAG_WRITE,
+                                      &context->interrupt_callback, nullptr);
         if (opened < 0) return Fail(opened, kWriteHeadWhere);
     }
     const int result = avformat_write_header(context, dictionary.Address());

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "engine/io/io_stop.h"
 #include "engine/mc_error.h"
 
 class MCMuxerBase {
@@ -20,7 +21,9 @@ public:
     // Packets above this size are refused before FFmpeg sees them.
     static constexpr int64_t kMaxPacketSize = 0x40000000;
 
-    MCMuxerBase();
+    // stop is the run's, borrowed (may be null): asked while the file is
+    // created and while a write waits.
+    explicit MCMuxerBase(MCIoStop* stop = nullptr);
     // Closes the file; a trailer that was not written stays unwritten.
     virtual ~MCMuxerBase();
     MCMuxerBase(const MCMuxerBase&) = delete;
@@ -63,9 +66,11 @@ private:
 
     int Fail(int code, const char* where);
     const char* ContainerName() const;
+    static int InterruptCallback(void* opaque);
 
     std::unique_ptr<AVFormatContext, OutputCloser> formatContext_;
     std::string path_;
+    MCIoStop* stop_ = nullptr;
 };
 
 // Whether the container FFmpeg chooses for the extension (without dot) has a

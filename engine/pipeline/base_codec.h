@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/io/io_stop.h"
 #include "engine/pipeline/progress_handler.h"
 
-class MCBaseCodec {
+class MCBaseCodec : public MCIoStop {
 public:
     MCBaseCodec() = default;
-    virtual ~MCBaseCodec() = default;
+    ~MCBaseCodec() override = default;
     MCBaseCodec(const MCBaseCodec&) = delete;
     MCBaseCodec& operator=(const MCBaseCodec&) = delete;
 
@@ -31,6 +32,9 @@ public:
     // True once the run is to stop: Stop was called, or the listener's
     // StopRequested answered true (runFlag is then cleared).
     bool StopPending();
+    // StopPending for the blocking calls of the run's demuxers and muxer, on
+    // the run's thread.
+    bool IoStopRequested() override { return StopPending(); }
 
     std::atomic<bool> runFlag{true};
     // When not empty, passed to the listener in place of every report's path.

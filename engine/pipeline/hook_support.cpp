@@ -84,10 +84,6 @@ int64_t InputDuration(const StateMachine& machine) {
     return input->duration;
 }
 
-const std::atomic<bool>* RunFlagOf(const MCBaseCodec* runner) {
-    return runner != nullptr ? &runner->runFlag : nullptr;
-}
-
 void DropInput(StateMachine& machine) {
     if (machine.packet) av_packet_unref(machine.packet.get());
     if (machine.frame) av_frame_unref(machine.frame.get());
@@ -99,9 +95,8 @@ void DropInput(StateMachine& machine) {
     machine.curKind = -1;
 }
 
-int OpenNextInput(StateMachine& machine, const std::string& path, const std::atomic<bool>* runFlag,
-                  const char* where) {
-    machine.demuxer = std::make_unique<MCDeMuxerBase>(runFlag);
+int OpenNextInput(StateMachine& machine, const std::string& path, const char* where) {
+    machine.demuxer = std::make_unique<MCDeMuxerBase>(machine.ioStop);
     const int result = machine.demuxer->InitDeMuxer(path.c_str(), nullptr);
     if (result != 0) {
         machine.nextState = kStateError;

@@ -6,7 +6,6 @@
 // streams, opening a new input under a running machine, draining its
 // decoders and restarting the converters.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,21 +43,17 @@ int64_t DecodedTime(const StateMachine& machine, int kind);
 // Container duration of the open input in microseconds; 0 when unknown.
 int64_t InputDuration(const StateMachine& machine);
 
-// The run flag a hook's new demuxer is bound to; null without a runner.
-const std::atomic<bool>* RunFlagOf(const MCBaseCodec* runner);
-
 // Forgets the current input: its demuxer, decoders and input streams, and
 // the packet, frame and subtitle in hand. Encoders, converters and the
 // output stay.
 void DropInput(StateMachine& machine);
 
-// Opens path as the machine's input with a demuxer bound to runFlag,
+// Opens path as the machine's input with a demuxer bound to its stop,
 // measures its size and gives the read step a fresh timeline (the new input
 // is shifted to start at 0 on its own). On failure the machine
 // is sent to the Error state with the demuxer's record; the result is 0 or
 // that error.
-int OpenNextInput(StateMachine& machine, const std::string& path, const std::atomic<bool>* runFlag,
-                  const char* where);
+int OpenNextInput(StateMachine& machine, const std::string& path, const char* where);
 
 // The parameters keep the kind's streams (keepVideo, keepAudio, keepSubtitle).
 bool KeepsKind(const MCConvertParam& param, int kind);

@@ -263,7 +263,7 @@ int MergeHook::NextInput(StateMachine& machine) {
     const std::string& path = inputs[static_cast<size_t>(inputIndex)];
     progressText = platform::Utf8ToWide(path);
 
-    int result = OpenNextInput(machine, path, RunFlagOf(runner), kWhereNextInput);
+    int result = OpenNextInput(machine, path, kWhereNextInput);
     if (result != 0) return result;
 
     if (coverPending) {

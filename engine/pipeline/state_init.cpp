@@ -83,8 +83,8 @@ int StateInit::OpenInput(StateMachine& machine) {
 }
 
 int StateInit::StateHandle(StateMachine& machine) {
-    machine.muxer = std::make_unique<MCMuxerBase>();
-    machine.demuxer = std::make_unique<MCDeMuxerBase>();
+    machine.muxer = std::make_unique<MCMuxerBase>(machine.ioStop);
+    machine.demuxer = std::make_unique<MCDeMuxerBase>(machine.ioStop);
     WorkingEffect work;
     work.effect = machine.param.effect;
 
@@ -354,6 +354,7 @@ int StateInit::OpenConverters(StateMachine& machine, const WorkingEffect& work) 
     MCVideoEffectParam videoEffect = MakeVideoEffectParam(work.effect);
     videoEffect.extraRotation = work.extraRotation;
     videoEffect.sourceSubtitleFile = work.sourceSubtitleFile;
+    videoEffect.ioStop = machine.ioStop;
 
     if (machine.outStreams[AVMEDIA_TYPE_VIDEO] != nullptr) {
         const AVStream* inSubtitle = machine.inStreams[AVMEDIA_TYPE_SUBTITLE];

@@ -105,6 +105,9 @@ public:
     // leaves a file there that is no result.
     bool outputCreated = false;
     IStateMachineHook* hook = nullptr;  // borrowed
+    // Asked by the blocking FFmpeg calls of every input and output the run
+    // opens; borrowed, may be null.
+    MCIoStop* ioStop = nullptr;
     StateTable states;
 
 private:

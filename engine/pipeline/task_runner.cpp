@@ -58,6 +58,7 @@ void MCTaskRunner::NewMachine(const MCConvertParam& param, const std::string& sr
                               const std::string& dst) {
     machine = std::make_unique<StateMachine>(param, src, dst,
                                              states_ ? states_ : StateFactory(MakeConvertStates));
+    machine->ioStop = this;
 }
 
 void MCTaskRunner::RunWith(std::unique_ptr<IStateMachineHook> next) {

@@ -149,7 +149,7 @@ int TitlePageHook::StateInit(StateMachine& machine) {
     DropInput(machine);
     progressText = platform::Utf8ToWide(machine.srcPath);
     const std::string& path = pass == 1 ? titlePath : machine.srcPath;
-    int result = OpenNextInput(machine, path, RunFlagOf(runner), kWhereInit);
+    int result = OpenNextInput(machine, path, kWhereInit);
     if (result != 0) return result;
     if (pass == 1 && TitleFromSource(machine) &&
         machine.demuxer->SeekStream(-1, titleStart, false) != 0) {

@@ -177,6 +177,7 @@ int MCImageConvertBase::InitFilterGraph(void* /*callback*/, AVFilterGraph** grap
 int MCImageConvertBase::ConfigureFilter() {
     filter_ = std::make_unique<MCVideoFilterPlus>();
     filter_->graphInit = this;
+    filter_->ioStop = effect.ioStop;
     int result = filter_->InitGraph(nullptr);
     if (result != 0) {
         return Record(result < 0 ? result : AVERROR_UNKNOWN, kWhereConfigure);

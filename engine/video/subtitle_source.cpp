@@ -29,8 +29,8 @@ struct SubtitleGuard {
 
 }  // namespace
 
-MCSubtitleSource::MCSubtitleSource(std::string path)
-    : MCDeMuxerBase(nullptr),
+MCSubtitleSource::MCSubtitleSource(std::string path, MCIoStop* stop)
+    : MCDeMuxerBase(stop),
       decoder_(std::make_unique<MCDeCoderBase>()),
       filePath_(std::move(path)) {}
 

@@ -26,7 +26,8 @@ struct MCSubtitleCanvas {
 
 class MCSubtitleSource : public MCDeMuxerBase {
 public:
-    explicit MCSubtitleSource(std::string path);
+    // stop is the run's, borrowed (may be null).
+    MCSubtitleSource(std::string path, MCIoStop* stop);
     ~MCSubtitleSource() override;
 
     // Opens the file and chooses its best subtitle stream. The container's

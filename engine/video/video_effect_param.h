@@ -9,6 +9,7 @@
 
 #include "engine/convert_param.h"
 #include "engine/filter_chain.h"
+#include "engine/io/io_stop.h"
 
 struct MCVideoEffectParam {
     double speed = 1.0;  // other than 1 adds "setpts"
@@ -35,6 +36,7 @@ struct MCVideoEffectParam {
     MCFilterChain userChain;         // spliced in when its balance is not empty
     bool gifPalette = false;         // build the GIF palette chain, bilinear scaling
     std::string sourceSubtitleFile;  // file whose subtitle stream is burned in first
+    MCIoStop* ioStop = nullptr;      // the run's, for the subtitle files it reads; borrowed
 
     int32_t TotalRotation() const { return rotation + extraRotation; }
 };

@@ -78,7 +78,7 @@ int MCVideoFilter::AddSubtitles(const std::string& path, int codedWidth, int cod
     if (!graph) {
         return 0;
     }
-    auto source = std::make_unique<MCSubtitleSource>(path);
+    auto source = std::make_unique<MCSubtitleSource>(path, ioStop);
     int result = source->Open();
     if (result < 0) {
         return result;

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "engine/av_ptr.h"
+#include "engine/io/io_stop.h"
 
 class MCSubtitleSource;
 
@@ -79,6 +80,7 @@ public:
     MCFilterGraphPtr graph;
     AVFilterContext* tail = nullptr;  // its output is what the label "in" stands for
     int filterCount = 0;              // number in the names of directly created filters
+    MCIoStop* ioStop = nullptr;       // the run's, asked by the subtitle files' reads; borrowed
 
 protected:
     // After a failed parse FFmpeg has freed every filter of the graph: forget them.

@@ -36,9 +36,13 @@ std::vector<BatchRowView> RowViews(FileAdapter& list) {
 }
 
 // The folder a start's questions are about, for the word that it does not
-// answer: the output folder, else the first source's.
+// answer: the output folder, else the sub-folder beside the first source,
+// else the first source.
 std::wstring AskedFolder(const StartQuestions& questions) {
     if (!questions.folders.empty()) return questions.folders.front();
+    if (!questions.besideSources.empty()) {
+        return GetProductOutputDir(questions.besideSources.front(), false);
+    }
     return questions.free.empty() ? std::wstring() : questions.free.front();
 }
 

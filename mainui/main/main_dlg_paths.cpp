@@ -12,6 +12,7 @@
 
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
+#include "app/output/folder_fault.h"
 #include "app/output/path_pieces.h"
 #include "base/files/folder_helpers.h"
 #include "mainui/main/main_dlg.h"
@@ -82,22 +83,27 @@ void CMainDlg::OpenFolderWhenItAnswers(const std::wstring& folder, bool make, bo
         AskTip(Tr(L"提示"), {Tr(L"路径异常")}, Tr(L"确定"), Tr(L"取消"));
         return;
     }
-    AskPathThen<std::wstring>(
+    struct Opened {
+        std::wstring path;  // empty when it is no folder
+        int fault = 0;      // FolderFault's answer when it is none
+    };
+    AskPathThen<Opened>(
         [folder, make, product] {
             const std::wstring path = product ? GetProductOutputDir(folder, make) : folder;
-            if (make) return ShareCode::CreateDirs(path.c_str()) == 0 ? path : std::wstring();
-            return IsFolder(path) ? path : std::wstring();
+            const bool there = make ? ShareCode::CreateDirs(path.c_str()) == 0 : IsFolder(path);
+            return there ? Opened{path, 0} : Opened{std::wstring(), FolderFault(path)};
         },
-        [this, folder, make](std::optional<std::wstring> opened) {
-            if (!opened) {
+        [this, folder, make](std::optional<Opened> opened) {
+            if (!opened || opened->fault != 0) {
+                // Silent, or its server answers an error: the same word.
                 TellNoAnswer(folder);
-            } else if (opened->empty() && make) {
+            } else if (opened->path.empty() && make) {
                 AskTip(Tr(L"提示"), {Tr(L"路径异常")}, Tr(L"确定"), Tr(L"取消"));
-            } else if (opened->empty()) {
+            } else if (opened->path.empty()) {
                 // Not a folder: the same word as when none can be opened.
                 OpenFolderOrTell(folder);
             } else {
-                OpenFolderOrTell(*opened);
+                OpenFolderOrTell(opened->path);
             }
         });
 }

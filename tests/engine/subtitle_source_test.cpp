@@ -164,7 +164,7 @@ TEST(Painting, MissingFrameIsRefused) {
 }
 
 TEST(SubtitleSource, NoCanvasMeansNothingToRead) {
-    MCSubtitleSource source("/nonexistent/subtitles.mkv");
+    MCSubtitleSource source("/nonexistent/subtitles.mkv", nullptr);
     EXPECT_LT(source.Open(), 0);
     MCFramePtr frame(av_frame_alloc());
     EXPECT_EQ(source.ReadFrame(frame.get()), AVERROR_EOF);

@@ -3,19 +3,24 @@
 // of the jobs, the total progress strip, the end-of-batch report (one per
 // batch, rows without room included) and the folder its button opens.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 #include "app/output/pending_output.h"
+#include "app/startup/output_folder_check.h"
+#include "app/startup/path_question.h"
 #include "base/files/drive_list.h"
 #include "kit/ctrl/sprogress.h"
 #include "kit/host/shost_wnd.h"
@@ -27,6 +32,8 @@
 #include "tests/kit/kit_modal_script.h"
 #include "tests/kit/kit_test_support.h"
 #include "tests/mainui/main/main_window_fixture.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/silent_share.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/list/smc_list_view_ex.h"
 
@@ -731,6 +738,134 @@ TEST_F(MainBatchTest, ABatchCancelledInPartSaysSo) {
               L"Compression cancelled! 1 successful, 0 failed, the rest were cancelled.");
     EXPECT_EQ(shell.calls.size(), 1u) << "its OK goes to the output folder";
     EXPECT_FALSE(main->IsCompressing());
+}
+
+// An output folder whose share answers an error (its server down) is told
+// as one that does not answer, naming it, at every place that makes it; it
+// is no folder to give up for the default, and nothing starts or opens.
+TEST_F(MainBatchTest, AnOutputFolderThatAnswersAnErrorIsToldAtEveryPlace) {
+    const std::filesystem::path mountPoint = home.path() / "share";
+    std::filesystem::create_directories(mountPoint);
+    const std::wstring answering = platform::Utf8ToWide(home.File("answering"));
+    const std::wstring failing = platform::Utf8ToWide((mountPoint / "out").string());
+    std::filesystem::create_directories(platform::WideToUtf8(answering));
+    struct Case {
+        const char* name;
+        bool product;  // the product sub-folder chosen
+        std::function<void(TestMainDlg&)> press;
+        std::wstring named;
+    };
+    const std::wstring product = GetProductOutputDir(failing, false);
+    const auto compressAll = [this](TestMainDlg& main) { ClickNamed(main, L"btn_video_start"); };
+    const auto rowStart = [this](TestMainDlg& main) {
+        main.StartOrStopRow(*main.List()->Row(0), main.List()->Param(0));
+        WaitForPathAnswers(main);
+    };
+    const auto folderButton = [this](TestMainDlg& main) {
+        ClickNamed(main, L"btn_video_outputdir");
+    };
+    const Case cases[] = {
+        {"Compress All", false, compressAll, failing},
+        {"Compress All, sub-folder", true, compressAll, product},
+        {"a row's start", false, rowStart, failing},
+        {"a row's start, sub-folder", true, rowStart, product},
+        {"the folder button", false, folderButton, failing},
+        {"the folder button, sub-folder", true, folderButton, failing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend = std::make_shared<jobtest::ScriptedBackend>();
+        // The start's own check answers; the folder fails later.
+        auto main = Open([&](OutParamManager& s) {
+            s.output = answering;
+            s.createdir = c.product;
+        });
+        ASSERT_TRUE(ProcessUntil([] { return OutputFolderCheck::Running() == 0; }, 10000));
+        AddRows(*main, {"a.mp4"});
+        fhtest::SilentShare share(mountPoint, fhtest::SilentShare::Answer::Error);
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        main->Settings().output = failing;
+        const size_t opened = shell.calls.size();
+
+        const std::optional<TipSeen> tip = AnswerTip([&] { c.press(*main); }, true);
+        ASSERT_TRUE(tip.has_value()) << "nothing was told";
+        EXPECT_EQ(tip->lines,
+                  (std::vector<std::wstring>{L"The output folder does not answer:", c.named}));
+        EXPECT_EQ(main->Settings().output, failing) << "given up for the default";
+        EXPECT_EQ(backend->Starts(), 0);
+        EXPECT_FALSE(main->IsCompressing());
+        EXPECT_EQ(shell.calls.size(), opened);
+    }
+}
+
+// Outputs next to their sources in the product's sub-folder: the sub-folder
+// beside each source is made off the window's thread with the start's other
+// questions. A source folder whose share holds the new name holds neither
+// the window, which tells that it does not answer, nor its end.
+TEST_F(MainBatchTest, TheSubFolderBesideASourceOnASilentShareHoldsNothing) {
+    const std::filesystem::path sources = home.path() / "sources";
+    std::filesystem::create_directories(sources);
+    const std::wstring subfolder = GetProductOutputDir(sources.wstring(), false);
+    struct Case {
+        const char* name;
+        std::function<void(TestMainDlg&)> press;
+    };
+    const Case cases[] = {
+        {"Compress All",
+         [this](TestMainDlg& main) { ClickNamed(main, L"btn_video_start", false); }},
+        {"a row's start",
+         [](TestMainDlg& main) {
+             main.StartOrStopRow(*main.List()->Row(0), main.List()->Param(0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend = std::make_shared<jobtest::ScriptedBackend>();
+        auto main = Open([&](OutParamManager& s) {
+            s.needsourcedir = true;
+            s.createdir = true;
+        });
+        ASSERT_TRUE(ProcessUntil([] { return OutputFolderCheck::Running() == 0; }, 10000));
+        AddRows(*main, {"sources/a.mp4"});
+        // The disks are the test's: only the sub-folder goes to the share.
+        fhtest::SilentShare share(sources);
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        std::atomic<bool> held{false};
+        std::promise<void> done;
+        // Were the window's thread held, the share lets it go in the end.
+        std::thread release([&share, &held, finished = done.get_future()] {
+            held = share.WaitForHeldRequest(fhtest::Scaled(std::chrono::milliseconds(60000)));
+            finished.wait_for(fhtest::Scaled(std::chrono::milliseconds(10000)));
+            share.Release();
+        });
+        const auto pressed = std::chrono::steady_clock::now();
+        c.press(*main);
+        EXPECT_TRUE(ProcessUntil([&] { return held.load(); }, 60000)) << "nothing was asked";
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed,
+                  fhtest::Scaled(std::chrono::milliseconds(2000)))
+            << "the window's thread waited for the share";
+        const std::optional<TipSeen> tip = AnswerTip(
+            [&] {
+                ProcessUntil([&] { return !main->AsksAPath(); },
+                             3 * static_cast<int>(kOutputAnswerMs));
+            },
+            true);
+        ASSERT_TRUE(tip.has_value()) << "nothing was told";
+        EXPECT_EQ(tip->lines,
+                  (std::vector<std::wstring>{L"The output folder does not answer:", subfolder}));
+        EXPECT_EQ(backend->Starts(), 0);
+        // The window goes while the share still holds the question.
+        const size_t heldQuestions = HeldQuestion::Running();
+        EXPECT_GE(heldQuestions, 1u);
+        const auto closing = std::chrono::steady_clock::now();
+        main.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing,
+                  fhtest::Scaled(std::chrono::milliseconds(2000)))
+            << "the end waited for the share";
+        done.set_value();
+        release.join();
+        EXPECT_TRUE(ProcessUntil([&] { return HeldQuestion::Running() < heldQuestions; }, 10000));
+    }
 }
 
 }  // namespace
