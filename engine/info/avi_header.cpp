@@ -155,7 +155,11 @@ AviFacts ReadAvi(CutReader& reader) {
 
 MCAviHeader MCReadAviHeader(const std::string& path) {
     MCFileBytes file(path);
-    CutReader reader(file, MCCutLimits{});
+    return MCReadAviHeader(file);
+}
+
+MCAviHeader MCReadAviHeader(MCByteSource& source) {
+    CutReader reader(source, MCCutLimits{});
     return ReadAvi(reader).header;
 }
 

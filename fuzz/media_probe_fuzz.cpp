@@ -1,0 +1,39 @@
+// What the program learns of a file through FFmpeg: whether it looks like
+// media, its packets counted, and the media information record (with the
+// MediaInfo library's fallbacks), on any bytes held in an anonymous file.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "engine/info/format_sniff.h"
+#include "engine/info/frame_count.h"
+#include "engine/info/media_info_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    av_log_set_level(AV_LOG_QUIET);
+    const int fd = memfd_create("fuzz-media", MFD_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = write(fd, data + done, size - done);
+        if (wrote <= 0) break;
+        done += static_cast<size_t>(wrote);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    MCLooksLikeMedia(path);
+    MCCountVideoPackets(path);
+    {
+        MCMediaInfoReader reader;
+        reader.Open(path.c_str());
+    }
+    close(fd);
+    return 0;
+}
