@@ -1,6 +1,8 @@
 // What the program learns of a file through FFmpeg: whether it looks like
-// media, its packets counted, and the media information record (with the
-// MediaInfo library's fallbacks), on any bytes held in an anonymous file.
+// media, its packets counted, and the media information record, on any bytes
+// held in an anonymous file. The MediaInfo library's fallbacks are left out:
+// Debian's libmediainfo 23.04 never returns from MediaInfo_Open on some
+// crafted FLV files of a few kilobytes, which would end every run here.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@ extern "C" {
 #include "engine/info/format_sniff.h"
 #include "engine/info/frame_count.h"
 #include "engine/info/media_info_reader.h"
+#include "engine/io/media_info_lib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     av_log_set_level(AV_LOG_QUIET);
@@ -31,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MCLooksLikeMedia(path);
     MCCountVideoPackets(path);
     {
+        static const MediaInfoLib absent("libmediainfo-absent.so");
         MCMediaInfoReader reader;
+        reader.SetMediaInfoLib(absent);
         reader.Open(path.c_str());
     }
     close(fd);

@@ -44,10 +44,10 @@ case $target in
     clip b.asf -c:v msmpeg4 -an
     ;;
   cut_mxf)
-    clip a.mxf -c:v mpeg2video -c:a pcm_s16le -ar 48000 -s 720x576 -r 25
+    clip a.mxf -c:v mpeg2video -r 25 -c:a pcm_s16le -ar 48000 -t 0.4
     ;;
   cut_rm)
-    clip a.rm -c:v rv10 -c:a ac3 -ar 48000
+    clip a.rm -c:v rv10 -s 32x32 -c:a ac3 -ar 48000
     ;;
   cut_swf)
     clip a.swf -c:v flv1 -c:a libmp3lame -ar 22050
@@ -58,7 +58,7 @@ case $target in
     ;;
   ps_time_fixer)
     clip a.mpg -c:v libx264 -preset ultrafast -an -f vob
-    clip b.mpg -c:v mpeg1video -c:a mp2 -f mpeg
+    clip b.mpg -c:v mpeg1video -r 25 -c:a mp2 -f mpeg
     ;;
   adts)
     clip a.aac -vn -c:a aac -f adts
