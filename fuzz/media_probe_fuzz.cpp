@@ -2,7 +2,8 @@
 // media, its packets counted, and the media information record, on any bytes
 // held in an anonymous file. The MediaInfo library's fallbacks are left out:
 // Debian's libmediainfo 23.04 never returns from MediaInfo_Open on some
-// crafted FLV files of a few kilobytes, which would end every run here.
+// crafted FLV files of a few kilobytes (findings/libmediainfo_open_hang.flv),
+// which would end every run here.
 
 #include <sys/mman.h>
 #include <unistd.h>
