@@ -24,13 +24,16 @@ public:
     // both JSON lists.
     void ResetEventData();
 
-    int32_t finished = 0;   // jobs that ended, cancelled ones not counted
+    // Each row counts once, by its last end in the batch: a row stopped and
+    // run again counts as its run ended.
+    int32_t finished = 0;   // rows that ended done or failed
     int32_t succeeded = 0;  // ended without cancel and without failure
-    int32_t cancelled = 0;  // ended by a stop or a cancel before their end
+    int32_t cancelled = 0;  // ended stopped, or cancelled before they ran
     std::vector<ShareCode::CjJsonCpp> jobParams;
     std::vector<ShareCode::CjJsonCpp> compressSizes;
     std::wstring exportFormat;  // the ended job's source extension
     bool resultFlag = false;    // the ended job succeeded
-    // In the order the jobs ended; a source that failed again keeps its first text.
+    // In the order the jobs ended; a source that failed again keeps its first
+    // text, one that then ended otherwise leaves the list.
     std::vector<JobFailure> failures;
 };

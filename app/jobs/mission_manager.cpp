@@ -58,6 +58,7 @@ MissionManager::~MissionManager() {
     registrations_.clear();
     orphans_.clear();
     batch_.Reset();
+    batchRows_.clear();
 }
 
 bool MissionManager::Start(ItemFileList* row, const JobSettings& settings) {
@@ -111,7 +112,8 @@ void MissionManager::MarkStoppedUnqueued(ItemFileList& row) {
 void MissionManager::CountFailedStart(const ItemFileList& row) {
     std::lock_guard lock(mutex_);
     std::lock_guard batchLock(batchMutex_);
-    ++batch_.finished;
+    UncountEarlierEnd(&row);
+    CountEnd(&row, RowOutcome::failed);
     AddFailure(row.Text(ItemFileList::SourcePath), row.ErrorText());
 }
 
@@ -125,6 +127,11 @@ void MissionManager::AddFailure(const std::wstring& sourcePath, const std::wstri
 
 void MissionManager::Forget(ItemFileList* row) {
     std::lock_guard lock(mutex_);
+    {
+        // Its end stays counted; a later row at the same address is another.
+        std::lock_guard batchLock(batchMutex_);
+        batchRows_.erase(row);
+    }
     const auto registered = registrations_.find(row);
     if (registered == registrations_.end()) {
         return;
@@ -172,11 +179,17 @@ void MissionManager::OnMissionEnd(MissonConvert* job) {
 void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end) {
     const bool cancelled = job.IsCancelled();
     const bool succeeded = job.Succeeded();
-    if (succeeded) {
-        ++batch_.succeeded;
-        batch_.resultFlag = true;
+    const RowOutcome outcome = cancelled   ? RowOutcome::cancelled
+                               : succeeded ? RowOutcome::succeeded
+                                           : RowOutcome::failed;
+    if (UncountEarlierEnd(row) == RowOutcome::failed && outcome != RowOutcome::failed) {
+        // Its earlier failure is no longer how the row ended.
+        std::erase_if(batch_.failures, [&](const JobFailure& failure) {
+            return failure.sourcePath == end.sourcePath;
+        });
     }
-    ++batch_.finished;
+    CountEnd(row, outcome);
+    if (succeeded) batch_.resultFlag = true;
     batch_.exportFormat = GetFileExt(end.sourcePath);
 
     const CompressParam settings = job.Settings();
@@ -190,11 +203,12 @@ void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job, JobE
 
     const bool allEnded = endedRows_.size() == registrations_.size();
     if (cancelled) {
-        --batch_.finished;
-        ++batch_.cancelled;
         end.over = batch_.finished != 0 && allEnded;
         // Nothing of this batch is reported: the next one counts its own.
-        if (allEnded && batch_.finished == 0) batch_.cancelled = 0;
+        if (allEnded && batch_.finished == 0) {
+            batch_.cancelled = 0;
+            batchRows_.clear();
+        }
     } else {
         end.over = allEnded;
     }
@@ -205,6 +219,31 @@ void MissionManager::RecordEnd(ItemFileList* row, const MissonConvert& job, JobE
         // Only the file this job reserved: the planned path may be an earlier
         // output or even the source.
         RemoveFile(job.ReservedPath());
+    }
+}
+
+std::optional<MissionManager::RowOutcome> MissionManager::UncountEarlierEnd(
+    const ItemFileList* row) {
+    const auto earlier = batchRows_.find(row);
+    if (earlier == batchRows_.end()) return std::nullopt;
+    const RowOutcome outcome = earlier->second;
+    batchRows_.erase(earlier);
+    if (outcome == RowOutcome::cancelled) {
+        --batch_.cancelled;
+    } else {
+        --batch_.finished;
+        if (outcome == RowOutcome::succeeded) --batch_.succeeded;
+    }
+    return outcome;
+}
+
+void MissionManager::CountEnd(const ItemFileList* row, RowOutcome outcome) {
+    batchRows_[row] = outcome;
+    if (outcome == RowOutcome::cancelled) {
+        ++batch_.cancelled;
+    } else {
+        ++batch_.finished;
+        if (outcome == RowOutcome::succeeded) ++batch_.succeeded;
     }
 }
 
@@ -245,6 +284,7 @@ BatchResult MissionManager::TakeBatchResult() {
     std::lock_guard batchLock(batchMutex_);
     BatchResult taken = batch_;
     batch_.Reset();
+    batchRows_.clear();
     return taken;
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,15 @@ private:
     void AddFailure(const std::wstring& sourcePath, const std::wstring& text);
     // Records one ended job and tells the owner. Both locks held.
     void RecordEnd(ItemFileList* row, const MissonConvert& job, JobEnd end);
+    // How a row of the running batch ended last.
+    enum class RowOutcome { succeeded, failed, cancelled };
+    // Takes back what the row's earlier end in this batch counted: a row
+    // stopped and run again counts once, by how it ended last. The earlier
+    // outcome, if any. Batch-record mutex held.
+    std::optional<RowOutcome> UncountEarlierEnd(const ItemFileList* row);
+    // Counts the row's end by `outcome`, finished jobs and cancelled ones
+    // apart. Batch-record mutex held.
+    void CountEnd(const ItemFileList* row, RowOutcome outcome);
     // Manager mutex held: no job left to end or to reach.
     bool Quiet() const;
 
@@ -97,4 +107,7 @@ private:
     std::condition_variable quiet_;  // with mutex_: a job ended or went
     mutable std::mutex batchMutex_;
     BatchResult batch_;
+    // The batch's rows by their last end; with batchMutex_. A row forgotten
+    // leaves it, its count stays.
+    std::map<const ItemFileList*, RowOutcome> batchRows_;
 };

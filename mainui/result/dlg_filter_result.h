@@ -20,7 +20,8 @@
 // batch with both counts, when OK reads "Go to the output folder". A batch
 // cancelled or stopped in part (SetCancelled) says so instead: "Compression
 // cancelled! %d successful, %d failed, the rest were cancelled.", with OK
-// reading "Go to the output folder" when some succeeded.
+// reading "Go to the output folder" when some succeeded; it has no error
+// mark and no "Customer Service", and no list when nothing failed.
 // Results: 1 "btn_ok" (Enter), 8 "btn_outset_close", 2 WM_CLOSE (the
 // caller does nothing on it). "btn_cancel" runs the customer-service
 // callback and leaves the dialog open. UI thread only.
@@ -65,6 +66,9 @@ private:
     void OnClose();
     void OnCustomerService();
     void SetText(const wchar_t* name, const std::wstring& text);
+    // A cancel the user chose: no error mark and no "Customer Service"; no
+    // list, and a window the shorter, when nothing failed.
+    void ShowAsCancelled();
 
     kit::SAutoRefPtr<LVAdapterFilterData> m_adapter;
     int m_failed;

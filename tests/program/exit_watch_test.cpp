@@ -3,17 +3,23 @@
 // static object goes, also one first built after the end was set, and the
 // process ends with the end's code. exit() on another thread hands the end
 // to the UI thread. Once the end is only a code, exit() on any thread ends
-// with it at once, also while the UI thread waits for that thread; with no
-// end, exit() goes its usual way and the statics go.
+// with it at once, also while the UI thread waits for that thread, and a
+// thread whose end went to a loop that no longer runs wakes and ends with it;
+// with no end, exit() goes its usual way and the statics go.
 
 #include "program/exit_watch.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -35,7 +41,22 @@ void BuildLateStatic() {
     static Watched late;
 }
 
-enum class Where { uiThread, otherThread, afterTheEnd, afterTheEndOnAWaitedThread, noEnd };
+enum class Where {
+    uiThread,
+    otherThread,
+    otherThreadAfterTheLoop,
+    afterTheEnd,
+    afterTheEndOnAWaitedThread,
+    noEnd
+};
+
+// True while thread `tid` of this process waits in a futex (a lock, a
+// condition, an atomic's wait).
+bool WaitsInAFutex(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    return (file >> call) && call == SYS_futex;
+}
 
 [[noreturn]] void ExitFrom(Where where) {
     int argc = 1;
@@ -59,6 +80,23 @@ enum class Where { uiThread, otherThread, afterTheEnd, afterTheEndOnAWaitedThrea
         // No loop runs any more to take an end; a hang ends by SIGALRM.
         ::alarm(60);
         std::thread([] { std::exit(3); }).join();
+    }
+    if (where == Where::otherThreadAfterTheLoop) {
+        // The loop has ended: the end the thread hands to it is never taken.
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QCoreApplication::exec();
+        ::alarm(60);
+        std::atomic<pid_t> tid{0};
+        std::thread exiting([&tid] {
+            tid = ::gettid();
+            std::exit(3);
+        });
+        // Nothing tells when it waits for the code but the kernel.
+        while (tid.load() == 0 || !WaitsInAFutex(tid.load())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        watch.EndWith(9);
+        exiting.join();
     }
     if (where == Where::otherThread) {
         std::thread([] { std::exit(3); }).detach();
@@ -89,18 +127,18 @@ TEST_P(ExitWatchTest, ExitEndsThroughTheEndBeforeAnyStaticGoes) {
                 std::string("^") + c.output + "$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Exits, ExitWatchTest,
-                         ::testing::Values(ExitCase{"on_the_ui_thread", Where::uiThread, 7,
-                                                    "end on the UI thread, statics kept\n"},
-                                           ExitCase{"on_another_thread", Where::otherThread, 7,
-                                                    "end on the UI thread, statics kept\n"},
-                                           ExitCase{"after_the_end", Where::afterTheEnd, 9, ""},
-                                           ExitCase{"after_the_end_on_a_thread_waited_for",
-                                                    Where::afterTheEndOnAWaitedThread, 9, ""},
-                                           ExitCase{"without_an_end", Where::noEnd, 3,
-                                                    "a static went\na static went\n"}),
-                         [](const ::testing::TestParamInfo<ExitCase>& tested) {
-                             return std::string(tested.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Exits, ExitWatchTest,
+    ::testing::Values(
+        ExitCase{"on_the_ui_thread", Where::uiThread, 7, "end on the UI thread, statics kept\n"},
+        ExitCase{"on_another_thread", Where::otherThread, 7,
+                 "end on the UI thread, statics kept\n"},
+        ExitCase{"on_another_thread_after_the_loop", Where::otherThreadAfterTheLoop, 9, ""},
+        ExitCase{"after_the_end", Where::afterTheEnd, 9, ""},
+        ExitCase{"after_the_end_on_a_thread_waited_for", Where::afterTheEndOnAWaitedThread, 9, ""},
+        ExitCase{"without_an_end", Where::noEnd, 3, "a static went\na static went\n"}),
+    [](const ::testing::TestParamInfo<ExitCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 }  // namespace

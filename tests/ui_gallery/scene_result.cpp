@@ -1,6 +1,7 @@
 // The result dialogs: every job succeeded (also with the ring after Tab);
 // files rejected while adding (several reasons, more rows than fit), and
-// with paths too long for their rows; a batch with failures and successes.
+// with paths too long for their rows; a batch with failures and successes;
+// a batch cancelled in part.
 
 #include "tests/mainui/result/result_gallery.h"
 #include "tests/ui_gallery/scene.h"
@@ -29,6 +30,14 @@ void AddResultScenes(SceneList& scenes) {
     });
     scenes.Add("filterresult", "batch-all-failed", [] {
         return resultgallery::OpenFilterResult(resultgallery::BatchFailures(), true, 0, 0);
+    });
+    // Cancelled in part: nothing failed, and with failures.
+    scenes.Add("filterresult", "batch-cancelled",
+               [] { return resultgallery::OpenCancelledResult({}, 0, 2); });
+    scenes.Add("filterresult", "batch-cancelled-failed", [] {
+        return resultgallery::OpenCancelledResult(
+            {L"Error: The output file could not be created\n/home/ana/Videos/lecture-02.mkv"}, 1,
+            2);
     });
 }
 

@@ -247,6 +247,40 @@ TEST_F(MissionManagerTest, StopWhileRunningCancelsAndRemovesTheOutput) {
     EXPECT_EQ(owner_.Posts(), (std::vector<int>{0}));
 }
 
+// A row run again in the same batch counts once, by how it ended last: a
+// stop taken back by a success is no cancel, a failure taken back by a
+// success leaves the failures.
+TEST_F(MissionManagerTest, ARowRunAgainCountsByItsLastEnd) {
+    manager_->SetMaxRunning(3);
+    ItemFileList* a = AddRow("a.mp4");
+    ItemFileList* b = AddRow("b.mp4");
+    ItemFileList* c = AddRow("c.mp4");  // keeps the batch open meanwhile
+    backend_->FailRow(L"b", {-5, L"错误信息：boom"});
+    backend_->HoldRow(L"a", true);
+    backend_->HoldRow(L"c", true);
+    for (ItemFileList* row : {a, b, c}) manager_->Start(row, settings_);
+    ASSERT_TRUE(backend_->WaitForStarts(3));
+    EXPECT_FALSE(manager_->Stop(a));
+    backend_->HoldRow(L"a", false);
+    ASSERT_TRUE(owner_.WaitForPosts(2));
+    BatchResult result = manager_->GetBatchResult();
+    EXPECT_EQ(result.finished, 1);
+    EXPECT_EQ(result.cancelled, 1);
+    EXPECT_EQ(result.failures.size(), 1u);
+
+    backend_->FailRow(L"b", {});
+    for (ItemFileList* row : {a, b}) manager_->Start(row, settings_);
+    ASSERT_TRUE(owner_.WaitForPosts(4));
+    backend_->HoldRow(L"c", false);
+    ASSERT_TRUE(owner_.WaitForPosts(5));
+    EXPECT_EQ(owner_.Posts().back(), 1) << "the batch is over";
+    result = manager_->GetBatchResult();
+    EXPECT_EQ(result.finished, 3);
+    EXPECT_EQ(result.succeeded, 3);
+    EXPECT_EQ(result.cancelled, 0);
+    EXPECT_TRUE(result.failures.empty());
+}
+
 // Counts the ends and keeps nothing else.
 class CountingOwner final : public IJobOwner {
 public:

@@ -19,9 +19,11 @@
 
 #include "app/output/output_record.h"
 #include "platform/utf.h"
+#include "support/poll_until.h"
 #include "support/test_media.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // When set, a mode change by name first swaps that name for a link to the
 // other file: what whoever may write the folder can do at any moment.
@@ -220,6 +222,40 @@ TEST_F(PendingOutputTest, NothingUnderTheRealNameUntilCommitted) {
     EXPECT_EQ(ReadFile(Native(first.FinalPath())), "whole output");
     EXPECT_EQ(ReadFile(temp.path() / "a.mp4"), "earlier");
     EXPECT_EQ(Names(temp.path()).size(), 3u);  // a.mp4, a(1).mp4, second's work file
+}
+
+// The threads of this process, from the kernel's list of them.
+size_t ThreadCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// True once the process has `count` threads: a thread joined may still be
+// listed for a moment.
+bool ThreadsBecome(size_t count) {
+    return fhtest::PollUntil([count] { return ThreadCount() == count; }, fhtest::Scaled(10s));
+}
+
+// A reservation starts the work file's touch (work_file_touch.h), which
+// keeps it live to a sweep through another mount while the job writes
+// nothing; the commit ends it, and so does a work file left uncommitted.
+TEST_F(PendingOutputTest, AReservationKeepsItsWorkFileTouchedUntilItEnds) {
+    const size_t before = ThreadCount();
+    {
+        PendingOutput output;
+        ASSERT_EQ(output.Reserve(dir, L"a", L"mp4"), 0);
+        EXPECT_EQ(ThreadCount(), before + 1) << "no touch for the work file";
+        WriteFile(Native(output.WorkPath()), "whole output");
+        ASSERT_EQ(output.Commit(), 0);
+        EXPECT_TRUE(ThreadsBecome(before)) << "the touch outlived the commit";
+    }
+    {
+        PendingOutput output;
+        ASSERT_EQ(output.Reserve(dir, L"b", L"mp4"), 0);
+        EXPECT_EQ(ThreadCount(), before + 1) << "no touch for the work file";
+    }
+    EXPECT_TRUE(ThreadsBecome(before)) << "the touch outlived its work file";
 }
 
 TEST_F(PendingOutputTest, FailuresLeaveNoFileBehind) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "support/fixed_mount_table.h"
 #include "support/test_media.h"
 #include "tests/base/scoped_env.h"
+#include "tests/support/silent_share.h"
 
 namespace {
 
@@ -286,6 +288,38 @@ TEST(DiskSpace, FreeBytesOfAFolderStillToBeMadeAreThoseOfItsNearestFolder) {
     EXPECT_EQ(platform::NearestExisting((temp.path() / "not/made/yet").string()),
               temp.path().string());
     EXPECT_EQ(GetDiskFreeBytes(L""), 0u);
+}
+
+// A level that answers with an error (a share whose server is down, a loop
+// of links) is no answer: its parent is another disk, whose room says
+// nothing of it. Only a name that is not there leads one level up.
+TEST(DiskSpace, ALevelThatCannotAnswerIsNotSkippedUpToItsParent) {
+    fhtest::TempDir temp;
+    fs::create_symlink("loop", temp.path() / "loop");
+    const fs::path mountPoint = temp.path() / "share";
+    fs::create_directories(mountPoint);
+    fhtest::SilentShare share(mountPoint, fhtest::SilentShare::Answer::Error);
+    struct Case {
+        const char* what;
+        fs::path path;
+        bool needsShare;
+    };
+    const Case cases[] = {
+        {"a loop of links (ELOOP)", temp.path() / "loop/out/x", false},
+        {"a share answering EIO, itself", mountPoint, true},
+        {"a share answering EIO, below it", mountPoint / "out/x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsShare && !share.Mounted()) {
+            std::printf("skipped: %s\n", share.WhyNot().c_str());
+            continue;
+        }
+        platform::DiskSpace space;
+        EXPECT_EQ(platform::QueryDiskSpace(c.path.string(), space), platform::DiskAnswer::NoAnswer);
+        EXPECT_EQ(space.availableBytes, 0u);
+        EXPECT_EQ(platform::NearestExisting(c.path.string()), "");
+    }
 }
 
 TEST(DiskSpace, RealMountTableListsTheDriveOfTheTemporaryFolder) {

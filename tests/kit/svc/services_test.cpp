@@ -341,6 +341,34 @@ TEST_F(SingleInstanceRaise, FilesAreSaidTakenOnlyOnceTheUiThreadTookThem) {
     platform::DestroyWindow(mainWnd);
 }
 
+// "Taken" follows what became of the files: a window without a files
+// function (at its end) drops them, and its later copy hears so, however
+// promptly the UI thread answered.
+TEST_F(SingleInstanceRaise, FilesDroppedForWantOfAFilesFunctionAreNotSaidTaken) {
+    const HWND mainWnd = platform::CreateWindowHandle(
+        [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });
+    ShareCode::CSingleExe first(kMutex, L"MainCls", L"Title");
+    int raised = 0;
+    SSingleInstanceRaise raise(first, mainWnd, [&](HWND) { ++raised; });
+    ASSERT_TRUE(first.Check());
+    std::atomic<bool> answered{false};
+    bool taken = true;
+    ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
+    second.SetTimeout(10000);
+    second.SetFilesToHandOver({L"/v/a.mp4"});
+    std::thread later([&] {
+        taken = second.ActivateFirstInstance();
+        answered = true;
+    });
+    EXPECT_TRUE(kittest::RunUntil([&] { return answered.load(); }, 15000));
+    later.join();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(second.LastReply(), ShareCode::CSingleExe::Reply::NotRaised);
+    EXPECT_EQ(raised, 1) << "the UI thread had the request";
+    first.Close();
+    platform::DestroyWindow(mainWnd);
+}
+
 TEST_F(SingleInstanceRaise, RequestsAfterTheHookIsGoneAreNotRaised) {
     const HWND mainWnd = platform::CreateWindowHandle(
         [](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT { return 0; });

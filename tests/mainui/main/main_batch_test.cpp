@@ -88,6 +88,11 @@ struct ReportSeen {
     bool allSuccess = false;
     std::wstring header;
     std::vector<std::wstring> listed;  // the failure list's rows: reasons and paths
+    // Parts of the failure box, as shown.
+    bool errorMark = false;
+    bool failureList = false;
+    bool customerService = false;
+    int height = 0;  // the box's, at 100 %
 };
 
 // Room on every disk but below the folders in `full`, which measure 0 free.
@@ -133,6 +138,36 @@ protected:
 
     SWindow* Text(CMainDlg& main, const wchar_t* name) { return main.FindChildByName(name); }
 
+    // A click on the named button of the list's row `row`, as the user
+    // makes it once the list shows it pressable; a start then waits for the
+    // answers about its paths.
+    void ClickRowButton(CMainDlg& main, int row, const wchar_t* name) {
+        auto* view = main.FindChildByName2<SMCListViewEx>(L"lv_convert");
+        SWindow* button = nullptr;
+        kittest::RunUntil(
+            [&] {
+                SItemPanel* panel = view ? view->GetItemPanel(row) : nullptr;
+                button = panel ? panel->FindChildByName(name) : nullptr;
+                return button && !button->IsDisabled(TRUE);
+            },
+            30000);
+        ASSERT_NE(button, nullptr);
+        ASSERT_FALSE(button->IsDisabled(TRUE));
+        const CPoint at = button->GetWindowRect().CenterPoint();
+        MouseMove(main.GetHwnd(), at);
+        Click(main.GetHwnd(), at);
+        ProcessPending();
+        WaitForPathAnswers(main);
+    }
+
+    // Runs the window's loop until row `row` is in `state`.
+    bool WaitForRow(CMainDlg& main, int row, int32_t state) {
+        const bool reached =
+            kittest::RunUntil([&] { return main.List()->Row(row)->State() == state; }, 30000);
+        ProcessPending();
+        return reached;
+    }
+
     // Releases the held jobs and waits for the end-of-batch dialog, which
     // is answered with `button`.
     std::optional<ReportSeen> FinishBatch(CMainDlg& main, const wchar_t* button) {
@@ -161,6 +196,14 @@ protected:
                 for (const FilterRow& row : filter->GetAdapter().GetRows()) {
                     seen.listed.push_back(row.text);
                 }
+                auto shown = [&](const wchar_t* name) {
+                    const SWindow* part = dlg->FindChildByName(name);
+                    return part && part->IsVisible(TRUE);
+                };
+                seen.errorMark = shown(L"img_mark");
+                seen.failureList = shown(L"lv_filter");
+                seen.customerService = shown(L"btn_cancel");
+                seen.height = dlg->GetWindowRect().Height() * 100 / dlg->GetScale();
             }
             answered = true;
             Click(dlg->GetHwnd(), CentreOf(target));
@@ -866,6 +909,65 @@ TEST_F(MainBatchTest, TheSubFolderBesideASourceOnASilentShareHoldsNothing) {
         release.join();
         EXPECT_TRUE(ProcessUntil([&] { return HeldQuestion::Running() < heldQuestions; }, 10000));
     }
+}
+
+// A row stopped and started again while the others run counts once, by how
+// its second run ended: every row done is "Export Successful".
+TEST_F(MainBatchTest, ARowStoppedAndStartedAgainCountsByItsLastEnd) {
+    auto main = Open([&](OutParamManager& s) {
+        s.output = platform::Utf8ToWide(home.File("out"));
+        s.missionnum = 2;
+    });
+    AddRows(*main, {"a.mp4", "b.mp4", "c.mp4"});
+    backend->HoldRow(L"b", true);
+    backend->HoldRow(L"c", true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(3)) << "a ends, b and c run";
+
+    ClickRowButton(*main, 1, L"btn_videostatus");
+    backend->HoldRow(L"b", false);
+    ASSERT_TRUE(WaitForRow(*main, 1, ItemFileList::ROW_CANCELLED)) << "b never ended stopped";
+    EXPECT_TRUE(main->IsCompressing()) << "c still runs";
+    ClickRowButton(*main, 1, L"btn_videostatus");
+    ASSERT_TRUE(WaitForRow(*main, 1, kDone)) << "b's second run never ended";
+
+    const std::optional<ReportSeen> seen =
+        ReportAfter(*main, L"btn_tooutdir", [&] { backend->HoldRow(L"c", false); });
+    ASSERT_TRUE(seen.has_value()) << "no \"Export Successful\"";
+    EXPECT_TRUE(seen->allSuccess);
+    EXPECT_FALSE(main->IsCompressing());
+}
+
+// A queued row stopped for good: the box says what was done and that the
+// rest was cancelled, a cancel the user chose, with nothing of the failure
+// box (its mark, an empty list, "Customer Service").
+TEST_F(MainBatchTest, AQueuedRowStoppedForGoodGivesTheCancelledBox) {
+    auto main = Open([&](OutParamManager& s) {
+        s.output = platform::Utf8ToWide(home.File("out"));
+        s.missionnum = 1;
+    });
+    AddRows(*main, {"a.mp4", "b.mp4", "c.mp4"});
+    backend->HoldRow(L"a", true);
+    ClickNamed(*main, L"btn_video_start");
+    ASSERT_TRUE(backend->WaitForStarts(1));
+    ASSERT_EQ(backend->Starts(), 1) << "b and c wait in the queue";
+
+    ClickRowButton(*main, 1, L"btn_videostatus");
+    ASSERT_TRUE(WaitForRow(*main, 1, ItemFileList::ROW_CANCELLED));
+    shell.calls.clear();
+    const std::optional<ReportSeen> seen =
+        ReportAfter(*main, L"btn_ok", [&] { backend->HoldRow(L"a", false); });
+    ASSERT_TRUE(seen.has_value()) << "no report";
+    EXPECT_FALSE(seen->allSuccess);
+    EXPECT_EQ(seen->header,
+              L"Compression cancelled! 2 successful, 0 failed, the rest were cancelled.");
+    EXPECT_EQ(seen->listed, std::vector<std::wstring>{});
+    EXPECT_FALSE(seen->errorMark);
+    EXPECT_FALSE(seen->failureList);
+    EXPECT_FALSE(seen->customerService);
+    EXPECT_EQ(seen->height, 456 - 244 - 14) << "no room kept for the list";
+    EXPECT_EQ(shell.calls.size(), 1u) << "its OK goes to the output folder";
+    EXPECT_EQ(backend->Starts(), 2) << "b never ran";
 }
 
 }  // namespace

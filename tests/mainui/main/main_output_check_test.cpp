@@ -128,6 +128,12 @@ TEST_F(MainOutputCheckTest, AnOutputFolderThatAnswersAnErrorIsToldAndKept) {
     EXPECT_EQ(combo->GetToolTipText(), stored);
 }
 
+// The folder's time is 3 s: the test below measures every wait in units of
+// it, so it would not see it change.
+TEST(OutputFolderTime, IsThreeSeconds) {
+    EXPECT_EQ(std::chrono::milliseconds(kOutputAnswerMs), 3s);
+}
+
 // The notice comes only once the folder has had its time, and never over a
 // dialog the user has open: it waits until that has gone.
 TEST_F(MainOutputCheckTest, TheNoticeWaitsItsTimeAndForAnOpenDialogToGo) {

@@ -85,6 +85,45 @@ TEST_F(ResultDialogs, HeaderAndOkCaptionFollowTheCounts) {
     }
 }
 
+// A batch the user cancelled in part is no error: no mark, no "Customer
+// Service"; the list only with failures to show, the box shorter by the
+// list without them, at every scale.
+TEST_F(ResultDialogs, ACancelledBatchShowsNoneOfTheFailureParts) {
+    const std::vector<std::wstring> failure = {L"Unknown error.\n/a.mp4"};
+    struct Case {
+        std::vector<std::wstring> failures;
+        int failed;
+        bool list;
+        int height;  // at 100 %
+    };
+    const Case cases[] = {{{}, 0, false, 456 - 244 - 14}, {failure, 1, true, 456}};
+    for (const int dpi : {96, 192}) {
+        UseDpi(dpi);
+        const int scale = dpi * 100 / 96;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "dpi " << dpi << ", failed " << c.failed);
+            auto dlg = resultgallery::OpenCancelledResult(c.failures, c.failed, 2);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->FindChildByName(L"dlg_header")->GetWindowText(),
+                      L"Compression cancelled! 2 successful, " + std::to_wstring(c.failed) +
+                          L" failed, the rest were cancelled.");
+            EXPECT_FALSE(dlg->FindChildByName(L"img_mark")->IsVisible(TRUE));
+            EXPECT_FALSE(dlg->FindChildByName(L"btn_cancel")->IsVisible(TRUE));
+            EXPECT_EQ(ListOf(*dlg)->IsVisible(TRUE), c.list ? TRUE : FALSE);
+            EXPECT_EQ(dlg->GetWindowRect().Height(), c.height * scale / 100);
+            SWindow* ok = dlg->FindChildByName(L"btn_ok");
+            EXPECT_TRUE(ok->IsVisible(TRUE));
+            EXPECT_EQ(ok->GetWindowText(), L"Go to the output folder");
+            // Inside the box, under the header.
+            const CRect box = dlg->GetRoot()->GetWindowRect();
+            EXPECT_LE(ok->GetWindowRect().bottom, box.bottom);
+            EXPECT_GT(ok->GetWindowRect().top,
+                      dlg->FindChildByName(L"dlg_header")->GetWindowRect().bottom);
+            dlg->DestroyWindow();
+        }
+    }
+}
+
 // The list shows the groups in order with translated reasons; an empty
 // message list leaves it empty under the header.
 TEST_F(ResultDialogs, ListShowsReasonsAndTheirPaths) {

@@ -25,6 +25,13 @@ std::unique_ptr<SDlgFilterResult> OpenFilterResult(std::vector<std::wstring> mes
         std::make_unique<SDlgFilterResult>(std::move(messages), exportFlag, failed, succeeded));
 }
 
+std::unique_ptr<SDlgFilterResult> OpenCancelledResult(std::vector<std::wstring> messages,
+                                                      int failed, int succeeded) {
+    auto dlg = std::make_unique<SDlgFilterResult>(std::move(messages), true, failed, succeeded);
+    dlg->SetCancelled(true);
+    return Initialised(std::move(dlg));
+}
+
 std::vector<std::wstring> RejectedWhileAdding() {
     std::vector<std::wstring> messages = {
         L"Already in the list\n/home/ana/Videos/holiday.mp4",

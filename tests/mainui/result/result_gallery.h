@@ -17,6 +17,9 @@ namespace resultgallery {
 std::unique_ptr<SDlgAllSuccess> OpenAllSuccess();
 std::unique_ptr<SDlgFilterResult> OpenFilterResult(std::vector<std::wstring> messages,
                                                    bool exportFlag, int failed, int succeeded);
+// The box of a batch the user cancelled in part.
+std::unique_ptr<SDlgFilterResult> OpenCancelledResult(std::vector<std::wstring> messages,
+                                                      int failed, int succeeded);
 
 // What the file-adding dialog rejects from a dropped folder: four reasons,
 // one of them with many paths, more rows than the list shows at once.
