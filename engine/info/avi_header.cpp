@@ -19,6 +19,8 @@ constexpr size_t kRiffHead = 12;
 // is an offset, a size and a duration.
 constexpr size_t kIndexHead = 24;
 constexpr size_t kSuperIndexEntry = 16;
+// A length past this (some 290 000 years) is none a writer states.
+constexpr double kMostUs = 9e18;
 
 uint32_t Le32(const unsigned char* bytes) {
     return static_cast<uint32_t>(CutLittleEndian(bytes, 4));
@@ -48,9 +50,9 @@ MCAviHeader::Stream ReadStreamHeader(const unsigned char* data, size_t size) {
     const uint64_t rate = Le32(data + 24);
     const uint64_t length = Le32(data + 32);
     if (scale != 0 && rate != 0 && length != 0) {
-        stream.lengthUs =
-            static_cast<int64_t>(static_cast<double>(length) * static_cast<double>(scale) * 1e6 /
-                                 static_cast<double>(rate));
+        const double us = static_cast<double>(length) * static_cast<double>(scale) * 1e6 /
+                          static_cast<double>(rate);
+        if (us < kMostUs) stream.lengthUs = static_cast<int64_t>(us);  // else none believable
     }
     return stream;
 }
@@ -62,33 +64,59 @@ void ReadSuperIndex(const unsigned char* data, size_t size, HeaderFacts* facts) 
         const unsigned char* entry = data + kIndexHead + i * kSuperIndexEntry;
         const uint64_t offset = CutLittleEndian(entry, 8);
         const uint64_t length = Le32(entry + 8);
-        if (offset != 0) facts->indexedEnd = std::max(facts->indexedEnd, offset + length);
+        // An entry past any file's size is no index.
+        if (offset != 0 && offset <= UINT64_MAX - length) {
+            facts->indexedEnd = std::max(facts->indexedEnd, offset + length);
+        }
     }
 }
 
-// Walks the chunks in [begin, end) of `list`; nested lists are entered.
-void WalkChunks(const unsigned char* list, size_t begin, size_t end, HeaderFacts* facts) {
+// Lists nest a few levels deep in real files (hdrl, strl, odml); a header
+// nested deeper than this does not read.
+constexpr size_t kMostListDepth = 16;
+
+// Walks the chunks of the header list (`size` bytes), entering nested lists
+// with a stack in place of recursion; false when a list nests too deep.
+bool WalkChunks(const unsigned char* list, size_t size, HeaderFacts* facts) {
     constexpr size_t kChunkHeader = 8;
-    while (begin + kChunkHeader <= end) {
-        const unsigned char* chunk = list + begin;
-        const size_t size = Le32(chunk + 4);
+    struct Open {
+        size_t end;   // of the list's chunks
+        size_t next;  // where its parent goes on (after the pad)
+    };
+    std::vector<Open> lists = {{size, size}};  // innermost last
+    size_t begin = 0;
+    while (!lists.empty()) {
+        const size_t end = lists.back().end;
         const size_t dataBegin = begin + kChunkHeader;
-        if (size > end - dataBegin) return;
+        const size_t chunkSize = end - begin >= kChunkHeader ? Le32(list + begin + 4) : 0;
+        if (end - begin < kChunkHeader || chunkSize > end - dataBegin) {
+            // The list is done, or the rest of it does not read.
+            begin = lists.back().next;
+            lists.pop_back();
+            if (!lists.empty()) begin = std::min(begin, lists.back().end);
+            continue;
+        }
+        const unsigned char* chunk = list + begin;
         const unsigned char* data = list + dataBegin;
-        if (Tag(chunk, "avih") && size >= 20) {
+        const size_t next = std::min(dataBegin + chunkSize + (chunkSize & 1), end);  // even sizes
+        if (Tag(chunk, "avih") && chunkSize >= 20) {
             facts->usPerFrame = Le32(data);
             facts->totalFrames = Le32(data + 16);
         } else if (Tag(chunk, "strh")) {
-            facts->streams.push_back(ReadStreamHeader(data, size));
-        } else if (Tag(chunk, "dmlh") && size >= 4) {
+            facts->streams.push_back(ReadStreamHeader(data, chunkSize));
+        } else if (Tag(chunk, "dmlh") && chunkSize >= 4) {
             facts->grandFrames = Le32(data);
         } else if (Tag(chunk, "indx")) {
-            ReadSuperIndex(data, size, facts);
-        } else if (Tag(chunk, "LIST") && size >= 4) {
-            WalkChunks(list, dataBegin + 4, dataBegin + size, facts);
+            ReadSuperIndex(data, chunkSize, facts);
+        } else if (Tag(chunk, "LIST") && chunkSize >= 4) {
+            if (lists.size() > kMostListDepth) return false;
+            lists.push_back({dataBegin + chunkSize, next});
+            begin = dataBegin + 4;
+            continue;
         }
-        begin = dataBegin + size + (size & 1);  // chunks are padded to even sizes
+        begin = next;
     }
+    return true;
 }
 
 // Follows the RIFF chunks from the first on: OpenDML files over 1 GiB go on
@@ -136,11 +164,13 @@ AviFacts ReadAvi(CutReader& reader) {
     HeaderFacts counts;
     if (listBytes >= 4 && listBytes <= kMaxHeaderListBytes) {
         const unsigned char* list = reader.At(kHead, listBytes - 4);
-        if (list != nullptr) WalkChunks(list, 0, listBytes - 4, &counts);
+        // A header that does not read states nothing.
+        if (list != nullptr && !WalkChunks(list, listBytes - 4, &counts)) counts = HeaderFacts{};
     }
     const uint32_t frames = counts.grandFrames != 0 ? counts.grandFrames : counts.totalFrames;
-    if (frames != 0 && counts.usPerFrame != 0) {
-        facts.header.announcedUs = static_cast<int64_t>(frames) * counts.usPerFrame;
+    const uint64_t us = uint64_t{frames} * counts.usPerFrame;
+    if (us != 0 && static_cast<double>(us) < kMostUs) {
+        facts.header.announcedUs = static_cast<int64_t>(us);
     }
     facts.header.streams = std::move(counts.streams);
     // The super index names the index of every part, the last one's too: a
@@ -155,7 +185,11 @@ AviFacts ReadAvi(CutReader& reader) {
 
 MCAviHeader MCReadAviHeader(const std::string& path) {
     MCFileBytes file(path);
-    CutReader reader(file, MCCutLimits{});
+    return MCReadAviHeader(file);
+}
+
+MCAviHeader MCReadAviHeader(MCByteSource& source) {
+    CutReader reader(source, MCCutLimits{});
     return ReadAvi(reader).header;
 }
 

@@ -29,5 +29,9 @@ struct MCAviHeader {
     bool cut = false;
 };
 
+class MCByteSource;
+
 // The header of the AVI file at the UTF-8 path.
 MCAviHeader MCReadAviHeader(const std::string& path);
+// The same from bytes read by position.
+MCAviHeader MCReadAviHeader(MCByteSource& source);

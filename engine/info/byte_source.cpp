@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Not blocking: a FIFO put where the file was must not hold the open until
+// some writer comes. Only a regular file has bytes to read by position.
 MCFileBytes::MCFileBytes(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     struct stat facts {};
-    if (fd_ >= 0 && ::fstat(fd_, &facts) == 0 && facts.st_size > 0) {
+    if (fd_ >= 0 && ::fstat(fd_, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
         size_ = static_cast<uint64_t>(facts.st_size);
     }
 }

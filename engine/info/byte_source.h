@@ -17,7 +17,8 @@ public:
     virtual bool ReadAt(uint64_t offset, unsigned char* bytes, size_t count) = 0;
 };
 
-// The file at a UTF-8 path, opened for reading while the object lives.
+// The file at a UTF-8 path, opened for reading while the object lives; what
+// is no regular file (a FIFO, a device, a folder) has no bytes.
 class MCFileBytes final : public MCByteSource {
 public:
     explicit MCFileBytes(const std::string& path);

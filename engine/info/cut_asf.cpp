@@ -84,7 +84,8 @@ MCCutState AsfCut(CutReader& reader) {
 int64_t AsfAnnouncedUs(CutReader& reader) {
     const AsfFacts facts = ReadAsf(reader);
     if (facts.broadcast || facts.playDuration == 0) return -1;
-    const int64_t us = static_cast<int64_t>(facts.playDuration / 10) -
-                       static_cast<int64_t>(facts.prerollMs) * 1000;
-    return us > 0 ? us : -1;
+    const uint64_t playUs = facts.playDuration / 10;
+    if (facts.prerollMs > playUs / 1000) return -1;  // no play time after the preroll
+    const uint64_t us = playUs - facts.prerollMs * 1000;
+    return us > 0 ? static_cast<int64_t>(us) : -1;
 }

@@ -160,14 +160,23 @@ void ReadSampleSizes(const unsigned char* data, size_t length, bool compact, Sam
     }
 }
 
-void FindSampleTables(const unsigned char* data, size_t length, SampleTables* tables) {
+// A track's tables lie three boxes deep (mdia, minf, stbl); boxes nested
+// deeper make the tables unreadable.
+constexpr int kMostTableDepth = 3;
+
+void FindSampleTables(const unsigned char* data, size_t length, SampleTables* tables,
+                      int depth = 0) {
     Children children(data, length);
     const unsigned char* type = nullptr;
     const unsigned char* payload = nullptr;
     size_t size = 0;
     while (children.Next(&type, &payload, &size)) {
         if (Type(type, "mdia") || Type(type, "minf") || Type(type, "stbl")) {
-            FindSampleTables(payload, size, tables);
+            if (depth >= kMostTableDepth) {
+                tables->ok = false;
+                return;
+            }
+            FindSampleTables(payload, size, tables, depth + 1);
         } else if (Type(type, "stco")) {
             ReadChunkOffsets(payload, size, 4, tables);
         } else if (Type(type, "co64")) {
@@ -281,7 +290,17 @@ void ReachFragment(const unsigned char* data, size_t length, uint64_t moofAt, Fa
                     farthest->ok = false;
                     return;
                 }
-                for (uint64_t i = 0; i < count && fields.Ok(); ++i) {
+                const uint64_t perSample =
+                    4 * (((flags & kRunDuration) != 0) + ((flags & kRunSize) != 0) +
+                         ((flags & kRunFlags) != 0) + ((flags & kRunTime) != 0));
+                if (perSample == 0) {
+                    // No entries: each sample has the default size.
+                    next += count * defaultSize;
+                } else if (!fields.Has(count * perSample)) {
+                    farthest->ok = false;
+                    return;
+                }
+                for (uint64_t i = 0; perSample != 0 && i < count; ++i) {
                     if ((flags & kRunDuration) != 0) fields.Take(4);
                     next += (flags & kRunSize) != 0 ? fields.Take(4) : defaultSize;
                     if ((flags & kRunFlags) != 0) fields.Take(4);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "engine/info/cut_containers.h"
 
@@ -16,10 +17,13 @@ constexpr unsigned char kEndOfStream = 0x04;
 enum class Chain { kBroken, kCut, kWhole };
 
 // Follows pages from `at` to the end of the block, which is the end of the
-// file.
-Chain FollowPages(const unsigned char* bytes, size_t length, size_t at) {
+// file. Every page start it passes is marked in `passed`: a later start that
+// meets one joins a chain already followed, whose end was broken.
+Chain FollowPages(const unsigned char* bytes, size_t length, size_t at, std::vector<bool>* passed) {
     std::map<uint64_t, bool> ended;  // serial -> its end-of-stream page seen
     while (at < length) {
+        if ((*passed)[at]) return Chain::kBroken;
+        (*passed)[at] = true;
         const size_t left = length - at;
         if (left < kPageHead) {
             return std::memcmp(bytes + at, "OggS", std::min<size_t>(left, 4)) == 0 ? Chain::kCut
@@ -49,9 +53,12 @@ MCCutState OggCut(CutReader& reader) {
     const unsigned char* tail = reader.Tail(&tailAt, &length);
     if (tail == nullptr) return MCCutState::kNotKnown;
     // The first page in the last block that leads, page by page, to the end.
+    // Each page start is followed once, so a block of a million broken
+    // chains costs what one whole one does.
+    std::vector<bool> passed(length, false);
     for (size_t at = 0; at + 4 <= length; ++at) {
         if (tail[at] != 'O' || std::memcmp(tail + at, "OggS", 4) != 0) continue;
-        switch (FollowPages(tail, length, at)) {
+        switch (FollowPages(tail, length, at, &passed)) {
             case Chain::kCut:
                 return MCCutState::kCut;
             case Chain::kWhole:

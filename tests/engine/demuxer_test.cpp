@@ -301,6 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The sync word straddles the first 1024-byte block.
         AdtsCase{"sync_across_blocks", std::string(1023, '\0') + AdtsFrames(4, 4), true, 4 * 23220},
         AdtsCase{"no_sync", std::string(3000, '\x42'), false, 0},
+        AdtsCase{"last_header_cut_short", AdtsFrames(2, 4) + AdtsHeader(4, 64).substr(0, 4), true,
+                 2 * 23220},
         AdtsCase{"garbage_after_frames", AdtsFrames(2, 4) + "not a header at all", true,
                  2 * 23220}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,40 @@ TEST(PsTimeFixerTest, APackWithBothTimesLosesBoth) {
     EXPECT_EQ(data[at + 8], 10);
     EXPECT_EQ(Bytes(data.begin() + at + 9, data.begin() + at + 19), Bytes(10, 0xFF));
     EXPECT_EQ(data[at + 19], 0x41);
+}
+
+// Packs cut short or claiming more than they hold, at the end of the bytes:
+// nothing is read or written past them and nothing changes.
+TEST(PsTimeFixerTest, PacksCutShortOrTooLongChangeNothing) {
+    auto pes = [](std::initializer_list<unsigned char> bytes) { return Bytes(bytes); };
+    const struct {
+        const char* what;
+        Bytes tail;
+    } cases[] = {
+        {"a pack header cut short", pes({0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04})},
+        {"a pack header's stuffing past the end",
+         pes({0x00, 0x00, 0x01, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xFF})},
+        {"a video packet longer than the bytes", pes({0x00, 0x00, 0x01, 0xE2, 0xFF, 0xFF, 0x80})},
+        {"a video packet of its head only", pes({0x00, 0x00, 0x01, 0xE2, 0x00, 0x00})},
+        {"an MPEG-2 header longer than its packet",
+         pes({0x00, 0x00, 0x01, 0xE2, 0x00, 0x08, 0x80, 0x80, 0xFF, 0x21, 0x00, 0x01, 0x00, 0x01})},
+        {"an MPEG-2 time stamp past its packet",
+         pes({0x00, 0x00, 0x01, 0xE2, 0x00, 0x05, 0x80, 0xC0, 0x0A, 0x31, 0x00})},
+        {"MPEG-1 stuffing to the packet's end",
+         pes({0x00, 0x00, 0x01, 0xE2, 0x00, 0x04, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {"a start code cut short", pes({0x00, 0x00, 0x01})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A picture start split before the damaged pack, so its time would go.
+        StreamBuilder stream(true);
+        stream.Pack({0x00, 0x00, 0x00, 0x01, 0x65, 0x88, 0xAA, 0x00, 0x00, 0x00, 0x01});
+        Bytes data = stream.Data();
+        data.insert(data.end(), c.tail.begin(), c.tail.end());
+        const Bytes before = data;
+        EXPECT_EQ(DropSplitPictureTimes(data.data(), data.size()), 0);
+        EXPECT_EQ(data, before);
+    }
 }
 
 }  // namespace
