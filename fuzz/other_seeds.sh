@@ -111,6 +111,10 @@ PY
       >"$out/user-dirs"
     printf 'QmFzZTY0IHRleHQ=\r\nYWJj' >"$out/base64"
     ;;
+  registry)
+    printf '{"format":1,"keys":[{"path":"Software\\\\Fernhollow\\\\VideoCompressor","values":[{"name":"Language","type":1,"data":"65006e000000"},{"name":"a","type":4,"data":"01000000"}]},{"path":"Software","values":[]}]}' \
+      >"$out/store.json"
+    ;;
   *)
     echo "no seeds for $target" >&2
     ;;

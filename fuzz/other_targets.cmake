@@ -48,3 +48,10 @@ fh_fuzz_target(net_text
   SOURCES fuzz/net_text_fuzz.cpp base/net/download_name.cpp base/text/base64.cpp
     base/files/file_bytes.cpp engine/cache_import/bili_download_dir.cpp platform/xdg_dirs.cpp
     ${FH_FUZZ_TEXT_SOURCES})
+
+fh_fuzz_target(registry
+  SOURCES fuzz/registry_fuzz.cpp base/system/registry_store.cpp base/system/system_folders.cpp
+    base/files/atomic_file.cpp base/files/path_helpers.cpp base/text/string_helpers.cpp
+    base/text/md5.cpp platform/safe_json.cpp platform/xdg_dirs.cpp platform/remove_tree.cpp
+    ${FH_FUZZ_TEXT_SOURCES}
+  LIBS PkgConfig::FH_FUZZ_JSONCPP)
