@@ -19,10 +19,11 @@ clip() {
 }
 
 case $target in
-  kux)
-    # Two FLV segments behind an index, as the data area of a kux file.
+  kux | kux_index)
+    # Two FLV segments behind an index, as the data area of a kux file;
+    # kux_index (a third argument below) takes the index alone.
     clip "$work/a.flv" -c:v flv1
-    python3 - "$work/a.flv" "$out" <<'PY'
+    python3 - "$work/a.flv" "$out" ${target#kux} <<'PY'
 import struct, sys
 body = open(sys.argv[1], 'rb').read()
 out = sys.argv[2]
@@ -35,8 +36,10 @@ def entry(kind, size, count, index, flv=False):
     if flv:
         e[185:188] = b'flv'
     return bytes(e)
+whole = len(sys.argv) < 4
 def seed(name, index, area):
-    open(out + '/' + name, 'wb').write(struct.pack('>H', len(index)) + index + area)
+    data = struct.pack('>H', len(index)) + index + area if whole else index
+    open(out + '/' + name, 'wb').write(data)
 block = 65536
 two = bytes(18) + entry('F', len(body), 2, 0) + b'\x01' + entry('F', len(body), 2, 1) + b'\x00'
 pad = (len(body) + block - 1) // block * block - len(body)

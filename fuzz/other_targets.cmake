@@ -55,3 +55,8 @@ fh_fuzz_target(registry
     base/text/md5.cpp platform/safe_json.cpp platform/xdg_dirs.cpp platform/remove_tree.cpp
     ${FH_FUZZ_TEXT_SOURCES}
   LIBS PkgConfig::FH_FUZZ_JSONCPP)
+
+fh_fuzz_target(kux_index
+  SOURCES fuzz/kux_index_fuzz.cpp engine/cache_import/kux_io.cpp engine/path_helpers.cpp
+    platform/utf.cpp
+  LIBS PkgConfig::FH_FUZZ_FFMPEG)
