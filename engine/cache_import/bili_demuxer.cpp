@@ -1,6 +1,7 @@
 #include "engine/cache_import/bili_demuxer.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 extern "C" {
@@ -58,7 +59,8 @@ int64_t BiliDemuxer::SeekSource(void* opaque, int64_t offset, int whence) {
     std::FILE* file = source->file.get();
     int result = 0;
     if (whence == SEEK_SET) {
-        if (offset < 0) return AVERROR(EINVAL);
+        // A position taken from the file's own bytes may be anything.
+        if (offset < 0 || offset > INT64_MAX - BiliFileSource::kPrefixSize) return AVERROR(EINVAL);
         result = fseeko(file, static_cast<off_t>(offset + BiliFileSource::kPrefixSize), SEEK_SET);
     } else {
         result = fseeko(file, static_cast<off_t>(offset), whence);

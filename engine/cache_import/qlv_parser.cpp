@@ -52,7 +52,8 @@ std::vector<IsoAtom> ReadTopLevelAtoms(std::FILE* file, int64_t fileSize,
                                        const std::atomic<bool>* stop) {
     std::vector<IsoAtom> atoms;
     int64_t offset = 0;
-    while (offset < fileSize && (stop == nullptr || !stop->load())) {
+    while (offset < fileSize && atoms.size() < kMaxTopLevelAtoms &&
+           (stop == nullptr || !stop->load())) {
         uint8_t header[16] = {};
         if (fileSize - offset < 8 || !ReadAt(file, offset, header, 8)) break;
         IsoAtom atom;

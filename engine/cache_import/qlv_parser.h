@@ -6,6 +6,7 @@
 // and creates neither dst nor dst + ".tmp".
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -22,9 +23,14 @@ struct IsoAtom {
     int64_t size = 0;        // header included
 };
 
+// Real files hold a handful of top-level atoms; a file of nothing but tiny
+// ones must not make the list several times the file's size.
+inline constexpr size_t kMaxTopLevelAtoms = 1 << 16;
+
 // The top-level atoms of the file from its start, in order. The walk stops at
 // the end of the file, at the first atom whose size is smaller than its
-// header or runs past the end, or when stop reads true.
+// header or runs past the end, after kMaxTopLevelAtoms atoms, or when stop
+// reads true.
 std::vector<IsoAtom> ReadTopLevelAtoms(std::FILE* file, int64_t fileSize,
                                        const std::atomic<bool>* stop = nullptr);
 

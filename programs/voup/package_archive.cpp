@@ -100,6 +100,11 @@ UnpackOutcome ReadEntries(const std::string& path, std::vector<PackageEntry>& en
         if (next != ARCHIVE_OK)
             return {Kind::Refused, "unreadable archive: " + ErrorOf(reader.get())};
         entries.push_back(EntryOf(entry));
+        // Refused before the next is read: names of a megabyte each would
+        // otherwise pile up by the thousand.
+        if (std::string refused = CheckNameLength(entries.back()); !refused.empty()) {
+            return {Kind::Refused, refused};
+        }
         // One past the bound is enough to refuse; no need to read them all.
         if (entries.size() > maxEntries) return {Kind::Unpacked, {}};
     }

@@ -6,16 +6,23 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace voup {
 
 namespace {
 
 using Parts = std::vector<std::string>;
-using Placed = std::map<std::string, const PackageEntry*>;
+// Names are held as views into the normalised names CheckPackageEntries keeps.
+using Placed = std::map<std::string_view, const PackageEntry*>;
 
 // As many links in a row as the kernel follows before it gives up.
 constexpr int kMaxLinkHops = 40;
+// Components walked to resolve every link of one package; a real package
+// needs a few per link.
+constexpr size_t kMaxLinkSteps = size_t{1} << 18;
+// NAME_MAX.
+constexpr size_t kMaxComponentBytes = 255;
 
 std::string Join(const Parts& parts) {
     std::string out;
@@ -27,33 +34,49 @@ std::string Join(const Parts& parts) {
 }
 
 std::string Quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    // A refused name may be very long; the message need not be.
+    constexpr size_t kShown = 200;
+    return "\"" + (name.size() > kShown ? name.substr(0, kShown) + "..." : name) + "\"";
 }
 
+struct LinkWalk {
+    const Placed& placed;
+    int hops = 0;      // for the link being judged
+    size_t steps = 0;  // for the whole package
+};
+
 // Where `target` leads from the folder `at` (a path without links), following
-// the package's own links; nullopt when it leaves the top folder or loops.
+// the package's own links; nullopt when it leaves the top folder, loops,
+// goes deeper than any name may, or the package's step budget runs out.
 // A component the package does not place is taken as it reads: it is no link.
-std::optional<Parts> Resolve(const Placed& placed, Parts at, const std::string& target, int& hops) {
+std::optional<Parts> Resolve(LinkWalk& walk, Parts at, const std::string& target) {
     if (target.empty() || target.front() == '/') return std::nullopt;
+    std::string joined = Join(at);  // kept in step with `at`
     size_t from = 0;
     while (from <= target.size()) {
+        if (++walk.steps > kMaxLinkSteps) return std::nullopt;
         const size_t slash = std::min(target.find('/', from), target.size());
         const std::string part = target.substr(from, slash - from);
         from = slash + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (at.empty()) return std::nullopt;
+            joined.resize(at.size() == 1 ? 0 : joined.size() - at.back().size() - 1);
             at.pop_back();
             continue;
         }
+        if (at.size() >= kMaxNameDepth) return std::nullopt;
         at.push_back(part);
-        const auto found = placed.find(Join(at));
-        if (found == placed.end() || found->second->kind != PackageEntry::Kind::Link) continue;
-        if (++hops > kMaxLinkHops) return std::nullopt;
+        if (!joined.empty()) joined += '/';
+        joined += part;
+        const auto found = walk.placed.find(joined);
+        if (found == walk.placed.end() || found->second->kind != PackageEntry::Kind::Link) continue;
+        if (++walk.hops > kMaxLinkHops) return std::nullopt;
         at.pop_back();
-        std::optional<Parts> next = Resolve(placed, at, found->second->target, hops);
+        std::optional<Parts> next = Resolve(walk, at, found->second->target);
         if (!next) return std::nullopt;
         at = std::move(*next);
+        joined = Join(at);
     }
     return at;
 }
@@ -81,6 +104,24 @@ std::optional<Parts> SafeComponents(const std::string& name) {
     return parts;
 }
 
+std::string CheckNameLength(const PackageEntry& entry) {
+    const auto tooLong = [](const std::string& name) {
+        if (name.size() > kMaxNameBytes) return true;
+        size_t depth = 0;
+        size_t at = 0;
+        while (at <= name.size()) {
+            const size_t slash = std::min(name.find('/', at), name.size());
+            if (slash - at > kMaxComponentBytes) return true;
+            if (slash > at && ++depth > kMaxNameDepth) return true;
+            at = slash + 1;
+        }
+        return false;
+    };
+    if (tooLong(entry.name)) return Quoted(entry.name) + ": name too long or too deep";
+    if (tooLong(entry.target)) return Quoted(entry.name) + ": link target too long or too deep";
+    return {};
+}
+
 std::string CheckPackageEntries(const std::vector<PackageEntry>& entries,
                                 const PackageBounds& bounds) {
     if (entries.size() > bounds.maxEntries) {
@@ -89,9 +130,15 @@ std::string CheckPackageEntries(const std::vector<PackageEntry>& entries,
     if (UnpackedBytes(entries) > bounds.maxBytes) {
         return "unpacks to more than " + std::to_string(bounds.maxBytes) + " bytes";
     }
-    Placed placed;
-    std::set<std::string> folders;  // every folder a name lies in
     for (const PackageEntry& entry : entries) {
+        if (std::string refused = CheckNameLength(entry); !refused.empty()) return refused;
+    }
+    // Every name once normalised; the maps below hold views into these.
+    std::vector<std::string> joinedNames(entries.size());
+    Placed placed;
+    std::set<std::string_view> folders;  // every folder a name lies in
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const PackageEntry& entry = entries[index];
         const auto parts = SafeComponents(entry.name);
         if (!parts) return Quoted(entry.name) + ": absolute or with \"..\"";
         if (parts->empty()) {
@@ -100,17 +147,20 @@ std::string CheckPackageEntries(const std::vector<PackageEntry>& entries,
             }
             continue;
         }
+        joinedNames[index] = Join(*parts);
+        const std::string_view joined = joinedNames[index];
         // Written through a link or over an earlier entry, it would land
-        // where the checks below never looked.
-        for (size_t depth = 1; depth < parts->size(); ++depth) {
-            const std::string folder = Join(Parts(parts->begin(), parts->begin() + depth));
+        // where the checks below never looked. Deepest first: a folder seen
+        // before had every folder above it checked then.
+        for (size_t cut = joined.rfind('/'); cut != std::string_view::npos && cut > 0;
+             cut = joined.rfind('/', cut - 1)) {
+            const std::string_view folder = joined.substr(0, cut);
+            if (!folders.insert(folder).second) break;
             const auto above = placed.find(folder);
             if (above != placed.end() && above->second->kind != PackageEntry::Kind::Folder) {
                 return Quoted(entry.name) + ": inside something that is not a folder";
             }
-            folders.insert(folder);
         }
-        const std::string joined = Join(*parts);
         if (!placed.emplace(joined, &entry).second ||
             (entry.kind != PackageEntry::Kind::Folder && folders.count(joined) != 0)) {
             return Quoted(entry.name) + ": placed twice";
@@ -122,7 +172,8 @@ std::string CheckPackageEntries(const std::vector<PackageEntry>& entries,
                 break;
             case PackageEntry::Kind::HardLink: {
                 const auto target = SafeComponents(entry.target);
-                const auto earlier = target ? placed.find(Join(*target)) : placed.end();
+                const std::string targetName = target ? Join(*target) : std::string();
+                const auto earlier = target ? placed.find(targetName) : placed.end();
                 if (earlier == placed.end() || earlier->second == &entry ||
                     earlier->second->kind != PackageEntry::Kind::File) {
                     return Quoted(entry.name) + ": hard link to no earlier file";
@@ -136,12 +187,14 @@ std::string CheckPackageEntries(const std::vector<PackageEntry>& entries,
         }
     }
     // Links last: one may lead through others placed after it.
+    LinkWalk walk{placed};
     for (const auto& [name, entry] : placed) {
         if (entry->kind != PackageEntry::Kind::Link) continue;
-        Parts folder = *SafeComponents(name);
+        Parts folder = *SafeComponents(std::string(name));
         folder.pop_back();
-        int hops = 0;
-        if (!Resolve(placed, folder, entry->target, hops)) {
+        walk.hops = 0;
+        if (!Resolve(walk, folder, entry->target)) {
+            if (walk.steps > kMaxLinkSteps) return "links too tangled to follow";
             return Quoted(entry->name) + ": link leads outside";
         }
     }

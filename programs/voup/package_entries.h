@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,12 @@ struct PackageEntry {
     uint64_t size = 0;   // bytes a file unpacks to
 };
 
+// No path or link target on Linux is longer than PATH_MAX or has more levels
+// than a program folder ever nests; longer or deeper names are refused, which
+// keeps judging a package of many entries quick.
+inline constexpr size_t kMaxNameBytes = 4096;
+inline constexpr size_t kMaxNameDepth = 128;
+
 struct PackageBounds {
     uint64_t maxBytes = 0;
     size_t maxEntries = 0;
@@ -33,6 +40,10 @@ struct PackageBounds {
 // The components of a relative name, without "." and empty ones; nullopt for
 // an absolute name or one with "..".
 std::optional<std::vector<std::string>> SafeComponents(const std::string& name);
+
+// Why the entry's name or link target is refused for its length alone;
+// empty when neither is too long.
+std::string CheckNameLength(const PackageEntry& entry);
 
 // Why the package is refused; empty when every entry may be written.
 std::string CheckPackageEntries(const std::vector<PackageEntry>& entries,

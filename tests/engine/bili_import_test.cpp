@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -648,6 +649,40 @@ TEST(BiliDemuxerTest, HidesThePrefix) {
     char type[4] = {};
     ASSERT_EQ(avio_read(io, reinterpret_cast<unsigned char*>(type), 4), 4);
     EXPECT_EQ(std::string(type, 4), body.substr(4, 4));
+}
+
+// Positions come from the stream's own bytes: one before the stream or past
+// what a file position holds is refused, never computed with an overflow.
+TEST(BiliDemuxerTest, SeeksOutsideTheStreamAreRefused) {
+    fhtest::TempDir dir;
+    const std::string path = dir.File("s.m4s");
+    std::ofstream(path, std::ios::binary) << "000000000abcdef";
+    BiliFileSource source;
+    source.file.reset(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(source.file);
+    source.dataSize = 6;
+    ASSERT_EQ(BiliDemuxer::SeekSource(&source, 2, SEEK_SET), 2);
+    const struct {
+        int64_t offset;
+        int whence;
+    } cases[] = {
+        {-1, SEEK_SET},
+        {INT64_MAX, SEEK_SET},
+        {INT64_MAX - 8, SEEK_SET},
+        {INT64_MIN, SEEK_SET},
+        {-3, SEEK_CUR},
+        {-7, SEEK_END},
+        {0, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.whence));
+        EXPECT_LT(BiliDemuxer::SeekSource(&source, c.offset, c.whence), 0);
+    }
+    EXPECT_EQ(BiliDemuxer::SeekSource(&source, 0, AVSEEK_SIZE), 6);
+    ASSERT_EQ(BiliDemuxer::SeekSource(&source, 1, SEEK_SET), 1);
+    uint8_t byte[1] = {};
+    EXPECT_EQ(BiliDemuxer::ReadSource(&source, byte, 1), 1);
+    EXPECT_EQ(byte[0], 'b');
 }
 
 TEST(BiliDemuxerTest, MissingFileIsRecorded) {

@@ -169,4 +169,19 @@ TEST(IsoAtoms, WalksTopLevelAtomsAndStopsAtABrokenOne) {
     EXPECT_EQ(QlvParser::ReadDescription(dir.File("d.qlv")), std::wstring(L"x"));
 }
 
+// A file of nothing but the smallest atoms lists no more than the bound: the
+// list would otherwise take several times the file's size in memory.
+TEST(IsoAtoms, ATopLevelOfTinyAtomsIsListedOnlyUpToTheBound) {
+    const fhtest::TempDir dir;
+    std::string bytes;
+    for (size_t i = 0; i < kMaxTopLevelAtoms + 100; ++i) bytes += Be32(8) + "free";
+    const std::string path = dir.File("tiny.qlv");
+    Write(path, bytes);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const std::vector<IsoAtom> atoms = ReadTopLevelAtoms(file, static_cast<int64_t>(bytes.size()));
+    std::fclose(file);
+    EXPECT_EQ(atoms.size(), kMaxTopLevelAtoms);
+}
+
 }  // namespace

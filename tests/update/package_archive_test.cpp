@@ -229,6 +229,9 @@ TEST_F(PackageArchive, AnUnsafeEntryRefusesTheWholePackage) {
         {"world-writable file", {"./log", AE_IFREG, 0666, "x"}},
         {"link chain to the folder's parent",
          {"./z", AE_IFLNK, 0777, "", "x/x/x/x/x/x/x/x/x/x/../../../../../../../../../.."}},
+        {"name longer than a path may be", {"./" + std::string(5000, 'n'), AE_IFREG, 0644, "x"}},
+        {"link target longer than a path may be",
+         {"./far", AE_IFLNK, 0777, "", std::string(300000, 'y')}},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.what);

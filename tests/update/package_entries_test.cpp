@@ -160,4 +160,45 @@ TEST(PackageEntries, ModesAreNormalisedByTheExecuteBit) {
     EXPECT_EQ(voup::NormalisedMode(Folder("d", 01777)), 0755u);
 }
 
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// No system can place such names; judging them must stay quick.
+TEST(PackageEntries, NamesBeyondWhatASystemPlacesAreRefused) {
+    const std::string deepest = Repeat("d/", voup::kMaxNameDepth - 1) + "f";
+    const struct {
+        const char* what;
+        std::vector<PackageEntry> entries;
+        bool accepted;
+    } cases[] = {
+        {"as deep as may be", {File(deepest)}, true},
+        {"a level deeper", {File("d/" + deepest)}, false},
+        {"longest component", {File(std::string(255, 'c'))}, true},
+        {"component too long", {File(std::string(256, 'c'))}, false},
+        {"name too long", {File(Repeat(std::string(200, 'c') + "/", 21))}, false},
+        {"link target too long", {Link("./l", Repeat("y/", 1 << 21))}, false},
+        {"hard link target too long", {HardLink("./h", Repeat("y/", 3000))}, false},
+        {"many links that walk far",
+         [] {
+             std::vector<PackageEntry> links;
+             for (int i = 0; i < 300; ++i) {
+                 links.push_back(Link("./l" + std::to_string(i), Repeat("lib/../", 580) + "lib"));
+             }
+             return links;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string why = voup::CheckPackageEntries(Package(c.entries), kRoomy);
+        EXPECT_EQ(why.empty(), c.accepted) << why;
+        // The reason quotes the name, never the whole of a long one.
+        EXPECT_LT(why.size(), 400u);
+    }
+}
+
 }  // namespace

@@ -1,10 +1,10 @@
 #include "uiext/image/casync_bitmap.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/utf.h"
 
 namespace kit {
@@ -88,11 +88,12 @@ ImageLoadResult CASyncBitmap::LoadFromFile(const std::wstring& path) {
         std::lock_guard lock(m_mutex);
         m_image.Reset();
     }
-    std::ifstream file(platform::WideToUtf8(path), std::ios::binary);
-    if (!file) return ImageLoadResult::kFailed;
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
-                                  std::istreambuf_iterator<char>()};
-    if (bytes.empty()) return ImageLoadResult::kFailed;
+    // The URL comes from a page or a service: it may name a FIFO or a device.
+    std::string bytes;
+    if (platform::ReadRegularFile(platform::WideToUtf8(path), kMaxFileBytes, bytes) != 0 ||
+        bytes.empty()) {
+        return ImageLoadResult::kFailed;
+    }
     // A local file that is no image is a failure, not an empty picture.
     const ImageLoadResult result = Store(BitmapFromMemory(m_factory, bytes.data(), bytes.size()));
     return result == ImageLoadResult::kUndecodable ? ImageLoadResult::kFailed : result;

@@ -40,7 +40,11 @@ public:
     explicit CASyncBitmap(IRenderFactory* factory);
 
     ImageLoadResult LoadFromMemory(const void* data, size_t size);
-    // An absolute local path; a file that does not decode leaves no picture.
+    // A picture file is never larger than this.
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+
+    // An absolute local path; a file that does not decode leaves no picture,
+    // and so does anything but a regular file of at most kMaxFileBytes.
     ImageLoadResult LoadFromFile(const std::wstring& path);
 
     void SetShape(ImageShape shape);

@@ -36,6 +36,23 @@ TEST(GifTimeline, SumsTheDelaysAndTellsACutFile) {
         {"one image", GifBytes(0).Image(0).Trailer().bytes(), {true, 1, 0, true}},
         {"not a GIF", "PNG and more bytes than a header", {false, 0, 0, false}},
         {"empty", "", {false, 0, 0, false}},
+        // Hostile blocks end the walk where they stand.
+        {"global table past the end", GifBytes(0x87).Trailer().bytes(), {true, 0, 0, false}},
+        {"header cut", three.substr(0, 12), {false, 0, 0, false}},
+        {"sub-block longer than the rest",
+         GifBytes(0).Image(-1).bytes() + "\x21\xFE\xFF" + "ab",
+         {true, 1, 0, false}},
+        {"extension without its terminator",
+         GifBytes(0).Image(-1).bytes() + std::string("\x21\xF9\x04\x00\x0A\x00\x00", 7),
+         {true, 1, 0, false}},
+        {"control block too short for a delay",
+         GifBytes(0).bytes() + std::string("\x21\xF9\x01\x05\x00", 5) +
+             GifBytes(0).Image(-1).Trailer().bytes().substr(13),
+         {true, 1, 0, true}},
+        {"unknown block", GifBytes(0).Image(-1).bytes() + "\x99\x3B", {true, 1, 0, false}},
+        {"image descriptor cut",
+         GifBytes(0).Image(-1).bytes().substr(0, 13 + 5),
+         {true, 0, 0, false}},
     };
     fhtest::TempDir dir;
     for (const Case& c : cases) {

@@ -279,6 +279,44 @@ TEST_F(IniFile, FileInALegacyCodePageIsReadButNeverRewritten) {
     EXPECT_EQ(ReadBytes(dir.File("gbk.ini")), gbk);
 }
 
+// Whatever a settings file holds, reading it gives a value or the default:
+// damaged encodings, endless lines, files past the cap, no file at all.
+TEST_F(IniFile, HostileFilesReadAsTheirLinesOrAsDefaults) {
+    const std::string plain = "[APP]\nk=v\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::wstring expected;
+    } cases[] = {
+        {"UTF-16 of odd length", Utf16LeFile(L"[APP]\r\nk=v\r\n") + "A", L"v"},
+        {"UTF-16 cut inside the signature", "\xFF", L"d"},
+        {"lone surrogate in UTF-16", Utf16LeFile(L"[APP]\nk=") + std::string("\x00\xD8\n\x00", 4),
+         L"\xFFFD"},
+        {"NUL bytes before the section", std::string("\0\0[APP]\nk=v\n", 12), L"d"},
+        {"section never closed", "[APP\nk=v\n", L"v"},
+        {"carriage returns only", "[APP]\rk=v\r", L"d"},
+        {"a value of a megabyte", "[APP]\nk=" + std::string(1 << 20, 'x') + "\n", L"d"},
+        {"a million empty lines first", std::string(1000000, '\n') + plain, L"v"},
+        {"past the size cap", plain + std::string(CFileIni::kMaxFileBytes, '#'), L"d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFileIni ini = Over("hostile.ini", c.bytes);
+        ini.SetSection(L"APP");
+        EXPECT_EQ(ini.GetString(L"k", L"d"), c.expected);
+    }
+    // Nothing that is not a regular file is read, or waited on.
+    const std::string fifo = dir.File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.path().string()}) {
+        SCOPED_TRACE(path);
+        CFileIni ini;
+        ini.SetFile(platform::Utf8ToWide(path));
+        ini.SetSection(L"APP");
+        EXPECT_EQ(ini.GetString(L"k", L"d"), L"d");
+    }
+}
+
 TEST_F(IniFile, MissingFileSectionOrKeyGivesDefaults) {
     CFileIni nowhere;
     nowhere.SetFile(platform::Utf8ToWide(dir.File("no/such/folder/x.ini")));

@@ -6,11 +6,13 @@
 // is gone), and destroying the control while the server keeps it waiting.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -246,6 +248,23 @@ TEST_F(UiextImageQt, FileUrlsKeepTheLeadingSlashInAnyCase) {
         EXPECT_EQ(picture->Size(), CSize(8, 6));
     }
     EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A file URL from a page may name anything: what is no picture file fails
+// at once, without waiting on a FIFO's writer or reading a device for ever.
+TEST_F(UiextImageQt, FileUrlsOfWhatIsNoPictureFileFailAtOnce) {
+    const std::string fifo = files.File("fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = files.File("large.png");
+    std::ofstream(large, std::ios::binary) << Png(4, 4, qRgb(0, 0, 0));
+    std::filesystem::resize_file(large, CASyncBitmap::kMaxFileBytes + 1);
+    CASyncBitmap picture(qt::QtBackend::Current()->RenderFactory());
+    for (const std::string& path :
+         {fifo, std::string("/dev/zero"), files.path().string(), large, files.File("none")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(picture.LoadFromFile(platform::Utf8ToWide(path)), ImageLoadResult::kFailed);
+        EXPECT_EQ(picture.GetImage(), nullptr);
+    }
 }
 
 TEST_F(UiextImageQt, CircleShapeCutsADiscWithTransparentCorners) {
