@@ -1,6 +1,6 @@
 #include "app/startup/path_question.h"
 
-#include "app/intake/held_thread_count.h"
+#include "base/threads/held_thread_count.h"
 
 namespace {
 
