@@ -58,8 +58,7 @@ void Enter(Step step, const char* name) {
 
 // The dialog in front of the window; null when the window is in front.
 kit::SHostWnd* FrontDialog(const CMainDlg& main) {
-    kit::SHostWnd* front =
-        kit::SHostWnd::FromHwnd(kit::CMgrDlgRecall::Instance().GetOwnerWindow());
+    kit::SHostWnd* front = kit::SHostWnd::FromHwnd(kit::CMgrDlgRecall::Instance().GetOwnerWindow());
     return front != nullptr && front != &main ? front : nullptr;
 }
 

@@ -4,9 +4,11 @@
 // over) with the output folder or the source folder on a share that works
 // at first and stops answering (or answers EIO) from its Nth request on,
 // N swept over the whole journey. After each, SIGTERM: the lock and both
-// sockets go within 2 s, the process ends with 143 within 2 s, the
-// settings are written (the data folder is local), and once the share
-// answers again no work file is left but one the share held a request of.
+// sockets go within 2 s, the main thread ends within 2 s, the settings are
+// written (the data folder is local), the process ends with 143 once the
+// share answers again (a thread inside a request the share took keeps it
+// until then), and no work file is left in a folder that answered, nor on
+// the share but one that was there when it stopped.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -57,6 +59,18 @@ bool LockHeld(const fs::path& path) {
     return fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
 }
 
+// Whether the main thread of `pid` has ended: the process stays until a
+// thread that a share holds is let go.
+bool MainThreadEnded(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size()) return true;  // reaped
+    const char state = stat[name + 2];
+    return state == 'Z' || state == 'X';
+}
+
 // Sockets in `folder` (the single-instance one and the start-up pipe's).
 std::vector<std::string> SocketsIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -95,8 +109,8 @@ struct SweepCase {
 
 // One run of the journey with the share stopping at its `holdFrom`-th request.
 struct RunOutcome {
-    int requests = 0;        // of the whole journey, when it was not stopped
-    bool stopped = false;    // the share stopped during the journey
+    int requests = 0;      // of the whole journey, when it was not stopped
+    bool stopped = false;  // the share stopped during the journey
     std::string reachedStep;
     std::vector<std::string> faults;
 };
@@ -167,9 +181,9 @@ RunOutcome RunJourney(const SweepCase& c, const fs::path& clip, int holdFrom) {
         }
         const std::string text = ReadAll(said);
         if (!later && text.find("ready\n") != std::string::npos) {
-            later.emplace(std::vector<std::string>{FH_PROGRAM_PATH,
-                                                   (sources / "handed.mp4").string()},
-                          fhtest::ChildProcess::Options{.env = env});
+            later.emplace(
+                std::vector<std::string>{FH_PROGRAM_PATH, (sources / "handed.mp4").string()},
+                fhtest::ChildProcess::Options{.env = env});
         }
         if (text.find("step done\n") != std::string::npos) break;
         if (program->WaitStatus(0ms)) break;
@@ -193,37 +207,46 @@ RunOutcome RunJourney(const SweepCase& c, const fs::path& clip, int holdFrom) {
         fault("the lock or a socket is still there 2 s after the stop:" + left +
               (LockHeld(lock) ? " (the lock)" : ""));
     }
-    const std::optional<int> status =
-        program->WaitStatus(std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              fhtest::Scaled(2s) -
-                                              (std::chrono::steady_clock::now() - stop))));
-    if (!status) {
-        fault("the process still runs 2 s after the stop");
-    } else if (!WIFEXITED(*status)) {
-        fault("ended by signal " + std::to_string(WTERMSIG(*status)));
-    } else if (WEXITSTATUS(*status) != 128 + SIGTERM) {
-        fault("ended with " + std::to_string(WEXITSTATUS(*status)) + ": " + ReadAll(errors));
+    // A thread inside a request the share has taken cannot end before the
+    // share answers it (the kernel waits for the answer even on SIGKILL):
+    // the process has ended its main thread and decided its code by then.
+    if (!fhtest::PollUntil(
+            [&] { return MainThreadEnded(program->Pid()); },
+            std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              fhtest::Scaled(2s) - (std::chrono::steady_clock::now() - stop))))) {
+        fault("the program's main thread still runs 2 s after the stop");
     }
     const std::string settings = ReadAll(settingsDir / "config.ini");
     if (settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n") == std::string::npos) {
         fault("the settings were not written: " + settings);
     }
+    // The share answers again; its held threads end, and the process too.
+    share.Resume();
+    const std::optional<int> status = program->WaitStatus(fhtest::Scaled(10s));
+    if (!status) {
+        fault("the process still runs once the share answers again");
+    } else if (!WIFEXITED(*status)) {
+        fault("ended by signal " + std::to_string(WTERMSIG(*status)));
+    } else if (WEXITSTATUS(*status) != 128 + SIGTERM) {
+        fault("ended with " + std::to_string(WEXITSTATUS(*status)) + ": " + ReadAll(errors));
+    }
     if (later) {
         // Its files were taken, or withdrawn when the window ended.
         if (!later->WaitStatus(fhtest::Scaled(15s))) fault("the later copy still waits");
     }
-    // Killed when the test ends at the latest; the share answers again.
+    // Whatever is left is killed.
     program.reset();
     later.reset();
-    share.Resume();
-    const std::vector<std::string> stoppedNames = share.StoppedNames();
+    const std::vector<std::string> atStop = share.FilesAtStop();
     share.Release();
+    // A folder that answered throughout keeps no work file; the share keeps
+    // only one that was there when it stopped (its removal was stopped too).
     for (const fs::path& folder : {realOutput, realSources}) {
         for (const std::string& name : WorkFilesBelow(folder)) {
             const std::string onShare = fs::relative(folder / name, real).string();
-            const bool held = std::find(stoppedNames.begin(), stoppedNames.end(), onShare) !=
-                              stoppedNames.end();
-            if (!held) fault("a work file is left: " + name);
+            const bool stopped = onShare.rfind("..", 0) != 0 &&
+                                 std::find(atStop.begin(), atStop.end(), onShare) != atStop.end();
+            if (!stopped) fault("a work file is left: " + (folder / name).string());
         }
     }
     return outcome;
@@ -248,6 +271,7 @@ TEST_P(ProgramJourneySweep, EveryMomentTheShareStopsEndsWithinTheDeadline) {
     if (!whole.faults.empty() && whole.faults[0].rfind("skip: ", 0) == 0) {
         GTEST_SKIP() << whole.faults[0];
     }
+    std::printf("the whole journey: %d requests, %s\n", whole.requests, Describe(whole).c_str());
     ASSERT_EQ(whole.reachedStep, "done") << Describe(whole);
     EXPECT_TRUE(whole.faults.empty()) << Describe(whole);
     ASSERT_GT(whole.requests, 0);
@@ -270,6 +294,8 @@ TEST_P(ProgramJourneySweep, EveryMomentTheShareStopsEndsWithinTheDeadline) {
         runners.emplace_back([&] {
             for (size_t i = next++; i < sample.size(); i = next++) {
                 outcomes[i] = RunJourney(c, clip, sample[i]);
+                std::printf("request %d: %s\n", sample[i], Describe(outcomes[i]).c_str());
+                std::fflush(stdout);
             }
         });
     }
@@ -277,9 +303,8 @@ TEST_P(ProgramJourneySweep, EveryMomentTheShareStopsEndsWithinTheDeadline) {
     std::map<std::string, int> stepsReached;
     for (size_t i = 0; i < sample.size(); ++i) {
         ++stepsReached[outcomes[i].reachedStep];
-        EXPECT_TRUE(outcomes[i].faults.empty())
-            << "stopped from request " << sample[i] << " of " << whole.requests << ": "
-            << Describe(outcomes[i]);
+        EXPECT_TRUE(outcomes[i].faults.empty()) << "stopped from request " << sample[i] << " of "
+                                                << whole.requests << ": " << Describe(outcomes[i]);
     }
     std::ostringstream steps;
     for (const auto& [step, count] : stepsReached) steps << " " << step << " " << count;
@@ -288,12 +313,11 @@ TEST_P(ProgramJourneySweep, EveryMomentTheShareStopsEndsWithinTheDeadline) {
                 whole.requests, steps.str().c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shares, ProgramJourneySweep,
-    ::testing::Values(SweepCase{"output_folder_held", true, Answer::None},
-                      SweepCase{"output_folder_eio", true, Answer::Error},
-                      SweepCase{"source_folder_held", false, Answer::None},
-                      SweepCase{"source_folder_eio", false, Answer::Error}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shares, ProgramJourneySweep,
+                         ::testing::Values(SweepCase{"output_folder_held", true, Answer::None},
+                                           SweepCase{"output_folder_eio", true, Answer::Error},
+                                           SweepCase{"source_folder_held", false, Answer::None},
+                                           SweepCase{"source_folder_eio", false, Answer::Error}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

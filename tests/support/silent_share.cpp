@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,9 +126,9 @@ int SilentShare::Requests() {
     return m_requests;
 }
 
-std::vector<std::string> SilentShare::StoppedNames() {
+std::vector<std::string> SilentShare::FilesAtStop() {
     const std::lock_guard lock(m_mutex);
-    return m_stoppedNames;
+    return m_filesAtStop;
 }
 
 void SilentShare::Resume() {
@@ -230,7 +230,8 @@ void SilentShare::Pass(const std::vector<char>& request) {
         case FUSE_CREATE: {
             fuse_create_in create{};
             std::memcpy(&create, in, std::min(sizeof create, inSize));
-            const std::string child = Join(path, NamesIn(in + sizeof create, inSize - sizeof create).at(0));
+            const std::string child =
+                Join(path, NamesIn(in + sizeof create, inSize - sizeof create).at(0));
             const int fd = ::open((m_backing / child).c_str(),
                                   static_cast<int>(create.flags) | O_CREAT | O_CLOEXEC,
                                   create.mode & ~create.umask);
@@ -322,7 +323,8 @@ void SilentShare::Pass(const std::vector<char>& request) {
         case FUSE_MKDIR: {
             fuse_mkdir_in make{};
             std::memcpy(&make, in, std::min(sizeof make, inSize));
-            const std::string child = Join(path, NamesIn(in + sizeof make, inSize - sizeof make).at(0));
+            const std::string child =
+                Join(path, NamesIn(in + sizeof make, inSize - sizeof make).at(0));
             if (::mkdir((m_backing / child).c_str(), make.mode & ~make.umask) != 0) {
                 return errnoReply();
             }
@@ -387,7 +389,7 @@ void SilentShare::Pass(const std::vector<char>& request) {
             fuse_access_in access{};
             std::memcpy(&access, in, std::min(sizeof access, inSize));
             return ::access(real.c_str(), static_cast<int>(access.mask)) == 0 ? fail(0)
-                                                                               : errnoReply();
+                                                                              : errnoReply();
         }
         case FUSE_GETXATTR:
         case FUSE_LISTXATTR:
@@ -459,9 +461,14 @@ void SilentShare::Serve() {
                 continue;
             }
             if (underTest) {
-                // What the stopped request was about, for the test to tell.
-                if (const auto node = m_nodes.find(header.nodeid); node != m_nodes.end()) {
-                    m_stoppedNames.push_back(node->second);
+                // What was there when it stopped, for the test to tell.
+                if (m_held == 0) {
+                    std::error_code error;
+                    for (const auto& entry :
+                         std::filesystem::recursive_directory_iterator(m_backing, error)) {
+                        m_filesAtStop.push_back(
+                            std::filesystem::relative(entry.path(), m_backing).string());
+                    }
                 }
                 ++m_held;
                 m_changed.notify_all();

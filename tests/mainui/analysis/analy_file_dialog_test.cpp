@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/intake/intake_worker.h"
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 #include "mainui/analysis/row_thumbnail.h"
-#include "app/intake/intake_worker.h"
 #include "platform/utf.h"
 #include "support/poll_until.h"
 #include "support/silent_share.h"
