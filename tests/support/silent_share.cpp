@@ -126,11 +126,6 @@ int SilentShare::Requests() {
     return m_requests;
 }
 
-std::vector<std::string> SilentShare::FilesAtStop() {
-    const std::lock_guard lock(m_mutex);
-    return m_filesAtStop;
-}
-
 void SilentShare::Resume() {
     const std::lock_guard lock(m_mutex);
     if (!m_passing || m_resumed) return;
@@ -461,15 +456,6 @@ void SilentShare::Serve() {
                 continue;
             }
             if (underTest) {
-                // What was there when it stopped, for the test to tell.
-                if (m_held == 0) {
-                    std::error_code error;
-                    for (const auto& entry :
-                         std::filesystem::recursive_directory_iterator(m_backing, error)) {
-                        m_filesAtStop.push_back(
-                            std::filesystem::relative(entry.path(), m_backing).string());
-                    }
-                }
                 ++m_held;
                 m_changed.notify_all();
                 if (m_answer == Answer::None) {

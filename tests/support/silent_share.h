@@ -73,9 +73,6 @@ public:
     void Resume();
     // The requests of the processes under test so far.
     int Requests();
-    // With a Passthrough: what the folder held (relative paths) when the
-    // share stopped; nothing can be removed from it after that.
-    std::vector<std::string> FilesAtStop();
 
 private:
     void Serve();
@@ -98,7 +95,6 @@ private:
     int m_requests = 0;
     bool m_resumed = false;
     std::vector<std::vector<char>> m_heldRequests;
-    std::vector<std::string> m_filesAtStop;
     std::map<uint64_t, std::string> m_nodes;  // node id -> path below the backing
     std::map<std::string, uint64_t> m_nodeIds;
     uint64_t m_nextNode = 2;
