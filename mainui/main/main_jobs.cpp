@@ -16,7 +16,7 @@ constexpr int kTipClosed = 8;
 // A stopped job ends well within this; one that has not is held inside a
 // file system that stopped answering, and the window's end goes on
 // without it.
-constexpr std::chrono::milliseconds kJobEndWait{1000};
+constexpr std::chrono::milliseconds kJobEndWait{500};
 
 // The batch's questions, put to the user in the tip dialog. One that the
 // program's end took away (or never opened) was not answered: nothing
