@@ -129,7 +129,9 @@ bool CheckUpdate(const UpdateCheckEnv& env, const std::wstring& apiBase, bool te
         return false;
     }
     const bool forced = LeadingNumber(env.product->GetServerValue(L"ForceUpdate")) > 0;
-    if (env.prompt->AskUpdate(forced) != 1 && !forced) {
+    // A stop that took the question away is no answer, forced or not.
+    const int answer = env.prompt->AskUpdate(forced);
+    if (answer == kUpdateAskEnded || (answer != 1 && !forced)) {
         return false;
     }
     const std::wstring versionInfo = env.local->GetVersionInfo();

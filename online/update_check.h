@@ -19,13 +19,16 @@ class IUserProductInfo;
 }  // namespace orvan
 
 inline constexpr char kUpdaterProgram[] = "VoUp";
+// AskUpdate's answer when the program's end closed the question.
+inline constexpr int kUpdateAskEnded = -1;
 
 // What the user is asked and told. The program shows tip dialogs; tests
 // record.
 class IUpdatePrompt {
 public:
     // "A new version is detected, ..."; 1 = Update. With `forced` there is no
-    // Cancel, and any way of closing leads on.
+    // Cancel, and any way of closing leads on, except the program's own
+    // stop taking the question away (kUpdateAskEnded): nothing starts then.
     virtual int AskUpdate(bool forced) = 0;
     virtual void ShowMessage(const std::wstring& text) = 0;
 

@@ -166,6 +166,17 @@ bool ReceiveLine(int fd, std::string& line, std::uint32_t timeoutMs, size_t maxB
 
 std::unique_ptr<LocalLineServer> LocalLineServer::Start(UniqueFd listener, Handler handler,
                                                         size_t maxRequestBytes) {
+    InterimHandler answer;
+    if (handler) {
+        answer = [handler = std::move(handler)](const std::string& request, const Interim&) {
+            return handler(request);
+        };
+    }
+    return Start(std::move(listener), std::move(answer), maxRequestBytes);
+}
+
+std::unique_ptr<LocalLineServer> LocalLineServer::Start(UniqueFd listener, InterimHandler handler,
+                                                        size_t maxRequestBytes) {
     int wake[2];
     if (!listener.Valid() || ::pipe2(wake, O_CLOEXEC) != 0) {
         return nullptr;
@@ -178,7 +189,7 @@ std::unique_ptr<LocalLineServer> LocalLineServer::Start(UniqueFd listener, Handl
 }
 
 LocalLineServer::LocalLineServer(Passkey, UniqueFd listener, UniqueFd wakeRead, UniqueFd wakeWrite,
-                                 Handler handler, size_t maxRequestBytes)
+                                 InterimHandler handler, size_t maxRequestBytes)
     : m_listener(std::move(listener)),
       m_wakeRead(std::move(wakeRead)),
       m_wakeWrite(std::move(wakeWrite)),
@@ -203,16 +214,30 @@ void LocalLineServer::Serve() {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            break;
         }
         if (m_stop || (entries[1].revents & POLLIN) != 0) {
-            return;
+            break;
         }
         UniqueFd client(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (client.Valid()) {
-            Answer(client.Get());
+        if (!client.Valid()) {
+            continue;
         }
+        m_clients.remove_if([](Client& done) {
+            if (!done.ended.load()) return false;
+            done.thread.join();
+            return true;
+        });
+        Client& entry = m_clients.emplace_back();
+        entry.thread = std::thread([this, &entry, fd = std::move(client)] {
+            Answer(fd.Get());
+            entry.ended = true;
+        });
     }
+    for (Client& entry : m_clients) {
+        entry.thread.join();
+    }
+    m_clients.clear();
 }
 
 void LocalLineServer::Answer(int client) {
@@ -221,7 +246,10 @@ void LocalLineServer::Answer(int client) {
     }
     std::string request;
     if (ReceiveLine(client, request, kRequestTimeoutMs, m_maxRequestBytes)) {
-        SendLine(client, m_handler ? m_handler(request) : std::string());
+        const Interim interim = [client](const std::string& line) {
+            return SendLine(client, line);
+        };
+        SendLine(client, m_handler ? m_handler(request, interim) : std::string());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,16 +36,25 @@ bool ReceiveLine(int fd, std::string& line, std::uint32_t timeoutMs, size_t maxB
 
 // Serves one-line requests on a listening socket from a thread of its own:
 // each client sends one line and gets the handler's answer as one line. The
-// handler runs on that thread.
+// handler runs on a thread of the client's own, so a handler that waits
+// holds no other client. A handler that takes long may send lines
+// before its answer (`interim`: false once the client has gone), so that
+// the client sees it is still at work.
 class LocalLineServer {
 public:
     using Handler = std::function<std::string(const std::string& request)>;
+    using Interim = std::function<bool(const std::string& line)>;
+    using InterimHandler =
+        std::function<std::string(const std::string& request, const Interim& interim)>;
 
     // Takes the listener; empty when the thread cannot start. A request
     // longer than `maxRequestBytes` is dropped unanswered.
     static std::unique_ptr<LocalLineServer> Start(UniqueFd listener, Handler handler,
                                                   size_t maxRequestBytes = 4096);
-    // Stops serving and waits for the thread.
+    static std::unique_ptr<LocalLineServer> Start(UniqueFd listener, InterimHandler handler,
+                                                  size_t maxRequestBytes = 4096);
+    // Stops serving and waits for the threads (a handler still at work
+    // included).
     ~LocalLineServer();
     LocalLineServer(const LocalLineServer&) = delete;
     LocalLineServer& operator=(const LocalLineServer&) = delete;
@@ -54,18 +64,24 @@ private:
 
 public:
     LocalLineServer(Passkey, UniqueFd listener, UniqueFd wakeRead, UniqueFd wakeWrite,
-                    Handler handler, size_t maxRequestBytes);
+                    InterimHandler handler, size_t maxRequestBytes);
 
 private:
     void Serve();
     void Answer(int client);
 
+    struct Client {
+        std::thread thread;
+        std::atomic<bool> ended{false};
+    };
+
     UniqueFd m_listener;
     UniqueFd m_wakeRead;
     UniqueFd m_wakeWrite;
-    Handler m_handler;
+    InterimHandler m_handler;
     size_t m_maxRequestBytes;
     std::atomic<bool> m_stop{false};
+    std::list<Client> m_clients;  // the serving thread's alone
     std::thread m_thread;
 };
 

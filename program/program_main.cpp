@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/intake/background_walk.h"
+#include "app/intake/intake_worker.h"
 #include "app/jobs/engine_log.h"
 #include "app/output/app_folders.h"
 #include "app/startup/command_line_files.h"
@@ -20,6 +21,7 @@
 #include "base/system/message_box.h"
 #include "base/system/single_exe.h"
 #include "base/system/window_helpers.h"
+#include "base/threads/thread_pool.h"
 #include "kit/app/application.h"
 #include "kit/qt/display_fault.h"
 #include "kit/qt/display_probe.h"
@@ -55,6 +57,23 @@ constexpr uint32_t kRaiseTimeoutMs = 10000;
 
 void LogLine(const std::wstring& text) {
     LogProgramLine(text);
+}
+
+// Threads a file system that stopped answering may hold for ever (walks,
+// checks, questions, let-go jobs and add runs): the end never waits for
+// them, and the objects a let-go job or add run uses must not go under it.
+bool AnyThreadHeld() {
+    return BackgroundWalk::Running() > 0 || OutputFolderCheck::Running() > 0 ||
+           HeldQuestion::Running() > 0 || ShareCode::ThreadPoolF::HeldWorkers() > 0 ||
+           IntakeWorker::Held() > 0;
+}
+
+// Everything that matters is written and the lock and sockets are gone:
+// with a thread held, the process ends here.
+void EndNowIfAnyThreadHeld(int code) {
+    if (!AnyThreadHeld()) return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 // What a later copy's start raises: the main window, and over it a dialog
@@ -160,6 +179,7 @@ int RunWindow(int argc, char** argv) {
     const auto leave = [&](int code) {
         const int result = endWindow(code);
         exitWatch.EndWith(result);
+        EndNowIfAnyThreadHeld(result);
         return result;
     };
 
@@ -238,14 +258,9 @@ int RunProgram(int argc, char** argv) {
     KeepBrokenPipesFromEndingTheProgram();
     CatchStopSignals();
     const int result = RunWindow(argc, argv);
-    // Everything that matters is written by now. A walk, an output folder
-    // check or a question about a path held inside a file system that
-    // stopped answering would hold the exit for ever, and one still ending
-    // must not meet the statics going.
-    if (BackgroundWalk::Running() > 0 || OutputFolderCheck::Running() > 0 ||
-        HeldQuestion::Running() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(result);
-    }
+    // Everything that matters is written by now. A thread held inside a file
+    // system that stopped answering would hold the exit for ever, and one
+    // still ending must not meet the statics going.
+    EndNowIfAnyThreadHeld(result);
     return result;
 }

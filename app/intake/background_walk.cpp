@@ -3,8 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "app/intake/held_thread_count.h"
 #include "app/output/output_walk_rule.h"
+#include "base/threads/held_thread_count.h"
 
 namespace {
 

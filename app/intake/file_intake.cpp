@@ -36,6 +36,11 @@ FileIntake::FileIntake(IntakeRules rules)
     : m_rules(std::move(rules)), m_taken(m_rules.listedPaths) {}
 
 std::optional<IntakeVerdict> FileIntake::Screen(const std::wstring& path) const {
+    if (const std::optional<IntakeVerdict> early = ScreenSource(path)) return early;
+    return ScreenTaken(path);
+}
+
+std::optional<IntakeVerdict> FileIntake::ScreenSource(const std::wstring& path) const {
     // Readers of made-up paths turn the source check off.
     if (m_rules.services.checkSource) {
         // Such a path still comes in from a command line or a hand-over.
@@ -45,6 +50,10 @@ std::optional<IntakeVerdict> FileIntake::Screen(const std::wstring& path) const 
             return IntakeVerdict::Missing;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<IntakeVerdict> FileIntake::ScreenTaken(const std::wstring& path) const {
     if (!SessionTakesType(m_rules.sessionType, path)) return IntakeVerdict::WrongType;
     if (m_taken.count(path) != 0) return IntakeVerdict::Duplicate;
     return std::nullopt;

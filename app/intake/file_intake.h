@@ -56,8 +56,14 @@ public:
     explicit FileIntake(IntakeRules rules);
 
     // The verdict on a path that is turned away before its analysis; none
-    // when it is to be analysed.
+    // when it is to be analysed. ScreenSource and then ScreenTaken.
     std::optional<IntakeVerdict> Screen(const std::wstring& path) const;
+    // Screen's question to the file system (a path too long or not there);
+    // reads no state, so a caller need not hold its lock while a share
+    // keeps it waiting.
+    std::optional<IntakeVerdict> ScreenSource(const std::wstring& path) const;
+    // The rest of Screen (the page's types, the paths taken); touches no file.
+    std::optional<IntakeVerdict> ScreenTaken(const std::wstring& path) const;
     // A new row for a path Screen let through, not analysed yet.
     ItemFileList::Ptr MakeRow(const std::wstring& path) const;
     // The verdict on an analysed row, in path order: a usable row's path is

@@ -4,8 +4,16 @@
 #include <utility>
 
 #include "app/jobs/job_memory.h"
+#include "base/threads/held_thread_count.h"
 
 namespace {
+
+// Made before the first worker is let go, so that an ordinary exit waits
+// for the held ones.
+HeldThreadCount& HeldWorkers() {
+    static HeldThreadCount count;
+    return count;
+}
 
 size_t AnalysingThreads(size_t asked, size_t paths) {
     size_t threads = asked;
@@ -66,6 +74,32 @@ void IntakeWorker::Join() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+bool IntakeWorker::WaitEnd(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_endedChanged.wait_for(lock, limit, [this] { return m_ended; });
+}
+
+bool IntakeWorker::LetGoUnlessEnded() {
+    HeldThreadCount& held = HeldWorkers();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended || m_letGo || !m_thread.joinable()) return m_letGo;
+        m_letGo = true;
+        held.Add();
+    }
+    m_thread.detach();
+    return true;
+}
+
+size_t IntakeWorker::Held() {
+    return HeldWorkers().Running();
+}
+
+std::vector<ItemFileList::Ptr> IntakeWorker::TakeRows() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return std::move(m_rows);
+}
+
 void IntakeWorker::OnProgress(int current, int total) {
     SetProgress(AnalyFilePercent(current, total));
 }
@@ -84,6 +118,14 @@ void IntakeWorker::Run() {
     // Rows analysed past a cancel are let go before the end is told.
     m_outcomes.clear();
     if (m_onFinished) m_onFinished();
+    bool counted = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        counted = m_letGo;
+        m_endedChanged.notify_all();
+    }
+    if (counted) HeldWorkers().Done();
 }
 
 void IntakeWorker::Analyse(FileAnalyQueue& analysis) {
@@ -102,10 +144,13 @@ IntakeWorker::Outcome IntakeWorker::AnalysePath(const std::wstring& path,
                                                 FileAnalyQueue& analysis) {
     Outcome outcome;
     outcome.done = true;
-    {
+    // The file system is asked outside the lock: Cancel takes it on the UI
+    // thread while a share may hold this question.
+    outcome.early = m_intake.ScreenSource(path);
+    if (!outcome.early) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         // An earlier copy still being analysed is settled when it is taken.
-        outcome.early = m_intake.Screen(path);
+        outcome.early = m_intake.ScreenTaken(path);
     }
     if (outcome.early) return outcome;
     outcome.row = m_intake.MakeRow(path);

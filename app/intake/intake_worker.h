@@ -23,6 +23,8 @@
 // are taken once the worker has been joined.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -82,14 +84,25 @@ public:
     // Waits for the thread; once is enough, more do nothing. Not from the
     // worker thread.
     void Join();
+    // Waits at most `limit` for the work to end (its onFinished done); true
+    // once it has, and Join then returns at once.
+    bool WaitEnd(std::chrono::milliseconds limit);
+    // A path a share that stopped answering holds keeps the worker for ever:
+    // unless the work has ended, its thread is let go and counted (Held)
+    // until it ends, and true. The object must then outlive the thread: the
+    // caller never destroys it. Call after Cancel.
+    bool LetGoUnlessEnded();
+    // Workers let go whose thread has not ended yet.
+    static size_t Held();
 
     size_t Count() const { return m_request.paths.size(); }
     const std::wstring& PathAt(size_t i) const { return m_request.paths[i]; }
     int Processed() const { return m_processed.load(); }
     int Percent() const { return m_percent.load(); }
 
-    // The usable rows in path order; only after Join.
-    std::vector<ItemFileList::Ptr> TakeRows() { return std::move(m_rows); }
+    // The usable rows in path order; only after Join, or after a let-go
+    // (the rows settled by then).
+    std::vector<ItemFileList::Ptr> TakeRows();
 
     // A cache conversion's progress, on an analysing thread.
     void OnProgress(int current, int total) override;
@@ -128,6 +141,9 @@ private:
     size_t m_nextToTake = 0;          // the path being done, as a counter shows it
     size_t m_lastToTake = SIZE_MAX;   // after a cancel: the path that was being done
     std::vector<ItemFileList::Ptr> m_rows;
+    bool m_ended = false;  // onFinished done
+    bool m_letGo = false;  // counted as held until the thread ends
+    std::condition_variable m_endedChanged;
     std::atomic<int> m_processed{0};
     std::atomic<int> m_percent{0};
     std::atomic<bool> m_cancel{false};

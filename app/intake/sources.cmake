@@ -3,7 +3,6 @@ list(APPEND FH_APPCORE_SOURCES
   intake/background_walk.cpp
   intake/file_intake.cpp
   intake/folder_walk.cpp
-  intake/held_thread_count.cpp
   intake/intake_texts.cpp
   intake/intake_worker.cpp
   intake/kernel_file_systems.cpp

@@ -14,7 +14,10 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "app/output/output_record.h"
 #include "app/output/path_pieces.h"
@@ -22,6 +25,29 @@
 #include "app/output/work_file_touch.h"
 #include "base/text/text_format.h"
 #include "platform/utf.h"
+
+namespace {
+
+// The work files of this process not yet committed or discarded.
+std::mutex g_liveMutex;
+std::multiset<std::wstring> g_live;  // under g_liveMutex
+
+void Live(const std::wstring& work) {
+    const std::lock_guard lock(g_liveMutex);
+    g_live.insert(work);
+}
+
+void NoLongerLive(const std::wstring& work) {
+    const std::lock_guard lock(g_liveMutex);
+    if (const auto found = g_live.find(work); found != g_live.end()) g_live.erase(found);
+}
+
+}  // namespace
+
+std::vector<std::wstring> LiveWorkFiles() {
+    const std::lock_guard lock(g_liveMutex);
+    return {g_live.begin(), g_live.end()};
+}
 
 namespace {
 
@@ -265,6 +291,7 @@ int PendingOutput::CreateWork(const std::string& dir, const std::string& finalNa
         lock_ = std::move(fd);
         touch_ = std::make_unique<WorkFileTouch>(lock_.Get());
         workPath_ = platform::Utf8ToWide(work);
+        Live(workPath_);
         return 0;
     }
 }
@@ -325,6 +352,7 @@ int PendingOutput::Commit() {
             return moved;
         }
         finalPath_ = JoinPath(dir_, candidate);
+        NoLongerLive(workPath_);
         workPath_.clear();
         // A later walk of this folder must not take the output for a source.
         if (const std::optional<OutputId> written = ReadWritten(lock_.Get(), target)) {
@@ -345,6 +373,7 @@ void PendingOutput::Discard() {
         // file goes.
         const std::string work = Native(workPath_);
         if (lock_.Valid() && NamesFile(work, lock_.Get())) ::unlink(work.c_str());
+        NoLongerLive(workPath_);
         workPath_.clear();
     }
     lock_.Reset();

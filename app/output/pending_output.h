@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/output/work_file_touch.h"
 #include "platform/unique_fd.h"
@@ -76,6 +77,10 @@ mode_t NewFileMode();
 // process or another: nobody holds their lock and nothing changed them for
 // kLiveWorkFileAge. Returns the entries it read ("." and ".." aside).
 size_t RemoveStaleWorkFiles(const std::wstring& dir);
+
+// The work files of this process that no job has committed or discarded
+// yet: at the program's end, those of jobs a share holds.
+std::vector<std::wstring> LiveWorkFiles();
 
 // True for the name of a work file (leftovers are recognised by it).
 bool IsWorkFileName(const std::string& fileName);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 
 #include "app/output/path_pieces.h"
 #include "base/files/folder_helpers.h"
@@ -58,8 +57,8 @@ std::wstring CreateUniqueFile(const std::wstring& dir, const std::wstring& name,
 }
 
 bool CreateDirectoryTree(const std::wstring& path) {
-    static std::mutex treeMutex;
-    std::lock_guard<std::mutex> lock(treeMutex);
+    // No lock: a level another thread made meanwhile counts as made, and a
+    // lock would let one share that stopped answering hold every caller.
     ShareCode::CreateDirs(path.c_str());
     return ShareCode::IsDirectory(path);
 }

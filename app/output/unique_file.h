@@ -13,8 +13,8 @@ std::wstring CreateUniqueFile(const std::wstring& dir, const std::wstring& name,
                               const std::wstring& ext);
 
 // Creates the folder and every missing level above it, but never a home
-// folder that does not exist; callers are serialised. True when the folder
-// exists afterwards.
+// folder that does not exist; callers may race (a level another one made
+// meanwhile is made). True when the folder exists afterwards.
 bool CreateDirectoryTree(const std::wstring& path);
 
 // Why the folder at `path` cannot be made: the errno of the level that

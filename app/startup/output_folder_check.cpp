@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/intake/held_thread_count.h"
 #include "app/settings/out_param_manager.h"
 #include "app/startup/leftover_work_files.h"
+#include "base/threads/held_thread_count.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/startup/path_question.h"
 
-#include "app/intake/held_thread_count.h"
+#include "base/threads/held_thread_count.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ HeldQuestion::HeldQuestion(std::function<void()> ask, std::function<void()> news
         {
             const std::lock_guard lock(state->mutex);
             state->answered = true;
+            state->changed.notify_all();
             if (state->news) state->news();
         }
         // Nothing of the question's outlives the count.
@@ -48,6 +49,11 @@ HeldQuestion::~HeldQuestion() {
 bool HeldQuestion::Answered() const {
     const std::lock_guard lock(m_state->mutex);
     return m_state->answered;
+}
+
+bool HeldQuestion::WaitAnswered(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, limit, [this] { return m_state->answered; });
 }
 
 size_t HeldQuestion::Running() {

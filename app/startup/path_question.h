@@ -17,6 +17,8 @@
 // asking is let go at once (it is counted: held_thread_count.h), so that
 // the process can end without it. Running() tells whether any still runs.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -36,6 +38,8 @@ public:
     HeldQuestion& operator=(const HeldQuestion&) = delete;
 
     bool Answered() const;
+    // Waits at most `limit` for the answer; true once it is there.
+    bool WaitAnswered(std::chrono::milliseconds limit) const;
     // The questions whose threads have not ended yet, their owners gone or not.
     static size_t Running();
 
@@ -43,6 +47,7 @@ private:
     // Shared with the question's thread, which may outlive the object.
     struct State {
         mutable std::mutex mutex;  // everything below
+        mutable std::condition_variable changed;
         std::function<void()> news;
         bool answered = false;
     };
@@ -65,6 +70,9 @@ public:
         return std::move(*m_answer);
     }
     bool Answered() const { return m_question.Answered(); }
+    bool WaitAnswered(std::chrono::milliseconds limit) const {
+        return m_question.WaitAnswered(limit);
+    }
 
 private:
     // Written by the question's thread before it counts as answered.

@@ -26,6 +26,8 @@ constexpr char kRaised[] = "1";
 constexpr char kNotRaised[] = "0";
 // No window yet: a later copy asks again.
 constexpr char kStarting[] = "2";
+// The window has the request and is taking it: the answer follows.
+constexpr char kStillWaiting[] = "3";
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 // How long the first copy may take to answer once it has the request.
 constexpr uint32_t kAnswerTimeoutMs = 2000;
@@ -201,7 +203,8 @@ bool CSingleExe::Check() {
     m_socketPath = socketPath;
     m_server = platform::LocalLineServer::Start(
         std::move(listener),
-        [slot = m_handler](const std::string& request) -> std::string {
+        [slot = m_handler](const std::string& request,
+                           const platform::LocalLineServer::Interim& interim) -> std::string {
             std::vector<std::wstring> files;
             const bool open = DecodeOpenRequest(request, files);
             if (!open && request != kActivateRequest) {
@@ -218,7 +221,8 @@ bool CSingleExe::Check() {
                 Log(L"a later copy asked to raise the main window; no handler yet");
                 return kNotRaised;
             }
-            switch (open ? openFiles(std::move(files)) : handler()) {
+            const auto stillWaiting = [&interim] { return interim(kStillWaiting); };
+            switch (open ? openFiles(std::move(files), stillWaiting) : handler()) {
                 case Reply::Raised:
                     return kRaised;
                 case Reply::Starting:
@@ -277,10 +281,16 @@ CSingleExe::Reply CSingleExe::Ask(const std::string& request,
             std::string answer;
             // A request sent and not answered is not sent again: the first
             // copy may still take it.
-            if (!platform::SendLine(connection.Get(), request) ||
-                !platform::ReceiveLine(connection.Get(), answer, kAnswerTimeoutMs)) {
+            if (!platform::SendLine(connection.Get(), request)) {
                 return Reply::NotRaised;
             }
+            // However busy its window, a copy at work on the request says so
+            // within the time-out, as often as it takes.
+            do {
+                if (!platform::ReceiveLine(connection.Get(), answer, kAnswerTimeoutMs)) {
+                    return Reply::NotRaised;
+                }
+            } while (answer == kStillWaiting);
             if (answer == kRaised) {
                 return Reply::Raised;
             }

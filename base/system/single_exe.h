@@ -7,7 +7,8 @@
 // copy there to raise its main window (handing over the files it was given
 // to open), and reports that it is not the first. A first copy still on its
 // way to its window answers "starting", and the later copy asks again until
-// the time-out.
+// the time-out; one whose window is taking the files says it is still at
+// work, and the later copy waits for it as long as it does.
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +39,12 @@ public:
     // so it should hand the work to the UI thread.
     using ActivateHandler = std::function<Reply()>;
     // Takes files a later copy was given and raises the main window. Called
-    // on the listener's own thread, like the above.
-    using OpenFilesHandler = std::function<Reply(std::vector<std::wstring> files)>;
+    // on the listener's own thread, like the above. While it waits for its
+    // window to take them it calls `stillWaiting` now and then (at least
+    // every second): the later copy then waits on, and false tells that it
+    // has gone.
+    using OpenFilesHandler = std::function<Reply(std::vector<std::wstring> files,
+                                                 const std::function<bool()>& stillWaiting)>;
 
     // No I/O: fit for a process-wide object.
     CSingleExe();

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/threads/held_thread_count.h"
+
 namespace ShareCode {
 
 namespace {
@@ -9,6 +11,13 @@ namespace {
 thread_local const ThreadPoolBase* t_workerOf = nullptr;
 
 constexpr int64_t kInitialCapacity = 7;
+
+// Made before the first pool's workers can be let go, so that an ordinary
+// exit waits for them.
+HeldThreadCount& HeldPoolWorkers() {
+    static HeldThreadCount count;
+    return count;
+}
 
 }  // namespace
 
@@ -33,6 +42,43 @@ void ThreadPoolBase::JoinThreads() {
         }
     }
     m_threads.clear();
+}
+
+size_t ThreadPoolBase::JoinThreadsWithin(std::chrono::milliseconds limit) {
+    HeldThreadCount& held = HeldPoolWorkers();
+    size_t letGo = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        const auto ended = [this] { return m_liveWorkers == 0; };
+        if (limit == std::chrono::milliseconds::max()) {
+            m_workerEnded.wait(lock, ended);
+        } else if (!m_workerEnded.wait_for(lock, limit, ended)) {
+            letGo = m_liveWorkers;
+            m_letGo = true;
+            for (size_t i = 0; i < letGo; ++i) held.Add();
+        }
+    }
+    if (letGo == 0) {
+        JoinThreads();
+        return 0;
+    }
+    for (std::thread& thread : m_threads) {
+        if (thread.joinable()) thread.detach();
+    }
+    m_threads.clear();
+    return letGo;
+}
+
+void ThreadPoolBase::WorkerEnded() {
+    bool counted = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_liveWorkers;
+        counted = m_letGo;
+        m_workerEnded.notify_all();
+    }
+    // Nothing of the pool is touched after this.
+    if (counted) HeldPoolWorkers().Done();
 }
 
 bool ThreadPoolBase::IsWorkerThread() const {
@@ -73,6 +119,30 @@ bool ThreadPoolF::Release() {
     return true;
 }
 
+size_t ThreadPoolF::ReleaseWithin(std::chrono::milliseconds limit) {
+    if (ThreadPoolF* current = s_instance.load(); current && current->IsWorkerThread()) {
+        return 0;
+    }
+    std::lock_guard lock(s_lifeMutex);
+    ThreadPoolF* pool = s_instance.load();
+    if (!pool) {
+        return 0;
+    }
+    const size_t letGo = pool->Stop(limit);
+    s_instance.store(nullptr, std::memory_order_release);
+    if (letGo > 0) {
+        // Its held workers still use it: it stays for them.
+        static_cast<void>(s_owner.release());
+    } else {
+        s_owner.reset();
+    }
+    return letGo;
+}
+
+size_t ThreadPoolF::HeldWorkers() {
+    return HeldPoolWorkers().Running();
+}
+
 ThreadPoolF::ThreadPoolF() {
     const uint64_t count = WorkerCountFor(std::thread::hardware_concurrency());
     m_queue.Resize(kInitialCapacity);
@@ -87,7 +157,14 @@ ThreadPoolF::~ThreadPoolF() {
 
 void ThreadPoolF::StartThreads(uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
-        m_threads.emplace_back([this] { Worker(); });
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_liveWorkers;
+        }
+        m_threads.emplace_back([this] {
+            Worker();
+            WorkerEnded();
+        });
         ++m_threadCount;
     }
 }
@@ -140,12 +217,12 @@ void ThreadPoolF::Worker() {
     t_workerOf = nullptr;
 }
 
-void ThreadPoolF::Stop() {
+size_t ThreadPoolF::Stop(std::chrono::milliseconds limit) {
     std::vector<IThreadMission*> dropped;
     {
         std::lock_guard lock(m_mutex);
         if (!m_running && m_threads.empty()) {
-            return;
+            return 0;
         }
         m_running = false;
         while (IThreadMission* mission = m_queue.Pop()) {
@@ -156,7 +233,7 @@ void ThreadPoolF::Stop() {
     for (IThreadMission* mission : dropped) {
         mission->OnDropped();
     }
-    JoinThreads();
+    return JoinThreadsWithin(limit);
 }
 
 }  // namespace ShareCode

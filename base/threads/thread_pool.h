@@ -5,7 +5,9 @@
 // run at the same time.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -40,6 +42,11 @@ protected:
 
     // Joins the workers in start order.
     void JoinThreads();
+    // Joins the workers once every one has ended within `limit`; otherwise
+    // lets every one go (an ended one is not held by that) and gives the
+    // number still running. Workers call WorkerEnded as their last act.
+    size_t JoinThreadsWithin(std::chrono::milliseconds limit);
+    void WorkerEnded();
     // True on one of this pool's worker threads.
     bool IsWorkerThread() const;
 
@@ -47,6 +54,9 @@ protected:
     std::condition_variable m_cv;
     std::atomic<uint64_t> m_threadCount{0};
     std::vector<std::thread> m_threads;
+    std::condition_variable m_workerEnded;
+    size_t m_liveWorkers = 0;  // under m_mutex
+    bool m_letGo = false;      // under m_mutex: ending workers are counted as held
 };
 
 class ThreadPoolF : public ThreadPoolBase {
@@ -58,6 +68,13 @@ public:
     // worker, then destroys the pool. False only when called from inside a
     // mission, which the pool cannot wait for.
     static bool Release();
+    // As Release, but waits at most `limit` for the running missions: a
+    // mission that a file system holds (a share that stopped answering) keeps
+    // its worker, which is let go and counted until it ends (HeldWorkers);
+    // the pool object then stays for it. Gives the number let go.
+    static size_t ReleaseWithin(std::chrono::milliseconds limit);
+    // Workers let go by ReleaseWithin that have not ended yet.
+    static size_t HeldWorkers();
 
     // Queues a mission; null, or any mission once Release has begun, is
     // ignored. Callable from any thread, also from inside a mission.
@@ -78,7 +95,9 @@ private:
 
     void StartThreads(uint64_t count);
     void Worker();
-    void Stop();
+    // Ends the workers, waiting at most `limit` (none: for ever); gives the
+    // number let go.
+    size_t Stop(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
     std::atomic<bool> m_running{true};
     std::atomic<int32_t> m_maxRunning{0};

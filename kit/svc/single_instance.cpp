@@ -22,9 +22,9 @@ constexpr platform::UINT kOpenRequest = platform::WM_USER + 0x5B;
 
 using Reply = ShareCode::CSingleExe::Reply;
 
-// How long a later copy's files wait for the UI thread to take them; the
-// later copy waits a little longer for the answer.
-constexpr auto kTakeWait = std::chrono::milliseconds(1500);
+// While a later copy's files wait for the UI thread, the later copy is told
+// this often that they still do (it gives up on a silence of 2 s).
+constexpr auto kStillWaitingEvery = std::chrono::milliseconds(500);
 
 // One later copy's files on their way to the UI thread.
 struct HandOver {
@@ -110,7 +110,8 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
                                             reinterpret_cast<platform::WPARAM>(target), 0));
     });
     m_guard.SetOpenFilesHandler(
-        [weak = std::weak_ptr<State>(m_state)](std::vector<std::wstring> files) -> Reply {
+        [weak = std::weak_ptr<State>(m_state)](std::vector<std::wstring> files,
+                                               const std::function<bool()>& stillWaiting) -> Reply {
             const std::shared_ptr<State> state = weak.lock();
             if (!state) return Reply::NotRaised;
             HWND target = nullptr;
@@ -123,10 +124,16 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
             const bool posted = platform::PostMessage(
                 state->helper, kOpenRequest, reinterpret_cast<platform::WPARAM>(target), 0);
             lock.lock();
-            // Taken is said only once the UI thread has the files: a window
-            // held elsewhere takes none, and its later copy must say so.
-            if (posted) {
-                state->handedOver.wait_for(lock, kTakeWait, [&] { return handOver->done; });
+            // Taken is said only once the UI thread has the files. However
+            // busy it is, they wait while the window lives and is not
+            // ending, and while the later copy waits for them.
+            const auto over = [&] { return handOver->done || state->mainWnd.load() == nullptr; };
+            bool peer = posted;
+            while (peer && !over()) {
+                if (state->handedOver.wait_for(lock, kStillWaitingEvery, over)) break;
+                lock.unlock();
+                peer = stillWaiting();
+                lock.lock();
             }
             if (!handOver->done) {
                 const auto queued = std::find(state->files.begin(), state->files.end(), handOver);
@@ -142,6 +149,7 @@ SSingleInstanceRaise::SSingleInstanceRaise(ShareCode::CSingleExe& guard, HWND ma
 }
 
 SSingleInstanceRaise::~SSingleInstanceRaise() {
+    SetMainWindow(nullptr);
     m_guard.SetActivateHandler({});
     m_guard.SetOpenFilesHandler({});
     platform::DestroyWindow(m_state->helper);
@@ -150,8 +158,14 @@ SSingleInstanceRaise::~SSingleInstanceRaise() {
 void SSingleInstanceRaise::SetMainWindow(HWND mainWnd) {
     // The window first: a request that sees hadWindow sees it too, so a
     // null one after it means the window has gone.
-    m_state->mainWnd = mainWnd;
+    {
+        // Under the files' lock, so that a hand-over waiting sees it.
+        const std::lock_guard lock(m_state->filesMutex);
+        m_state->mainWnd = mainWnd;
+    }
     if (mainWnd) m_state->hadWindow = true;
+    // Files still waiting are withdrawn once the window has gone or ends.
+    m_state->handedOver.notify_all();
 }
 
 void SSingleInstanceRaise::SetFilesFn(FilesFn onFiles) {

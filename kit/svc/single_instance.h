@@ -10,9 +10,11 @@
 // first. A raise is answered at once: raised when a main window is set and
 // alive, starting before the first one is set, not raised once it has gone.
 // Files are answered "raised" only once the UI thread has given them to the
-// files function; not within 1.5 s (the UI thread held elsewhere), they are
-// withdrawn and answered "not raised", so a later copy never reports files
-// taken that were not.
+// files function, however long the UI thread is held elsewhere: the later
+// copy is told meanwhile that they still wait. Once the window is gone or
+// ends (SetMainWindow(nullptr)), or the later copy has gone, files not taken
+// yet are withdrawn and answered "not raised", so a later copy never
+// reports files taken that were not.
 //
 //   auto raise = std::make_unique<kit::SSingleInstanceRaise>(guard, nullptr, raiseFn);
 //   if (!guard.Check()) return HandOver(guard);  // a later copy

@@ -28,6 +28,7 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
         if (outcome.verdict == IntakeVerdict::Usable || outcome.verdict == IntakeVerdict::Dropped) {
             return;
         }
+        const std::lock_guard lock(m_errorsMutex);
         if (const int32_t other = OtherPageTaking(session, path);
             outcome.verdict == IntakeVerdict::WrongType && other != 0 && tellOtherPage) {
             m_errors.push_back(OtherPageText(other, path));
@@ -41,6 +42,18 @@ AnalyFileWorker::AnalyFileWorker(AnalyFileRequest request, std::function<void()>
 AnalyFileResult AnalyFileWorker::TakeResult() {
     AnalyFileResult result;
     result.rows = m_intake->TakeRows();
+    const std::lock_guard lock(m_errorsMutex);
     result.errors = std::move(m_errors);
     return result;
+}
+
+AnalyFileResult AnalyFileWorker::LetGo(std::unique_ptr<AnalyFileWorker> worker) {
+    if (!worker->m_intake->LetGoUnlessEnded()) {
+        worker->Join();
+        return worker->TakeResult();
+    }
+    AnalyFileResult settled = worker->TakeResult();
+    // Its threads still use it.
+    static_cast<void>(worker.release());
+    return settled;
 }

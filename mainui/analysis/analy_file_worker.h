@@ -9,9 +9,11 @@
 // touches no window.
 //
 // Counters are atomics read by the UI thread while the worker runs; the
-// result is taken once the worker has been joined.
+// result is taken once the worker has ended, or when a share that stopped
+// answering holds it and it is let go (LetGo).
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,6 +75,12 @@ public:
     // Waits for the thread; once is enough, more do nothing. Not from the
     // worker thread.
     void Join() { m_intake->Join(); }
+    // Waits at most `limit` for the work to end; true once it has.
+    bool WaitEnd(std::chrono::milliseconds limit) { return m_intake->WaitEnd(limit); }
+    // Takes what was settled (after a Cancel) and, unless the work has
+    // ended, lets the worker go: held inside a file system, it is counted
+    // (IntakeWorker::Held) and outlives its owner; it is never freed.
+    static AnalyFileResult LetGo(std::unique_ptr<AnalyFileWorker> worker);
 
     size_t Count() const { return m_intake->Count(); }
     const std::wstring& PathAt(size_t i) const { return m_intake->PathAt(i); }
@@ -83,7 +91,8 @@ public:
     AnalyFileResult TakeResult();
 
 private:
-    // Declared before the intake, whose threads write it until it is joined.
-    std::vector<std::wstring> m_errors;
+    // Declared before the intake, whose threads write it until it ends.
+    std::mutex m_errorsMutex;
+    std::vector<std::wstring> m_errors;      // under m_errorsMutex
     std::unique_ptr<IntakeWorker> m_intake;  // cancelled and joined first when this goes
 };

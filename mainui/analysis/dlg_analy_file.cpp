@@ -23,7 +23,10 @@ SDlgAnalyFile::SDlgAnalyFile(AnalyFileRequest request)
 }
 
 SDlgAnalyFile::~SDlgAnalyFile() {
-    m_worker.reset();
+    if (m_worker) {
+        m_worker->Cancel();
+        TakeWorkerResult(std::chrono::milliseconds(kEndWaitMs));
+    }
 }
 
 BOOL SDlgAnalyFile::OnInitDialog(HWND, LPARAM) {
@@ -49,7 +52,10 @@ void SDlgAnalyFile::OnTimer(UINT_PTR id) {
     if (id == TIMER_ANALY_TICK) {
         OnTick();
     } else if (id == TIMER_ANALY_DONE) {
-        Finish();
+        // Told as the worker's last act: its end follows at once.
+        Finish(std::chrono::milliseconds(kEndWaitMs));
+    } else if (id == TIMER_ANALY_HELD) {
+        Finish(std::chrono::milliseconds(0));
     } else {
         SetMsgHandled(FALSE);
     }
@@ -71,19 +77,27 @@ void SDlgAnalyFile::OnTick() {
 }
 
 void SDlgAnalyFile::OnCancel() {
-    if (m_worker) m_worker->Cancel();
+    if (!m_worker) return;
+    m_worker->Cancel();
+    // Its end comes through TIMER_ANALY_DONE; a share may hold it instead.
+    SetTimer(TIMER_ANALY_HELD, kHeldMs);
 }
 
-void SDlgAnalyFile::TakeWorkerResult() {
-    m_worker->Join();
-    m_result = m_worker->TakeResult();
+void SDlgAnalyFile::TakeWorkerResult(std::chrono::milliseconds limit) {
+    if (m_worker->WaitEnd(limit)) {
+        m_worker->Join();
+        m_result = m_worker->TakeResult();
+        m_worker.reset();
+    } else {
+        m_result = AnalyFileWorker::LetGo(std::move(m_worker));
+    }
     m_accepted = static_cast<int>(m_result.rows.size());
-    m_worker.reset();
 }
 
-void SDlgAnalyFile::Finish() {
-    if (m_worker) TakeWorkerResult();
+void SDlgAnalyFile::Finish(std::chrono::milliseconds limit) {
+    if (m_worker) TakeWorkerResult(limit);
     KillTimer(TIMER_ANALY_DONE);
+    KillTimer(TIMER_ANALY_HELD);
     KillTimer(TIMER_ANALY_TICK);
     if (auto* bar = FindChildByName2<SProgress>(L"progress_analy")) bar->SetValue(100);
     SDlgBase::EndDialog(IDOK);
@@ -92,8 +106,9 @@ void SDlgAnalyFile::Finish() {
 void SDlgAnalyFile::EndDialog(INT_PTR code) {
     if (m_worker) {
         m_worker->Cancel();
-        TakeWorkerResult();
+        TakeWorkerResult(std::chrono::milliseconds(kEndWaitMs));
         KillTimer(TIMER_ANALY_DONE);
+        KillTimer(TIMER_ANALY_HELD);
         KillTimer(TIMER_ANALY_TICK);
     }
     SDlgBase::EndDialog(code);

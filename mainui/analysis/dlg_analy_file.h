@@ -8,8 +8,12 @@
 // ends itself with 1 once the worker has finished (timer 78, started from
 // the worker). Cancel ("btn_close": the caption's close button, the
 // "Cancel" button, Esc) ends the files being done and skips the rest; the
-// dialog still ends with 1. However the dialog ends (a recall included),
-// the worker is cancelled and joined before EndDialog returns.
+// dialog still ends with 1, at the latest kHeldMs after the Cancel: a file
+// that a share which stopped answering holds is then left to its worker,
+// which is let go (AnalyFileWorker::LetGo); the rows read before it stay.
+// However the dialog ends (a recall, the program's stop), the worker is
+// cancelled and waited for at most kEndWaitMs before EndDialog returns, and
+// let go after that.
 //
 //   AnalyFileRequest request;            // paths, session, listed paths, ...
 //   SDlgAnalyFile dlg(std::move(request));
@@ -21,6 +25,7 @@
 // UI thread. Without a thumbnail maker in the request, MakeThumbnail of
 // row_thumbnail.h makes them.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +37,12 @@ class SDlgAnalyFile : public kit::SDlgBase {
 public:
     static constexpr kit::UINT_PTR TIMER_ANALY_TICK = 77;
     static constexpr kit::UINT_PTR TIMER_ANALY_DONE = 78;
+    static constexpr kit::UINT_PTR TIMER_ANALY_HELD = 79;
     static constexpr kit::UINT kTickMs = 500;
     static constexpr kit::UINT kDoneMs = 100;
+    // A cancelled file ends at once unless a file system holds it.
+    static constexpr kit::UINT kHeldMs = 1000;
+    static constexpr kit::UINT kEndWaitMs = 300;
 
     explicit SDlgAnalyFile(AnalyFileRequest request);
     ~SDlgAnalyFile() override;
@@ -43,7 +52,7 @@ public:
     const std::vector<std::wstring>& GetErrors() const { return m_result.errors; }
     std::vector<ItemFileList::Ptr> TakeRows() { return std::move(m_result.rows); }
 
-    // Stops and joins the worker first.
+    // Stops the worker first: waited for at most kEndWaitMs, then let go.
     void EndDialog(kit::INT_PTR code) override;
 
     // clang-format off
@@ -65,8 +74,10 @@ private:
     void OnTimer(kit::UINT_PTR id);
     void OnTick();
     void OnCancel();
-    void Finish();
-    void TakeWorkerResult();
+    // Takes the worker's result, waiting at most `limit`, and ends with 1.
+    void Finish(std::chrono::milliseconds limit);
+    // Waits at most `limit` for the worker, then takes what it settled.
+    void TakeWorkerResult(std::chrono::milliseconds limit);
 
     AnalyFileRequest m_request;  // handed to the worker at WM_INITDIALOG
     std::unique_ptr<AnalyFileWorker> m_worker;

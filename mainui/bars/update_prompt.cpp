@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/lang/tr.h"
+#include "kit/msg/modal_runs.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/tip/dlg_tip_china.h"
 
@@ -13,7 +14,9 @@ using namespace kit;
 int STipUpdatePrompt::AskUpdate(bool forced) {
     SDlgTipChina dlg(Tr(L"提示"), Tr(L"更新"), forced ? std::wstring() : Tr(L"取消"));
     dlg.AddLine(Tr(L"检测到新版本，是否关闭软件并更新？"));
-    return static_cast<int>(dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow()));
+    const int answer = static_cast<int>(dlg.DoModal(CMgrDlgRecall::Instance().GetOwnerWindow()));
+    // The program's end closed it (or it never opened): nothing was chosen.
+    return kit::ModalRunsEnded() ? kUpdateAskEnded : answer;
 }
 
 void STipUpdatePrompt::ShowMessage(const std::wstring& text) {

@@ -21,7 +21,8 @@ namespace mainui {
 class STipUpdatePrompt : public IUpdatePrompt {
 public:
     // "A new version is detected, ..." with Update and Cancel; no Cancel
-    // when forced. 1 is Update.
+    // when forced. 1 is Update; kUpdateAskEnded when the program's end
+    // closed it.
     int AskUpdate(bool forced) override;
     // A notice with OK.
     void ShowMessage(const std::wstring& text) override;

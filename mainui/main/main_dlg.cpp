@@ -1,10 +1,18 @@
 #include "mainui/main/main_dlg.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/formats/output_formats.h"
 #include "app/lang/tr.h"
 #include "app/output/app_folders.h"
+#include "app/output/pending_output.h"
+#include "app/startup/path_question.h"
 #include "base/system/window_helpers.h"
 #include "kit/combo/scombo_box.h"
 #include "kit/ctrl/stab_ctrl.h"
@@ -13,6 +21,7 @@
 #include "kit/wnd/swindow.h"
 #include "mainui/bars/part_caption.h"
 #include "mainui/floating/dlg_flow.h"
+#include "platform/utf.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
 #include "uiext/helpers/window_text.h"
 #include "uiext/list/smc_list_view_ex.h"
@@ -22,6 +31,25 @@
 using namespace kit;
 
 namespace {
+
+// Jobs let go at the end still hold their work files: each is removed on a
+// question's thread, so that one on a share that stopped answering holds
+// none of the others nor the end.
+constexpr std::chrono::milliseconds kWorkFileRemoveWait{300};
+
+void RemoveWorkFilesOfHeldJobs() {
+    std::vector<std::unique_ptr<PathQuestion<bool>>> removals;
+    for (const std::wstring& work : LiveWorkFiles()) {
+        removals.push_back(std::make_unique<PathQuestion<bool>>(
+            [path = platform::WideToUtf8(work)] { return ::unlink(path.c_str()) == 0; }, nullptr));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWorkFileRemoveWait;
+    for (const std::unique_ptr<PathQuestion<bool>>& removal : removals) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        removal->WaitAnswered(std::max(left, std::chrono::milliseconds(0)));
+    }
+}
 
 // Lays out the window's children and theirs, top down.
 void RelayoutTree(SWindow* window) {
@@ -60,7 +88,7 @@ void CMainDlg::EndWork() {
     m_pathAsk.reset();
     if (FileAdapter* list = List()) list->StopAll();
     // The jobs may still write into the work folders.
-    m_jobs.ReleasePool();
+    if (m_jobs.ReleasePool() > 0) RemoveWorkFilesOfHeldJobs();
     m_settings.Save();
     DeleteFolderFiles(GetTempDirPath());
     DeleteFolderFiles(GetCacheDirPath());

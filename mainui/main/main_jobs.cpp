@@ -1,6 +1,7 @@
 #include "mainui/main/main_jobs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "base/threads/thread_pool.h"
@@ -11,6 +12,11 @@ namespace {
 
 // The answer of a question closed unanswered.
 constexpr int kTipClosed = 8;
+
+// A stopped job ends well within this; one that has not is held inside a
+// file system that stopped answering, and the window's end goes on
+// without it.
+constexpr std::chrono::milliseconds kJobEndWait{500};
 
 // The batch's questions, put to the user in the tip dialog. One that the
 // program's end took away (or never opened) was not answered: nothing
@@ -25,12 +31,18 @@ int AskInTip(const BatchQuestion& question) {
 
 MainJobs::~MainJobs() {
     ReleasePool();
+    if (ShareCode::ThreadPoolF::HeldWorkers() > 0) {
+        // A held job still uses the manager and its rows: they stay for it.
+        static_cast<void>(m_batch.release());
+        static_cast<void>(m_list.Detach());
+        return;
+    }
     m_batch.reset();
     m_list = nullptr;
 }
 
-void MainJobs::ReleasePool() {
-    ShareCode::ThreadPoolF::Release();
+size_t MainJobs::ReleasePool() {
+    return ShareCode::ThreadPoolF::ReleaseWithin(kJobEndWait);
 }
 
 FileAdapter& MainJobs::Create(kit::SMCListViewEx* view, IFileListOwner* listOwner,

@@ -7,6 +7,7 @@
 // released first, then the batch control, then the list; this object is the
 // window's one owner of all three and its destructor keeps that order.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -33,9 +34,12 @@ public:
     FileAdapter* List() const { return m_list; }
     BatchControl* Batch() const { return m_batch.get(); }
 
-    // Stops the pool and waits for its workers: queued jobs are dropped
-    // (they report to the manager), running ones end. Again: nothing.
-    void ReleasePool();
+    // Stops the pool and waits a short while for its workers: queued jobs
+    // are dropped (they report to the manager), running ones end; a job that
+    // a file system holds past the wait keeps its worker, which is let go
+    // and counted (ThreadPoolF::HeldWorkers), and the manager and the list
+    // then outlive this object. Gives the number let go. Again: nothing.
+    size_t ReleasePool();
     // The most jobs that run at once, held to 1..3.
     void SetMissionLimit(int32_t count);
     int32_t GetMissionLimit() const { return m_limit; }

@@ -52,7 +52,7 @@ struct UpdateCase {
     const wchar_t* latest;
     const wchar_t* local;
     const wchar_t* force;
-    int answer;  // 1 Update, 2 Cancel, 0 closed
+    int answer;  // 1 Update, 2 Cancel, 0 closed, kUpdateAskEnded ended by a stop
     bool jobsRunning;
     bool offered;
     bool forced;
@@ -71,6 +71,9 @@ TEST(UpdateCheck, VersionForceAnswerAndJobsDecideWhatHappens) {
         {L"268", L"", L"0", 1, false, false, false, false},
         {L"268", L"267", L"1", 0, false, true, true, true},  // forced: closing leads on
         {L"268", L"267", L"2abc", 2, false, true, true, true},
+        // a stop took the question away: nothing starts, forced or not
+        {L"268", L"267", L"1", kUpdateAskEnded, false, true, true, false},
+        {L"268", L"267", L"0", kUpdateAskEnded, false, true, false, false},
         {L"268", L"267", L"x", 2, false, true, false, false},
         {L"268", L"267", L"-1", 2, false, true, false, false},
         {L"268", L"267", L"1", 1, true, false, false, false},  // jobs running

@@ -270,19 +270,17 @@ bool MainThreadEnded(pid_t pid) {
 // A share that stopped answering, met at the start in either way: a folder
 // given on the command line (its walk is held there) or the stored output
 // folder (its check is held there). The window appears all the same; told
-// to end, it gives up the single-instance lock and socket at once, while
-// the old copy still ends (a walk gets a short while to end), writes its
-// settings, and its main thread ends while the share is still held, so a
-// new start gets a window of its own. The process goes as soon as the
-// share lets its held thread go.
+// to end, it writes its settings, gives up the single-instance lock and
+// socket at once, and its main thread ends within the same deadline while
+// the share is still held, so a new start gets a window of its own. The
+// process goes as soon as the share lets its held thread go.
 TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNorTheEnd) {
     struct ShareCase {
         const char* name;
-        bool outputOnShare;   // else a folder on it is given at the start
-        bool endWaitsAWhile;  // the held walk gets a short while to end
+        bool outputOnShare;  // else a folder on it is given at the start
     };
-    for (const ShareCase& c : {ShareCase{"a folder given at the start", false, true},
-                               ShareCase{"the stored output folder", true, false}}) {
+    for (const ShareCase& c : {ShareCase{"a folder given at the start", false},
+                               ShareCase{"the stored output folder", true}}) {
         SCOPED_TRACE(c.name);
         ProgramHome home;
         const fs::path mountPoint = home.Dir() / "share";
@@ -312,7 +310,6 @@ TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNor
         EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); },
                                       fhtest::Scaled(1s)))
             << "the single-instance lock or socket is still held";
-        const auto freed = std::chrono::steady_clock::now();
         const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
         EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
                   std::string::npos)
@@ -320,13 +317,8 @@ TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNor
         EXPECT_NE(settings.find("output=" + output.string() + "\n"), std::string::npos)
             << "an output folder that never answered was replaced: " << settings;
         EXPECT_TRUE(
-            fhtest::PollUntil([&] { return MainThreadEnded(program->Pid()); }, fhtest::Scaled(10s)))
+            fhtest::PollUntil([&] { return MainThreadEnded(program->Pid()); }, fhtest::Scaled(2s)))
             << "the old copy waits for the share";
-        if (c.endWaitsAWhile) {
-            // The walk's short wait for its end comes after the lock went, not before.
-            EXPECT_GE(std::chrono::steady_clock::now() - freed, 1s)
-                << "the lock went only with the old copy's end";
-        }
 
         // A new start is the first copy now: it holds the lock itself and
         // waits for its own window's end.

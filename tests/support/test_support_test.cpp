@@ -149,6 +149,44 @@ TEST(SilentShare, HoldsOnlyTheProcessesUnderTest) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the share went: its stat fails";
 }
 
+// With a folder behind it, the share answers as that folder until the Nth
+// request: a child reads a file through it whole; stopped from the first
+// request on, a child's read waits until the share answers again.
+TEST(SilentShare, AnswersAsItsFolderUntilItStops) {
+    const fhtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "share");
+    std::filesystem::create_directories(dir.path() / "real" / "sub");
+    std::ofstream(dir.path() / "real" / "sub" / "file") << "contents";
+    const std::string path = dir.File("share/sub/file");
+    const auto readsWhole = [&path] {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::ifstream in(path);
+            std::string text;
+            std::getline(in, text);
+            _exit(text == "contents" ? 0 : 1);
+        }
+        return child;
+    };
+    for (const int holdFrom : {1000, 1}) {
+        SCOPED_TRACE(holdFrom);
+        fhtest::SilentShare share(dir.path() / "share", fhtest::SilentShare::Answer::None,
+                                  {dir.path() / "real", holdFrom});
+        if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+        const pid_t child = readsWhole();
+        ASSERT_GT(child, 0);
+        if (holdFrom == 1) {
+            EXPECT_TRUE(share.WaitForHeldRequest(60s));
+            EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the stopped share answered";
+            share.Resume();
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_GT(share.Requests(), 0);
+    }
+}
+
 }  // namespace
 
 // The tests' time limits stretch with the machine's load: a busy machine

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "base/text/code_pages.h"
+#include "support/poll_until.h"
+#include "support/silent_share.h"
 #include "support/test_media.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +132,24 @@ TEST(CreateDirectoryTreeTest, ConcurrentCallersAllSucceed) {
     }
     for (std::thread& caller : callers) caller.join();
     EXPECT_EQ(ok, std::vector<int>(kCallers, 1));
+}
+
+// One share that stopped answering holds the caller that asks it, nobody else.
+TEST(CreateDirectoryTreeTest, AHeldShareHoldsOnlyItsOwnCaller) {
+    using namespace std::chrono_literals;
+    fhtest::TempDir temp;
+    fs::create_directories(temp.path() / "share");
+    fhtest::SilentShare share(temp.path() / "share");
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+    std::thread held([&] { CreateDirectoryTree(Wide(temp.path() / "share" / "out")); });
+    ASSERT_TRUE(share.WaitForHeldRequest(fhtest::Scaled(10s)));
+
+    std::atomic<bool> made{false};
+    std::thread local([&] { made = CreateDirectoryTree(Wide(temp.path() / "local" / "out")); });
+    EXPECT_TRUE(fhtest::PollUntil([&] { return made.load(); }, fhtest::Scaled(2s)));
+    share.Release();
+    local.join();
+    held.join();
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(SingleExe, ALaterCopyWaitsForAFirstCopyThatIsStarting) {
 TEST_F(SingleExe, APathTooLongToHandOverIsLeftOut) {
     std::vector<std::wstring> received;
     CSingleExe first(kMutex, L"Cls", L"Title");
-    first.SetOpenFilesHandler([&](std::vector<std::wstring> files) {
+    first.SetOpenFilesHandler([&](std::vector<std::wstring> files, const std::function<bool()>&) {
         received.insert(received.end(), files.begin(), files.end());
         return CSingleExe::Reply::Raised;
     });

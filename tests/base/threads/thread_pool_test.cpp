@@ -313,6 +313,42 @@ TEST_F(MissionPool, ReleaseDropsQueuedMissionsAndWaitsForRunningOnes) {
     ASSERT_TRUE(next.WaitUntil([](const Log& l) { return l.finished == 1; }));
 }
 
+// A mission held for ever (a share that stopped answering) does not hold
+// the release: its worker is let go and counted until it ends.
+TEST_F(MissionPool, ABoundedReleaseLetsAHeldWorkerGoAndCountsIt) {
+    Log log;
+    auto held = MakeMissions(log, 1, 0, true);
+    auto queued = MakeMissions(log, 3, 1);
+    ThreadPoolF* pool = ThreadPoolF::Instance();
+    pool->SetMaxRunning(1);
+    pool->AddTask(held[0].get());
+    for (auto& mission : queued) pool->AddTask(mission.get());
+    ASSERT_TRUE(log.WaitUntil([](const Log& l) { return l.started == 1; }));
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(ThreadPoolF::ReleaseWithin(std::chrono::milliseconds(200)), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kPatience);
+    EXPECT_EQ(ThreadPoolF::HeldWorkers(), 1u);
+    EXPECT_EQ(log.dropped, 3);
+    EXPECT_EQ(log.finished, 0);
+
+    log.OpenGate();
+    ASSERT_TRUE(log.WaitUntil([](const Log& l) { return l.finished == 1; }));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ThreadPoolF::HeldWorkers() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ThreadPoolF::HeldWorkers(), 0u);
+
+    // Nothing held: the workers are joined and nothing is counted.
+    Log next;
+    LoggedMission fresh(next, 0);
+    ThreadPoolF::Instance()->AddTask(&fresh);
+    ASSERT_TRUE(next.WaitUntil([](const Log& l) { return l.finished == 1; }));
+    EXPECT_EQ(ThreadPoolF::ReleaseWithin(std::chrono::milliseconds(200)), 0u);
+    EXPECT_EQ(ThreadPoolF::HeldWorkers(), 0u);
+}
+
 TEST_F(MissionPool, ReleaseFromInsideAMissionIsRefused) {
     struct SelfRelease : IThreadMission {
         Log* log = nullptr;

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,8 +302,10 @@ TEST_F(SingleInstanceRaise, SecondCopyHandsItsFilesToTheRunningWindow) {
     platform::DestroyWindow(mainWnd);
 }
 
-// Files are said taken only once the UI thread has taken them: a UI thread
-// held elsewhere (a share that stopped answering) takes none in time, the
+// Files are said taken only once the UI thread has taken them. A UI thread
+// held elsewhere for longer than the later copy's answer time-out (a slow
+// dialog, a loaded machine) still takes them once it runs, and the later
+// copy waits for that; a window that ends meanwhile withdraws them, the
 // later copy hears "not raised", and the files never arrive later on.
 TEST_F(SingleInstanceRaise, FilesAreSaidTakenOnlyOnceTheUiThreadTookThem) {
     const HWND mainWnd = platform::CreateWindowHandle(
@@ -312,29 +317,48 @@ TEST_F(SingleInstanceRaise, FilesAreSaidTakenOnlyOnceTheUiThreadTookThem) {
         received.insert(received.end(), files.begin(), files.end());
     });
     ASSERT_TRUE(first.Check());
-    for (const bool uiThreadRuns : {false, true}) {
-        SCOPED_TRACE(uiThreadRuns ? "the UI thread runs" : "the UI thread is held");
+    for (const bool windowEnds : {false, true}) {
+        SCOPED_TRACE(windowEnds ? "the window ends while its thread is held"
+                                : "the UI thread is held, then runs");
         received.clear();
-        std::atomic<bool> answered{false};
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool answered = false;
         bool taken = false;
         ShareCode::CSingleExe second(kMutex, L"MainCls", L"Title");
         second.SetTimeout(3000);
         second.SetFilesToHandOver({L"/v/a.mp4"});
         std::thread later([&] {
-            taken = second.ActivateFirstInstance();
+            const bool result = second.ActivateFirstInstance();
+            const std::lock_guard lock(mutex);
+            taken = result;
             answered = true;
+            changed.notify_all();
         });
-        // Held: this thread does nothing until the later copy has its answer.
-        if (uiThreadRuns) {
-            EXPECT_TRUE(kittest::RunUntil([&] { return answered.load(); }, 5000));
+        {
+            // Held: no message is taken for longer than every time-out
+            // of the hand-over (2 s without a word, the 3 s above).
+            std::unique_lock lock(mutex);
+            EXPECT_FALSE(
+                changed.wait_for(lock, std::chrono::milliseconds(4000), [&] { return answered; }));
+        }
+        if (windowEnds) {
+            raise.SetMainWindow(nullptr);
+        } else {
+            EXPECT_TRUE(kittest::RunUntil(
+                [&] {
+                    const std::lock_guard lock(mutex);
+                    return answered;
+                },
+                5000));
         }
         later.join();
-        EXPECT_EQ(taken, uiThreadRuns);
-        EXPECT_EQ(second.LastReply(), uiThreadRuns ? ShareCode::CSingleExe::Reply::Raised
-                                                   : ShareCode::CSingleExe::Reply::NotRaised);
+        EXPECT_EQ(taken, !windowEnds);
+        EXPECT_EQ(second.LastReply(), windowEnds ? ShareCode::CSingleExe::Reply::NotRaised
+                                                 : ShareCode::CSingleExe::Reply::Raised);
         kittest::RunUntil([] { return false; }, 100);
-        EXPECT_EQ(received, uiThreadRuns ? std::vector<std::wstring>{L"/v/a.mp4"}
-                                         : std::vector<std::wstring>{})
+        EXPECT_EQ(received,
+                  windowEnds ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"/v/a.mp4"})
             << "files reported as not taken arrived after all";
     }
     first.Close();

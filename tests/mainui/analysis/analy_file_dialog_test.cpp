@@ -12,12 +12,16 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/intake/intake_worker.h"
 #include "app/output/app_folders.h"
 #include "app/output/path_pieces.h"
 #include "mainui/analysis/row_thumbnail.h"
 #include "platform/utf.h"
+#include "support/poll_until.h"
+#include "support/silent_share.h"
 #include "tests/kit/qt/qt_test_support.h"
 #include "tests/mainui/analysis/analysis_fixture.h"
 #include "uiext/dialog/mgr_dlg_recall.h"
@@ -368,6 +372,55 @@ TEST_F(AnalysisDialog, RecallStopsAndJoinsTheWorker) {
     EXPECT_LE(opened.size(), 1u);
     EXPECT_EQ(dlg.GetAccepted(), 0);
     EXPECT_TRUE(dlg.TakeRows().empty());
+}
+
+// A file on a share that stopped answering holds the worker inside the
+// file system: Cancel still ends the dialog within its short while, the row
+// read before stays, the worker is let go and counted until the share lets
+// it go. Neither the button nor the dialog's end waits for it.
+TEST_F(AnalysisDialog, CancelEndsTheDialogWhileAShareHoldsItsWorker) {
+    using namespace std::chrono_literals;
+    std::filesystem::create_directories(temp.path() / "share");
+    fhtest::SilentShare share(temp.path() / "share");
+    if (!share.Mounted()) GTEST_SKIP() << share.WhyNot();
+    const std::wstring first = Medium("row_160x120_30fps.mp4", "first.mp4");
+    const std::wstring held = platform::Utf8ToWide((temp.path() / "share" / "held.mp4").string());
+    // The old dialog never returned: the share goes in the end, so that the
+    // test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool over = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, fhtest::Scaled(30s), [&] { return over; })) share.Release();
+    });
+    AnalyFileRequest request;
+    request.paths = {first, held};
+    request.threads = 1;
+    SDlgAnalyFile dlg(std::move(request));
+    std::chrono::steady_clock::time_point cancelled;
+    const int result = Run(dlg, [&] {
+        ASSERT_TRUE(share.WaitForHeldRequest(fhtest::Scaled(30s)));
+        cancelled = std::chrono::steady_clock::now();
+        ClickClose(dlg, L"button");
+    });
+    const auto took = std::chrono::steady_clock::now() - cancelled;
+    {
+        const std::lock_guard lock(mutex);
+        over = true;
+        changed.notify_all();
+    }
+    watchdog.join();
+    EXPECT_LT(took, fhtest::Scaled(5s)) << "the dialog waited for the share";
+    EXPECT_EQ(result, 1);
+    std::vector<std::wstring> sources;
+    for (const ItemFileList::Ptr& row : dlg.TakeRows()) {
+        sources.push_back(row->Text(ItemFileList::SourcePath));
+    }
+    EXPECT_EQ(sources, std::vector<std::wstring>{first});
+    EXPECT_EQ(IntakeWorker::Held(), 1u);
+    share.Release();
+    EXPECT_TRUE(fhtest::PollUntil([] { return IntakeWorker::Held() == 0; }, fhtest::Scaled(10s)));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/intake/held_thread_count.h"
+#include "base/threads/held_thread_count.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

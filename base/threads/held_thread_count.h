@@ -1,7 +1,8 @@
 #pragma once
 
 // A count of threads that a file system which stopped answering may hold
-// for ever (folder walks, the output folder check): their owners let them
+// for ever (folder walks, the output folder check, questions, jobs and add
+// runs past their end's wait): their owners let them
 // go, Running() tells the process whether it must end without them
 // (_Exit), and an ordinary exit, whose static objects such a thread may
 // still use, waits for them to end when it destroys the count.

@@ -1,4 +1,4 @@
-#include "app/intake/held_thread_count.h"
+#include "base/threads/held_thread_count.h"
 
 HeldThreadCount::~HeldThreadCount() {
     std::unique_lock lock(m_mutex);
