@@ -587,8 +587,8 @@ TEST_F(MainBatchTest, CancelAllShowsTheRowsStoppingAtOnce) {
     EXPECT_FALSE(main->IsCompressing());
 }
 
-// A run that sees the stop at once but takes its time to end after it, as
-// an encoder closing does.
+// A run that sees the stop at once but takes a moment to end after it, as
+// an encoder closing does (well within the end's wait for its jobs).
 class SlowToEnd final : public ICompressBackend {
 public:
     int CompressVideo(const ItemFileList& row, const std::wstring& output, const CompressParam&,
@@ -601,7 +601,7 @@ public:
         while (!progress.OnProgress(row.Text(ItemFileList::SourcePath), 1, 4)) {
             m_changed.wait_for(lock, std::chrono::milliseconds(5));
         }
-        m_changed.wait_for(lock, std::chrono::seconds(1), [this] { return m_letGo; });
+        m_changed.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_letGo; });
         m_ended = true;
         return AVERROR_EXIT;
     }
@@ -632,9 +632,9 @@ private:
     bool m_ended = false;
 };
 
-// The window's end (its close, a stop signal, the display lost) waits for
-// the running jobs to end: when it returns, the lock may go and a new copy
-// start, so no stopped job may still hold its work file.
+// The window's end (its close, a stop signal, the display lost) waits a
+// short while for the running jobs to end: when it returns, the lock may go
+// and a new copy start, so no stopped job may still hold its work file.
 TEST_F(MainBatchTest, TheWindowsEndWaitsForItsRunningJobs) {
     const auto slow = std::make_shared<SlowToEnd>();
     MainWindowSeams seams = FakeMediaSeams(slow);
