@@ -38,6 +38,7 @@
 #include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/process_tree.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/silent_share.h"
 #include "tests/support/test_media.h"
@@ -51,23 +52,6 @@ using Answer = fhtest::SilentShare::Answer;
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool LockHeld(const fs::path& path) {
-    const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
-    return fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
-}
-
-// Whether the main thread of `pid` has ended: the process stays until a
-// thread that a share holds is let go.
-bool MainThreadEnded(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos || name + 2 >= stat.size()) return true;  // reaped
-    const char state = stat[name + 2];
-    return state == 'Z' || state == 'X';
 }
 
 // Sockets in `folder` (the single-instance one and the start-up pipe's).
@@ -199,18 +183,18 @@ RunOutcome RunJourney(const SweepCase& c, const fs::path& clip, int holdFrom) {
     program->Signal(SIGTERM);
     const auto stop = std::chrono::steady_clock::now();
     const fs::path lock = run / "FHVideoCompressor.lock";
-    if (!fhtest::PollUntil([&] { return !LockHeld(lock) && SocketsIn(run).empty(); },
+    if (!fhtest::PollUntil([&] { return !fhtest::LockHeld(lock) && SocketsIn(run).empty(); },
                            fhtest::Scaled(2s))) {
         std::string left;
         for (const std::string& name : SocketsIn(run)) left += " " + name;
         fault("the lock or a socket is still there 2 s after the stop:" + left +
-              (LockHeld(lock) ? " (the lock)" : ""));
+              (fhtest::LockHeld(lock) ? " (the lock)" : ""));
     }
     // A thread inside a request the share has taken cannot end before the
     // share answers it (the kernel waits for the answer even on SIGKILL):
     // the process has ended its main thread and decided its code by then.
     if (!fhtest::PollUntil(
-            [&] { return MainThreadEnded(program->Pid()); },
+            [&] { return fhtest::MainThreadEnded(program->Pid()); },
             std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
                               fhtest::Scaled(2s) - (std::chrono::steady_clock::now() - stop))))) {
         fault("the program's main thread still runs 2 s after the stop");

@@ -37,6 +37,7 @@ extern "C" {
 #include "platform/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/process_tree.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/silent_share.h"
 #include "tests/support/test_media.h"
@@ -249,24 +250,6 @@ TEST(ProgramSignalPairTest, SignalsIgnoredAtStartStayIgnored) {
     }
 }
 
-// Whether another process holds the lock file at `path`.
-bool LockHeld(const fs::path& path) {
-    const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
-    return fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
-}
-
-// Whether the main thread of `pid` has ended: the process itself stays
-// until a thread that a share holds is let go.
-bool MainThreadEnded(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos || name + 2 >= stat.size()) return true;  // reaped
-    const char state = stat[name + 2];
-    return state == 'Z' || state == 'X';
-}
-
 // A share that stopped answering, met at the start in either way: a folder
 // given on the command line (its walk is held there) or the stored output
 // folder (its check is held there). The window appears all the same; told
@@ -307,8 +290,8 @@ TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNor
 
         const fs::path lock = home.Dir() / "run" / "FHVideoCompressor.lock";
         const fs::path socket = home.Dir() / "run" / "FHVideoCompressor.sock";
-        EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); },
-                                      fhtest::Scaled(1s)))
+        EXPECT_TRUE(fhtest::PollUntil(
+            [&] { return !fhtest::LockHeld(lock) && !fs::exists(socket); }, fhtest::Scaled(1s)))
             << "the single-instance lock or socket is still held";
         const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
         EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
@@ -316,8 +299,8 @@ TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNor
             << "the lock went before the settings were written: " << settings;
         EXPECT_NE(settings.find("output=" + output.string() + "\n"), std::string::npos)
             << "an output folder that never answered was replaced: " << settings;
-        EXPECT_TRUE(
-            fhtest::PollUntil([&] { return MainThreadEnded(program->Pid()); }, fhtest::Scaled(2s)))
+        EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::MainThreadEnded(program->Pid()); },
+                                      fhtest::Scaled(2s)))
             << "the old copy waits for the share";
 
         // A new start is the first copy now: it holds the lock itself and
@@ -325,7 +308,8 @@ TEST(ProgramShareTest, AShareThatStoppedAnsweringHoldsNeitherTheWindowTheLockNor
         next.emplace(std::vector<std::string>{FH_PROGRAM_PATH},
                      fhtest::ChildProcess::Options{.env = home.Env()});
         ASSERT_TRUE(next->Started());
-        EXPECT_TRUE(fhtest::PollUntil([&] { return LockHeld(lock) && fs::exists(socket); }, 60s));
+        EXPECT_TRUE(
+            fhtest::PollUntil([&] { return fhtest::LockHeld(lock) && fs::exists(socket); }, 60s));
         EXPECT_FALSE(next->WaitStatus(0ms).has_value()) << "the new start ended";
         next->Signal(SIGTERM);
 
@@ -377,16 +361,16 @@ TEST(ProgramShareTest, APressThatAsksASilentShareHoldsNeitherTheWindowNorTheEnd)
 
         const fs::path lock = home.Dir() / "run" / "FHVideoCompressor.lock";
         const fs::path socket = home.Dir() / "run" / "FHVideoCompressor.sock";
-        EXPECT_TRUE(fhtest::PollUntil([&] { return !LockHeld(lock) && !fs::exists(socket); },
-                                      fhtest::Scaled(1s)))
+        EXPECT_TRUE(fhtest::PollUntil(
+            [&] { return !fhtest::LockHeld(lock) && !fs::exists(socket); }, fhtest::Scaled(1s)))
             << "the single-instance lock or socket is still held";
         const std::string settings = ReadAll(home.SettingsDir() / "config.ini");
         EXPECT_NE(settings.find("sessiontype=" + std::to_string(kSessionVideo) + "\n"),
                   std::string::npos)
             << "the settings were not written: " << settings;
         EXPECT_NE(settings.find("output=" + output.string() + "\n"), std::string::npos) << settings;
-        EXPECT_TRUE(
-            fhtest::PollUntil([&] { return MainThreadEnded(program->Pid()); }, fhtest::Scaled(10s)))
+        EXPECT_TRUE(fhtest::PollUntil([&] { return fhtest::MainThreadEnded(program->Pid()); },
+                                      fhtest::Scaled(10s)))
             << "the window's thread waits for the share";
 
         share.Release();

@@ -1,6 +1,8 @@
 #include "tests/support/process_tree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+
+#include "platform/unique_fd.h"
 
 namespace fhtest {
 
@@ -73,6 +77,21 @@ ChildSubreaper::ChildSubreaper() {
 
 ChildSubreaper::~ChildSubreaper() {
     if (m_active) prctl(PR_SET_CHILD_SUBREAPER, 0L, 0L, 0L, 0L);
+}
+
+bool MainThreadEnded(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size()) return true;  // reaped
+    const char state = stat[name + 2];
+    return state == 'Z' || state == 'X';
+}
+
+bool LockHeld(const std::filesystem::path& path) {
+    const platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    return fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
 }
 
 }  // namespace fhtest

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace fhtest {
@@ -18,6 +19,13 @@ std::vector<pid_t> Descendants(pid_t root);
 // them: with a ChildSubreaper in place, what the programs a test ran left
 // behind after they ended.
 std::vector<pid_t> LeftBehind(const std::vector<pid_t>& kept);
+
+// Whether the main thread of `pid` has ended (or the process was reaped):
+// a process stays while a thread that a share holds has not been let go.
+bool MainThreadEnded(pid_t pid);
+
+// Whether another process holds the lock file at `path`.
+bool LockHeld(const std::filesystem::path& path);
 
 // Makes this process the reaper of orphans below it while the object
 // lives, so that a process whose parent has ended stays in this process's
