@@ -1,6 +1,7 @@
 #include "base/threads/thread_pool.h"
 
 #include <memory>
+#include <vector>
 
 #include "base/threads/held_thread_count.h"
 
@@ -131,8 +132,10 @@ size_t ThreadPoolF::ReleaseWithin(std::chrono::milliseconds limit) {
     const size_t letGo = pool->Stop(limit);
     s_instance.store(nullptr, std::memory_order_release);
     if (letGo > 0) {
-        // Its held workers still use it: it stays for them.
-        static_cast<void>(s_owner.release());
+        // Its held workers still use it: it stays for them, never destroyed
+        // (its destructor would join them) and kept where it can be found.
+        static auto* const kept = new std::vector<ThreadPoolF*>();
+        kept->push_back(s_owner.release());
     } else {
         s_owner.reset();
     }

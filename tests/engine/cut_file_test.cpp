@@ -619,7 +619,8 @@ TEST(CutFile, HostileBytesInEveryContainerNeverCrashTheCheck) {
     Put32(&asfZero, 0);
     asfZero += std::string(6, '\0') + std::string(16, 'o') + std::string(8, '\0');
     std::string mxf("\x06\x0E\x2B\x34\x02\x05\x01\x01\x0D\x01\x02\x01\x01\x02\x04\x00", 16);
-    mxf += "\xFF" + std::string(200, '\0');  // a BER length of 127 bytes
+    mxf += '\xFF';  // a BER length of 127 bytes
+    mxf += std::string(200, '\0');
     std::string rmZero = ".RMF";
     PutBe(&rmZero, 0, 4);
     rmZero += std::string(20, '\0');
