@@ -1,6 +1,8 @@
 #include "mainui/analysis/analy_file_worker.h"
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "app/intake/page_choice.h"
 #include "mainui/analysis/analy_texts.h"
@@ -53,7 +55,11 @@ AnalyFileResult AnalyFileWorker::LetGo(std::unique_ptr<AnalyFileWorker> worker) 
         return worker->TakeResult();
     }
     AnalyFileResult settled = worker->TakeResult();
-    // Its threads still use it.
-    static_cast<void>(worker.release());
+    // Its threads still use it: it stays, never destroyed (its destructor
+    // would join them) and kept where it can be found.
+    static std::mutex keptMutex;
+    static auto* const kept = new std::vector<AnalyFileWorker*>();
+    const std::lock_guard lock(keptMutex);
+    kept->push_back(worker.release());
     return settled;
 }
