@@ -82,10 +82,15 @@ def run(program, entry):
         return program, "timed out", ""
     if done.returncode == 0:
         return program, None, ""
-    lines = [line for line in (done.stdout + done.stderr).splitlines()
-             if "FAILED" in line or "Failure" in line or "Sanitizer" in line
-             or "runtime error:" in line]
-    return program, "exit %d" % done.returncode, "\n".join(lines[-20:])
+    # A failure's line and the few that say what was expected and seen.
+    output = (done.stdout + done.stderr).splitlines()
+    lines = []
+    for at, line in enumerate(output):
+        if "Failure" in line:
+            lines.extend(output[at:at + 4])
+        elif ("FAILED" in line or "Sanitizer" in line or "runtime error:" in line):
+            lines.append(line)
+    return program, "exit %d" % done.returncode, "\n".join(lines[-40:])
 
 
 def main():
