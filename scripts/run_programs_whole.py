@@ -84,12 +84,13 @@ def run(program, entry):
         return program, None, ""
     # A failure's line and the few that say what was expected and seen.
     output = (done.stdout + done.stderr).splitlines()
-    lines = []
+    shown = set()
     for at, line in enumerate(output):
         if "Failure" in line:
-            lines.extend(output[at:at + 4])
-        elif ("FAILED" in line or "Sanitizer" in line or "runtime error:" in line):
-            lines.append(line)
+            shown.update(range(at, min(at + 4, len(output))))
+        elif "FAILED" in line or "Sanitizer" in line or "runtime error:" in line:
+            shown.add(at)
+    lines = [output[at] for at in sorted(shown)]
     return program, "exit %d" % done.returncode, "\n".join(lines[-40:])
 
 
